@@ -1,0 +1,47 @@
+# make run    install the packages, build, start the board
+# make test   install, build, run every test, then the same tests in a sanitizer build
+# make bench  build and run the benchmarks, printing medians
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CTEST_ARGS ?=
+
+export LSAN_OPTIONS  := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps build asan-build run test test-normal test-asan bench clean format
+
+deps:
+	@scripts/install-deps
+
+# Configuring every time is quick and picks up modules that appeared since the last build.
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan-build: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/korvane
+
+# Window tests need a display: the whole run goes under one Xvfb server.
+test-normal: build
+	xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
+
+test-asan: asan-build
+	xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
+
+test: test-normal test-asan
+
+bench: build
+	./$(BUILD)/korvane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	  --benchmark_display_aggregates_only=true
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

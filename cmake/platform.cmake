@@ -1,0 +1,4 @@
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+korvane_module(platform DEPS korvane_core date::date-tz PkgConfig::CURL PkgConfig::IDN2)

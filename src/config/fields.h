@@ -1,0 +1,116 @@
+#pragma once
+
+// Field descriptors: every configuration record declares its keys once, in declaration order,
+// and the TOML and JSON readers and writers walk that one list. No per-field I/O code.
+//
+// A record opts in beside its definition:
+//
+//   struct LocationConfig {
+//       std::string name = "New York";
+//       double latitude = 40.7128;
+//       bool operator==(const LocationConfig&) const = default;
+//   };
+//   template <> struct RecordInfo<LocationConfig> {
+//       static constexpr std::string_view name = "LocationConfig";
+//       static constexpr auto fields = std::make_tuple(
+//           field("name", &LocationConfig::name),
+//           field("latitude", &LocationConfig::latitude));
+//   };
+//
+// An enumeration opts in with its names; the first entry of each value is its written name,
+// later entries for the same value are further accepted names:
+//
+//   enum class ThemePreset { classic_dark, ... };
+//   template <> struct EnumInfo<ThemePreset> {
+//       static constexpr std::array<EnumName<ThemePreset>, N> names{{ {ThemePreset::classic_dark, "classic_dark"}, ... }};
+//   };
+//
+// Member types the forms understand: bool, std::uint8_t, std::uint32_t, std::uint64_t,
+// std::int64_t, float, double, std::string, std::optional<std::string>, std::vector<std::string>,
+// an enumeration, std::vector<enumeration>, a record, std::vector<record>.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace korvane::config {
+
+template <class R, class M>
+struct Field {
+    using record_type = R;
+    using member_type = M;
+    std::string_view key;
+    M R::*member;
+    bool required = false;  // no default: only a class item's time and label
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member, bool required = false) {
+    return Field<R, M>{key, member, required};
+}
+
+template <class R>
+struct RecordInfo;
+
+template <class T>
+concept Record = requires {
+    RecordInfo<T>::name;
+    RecordInfo<T>::fields;
+};
+
+template <class E>
+struct EnumName {
+    E value;
+    std::string_view name;
+};
+
+template <class E>
+struct EnumInfo;
+
+template <class T>
+concept Enumeration = std::is_enum_v<T> && requires { EnumInfo<T>::names; };
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {
+    using element = T;
+};
+
+// Calls f(descriptor, member) for each key of the record, in declaration order.
+template <Record R, class F>
+constexpr void for_each_field(R& record, F&& f) {
+    std::apply([&](const auto&... fd) { (f(fd, record.*(fd.member)), ...); }, RecordInfo<R>::fields);
+}
+template <Record R, class F>
+constexpr void for_each_field(const R& record, F&& f) {
+    std::apply([&](const auto&... fd) { (f(fd, record.*(fd.member)), ...); }, RecordInfo<R>::fields);
+}
+
+template <Record R>
+constexpr std::size_t field_count() {
+    return std::tuple_size_v<std::decay_t<decltype(RecordInfo<R>::fields)>>;
+}
+
+// The written name of an enumeration value.
+template <Enumeration E>
+constexpr std::string_view enum_name(E value) {
+    for (const auto& n : EnumInfo<E>::names)
+        if (n.value == value) return n.name;
+    return {};
+}
+
+// The value of a written or further accepted name.
+template <Enumeration E>
+constexpr std::optional<E> enum_from_name(std::string_view name) {
+    for (const auto& n : EnumInfo<E>::names)
+        if (n.name == name) return n.value;
+    return std::nullopt;
+}
+
+}  // namespace korvane::config

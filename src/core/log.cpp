@@ -1,0 +1,92 @@
+#include "core/log.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <spdlog/cfg/helpers.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+namespace korvane::log {
+
+namespace {
+
+// Level words as the board's logs spell them.
+class LevelWord final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        std::string_view word;
+        switch (msg.level) {
+            case spdlog::level::trace: word = "TRACE"; break;
+            case spdlog::level::debug: word = "DEBUG"; break;
+            case spdlog::level::info: word = "INFO"; break;
+            case spdlog::level::warn: word = "WARN"; break;
+            case spdlog::level::err: word = "ERROR"; break;
+            case spdlog::level::critical: word = "ERROR"; break;
+            default: word = "OFF"; break;
+        }
+        dest.append(word.data(), word.data() + word.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelWord>(); }
+};
+
+std::mutex g_mutex;
+spdlog::sink_ptr g_sink;
+
+spdlog::sink_ptr make_sink(Stream stream) {
+    spdlog::sink_ptr sink;
+    if (stream == Stream::stderr_stream) {
+        sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    } else {
+        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    }
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
+    formatter->add_flag<LevelWord>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %n: %v");
+    sink->set_formatter(std::move(formatter));
+    return sink;
+}
+
+}  // namespace
+
+void init(Stream stream) {
+    std::lock_guard lock(g_mutex);
+    g_sink = make_sink(stream);
+    spdlog::drop_all();
+    const char* filter = std::getenv("KORVANE_LOG");
+    spdlog::cfg::helpers::load_levels(filter && *filter ? filter : "info");
+}
+
+std::shared_ptr<spdlog::logger> get(std::string_view target) {
+    std::string name(target);
+    if (auto existing = spdlog::get(name)) return existing;
+    std::lock_guard lock(g_mutex);
+    if (auto existing = spdlog::get(name)) return existing;
+    if (!g_sink) {
+        g_sink = make_sink(Stream::stdout_stream);
+        const char* filter = std::getenv("KORVANE_LOG");
+        spdlog::cfg::helpers::load_levels(filter && *filter ? filter : "info");
+    }
+    auto logger = std::make_shared<spdlog::logger>(name, g_sink);
+    spdlog::initialize_logger(logger);  // applies the configured level of this target
+    return logger;
+}
+
+void flush() {
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+}
+
+std::string redact_url_credentials(std::string_view url) {
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return std::string(url);
+    auto authority_start = scheme_end + 3;
+    auto authority_end = url.find_first_of("/?#", authority_start);
+    if (authority_end == std::string_view::npos) authority_end = url.size();
+    auto at = url.rfind('@', authority_end - 1);
+    if (at == std::string_view::npos || at < authority_start) return std::string(url);
+    std::string out(url.substr(0, authority_start));
+    out += url.substr(at + 1);
+    return out;
+}
+
+}  // namespace korvane::log
