@@ -34,17 +34,15 @@ public:
 std::mutex g_mutex;
 spdlog::sink_ptr g_sink;
 
-spdlog::sink_ptr make_sink(Stream stream) {
-    spdlog::sink_ptr sink;
-    if (stream == Stream::stderr_stream) {
-        sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    } else {
-        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-    }
+std::unique_ptr<spdlog::formatter> make_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
     formatter->add_flag<LevelWord>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %n: %v");
-    sink->set_formatter(std::move(formatter));
-    return sink;
+    return formatter;
+}
+
+spdlog::sink_ptr make_sink(Stream stream) {
+    if (stream == Stream::stderr_stream) return std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    return std::make_shared<spdlog::sinks::stdout_sink_mt>();
 }
 
 }  // namespace
@@ -69,6 +67,7 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     }
     auto logger = std::make_shared<spdlog::logger>(name, g_sink);
     spdlog::initialize_logger(logger);  // applies the configured level of this target
+    logger->set_formatter(make_formatter());  // after: registration installs the default pattern
     return logger;
 }
 
