@@ -1,0 +1,1 @@
+korvane_module(app DEPS korvane_core)

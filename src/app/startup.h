@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// What start-up reads of the process, behind a seam so tests can run the search on a table of
+// environments. Tests run as root, where every file is writable, so the writability check is
+// injectable too.
+struct StartupEnvironment {
+    // A variable's value; nothing when it is unset or not valid UTF-8.
+    std::function<std::optional<std::string>(const std::string& name)> get;
+    std::function<void(const std::string& name, const std::string& value)> set;
+    std::optional<std::filesystem::path> executable_path;
+    std::function<bool(const std::filesystem::path&)> is_writable;
+    std::filesystem::path system_config = "/etc/korvane/config.toml";
+
+    static StartupEnvironment process();
+};
+
+// True when the file can be opened for writing; it is neither created nor truncated.
+bool is_path_writable(const std::filesystem::path& path);
+
+std::optional<std::filesystem::path> user_config_path(const StartupEnvironment& env);
+std::optional<std::filesystem::path> macos_bundle_resource_dir(const StartupEnvironment& env);
+
+// The first configuration file that exists, in the board's search order; "config.toml" otherwise.
+std::filesystem::path find_config_path(const StartupEnvironment& env);
+
+// Replaces a template or a read-only system file by a writable copy (mode 0600). Failures are
+// logged and fall back to the file found.
+std::filesystem::path resolve_writable_config_path(const std::filesystem::path& chosen, const StartupEnvironment& env);
+
+// Makes a path with a relative folder absolute and enters its folder; a bare file name stays.
+std::filesystem::path enter_config_folder(const std::filesystem::path& path);
+
+// The whole search: bundle resources, search, writable replacement, working directory, and the
+// "using config:" line. Returns the path that the board loads, watches and saves.
+std::filesystem::path prepare_config_path(const StartupEnvironment& env);
+
+}  // namespace korvane
