@@ -37,8 +37,9 @@ TEST(Oneshot, WorkerEndingWithoutSendingDisconnects) {
 
 TEST(Oneshot, WorkerThatThrowsDisconnectsInsteadOfTerminating) {
     auto [tx, rx] = oneshot_channel<int>();
+    // The sender lives in the job itself, so it is dropped only after the worker has logged.
     spawn_worker("test", [tx = std::move(tx)]() mutable {
-        auto keep = std::move(tx);
+        (void)tx;
         throw std::runtime_error("boom");
     });
     EXPECT_EQ(wait_for_result(rx).status, RecvStatus::disconnected);
