@@ -45,7 +45,8 @@ bool leap(int64_t year) {
 }
 
 // Months from the first Tishrei to Tishrei of the year: 235 months in every 19 years, with
-// the leap months at cycle years 3, 6, 8, 11, 14, 17 and 19. For year <= 13762 below 3.24e6.
+// the leap months at cycle years 3, 6, 8, 11, 14, 17 and 19. For year <= 13762 the numerator
+// stays below 3.24e6 and the result below 170,220.
 int64_t months_before(int64_t year) {
     return (235 * year - 234) / 19;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -239,6 +240,16 @@ std::string text_of(const std::vector<Entry>& entries) {
 std::string text_of(const HebrewDate& d) {
     return std::to_string(d.day) + "/" + std::to_string(static_cast<int>(d.month)) + "/" + std::to_string(d.year);
 }
+
+}  // namespace
+
+namespace korvane::platform {
+void PrintTo(Location location, std::ostream* out) {
+    *out << (location == Location::israel ? "Israel" : "diaspora");
+}
+}  // namespace korvane::platform
+
+namespace {
 
 class HebcalCrossCheck : public ::testing::TestWithParam<Location> {};
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct Place {
     const char* zone;
     int solstice_days = 0;  // compare only this many days either side of the solstices; 0: every day
 };
+
+void PrintTo(const Place& place, std::ostream* out) {
+    *out << place.name;
+}
 
 double degrees_of(int degrees, int minutes) {
     return degrees + (degrees < 0 ? -minutes : minutes) / 60.0;
