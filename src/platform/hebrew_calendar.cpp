@@ -216,7 +216,7 @@ private:
     std::vector<Keyed> entries_;
 };
 
-void add_yom_tov(const YearShape& y, bool israel, ListBuilder& b) {
+void add_yom_tov(bool israel, ListBuilder& b) {
     using HM = HebrewMonth;
     constexpr auto k = SpecialDayKind::yom_tov;
     b.add(HM::tishrei, 1, k, yom_tov::rosh_hashana_1);
@@ -238,7 +238,6 @@ void add_yom_tov(const YearShape& y, bool israel, ListBuilder& b) {
     if (!israel) b.add(HM::nissan, 22, k, yom_tov::pesach_8);
     b.add(HM::sivan, 6, k, yom_tov::shavuos_1);
     if (!israel) b.add(HM::sivan, 7, k, yom_tov::shavuos_2);
-    (void)y;
 }
 
 // The values that stand for the unnamed days. Each Rosh Chodesh day has its own; the runs of
@@ -467,7 +466,7 @@ void fill_lists(std::uint16_t year, Location location, std::vector<SpecialDay>& 
     const YearShape shape(year);
     const bool israel = location == Location::israel;
     ListBuilder builder(shape);
-    add_yom_tov(shape, israel, builder);
+    add_yom_tov(israel, builder);
     add_special_weekdays(shape, israel, builder);
     add_shabbos_portions(shape, israel, builder);
     add_special_portions(shape, builder);

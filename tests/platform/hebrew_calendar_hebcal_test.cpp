@@ -1,4 +1,4 @@
-// The calendar against Debian's hebcal over the civil years 1900 to 2100, in Israel and the
+// The calendar against Debian's hebcal over the civil years 1600 to 2400, in Israel and the
 // diaspora: the Hebrew date of every day, every Shabbos portion and special portion, the
 // festivals and fasts, the days of Rosh Chodesh and the molad of every blessed month.
 
@@ -21,8 +21,8 @@ namespace {
 using namespace korvane::platform;
 using date::sys_days;
 
-constexpr int first_civil_year = 1900;
-constexpr int last_civil_year = 2100;
+constexpr int first_civil_year = 1600;
+constexpr int last_civil_year = 2400;
 
 using Entry = std::pair<SpecialDayKind, std::uint8_t>;
 
@@ -253,7 +253,7 @@ namespace {
 
 class HebcalCrossCheck : public ::testing::TestWithParam<Location> {};
 
-TEST_P(HebcalCrossCheck, AgreesOnEveryDayOf1900To2100) {
+TEST_P(HebcalCrossCheck, AgreesOnEveryDayOf1600To2400) {
     const bool israel = GetParam() == Location::israel;
     std::vector<std::string> args{"--years", std::to_string(last_civil_year - first_civil_year + 1), "-d", "-g", "-s",
                                   "-M"};
