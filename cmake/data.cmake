@@ -1,0 +1,1 @@
+korvane_module(data DEPS korvane_platform korvane_core)
