@@ -178,6 +178,14 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     for (const auto* list : {&options_.headers, &request.headers})
         for (const auto& header : *list)
             if (auto added = add_header(headers, header); !added) return fail(added.error());
+    if (request.method == HttpMethod::post) {
+        // curl would otherwise ask larger bodies to wait for "100 Continue", a second's stall
+        // with servers that never send it.
+        curl_slist* extended = curl_slist_append(headers.get(), "Expect:");
+        if (!extended) return fail("out of memory building the request headers");
+        headers.release();
+        headers.reset(extended);
+    }
 
     char error_buffer[CURL_ERROR_SIZE] = {};
     BodySink sink;

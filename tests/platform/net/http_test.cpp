@@ -114,7 +114,8 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
     ASSERT_TRUE(json) << json.error();
     EXPECT_EQ(json->body, R"({"board_id":"b1","source":"board_panel"})");
 
-    const std::string raw("\x89PNG\r\n\x1a\n\0\0tail", 14);
+    // A screenshot-sized body with NUL bytes, sent without waiting for "100 Continue".
+    const std::string raw = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(300'000, '\x01');
     auto posted = client.post(url("/echo"), raw, {{"Content-Type", "image/png"}});
     ASSERT_TRUE(posted) << posted.error();
     EXPECT_EQ(posted->body, raw);
@@ -125,6 +126,7 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
     EXPECT_EQ(requests[1].header("Content-Type"), "image/png");
     EXPECT_EQ(requests[1].body, raw);
+    EXPECT_FALSE(requests[1].headers.contains("Expect"));
 }
 
 TEST_F(HttpClientTest, AnAnswerSlowerThanTheTimeoutIsATransportError) {
