@@ -115,7 +115,7 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
     EXPECT_EQ(json->body, R"({"board_id":"b1","source":"board_panel"})");
 
     // A screenshot-sized body with NUL bytes, sent without waiting for "100 Continue".
-    const std::string raw = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(300'000, '\x01');
+    const std::string raw = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(1'500'000, '\x01');
     auto posted = client.post(url("/echo"), raw, {{"Content-Type", "image/png"}});
     ASSERT_TRUE(posted) << posted.error();
     EXPECT_EQ(posted->body, raw);
