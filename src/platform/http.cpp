@@ -103,10 +103,17 @@ std::string url_credentials(std::string_view url) {
     return std::string(url.substr(start, at));
 }
 
+std::string remove_all(std::string text, std::string_view part) {
+    if (part.empty()) return text;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos)) text.erase(pos, part.size());
+    return text;
+}
+
+// Drops "user:password" and the password alone from a text that may quote the URL.
 std::string scrub(std::string text, std::string_view credentials) {
-    if (credentials.empty()) return text;
-    for (auto pos = text.find(credentials); pos != std::string::npos; pos = text.find(credentials, pos))
-        text.replace(pos, credentials.size(), "");
+    text = remove_all(std::move(text), credentials);
+    if (auto colon = credentials.find(':'); colon != std::string_view::npos)
+        text = remove_all(std::move(text), credentials.substr(colon + 1));
     return text;
 }
 
@@ -200,8 +207,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, max_redirects);
     // Workers must not get SIGALRM from the resolver's timeout.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+    // curl reads 0 as "no limit"; every request keeps one.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, options_.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, options_.total_timeout.count()));
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

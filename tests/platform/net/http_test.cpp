@@ -130,10 +130,14 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
 }
 
 TEST_F(HttpClientTest, AnAnswerSlowerThanTheTimeoutIsATransportError) {
-    HttpClient client(HttpOptions{.total_timeout = 200ms});
-    auto response = client.get(url("/held"));
-    ASSERT_FALSE(response);
-    EXPECT_NE(response.error().find("Timeout was reached"), std::string::npos) << response.error();
+    // A zero limit still limits: curl alone would read it as "wait for ever".
+    for (auto limit : {200ms, 0ms}) {
+        SCOPED_TRACE(limit.count());
+        HttpClient client(HttpOptions{.total_timeout = limit});
+        auto response = client.get(url("/held"));
+        ASSERT_FALSE(response);
+        EXPECT_NE(response.error().find("Timeout was reached"), std::string::npos) << response.error();
+    }
     held.release();
 }
 
@@ -214,6 +218,11 @@ TEST(HttpClientErrors, ConnectionRefusedNamesTheCauseWithoutCredentials) {
     ASSERT_FALSE(response);
     EXPECT_NE(response.error().find("Couldn't connect to server"), std::string::npos) << response.error();
     EXPECT_EQ(response.error().find("s3cret-token"), std::string::npos) << response.error();
+
+    // curl's own text for a malformed URL may quote parts of it.
+    auto malformed = client.get("http://board:s3cret-token@[127.0.0.1/x");
+    ASSERT_FALSE(malformed);
+    EXPECT_EQ(malformed.error().find("s3cret-token"), std::string::npos) << malformed.error();
 }
 
 TEST(HttpClientErrors, ResponseUrlDropsCredentials) {
