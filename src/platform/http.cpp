@@ -177,10 +177,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     const std::string credentials = url_credentials(request.url);
     if (request.url.find('\0') != std::string::npos) return fail("URL contains a NUL byte");
 
-    CurlEasy handle(curl_easy_init());
-    if (!handle) return fail("unable to create an HTTP request");
-    CURL* h = handle.get();
-
     CurlList headers;
     for (const auto* list : {&options_.headers, &request.headers})
         for (const auto& header : *list)
@@ -198,6 +194,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     BodySink sink;
     sink.limit = options_.max_body_bytes;
     const std::string user_agent = without_line_breaks(options_.user_agent);
+
+    // Declared after everything it points at, so it is cleaned up first.
+    CurlEasy handle(curl_easy_init());
+    if (!handle) return fail("unable to create an HTTP request");
+    CURL* h = handle.get();
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
