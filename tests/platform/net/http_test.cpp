@@ -261,7 +261,7 @@ TEST(FakeWeatherService, ServesTheThreeDocumentsAndItsFaults) {
     using fakes::WeatherDocument;
     using fakes::WeatherFault;
     fakes::FakeWeatherService weather;
-    HttpClient client(HttpOptions{.total_timeout = 2s});
+    HttpClient client;
 
     auto points = client.get(weather.origin() + "/points/40.7128,-74.0060");
     ASSERT_TRUE(points) << points.error();
@@ -284,7 +284,8 @@ TEST(FakeWeatherService, ServesTheThreeDocumentsAndItsFaults) {
                           Case{WeatherFault::slow, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         weather.set_fault(WeatherDocument::forecast, c.fault);
-        HttpClient impatient(HttpOptions{.total_timeout = 300ms});
+        // Only the held answer meets the short limit; the others must not, even on a busy machine.
+        HttpClient impatient(HttpOptions{.total_timeout = c.fault == WeatherFault::slow ? 300ms : 20s});
         auto response = impatient.get(weather.forecast_url());
         if (c.status == 0) {
             EXPECT_FALSE(response);
