@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "config/app_config.h"
+#include "config/document_forms.h"
 #include "config/json_form.h"
 #include "config/toml_form.h"
 #include "core/file.h"
@@ -58,8 +59,8 @@ void expect_every_key_differs(const R& changed, const R& original, const std::st
 TEST(DocumentToml, DefaultDocumentMatchesTheGoldenFileAndReadsBack) {
     auto golden = read_file(golden_path);
     ASSERT_TRUE(golden.has_value()) << golden.error();
-    EXPECT_EQ(to_toml(AppConfig{}, TomlLayout::file), *golden);
-    auto back = from_toml_bytes<AppConfig>(*golden);
+    EXPECT_EQ(document_to_toml(AppConfig{}, TomlLayout::file), *golden);
+    auto back = document_from_toml_bytes(*golden);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, AppConfig{});
 }
@@ -81,7 +82,7 @@ TEST(DocumentForms, EveryKeyAwayFromItsDefaultSurvivesTomlJsonToml) {
 }
 
 TEST(DocumentJson, RootAndSectionMembersInByteOrder) {
-    const std::string text = json_text(to_json_value(AppConfig{}));
+    const std::string text = document_to_json_text(AppConfig{});
     EXPECT_TRUE(text.starts_with("{\"alerts\":{")) << text;
     EXPECT_TRUE(
         text.ends_with(",\"motzaei_shabbat_minutes_after_sunset\":42,\"tefillin_minutes_before_sunrise\":52,"
@@ -117,7 +118,7 @@ TEST(DocumentJson, RootAndSectionMembersInByteOrder) {
                                               "zmanim"}));
     EXPECT_EQ(remote, (std::vector<std::string>{"applied_revision", "board_id", "board_token", "display_name",
                                                 "enabled", "poll_seconds", "protocol_version", "service_url"}));
-    auto back = from_json_value<AppConfig>(value);
+    auto back = document_from_json(value);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, AppConfig{});
 }
