@@ -217,13 +217,15 @@ TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {
     const AppConfig documents[] = {titled("Even"), titled(std::string(20000, 'x'))};
     ASSERT_TRUE(documents[0].save(path).has_value());
     std::mt19937 random(12345);
+    bool seen_second = false;
     for (int round = 0; round < 50; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (unsigned i = 1;; ++i) (void)documents[i % 2].save(path);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        // A save with its flushes takes some milliseconds: the kill lands anywhere in the first few.
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 120000)(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -232,10 +234,12 @@ TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {
         auto loaded = AppConfig::from_validated_toml(*bytes);
         ASSERT_TRUE(loaded.has_value()) << "round " << round << ": " << loaded.error();
         EXPECT_TRUE(*loaded == documents[0] || *loaded == documents[1]) << "round " << round;
+        seen_second |= *loaded == documents[1];
         if (fs::exists(copy)) {
             EXPECT_TRUE(AppConfig::from_validated_toml(contents(copy)).has_value());
         }
     }
+    EXPECT_TRUE(seen_second);  // the child did get saves through
 }
 
 }  // namespace
