@@ -65,6 +65,33 @@ TEST(DocumentToml, DefaultDocumentMatchesTheGoldenFileAndReadsBack) {
     EXPECT_EQ(*back, AppConfig{});
 }
 
+TEST(DocumentToml, SectionRecordsAndEnumerationsInMessages) {
+    struct Case {
+        std::string text, last_line;
+    };
+    const Case cases[] = {
+        {"window_title = 5\nalerts = 5\n", "invalid type: integer `5`, expected struct AlertsConfig\n"},
+        {"[experimental]\nweb_embed_preset = \"live\"\n",
+         "unknown variant `live`, expected one of `770`, `live_770`, `kotel`, `custom`\n"},
+        {"[[classes.items]]\ntime = \"07:00\"\n", "missing field `label_he`\n"},
+        {"classes = { items = [[\"07:00\"]] }\n", "invalid length 1, expected struct ClassItem with 2 elements\n"},
+        {"[remote_management]\napplied_revision = -1\n", "invalid value: integer `-1`, expected u64\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = document_from_toml_text(c.text);
+        ASSERT_FALSE(r.has_value()) << c.text;
+        EXPECT_TRUE(r.error().ends_with(c.last_line)) << r.error();
+    }
+    auto rule = document_from_toml_text(
+        "[[services.rules]]\nanchor = { tzeis = {} }\ndays = [\"friday\"]\n[remote_management]\n"
+        "applied_revision = 18446744073709551615\n");
+    ASSERT_TRUE(rule.has_value()) << rule.error();
+    ASSERT_EQ(rule->services.rules.size(), 1u);
+    EXPECT_EQ(rule->services.rules[0].anchor, ScheduleAnchor::tzeis);
+    EXPECT_EQ(rule->services.rules[0].days, std::vector<ScheduleDay>{ScheduleDay::friday});
+    EXPECT_EQ(rule->remote_management.applied_revision, 18446744073709551615u);
+}
+
 TEST(DocumentForms, EveryKeyAwayFromItsDefaultSurvivesTomlJsonToml) {
     AppConfig changed;
     move_away(changed);
