@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "headless_context.h"
 #include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {
 namespace {
 
 using ::testing::EndsWith;
-using testing::HeadlessContext;
+
 using ::testing::StartsWith;
 
 // One atlas for the whole suite: building it is the slow part.
