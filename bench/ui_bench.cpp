@@ -27,8 +27,8 @@ void BM_VisualEnglishFastPath(benchmark::State& state) {
 }
 BENCHMARK(BM_VisualEnglishFastPath);
 
-// A board-like frame of 50 labels, half Hebrew: after the first frame every layout is a cache hit,
-// which the counters show (misses per frame 0).
+// A board-like frame of 50 labels, half Hebrew, every fifth in a narrow cell: after the first frame every
+// layout (the cut ones too) is a cache hit, which the counters show (misses per frame 0).
 void BM_HeadlessFrameFiftyLabels(benchmark::State& state) {
     ui::HeadlessContext headless;
     const ui::ThemePalette p = ui::palette(config::ThemePreset::heritage);
@@ -39,7 +39,8 @@ void BM_HeadlessFrameFiftyLabels(benchmark::State& state) {
     auto draw = [&](ui::Rect screen) {
         for (int i = 0; i < 50; ++i) {
             const float y = screen.min.y + 14.0f * static_cast<float>(i);
-            ui::label({{screen.min.x, y}, {screen.max.x, y + 14}}, texts[i],
+            const float right = i % 5 == 0 ? screen.min.x + 90 : screen.max.x;  // may be cut with "…"
+            ui::label({{screen.min.x, y}, {right, y + 14}}, texts[i],
                       {.font = {ui::FontFamily::proportional, 13},
                        .colour = p[7],
                        .align = i % 2 ? ui::HAlign::right : ui::HAlign::left,
