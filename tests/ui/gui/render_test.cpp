@@ -136,5 +136,18 @@ TEST_F(RenderTest, LettersArePaintedRightToLeft) {
     EXPECT_LT(right_order * 4, wrong_order) << "right to left " << right_order << ", left to right " << wrong_order;
 }
 
+TEST_F(RenderTest, PremultipliedColoursBlendAsTheyShould) {
+    // The Shema flash's red at alpha 55 over black leaves the premultiplied red itself; a colour
+    // handed to ImGui without converting it would come out about five times darker.
+    const Rgba flash = premultiplied(220, 0, 0, 55);
+    auto picture = window_->frame([&](Rect screen) {
+        frame(screen, {.fill = Rgba{0, 0, 0, 255}});
+        frame({{10, 10}, {110, 110}}, {.fill = flash});
+        frame({{200, 10}, {300, 110}}, {.fill = faded(kWhite, 0.5f)});
+    });
+    EXPECT_TRUE(near(pixel(picture, 60, 60), {flash.r, 0, 0, 255}, 1));
+    EXPECT_TRUE(near(pixel(picture, 250, 60), {128, 128, 128, 255}, 1));
+}
+
 }  // namespace
 }  // namespace korvane::ui
