@@ -31,7 +31,7 @@ TimeOfDay parse_static(std::string_view hhmm) {
         std::fputs("static sample times must parse\n", stderr);
         std::abort();
     }
-    return *parsed;
+    return parsed->since_midnight();
 }
 
 }  // namespace

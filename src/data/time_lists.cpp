@@ -22,8 +22,9 @@ std::vector<TimeLabel> class_rows(const config::ClassesConfig& classes) {
     rows.reserve(classes.items.size());
     for (const auto& item : classes.items) {
         // The same parser as validation, so a time that validation accepts is shown.
-        if (auto time = config::parse_clock_time(item.time)) {
-            rows.push_back({time_text_hm_ampm(*time), item.label_he, *time, false});
+        if (auto parsed = config::parse_clock_time(item.time)) {
+            const TimeOfDay time = parsed->since_midnight();
+            rows.push_back({time_text_hm_ampm(time), item.label_he, time, false});
         }
     }
     std::ranges::stable_sort(rows, {}, &TimeLabel::time);

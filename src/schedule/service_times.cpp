@@ -88,7 +88,7 @@ std::vector<ServiceTime> build_service_times(const config::AppConfig& config, da
     std::vector<ServiceTime> times;
     const auto add_fixed = [&](const std::vector<std::string>& texts, config::ServiceKind kind) {
         for (const auto& text : texts) {
-            if (auto time = config::parse_clock_time(text)) times.push_back({*time, kind});
+            if (auto time = config::parse_clock_time(text)) times.push_back({time->since_midnight(), kind});
         }
     };
     add_fixed(config.services.shacharis, config::ServiceKind::shacharis);
