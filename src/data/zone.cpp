@@ -81,16 +81,16 @@ std::string Zone::name() const {
     return zone_ ? std::string(zone_->name()) : std::string("UTC");
 }
 
-date::local_time<std::chrono::nanoseconds> Zone::to_local(Moment moment) const {
+date::local_time<std::chrono::microseconds> Zone::to_local(Moment moment) const {
     const auto offset = offset_at(std::chrono::floor<std::chrono::seconds>(moment));
-    return date::local_time<std::chrono::nanoseconds>{moment.time_since_epoch() + offset};
+    return date::local_time<std::chrono::microseconds>{moment.time_since_epoch() + offset};
 }
 
 LocalMoment Zone::split(Moment moment) const {
     return split_local(to_local(moment));
 }
 
-LocalMoment split_local(date::local_time<std::chrono::nanoseconds> local) {
+LocalMoment split_local(date::local_time<std::chrono::microseconds> local) {
     const auto day = date::floor<date::days>(local);
     return {date::year_month_day{day}, date::weekday{day}, local - day};
 }

@@ -43,7 +43,7 @@ public:
     const date::time_zone* tz() const { return zone_; }
 
     // Local date-time of a UTC moment, with the offset in force at that very moment.
-    date::local_time<std::chrono::nanoseconds> to_local(Moment moment) const;
+    date::local_time<std::chrono::microseconds> to_local(Moment moment) const;
     LocalMoment split(Moment moment) const;
 
 private:
@@ -52,7 +52,7 @@ private:
 };
 
 // Splits a local date-time into its date, weekday and time of day.
-LocalMoment split_local(date::local_time<std::chrono::nanoseconds> local);
+LocalMoment split_local(date::local_time<std::chrono::microseconds> local);
 
 // "Monday" ... "Sunday" and their Hebrew names.
 std::string_view weekday_name_en(date::weekday day);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Moment utc(date::year_month_day day, std::chrono::nanoseconds time) {
+Moment utc(date::year_month_day day, std::chrono::microseconds time) {
     return Moment{date::sys_days{day}} + time;
 }
 
@@ -160,6 +160,23 @@ TEST(ConfigProvider, ZonesFarFromUtcTakeTheirOwnLocalDate) {
         EXPECT_GT(d.zmanim[8].time, 17h + 30min);
         EXPECT_LT(d.zmanim[8].time, 19h + 30min);
     }
+}
+
+TEST(ConfigProvider, TheFirstAndLastCivilYearsAreRepresented) {
+    ConfigProvider provider(new_york());
+    const auto last = provider.get(utc(date::year{9999} / 12 / 31, 17h + 30min), "");
+    EXPECT_EQ(last.current_time_text, "12:30:00 pm");
+    EXPECT_EQ(last.civil_date, "December 31, 9999");
+    EXPECT_EQ(last.weekday_en, "Friday");
+    EXPECT_FALSE(last.hebrew_date_he.empty());
+    EXPECT_EQ(last.zmanim.size(), 10u);
+    auto config = new_york();
+    config.timezone = "UTC";
+    ConfigProvider utc_provider(config);
+    const auto first = utc_provider.get(utc(date::year{1} / 1 / 1, 17h), "");
+    EXPECT_EQ(first.civil_date, "January 1, 0001");
+    EXPECT_EQ(first.weekday_en, "Monday");
+    EXPECT_FALSE(first.hebrew_date_he.empty());
 }
 
 TEST(ConfigProvider, AZoneNameThatIsNoZoneMeansTheSystemZone) {

@@ -180,6 +180,8 @@ TEST(DayDataTool, BadInputExitsWithAClearMessage) {
         {{tool, "--config", new_york, "--at", "2026-12-15 17:00"}, 2, "not an ISO 8601 UTC moment"},
         {{tool, "--config", new_york, "--at", "2026-02-30T17:00:00Z"}, 2, "not an ISO 8601 UTC moment"},
         {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days", "0"}, 2, "--days"},
+        {{tool, "--config", new_york, "--at", "9999-12-29T17:00:00Z", "--days", "3"}, 2, "must lie between"},
+        {{tool, "--config", new_york, "--at", "0001-01-01T17:00:00Z"}, 2, "must lie between"},
         {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days"}, 2, "--days needs a value"},
         {{tool, "--verbose"}, 2, "unknown argument: --verbose"},
     };
