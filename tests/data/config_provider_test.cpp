@@ -159,6 +159,18 @@ TEST(ConfigProvider, ZonesFarFromUtcTakeTheirOwnLocalDate) {
         EXPECT_LT(d.zmanim[2].time, 7h);
         EXPECT_GT(d.zmanim[8].time, 17h + 30min);
         EXPECT_LT(d.zmanim[8].time, 19h + 30min);
+        // The sun asked for is that of the local date itself, so the countdown comes that day.
+        const auto zone = *Zone::named(*c.config.timezone);
+        const auto local_date = zone.split(c.now).date;
+        const auto sun = sun_times(c.config.location, local_date, zone);
+        ASSERT_TRUE(sun);
+        EXPECT_EQ(date::year_month_day{date::floor<date::days>(sun->sunrise.local())}, local_date) << c.civil_date;
+        EXPECT_EQ(date::year_month_day{date::floor<date::days>(sun->sunset.local())}, local_date) << c.civil_date;
+        const auto day = (sun->sunset.utc - sun->sunrise.utc).count();
+        const Moment shema{sun->sunrise.utc + std::chrono::seconds{std::llround(static_cast<double>(day) * 0.25)}};
+        ConfigProvider same_day(c.config);
+        EXPECT_EQ(same_day.get(shema - 100s, "").sof_zman_ksh_countdown, 100) << c.civil_date;
+        EXPECT_EQ(same_day.get(shema - 100s, "").civil_date, c.civil_date);
     }
 }
 
