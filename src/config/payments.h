@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "config/defaults.h"
 #include "config/fields.h"
+#include "core/result.h"
 
 namespace korvane::config {
 
@@ -85,6 +87,47 @@ inline const PaymentAccountConfig& payment_account(const PaymentsConfig& payment
 }
 inline PaymentAccountConfig& payment_account(PaymentsConfig& payments, PaymentMethod method) {
     return payments.*(payment_method_info(method).account);
+}
+
+// What a payment QR code encodes: nothing (the account has no destination), a payload, or an
+// owner-facing error sentence.
+using PaymentPayload = Result<std::optional<std::string>>;
+
+// The account's own destination: its HTTPS link checked against the method's hosts, or for
+// Cash App a link built from a cashtag.
+PaymentPayload payment_qr_payload(PaymentMethod method, const PaymentAccountConfig& account);
+
+// Checks a text that begins with "https://" as the method's payment link.
+Result<void> validate_payment_destination(PaymentMethod method, std::string_view url);
+
+// The gateway address reduced to its origin, when it is a bare HTTPS origin.
+Result<std::string> payment_gateway_origin(std::string_view url);
+
+// The payload shown: the destination itself, or while the gateway is on, a gateway link
+// carrying it with the board, the campaign and the method.
+PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
+                                       const PaymentsConfig& payments);
+
+// 1 to 64 ASCII letters, digits, hyphens or underscores once trimmed.
+bool is_payment_identifier(std::string_view text);
+
+// The rotation slot of a moment: the elapsed seconds over `rotation_seconds` (0 counts as 1),
+// truncated; negative and NaN times count as 0, and a quotient beyond the type saturates.
+std::uint64_t payment_rotation_slot(std::uint64_t rotation_seconds, double elapsed_seconds);
+
+// The method on screen and its rotation slot. Candidates are the enabled accounts, in method
+// order, that `available` accepts; it is asked about enabled accounts only, once each.
+template <class Available>
+std::optional<std::pair<PaymentMethod, std::uint64_t>> active_payment_method_with(const PaymentsConfig& payments,
+                                                                                  Available&& available,
+                                                                                  double elapsed_seconds) {
+    std::array<PaymentMethod, payment_methods.size()> candidates{};
+    std::size_t count = 0;
+    for (const auto& info : payment_methods)
+        if ((payments.*(info.account)).enabled && available(info.method)) candidates[count++] = info.method;
+    if (count == 0) return std::nullopt;
+    const std::uint64_t slot = payment_rotation_slot(payments.rotation_seconds, elapsed_seconds);
+    return std::pair{candidates[slot % count], slot};
 }
 
 template <>
