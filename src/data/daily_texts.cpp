@@ -19,6 +19,14 @@ std::string tehillim_of_day(unsigned day, bool month_has_30_days) {
     return std::string(chapters[day - 1]);
 }
 
+HebrewDay hebrew_day_of(const platform::HebrewDate& date) {
+    return HebrewDay{
+        date.day,
+        platform::make_hebrew_date(date.year, date.month, 30).has_value(),
+        date.month == platform::HebrewMonth::adar && !platform::is_leap_year(date.year),
+    };
+}
+
 namespace {
 
 using Text = std::optional<std::string>;

@@ -16,6 +16,7 @@
 #include "data/dataset_paths.h"
 #include "data/day_files.h"
 #include "data/history_text.h"
+#include "platform/hebrew_calendar.h"
 
 namespace korvane::data {
 
@@ -29,6 +30,8 @@ struct HebrewDay {
     bool non_leap_adar = false;      // Adar of a 12-month year
     bool operator==(const HebrewDay&) const = default;
 };
+
+HebrewDay hebrew_day_of(const platform::HebrewDate& date);
 
 struct DailyTexts {
     std::string yom_chabad_he;

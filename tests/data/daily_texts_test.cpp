@@ -77,3 +77,44 @@ TEST(DailyTexts, PastedNavigationInOverrideEmptiesHistoryOnceLogged) {
 
 }  // namespace
 }  // namespace korvane::data
+
+namespace korvane::data {
+namespace {
+
+using platform::HebrewMonth;
+
+HebrewDay day_of(std::uint16_t year, HebrewMonth month, unsigned day) {
+    // Through the civil date, as the provider gets it.
+    auto civil = platform::to_civil(*platform::make_hebrew_date(year, month, day));
+    return hebrew_day_of(*platform::to_hebrew(*civil));
+}
+
+TEST(DailyTexts, TehillimAndAdarFromTheCalendar) {
+    struct Case {
+        std::uint16_t year;
+        HebrewMonth month;
+        unsigned day;
+        const char* tehillim;
+        bool non_leap_adar;
+    };
+    const Case cases[] = {
+        {5786, HebrewMonth::adar, 29, "140-150", true},    // Adar has 29 days
+        {5786, HebrewMonth::shvat, 29, "140-144", false},  // Shvat has 30
+        {5786, HebrewMonth::shvat, 30, "145-150", false},
+        {5786, HebrewMonth::adar, 1, "1-9", true},          // 5786 has 12 months
+        {5787, HebrewMonth::adar_i, 14, "72-76", false},    // 5787 has 13
+        {5787, HebrewMonth::adar_i, 29, "140-144", false},  // Adar I has 30 days
+        {5787, HebrewMonth::adar_ii, 29, "140-150", false},
+        {5785, HebrewMonth::cheshvan, 29, "140-144", false},  // a full year: Cheshvan has 30
+        {5786, HebrewMonth::cheshvan, 29, "140-150", false},  // a regular year: 29
+    };
+    for (const auto& c : cases) {
+        auto hd = day_of(c.year, c.month, c.day);
+        EXPECT_EQ(tehillim_of_day(hd.day, hd.month_has_30_days), c.tehillim)
+            << c.year << " " << int(c.month) << " " << c.day;
+        EXPECT_EQ(hd.non_leap_adar, c.non_leap_adar) << c.year << " " << int(c.month);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::data
