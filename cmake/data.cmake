@@ -1,2 +1,2 @@
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
-korvane_module(data DEPS korvane_config korvane_platform korvane_core date::date-tz PkgConfig::RE2)
+korvane_module(data DEPS korvane_schedule korvane_config korvane_platform korvane_core date::date-tz PkgConfig::RE2)

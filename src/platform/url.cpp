@@ -136,7 +136,8 @@ Result<Url> parse_url(std::string_view text) {
 
     UrlHandle handle(curl_url());
     if (!handle) return fail("invalid URL: out of memory");
-    const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, normalized.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    const CURLUcode rc =
+        curl_url_set(handle.get(), CURLUPART_URL, normalized.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
     if (rc != CURLUE_OK) return fail(std::string("invalid URL: ") + curl_url_strerror(rc));
 
     auto host = get_part(handle.get(), CURLUPART_HOST);

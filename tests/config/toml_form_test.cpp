@@ -227,6 +227,10 @@ TEST(TomlRead, DefaultsUnknownKeysAndLooseForms) {
     numbers.offset = -9223372036854775807 - 1;
     Sample empty_zone;
     empty_zone.zone = "";
+    Sample saturated;  // beyond the 32-bit range: the infinity of that sign
+    saturated.scale = -INFINITY;
+    saturated.inner.ratio = INFINITY;
+    saturated.latitude = 0.0;
     const Case cases[] = {
         {"", Sample{}},
         {"title = \"Shul\"\n", titled},
@@ -237,6 +241,7 @@ TEST(TomlRead, DefaultsUnknownKeysAndLooseForms) {
         {"shade = { light_mode = {} }\nshades = [{ dark = [] }, \"high_contrast\"]\n", enums},
         {"latitude = 22\nscale = -3\nrevision = 9_223_372_036_854_775_808\noffset = -9223372036854775808\n", numbers},
         {"zone = ''\n", empty_zone},
+        {"scale = -1e39\nlatitude = 1e-400\n[inner]\nratio = 3.5e38\n", saturated},
     };
     for (const auto& c : cases) {
         auto r = from_toml_text<Sample>(c.text);

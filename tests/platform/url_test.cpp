@@ -39,6 +39,8 @@ TEST(UrlParser, ParsesPartsTheStandardWay) {
         // Extra slashes and backslashes after a special scheme are read as the standard reads them.
         {"https:///Path", "https", "path", {}, "/", {}, {}, "https://path"},
         {"https:\\\\host\\x?a\\b", "https", "host", {}, "/x", "a\\b", {}, "https://host"},
+        // The standard accepts a space in the path (it encodes it); only the host refuses one.
+        {"https://x.example/a b?c d", "https", "x.example", {}, "/a b", "c d", {}, "https://x.example"},
         {"https://[::1]:9000/x", "https", "[::1]", 9000, "/x", {}, {}, "https://[::1]:9000"},
     };
     for (const auto& c : cases) {
