@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "config/config.h"
+#include "data/config_provider.h"
 #include "data/daily_texts.h"
 
 namespace {
@@ -111,5 +113,23 @@ void BM_DailyTextsAfterChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DailyTextsAfterChange);
+
+// The provider's whole second with a content tree beside the configuration: steady state is one
+// displayed second after another on the same date.
+void BM_ConfigProviderGetWithContent(benchmark::State& state) {
+    ContentTree tree;
+    korvane::config::AppConfig config;
+    config.timezone = "America/New_York";
+    config.datasets.day_raw_enabled = true;
+    config.datasets.day_raw_dir = "content/day_raw";
+    korvane::data::ConfigProvider provider(config, tree.root / "config.toml");
+    Moment now = Moment(date::sys_days(day).time_since_epoch() + 17h);
+    for (auto _ : state) {
+        now += 1s;
+        auto d = provider.get(now, "Announcement");
+        benchmark::DoNotOptimize(d.hayom_yom_he.size());
+    }
+}
+BENCHMARK(BM_ConfigProviderGetWithContent)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -19,29 +19,6 @@ const date::year_month_day day2{date::year{2026}, date::month{3}, date::day{6}};
 const Moment t0 = Moment(date::sys_days(day1).time_since_epoch() + 12h);
 const HebrewDay hebrew_day{16, false, false};
 
-// A copy of the fixture tree in a fresh folder, so tests can edit and delete its files.
-struct ContentTree {
-    fs::path root;
-    ContentTree() {
-        static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() /
-               ("korvane-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        fs::copy(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content", root / "content",
-                 fs::copy_options::recursive);
-    }
-    ~ContentTree() { fs::remove_all(root); }
-
-    // Writes a file with a modification time that surely differs from the last one.
-    void write(const fs::path& relative, std::string_view text) {
-        auto path = root / relative;
-        auto before = fs::exists(path) ? fs::last_write_time(path) : fs::file_time_type::clock::now();
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        fs::last_write_time(path, before + 1s);
-    }
-};
-
 config::ContentConfig configured() {
     config::ContentConfig c;
     c.yom_chabad_he = "יום חב\"ד";
@@ -57,7 +34,7 @@ config::ContentConfig configured() {
 }
 
 struct DayContentTest : ::testing::Test {
-    ContentTree tree;
+    testing::ContentTree tree;
     DayContentSettings settings;
     DayContent make() {
         // Relative folders found beside the configuration file.

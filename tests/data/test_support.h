@@ -3,8 +3,13 @@
 // Shared helpers of the data tests: a log capture on the `korvane::data` target and an
 // in-memory file system for the dataset lookups.
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,5 +114,29 @@ inline PathEnvironment fake_env(std::map<std::string, std::string> vars = {},
         [exe] { return exe; },
     };
 }
+
+// A copy of the fixture tree in a fresh folder, so tests can edit and delete its files.
+struct ContentTree {
+    std::filesystem::path root;
+    ContentTree() {
+        static std::atomic<int> counter{0};
+        root = std::filesystem::temp_directory_path() /
+               ("korvane-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        std::filesystem::copy(std::filesystem::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content", root / "content",
+                              std::filesystem::copy_options::recursive);
+    }
+    ~ContentTree() { std::filesystem::remove_all(root); }
+
+    // Writes a file with a modification time that surely differs from the last one.
+    void write(const std::filesystem::path& relative, std::string_view text) {
+        auto path = root / relative;
+        auto before = std::filesystem::exists(path) ? std::filesystem::last_write_time(path)
+                                                    : std::filesystem::file_time_type::clock::now();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        std::filesystem::last_write_time(path, before + std::chrono::seconds(1));
+    }
+};
 
 }  // namespace korvane::data::testing
