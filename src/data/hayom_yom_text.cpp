@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include "core/unicode.h"
+#include "data/fixed_regex.h"
 #include "data/text_lines.h"
 
 namespace korvane::data {
@@ -19,20 +20,9 @@ using detail::is_blank_line;
 using detail::line_begins;
 using detail::split_lines;
 
-// Compiled once; the patterns are fixed, so one that does not build is a programming error.
-std::unique_ptr<RE2> compile(const std::string& pattern) {
-    RE2::Options options;
-    options.set_log_errors(false);
-    auto re = std::make_unique<RE2>(pattern, options);
-    if (!re->ok()) {
-        fmt::print(stderr, "invalid built-in regex {}: {}\n", pattern, re->error());
-        std::abort();
-    }
-    return re;
-}
-
 const RE2& footnotes_heading() {
-    static const auto re = compile(fmt::format("(?im)^{0}*(FOOTNOTES|Footnotes|הערות){0}*$", detail::re_space));
+    static const auto re = detail::compile_fixed_regex(
+        fmt::format("(?im)^{0}*(FOOTNOTES|Footnotes|הערות){0}*$", detail::re_space), "valid hayom yom regex");
     return *re;
 }
 
@@ -41,9 +31,12 @@ const RE2& footnotes_heading() {
 const std::array<const RE2*, 3>& reference_numbers() {
     static const std::string number = fmt::format("([1-9]{}{{0,2}})", detail::re_digit);
     static const std::string space = std::string(detail::re_space.substr(1, detail::re_space.size() - 2));
-    static const auto after_letter = compile(fmt::format(R"(([A-Za-z]){}([{}.,;:!?"'”“’)\]]|$))", number, space));
-    static const auto after_quote = compile(fmt::format(R"((["'”“’)\]]){}([{}.,;:!?]|$))", number, space));
-    static const auto after_punct = compile(fmt::format(R"(([.,;:!?]){}([{}.,;:!?"'”“’)\]]|$))", number, space));
+    static const auto after_letter = detail::compile_fixed_regex(
+        fmt::format(R"(([A-Za-z]){}([{}.,;:!?"'”“’)\]]|$))", number, space), "valid hayom yom regex");
+    static const auto after_quote = detail::compile_fixed_regex(
+        fmt::format(R"((["'”“’)\]]){}([{}.,;:!?]|$))", number, space), "valid hayom yom regex");
+    static const auto after_punct = detail::compile_fixed_regex(
+        fmt::format(R"(([.,;:!?]){}([{}.,;:!?"'”“’)\]]|$))", number, space), "valid hayom yom regex");
     static const std::array<const RE2*, 3> all{after_letter.get(), after_quote.get(), after_punct.get()};
     return all;
 }

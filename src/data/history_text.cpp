@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "data/fixed_regex.h"
 #include "data/text_lines.h"
 
 namespace korvane::data {
@@ -20,46 +21,41 @@ namespace {
 using detail::re_digit;
 using detail::re_space;
 
-std::unique_ptr<RE2> compile(const std::string& pattern, std::string_view what) {
-    RE2::Options options;
-    options.set_log_errors(false);
-    auto re = std::make_unique<RE2>(pattern, options);
-    if (!re->ok()) {
-        fmt::print(stderr, "{}: {}\n", what, re->error());
-        std::abort();
-    }
-    return re;
-}
-
 struct PagePatterns {
     std::unique_ptr<RE2> section, title, body, link_paragraph, biography_paragraph;
 };
 
 const PagePatterns& page_patterns() {
     static const PagePatterns p{
-        compile(fmt::format(R"((?is)<div{0}+id="jewish_history"[^>]*>(.*?)</div>{0}*<div{0}+class="break_floats")",
-                            re_space),
-                "valid history regex"),
-        compile(fmt::format(R"((?is)<div{0}+class="link{0}+header"[^>]*>{0}*<a[^>]*>(.*?)</a>{0}*</div>)", re_space),
-                "valid history regex"),
-        compile(fmt::format(R"((?is)<div{0}+id="JewishHistoryBody{1}+"{0}+class="details">{0}*(.*?){0}*</div>)",
-                            re_space, re_digit),
-                "valid history regex"),
-        compile(fmt::format(R"((?is)<p>{0}*<b>{0}*(?:Link|Links|קישור|קישורים){0}*:{0}*</b>.*?</p>)", re_space),
-                "valid history regex"),
-        compile(fmt::format(R"((?is)<p[^>]*>{0}*Read{0}+(?:a{0}+)?biography{0}*:.*?</p>)", re_space),
-                "valid history regex"),
+        detail::compile_fixed_regex(
+            fmt::format(R"((?is)<div{0}+id="jewish_history"[^>]*>(.*?)</div>{0}*<div{0}+class="break_floats")",
+                        re_space),
+            "valid history regex"),
+        detail::compile_fixed_regex(
+            fmt::format(R"((?is)<div{0}+class="link{0}+header"[^>]*>{0}*<a[^>]*>(.*?)</a>{0}*</div>)", re_space),
+            "valid history regex"),
+        detail::compile_fixed_regex(
+            fmt::format(R"((?is)<div{0}+id="JewishHistoryBody{1}+"{0}+class="details">{0}*(.*?){0}*</div>)", re_space,
+                        re_digit),
+            "valid history regex"),
+        detail::compile_fixed_regex(
+            fmt::format(R"((?is)<p>{0}*<b>{0}*(?:Link|Links|קישור|קישורים){0}*:{0}*</b>.*?</p>)", re_space),
+            "valid history regex"),
+        detail::compile_fixed_regex(
+            fmt::format(R"((?is)<p[^>]*>{0}*Read{0}+(?:a{0}+)?biography{0}*:.*?</p>)", re_space),
+            "valid history regex"),
     };
     return p;
 }
 
 const RE2& any_tag() {
-    static const auto re = compile("(?is)<[^>]+>", "valid history regex");
+    static const auto re = detail::compile_fixed_regex("(?is)<[^>]+>", "valid history regex");
     return *re;
 }
 
 const RE2& reference_phrase() {
-    static const auto re = compile(fmt::format("(?i)text{0}+and{0}+links{0}+for", re_space), "valid history regex");
+    static const auto re =
+        detail::compile_fixed_regex(fmt::format("(?i)text{0}+and{0}+links{0}+for", re_space), "valid history regex");
     return *re;
 }
 
