@@ -60,5 +60,29 @@ TEST_F(ProviderDayFiles, CoverageWarningLeadsTheTicker) {
               "Offline daily content expired on 2029-02-11 | Announcement");
 }
 
+TEST_F(ProviderDayFiles, AdarSectionsOnlyInAdarOfATwelveMonthYear) {
+    const std::string file =
+        "hayom_yom_he = \"\"\"\n\u05d2\u05d5\u05e3 \u05d0\nShabbat 10 Adar II\nEnglish of Adar II.\n"
+        "\u05d9\u05d5\u05dd \u05d0\u05d3\u05e8 \u05d1\n\u05d2\u05d5\u05e3 \u05d1\"\"\"\n"
+        "hayom_yom_en = \"English of Adar I.\"\n";
+    auto civil = [](std::uint16_t year, platform::HebrewMonth month) {
+        return *platform::to_civil(*platform::make_hebrew_date(year, month, 10));
+    };
+    const auto common = civil(5786, platform::HebrewMonth::adar);
+    const auto leap = civil(5787, platform::HebrewMonth::adar_i);
+    for (auto day : {common, leap}) tree.write("content/hayomyom/" + dataset_file_name(day, ".toml"), file);
+
+    auto provider = make();
+    auto d = provider.get(Moment{date::sys_days{common}} + 12h, "");
+    EXPECT_EQ(d.hayom_yom_he,
+              "\u05d0\u05d3\u05e8 \u05d0\u05f3:\n\u05d2\u05d5\u05e3 \u05d0\n\n\u05d0\u05d3\u05e8 "
+              "\u05d1\u05f3:\n\u05d2\u05d5\u05e3 \u05d1");
+    EXPECT_EQ(d.hayom_yom_en, "Adar I:\nEnglish of Adar I.\n\nAdar II:\nEnglish of Adar II.");
+
+    d = provider.get(Moment{date::sys_days{leap}} + 12h, "");
+    EXPECT_EQ(d.hayom_yom_en, "English of Adar I.") << "Adar I of a 13-month year is not split";
+    EXPECT_EQ(d.hayom_yom_he.find("\u05d0\u05d3\u05e8 \u05d0\u05f3:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane::data
