@@ -76,6 +76,7 @@ public:
     // Logs a parse failure once per file and modification time; the stored time is kept, so the
     // file is not read again until it changes or the date does.
     void parse_failed(const std::filesystem::path& path, std::string_view error);
+    void parse_succeeded() { failure_logged_.reset(); }
 
     const DayFileSource& source() const { return source_; }
     const std::optional<FileTime>& mtime() const { return mtime_; }
@@ -106,6 +107,7 @@ public:
             if (parsed) {
                 value_ = std::move(*parsed);
                 ++generation_;
+                watcher_.parse_succeeded();
                 return;
             }
             watcher_.parse_failed(look.path, parsed.error());
