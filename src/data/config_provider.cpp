@@ -12,7 +12,9 @@
 namespace korvane::data {
 
 ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path)
-    : config_(std::move(config)) {
+    : config_(std::move(config)),
+      day_content_(DayContentSettings{config_.overrides, config_.datasets}, config_.content,
+                   DatasetLocator{config_dir_of(config_path)}) {
     auto logger = log::get("korvane::data");
     for (const auto& problem : config_.validation_errors()) {
         logger->warn("configuration validation: {}", problem);
@@ -58,19 +60,34 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     mark_next(d.classes, local.time_of_day);
 
     // 12. The Hebrew date of the local civil date; the Shabbos Mevarchim line follows it.
-    d.hebrew_date_he = hebrew_date_text(date::local_days{local.date}, time_zone_.tz());
+    const auto hebrew = hebrew_date_for_local_date(date::local_days{local.date}, time_zone_.tz());
+    d.hebrew_date_he = hebrew_date_text(hebrew);
 
-    // 13. to 15. The per-day override file, the Hayom Yom file and the history page are
-    // refreshed here (at most every 5 s, and at once when the local date changes).
+    // 13. to 15. The per-day override file and the Hayom Yom file (at most every 5 s, at once on
+    // a new date), and the history page (once per date).
+    day_content_.refresh(local.date, now);
 
     // 16. Holidays, readings, Rosh Chodesh lines, the coming event, Pirkei Avot, the seasonal
     // insertions and the status line go here.
 
-    // 17. The daily texts go here.
+    // 17. The daily texts, cleaned once per change of the day's files.
+    const DailyTexts& texts = day_content_.texts(hebrew_day_of(hebrew));
+    d.yom_chabad_he = texts.yom_chabad_he;
+    d.hayom_yom_he = texts.hayom_yom_he;
+    d.hayom_yom_en = texts.hayom_yom_en;
+    d.tehillim_he = texts.tehillim_he;
+    d.shiurei_limud_he = texts.shiurei_limud_he;
+    d.jewish_history_he = texts.jewish_history_he;
+    d.jewish_history_day_raw = texts.jewish_history_day_raw;
+    d.daily_thought_he = texts.daily_thought_he;
+    d.laws_and_customs_he = texts.laws_and_customs_he;
+    d.mispalelim_he = texts.mispalelim_he;
 
-    // 18. The ticker line; a day override's ticker text will take the base text's place.
+    // 18. The ticker line; a day override's ticker text, even empty, takes the base text's place.
+    if (auto day_ticker = day_content_.ticker_override()) base_ticker = std::string(*day_ticker);
     std::vector<std::string> messages;
     if (!sun) messages.push_back("Configuration error: " + sun.error());
+    if (auto coverage = dataset_coverage_warning(local.date)) messages.push_back(std::move(*coverage));
     d.ticker_text = compose_ticker_line(std::move(base_ticker), messages);
 
     // 19. Assembly.
