@@ -1,0 +1,302 @@
+#include "platform/http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "fakes/certificate.h"
+#include "fakes/fake_server.h"
+#include "fakes/fake_weather.h"
+
+namespace korvane::platform {
+namespace {
+
+using fakes::FakeServer;
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("body of " + std::string(req.matches[1]), "text/plain");
+        });
+        server.post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.body, "application/octet-stream");
+        });
+        server.get(R"(/redirect/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1]);
+            if (left == 0) return res.set_content("landed", "text/plain");
+            res.set_redirect("/redirect/" + std::to_string(left - 1));
+        });
+        server.get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(server.port()) + "/file");
+        });
+        server.get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+        });
+        server.get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            held.hold();
+            res.set_content("late", "text/plain");
+        });
+        server.start();
+    }
+
+    std::string url(const std::string& path) const { return server.base_url() + path; }
+
+    FakeServer server;
+    fakes::Gate& held = server.new_gate();
+};
+
+TEST_F(HttpClientTest, KeepsStatusAndBodyApartFromTransportErrors) {
+    struct Case {
+        int status;
+        std::optional<std::string> status_error;
+    };
+    HttpClient client;
+    for (const Case& c : {Case{200, std::nullopt}, Case{201, std::nullopt}, Case{404, "HTTP status 404 (Not Found)"},
+                          Case{500, "HTTP status 500 (Internal Server Error)"}, Case{599, "HTTP status 599"}}) {
+        SCOPED_TRACE(c.status);
+        const std::string target = url("/status/" + std::to_string(c.status));
+        auto response = client.get(target);
+        ASSERT_TRUE(response) << response.error();
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->body, "body of " + std::to_string(c.status));
+        EXPECT_EQ(response->url, target);
+
+        auto error = http_status_error(*response);
+        auto checked = require_success(response);
+        if (c.status_error) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(*error, *c.status_error + " for " + target);
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error(), *error);
+        } else {
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(checked);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, SendsClientAndRequestHeadersWithoutLineBreaks) {
+    HttpClient client(HttpOptions{.user_agent = "korvane-board (owner@example.org)\r\nX-Injected: 1",
+                                  .headers = {{"Accept", "application/geo+json"}}});
+    auto response = client.get(url("/status/200"), {{"X-Board", "one\r\nX-Other: two"}});
+    ASSERT_TRUE(response) << response.error();
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& seen = requests[0];
+    EXPECT_EQ(seen.header("User-Agent"), "korvane-board (owner@example.org)X-Injected: 1");
+    EXPECT_EQ(seen.header("Accept"), "application/geo+json");
+    EXPECT_EQ(seen.header("X-Board"), "oneX-Other: two");
+    EXPECT_FALSE(seen.headers.contains("X-Injected"));
+    EXPECT_FALSE(seen.headers.contains("X-Other"));
+}
+
+TEST_F(HttpClientTest, RefusesAnInvalidHeaderNameWithoutSending) {
+    HttpClient client;
+    auto response = client.get(url("/status/200"), {{"Bad Name:", "x"}});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error(), "invalid header name \"Bad Name:\"");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
+    HttpClient client;
+    auto json = client.post_json(url("/echo"), R"({"board_id":"b1","source":"board_panel"})");
+    ASSERT_TRUE(json) << json.error();
+    EXPECT_EQ(json->body, R"({"board_id":"b1","source":"board_panel"})");
+
+    const std::string raw("\x89PNG\r\n\x1a\n\0\0tail", 14);
+    auto posted = client.post(url("/echo"), raw, {{"Content-Type", "image/png"}});
+    ASSERT_TRUE(posted) << posted.error();
+    EXPECT_EQ(posted->body, raw);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[1].header("Content-Type"), "image/png");
+    EXPECT_EQ(requests[1].body, raw);
+}
+
+TEST_F(HttpClientTest, AnAnswerSlowerThanTheTimeoutIsATransportError) {
+    HttpClient client(HttpOptions{.total_timeout = 200ms});
+    auto response = client.get(url("/held"));
+    ASSERT_FALSE(response);
+    EXPECT_NE(response.error().find("Timeout was reached"), std::string::npos) << response.error();
+    held.release();
+}
+
+TEST_F(HttpClientTest, FollowsAtMostFiveRedirects) {
+    HttpClient client;
+    auto five = client.get(url("/redirect/5"));
+    ASSERT_TRUE(five) << five.error();
+    EXPECT_EQ(five->status, 200);
+    EXPECT_EQ(five->body, "landed");
+    EXPECT_EQ(five->url, url("/redirect/0"));
+
+    auto six = client.get(url("/redirect/6"));
+    ASSERT_FALSE(six);
+    EXPECT_NE(six.error().find("Maximum (5) redirects followed"), std::string::npos) << six.error();
+}
+
+TEST_F(HttpClientTest, RefusesSchemesOtherThanHttpAlsoOnRedirect) {
+    HttpClient client;
+    auto redirected = client.get(url("/to-ftp"));
+    ASSERT_FALSE(redirected);
+    EXPECT_NE(redirected.error().find("ftp"), std::string::npos) << redirected.error();
+
+    for (std::string target : {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/",
+                               std::string("file:///etc/hostname"), std::string("gopher://127.0.0.1/")}) {
+        SCOPED_TRACE(target);
+        auto response = client.get(target);
+        ASSERT_FALSE(response);
+        EXPECT_NE(response.error().find("Unsupported protocol"), std::string::npos) << response.error();
+    }
+    EXPECT_EQ(server.requests().size(), 1u);  // only the redirecting request reached a server
+}
+
+TEST_F(HttpClientTest, CapsTheBodyAtTheLimit) {
+    HttpClient strict(HttpOptions{.max_body_bytes = 1000});
+    auto exact = strict.get(url("/bytes/1000"));
+    ASSERT_TRUE(exact) << exact.error();
+    EXPECT_EQ(exact->body.size(), 1000u);
+    EXPECT_FALSE(exact->truncated);
+
+    auto over = strict.get(url("/bytes/1001"));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "response body exceeds the limit of 1000 bytes");
+
+    HttpClient truncating(HttpOptions{.max_body_bytes = 1000, .truncate_at_limit = true});
+    auto cut = truncating.get(url("/bytes/300000"));
+    ASSERT_TRUE(cut) << cut.error();
+    EXPECT_EQ(cut->status, 200);
+    EXPECT_EQ(cut->body.size(), 1000u);
+    EXPECT_TRUE(cut->truncated);
+}
+
+// A bound socket that does not listen: connecting to its port is refused at once.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(HttpClientErrors, ConnectionRefusedNamesTheCauseWithoutCredentials) {
+    RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    HttpClient client;
+    auto response = client.get("http://board:s3cret-token@127.0.0.1:" + std::to_string(refusing.port()) + "/x");
+    ASSERT_FALSE(response);
+    EXPECT_NE(response.error().find("Couldn't connect to server"), std::string::npos) << response.error();
+    EXPECT_EQ(response.error().find("s3cret-token"), std::string::npos) << response.error();
+}
+
+TEST(HttpClientErrors, ResponseUrlDropsCredentials) {
+    FakeServer server;
+    server.get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.start();
+    HttpClient client;
+    auto response = client.get("http://board:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/");
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->url, server.base_url() + "/");
+}
+
+TEST(HttpClientTls, TrustsTheTestAuthorityOnlyWhenGivenIt) {
+    auto certificate = fakes::make_test_certificate();
+    FakeServer server(certificate);
+    server.get("/secure",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
+    server.start();
+    const auto folder = std::filesystem::path(KORVANE_BINARY_DIR) / "test-tmp" / "http-tls";
+    const auto ca = certificate.write_certificate(folder);
+
+    HttpClient trusting(HttpOptions{.ca_bundle_path = ca.string()});
+    auto response = trusting.get(server.base_url() + "/secure");
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "sealed");
+
+    HttpClient system_store;
+    auto refused = system_store.get(server.base_url() + "/secure");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
+}
+
+// The fake weather service serves the documents a forecast needs and each of its faults.
+TEST(FakeWeatherService, ServesTheThreeDocumentsAndItsFaults) {
+    using fakes::WeatherDocument;
+    using fakes::WeatherFault;
+    fakes::FakeWeatherService weather;
+    HttpClient client(HttpOptions{.total_timeout = 2s});
+
+    auto points = client.get(weather.origin() + "/points/40.7128,-74.0060");
+    ASSERT_TRUE(points) << points.error();
+    auto points_json = nlohmann::json::parse(points->body);
+    EXPECT_EQ(points_json["properties"]["forecast"], weather.forecast_url());
+    EXPECT_EQ(points_json["properties"]["forecastHourly"], weather.hourly_url());
+    auto forecast = nlohmann::json::parse(client.get(weather.forecast_url())->body);
+    EXPECT_EQ(forecast["properties"]["periods"][0]["name"], "Tonight");
+    EXPECT_EQ(forecast["properties"]["updateTime"], "2026-12-14T11:05:00+00:00");
+    auto hourly = nlohmann::json::parse(client.get(weather.hourly_url())->body);
+    EXPECT_EQ(hourly["properties"]["periods"][0]["temperature"], 45);
+
+    struct Case {
+        WeatherFault fault;
+        long status;  // 0: a transport error
+    };
+    for (const Case& c : {Case{WeatherFault::not_found, 404}, Case{WeatherFault::server_error, 500},
+                          Case{WeatherFault::unavailable_html, 503}, Case{WeatherFault::malformed_json, 200},
+                          Case{WeatherFault::missing_fields, 200}, Case{WeatherFault::redirect_to_ftp, 0},
+                          Case{WeatherFault::slow, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        weather.set_fault(WeatherDocument::forecast, c.fault);
+        HttpClient impatient(HttpOptions{.total_timeout = 300ms});
+        auto response = impatient.get(weather.forecast_url());
+        if (c.status == 0) {
+            EXPECT_FALSE(response);
+            continue;
+        }
+        ASSERT_TRUE(response) << response.error();
+        EXPECT_EQ(response->status, c.status);
+        auto parsed = nlohmann::json::parse(response->body, nullptr, false);
+        switch (c.fault) {
+            case WeatherFault::unavailable_html:
+                EXPECT_TRUE(parsed.is_discarded());
+                EXPECT_GT(response->body.size(), 300u);
+                break;
+            case WeatherFault::malformed_json: EXPECT_TRUE(parsed.is_discarded()); break;
+            case WeatherFault::missing_fields:
+                EXPECT_FALSE(parsed["properties"].contains("updateTime"));
+                EXPECT_TRUE(parsed["properties"].contains("periods"));
+                break;
+            default: EXPECT_EQ(parsed["status"], c.status);
+        }
+    }
+    weather.slow_gate().release();
+}
+
+}  // namespace
+}  // namespace korvane::platform
