@@ -114,7 +114,7 @@ ordered_json FakeWeatherService::default_points(const std::string& origin, const
 ordered_json FakeWeatherService::default_forecast() {
     static const Period periods[] = {
         {"Tonight", "2026-12-14T18:00:00-05:00", "2026-12-15T06:00:00-05:00", false, 38, 10, "5 mph", "W",
-         "night/ovc?size=medium", "Cloudy", "Cloudy, with a low around 38. West wind around 5 mph."},
+         "night/ovc?size=medium", "Cloudy", "Cloudy, with a low around 38."},
         {"Monday", "2026-12-15T06:00:00-05:00", "2026-12-15T18:00:00-05:00", true, 52, 0, "5 to 10 mph", "NW",
          "day/skc?size=medium", "Sunny", "Sunny, with a high near 52."},
         {"Monday Night", "2026-12-15T18:00:00-05:00", "2026-12-16T06:00:00-05:00", false, 35, 0, "5 mph", "N",
