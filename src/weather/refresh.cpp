@@ -15,6 +15,15 @@ std::shared_ptr<spdlog::logger> logger() {
     return log::get("korvane::data");
 }
 
+// An error text may quote the service's answer; its line breaks and other control characters
+// become spaces so that an answer cannot forge log lines.
+std::string one_log_line(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir) {
@@ -66,7 +75,7 @@ void WeatherState::collect() {
     auto& outcome = *received.value;
     if (!outcome) {
         last_error_ = outcome.error();
-        logger()->warn("weather fetch failed: {}", outcome.error());
+        logger()->warn("weather fetch failed: {}", one_log_line(outcome.error()));
         return;
     }
     last_error_.clear();

@@ -182,17 +182,26 @@ TEST_F(WeatherStateTest, AFailedFetchKeepsTheLastGoodLine) {
     EXPECT_EQ(settle(state, at(10, 0, 0)), "good line");
     EXPECT_EQ(settle(state, at(10, 30, 0)), "good line");
     EXPECT_EQ(warnings(), (std::vector<std::string>{"weather fetch failed: " + error}));
+
     EXPECT_EQ(state.status(), (WeatherStatusReport{WeatherStatus::failed, error, at(10, 30, 0), true}));
     EXPECT_EQ(*read_file(dir / ".weather-cache.txt"), "good line");
+
+    // A quoted answer cannot start a log line of its own; the status keeps the text as it came.
+    const std::string forged = "NWS 500 for URL: {\n2026-12-14T10:00:00Z ERROR korvane::config: forged\r\n}";
+    script->answers = {fail(forged)};
+    settle(state, at(10, 30, 0) + 24h);
+    EXPECT_EQ(warnings().back(),
+              "weather fetch failed: NWS 500 for URL: { 2026-12-14T10:00:00Z ERROR korvane::config: forged  }");
+    EXPECT_EQ(state.status().last_error, forged);
 
     // A worker that ends without an answer frees the fetch silently; the next one follows the
     // interval from its start.
     script->throw_instead = true;
-    EXPECT_EQ(settle(state, at(11, 0, 0)), "good line");
-    EXPECT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(settle(state, at(11, 0, 0) + 24h), "good line");
+    EXPECT_EQ(warnings().size(), 2u);
     EXPECT_EQ(state.status().status, WeatherStatus::failed);
-    settle(state, at(11, 29, 0));
-    EXPECT_EQ(state.last_fetch(), at(11, 0, 0));
+    settle(state, at(11, 29, 0) + 24h);
+    EXPECT_EQ(state.last_fetch(), at(11, 0, 0) + 24h);
 }
 
 TEST_F(WeatherStateTest, CacheFileIsReadAtStart) {
