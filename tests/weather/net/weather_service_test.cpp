@@ -139,16 +139,30 @@ TEST_F(WeatherServiceTest, EachFaultEndsTheFetchWithItsErrorText) {
          "NWS JSON decode failed for " + hourly + ": struct NwsHourlyProperties: missing field `periods`", ""},
         {WeatherDocument::forecast, WeatherFault::redirect_to_ftp, "NWS request failed for " + forecast + ": ", ""},
     };
+    // Each fault in turn after a good forecast: its error text, a WARN, and the good line stays.
+    WeatherState state(setup_for(fake));
+    Moment now = at(10, 0);
+    state.ticker_line(now);
+    wait_answer(state);
+    ASSERT_EQ(state.text(), default_line);
     for (const auto& c : cases) {
         fake.set_fault(WeatherDocument::points, WeatherFault::none);
         fake.set_fault(WeatherDocument::forecast, WeatherFault::none);
         fake.set_fault(WeatherDocument::hourly, WeatherFault::none);
         fake.set_fault(c.document, c.fault);
-        auto line = fetch_nws_ticker(request_for(fake));
-        ASSERT_FALSE(line) << c.starts_with;
-        EXPECT_TRUE(line.error().starts_with(c.starts_with)) << line.error();
-        EXPECT_TRUE(line.error().ends_with(c.ends_with)) << line.error();
+        now += 30min;
+        EXPECT_EQ(state.ticker_line(now), default_line);
+        wait_answer(state);
+        EXPECT_EQ(state.ticker_line(now), default_line);
+        const auto report = state.status();
+        EXPECT_EQ(report.status, WeatherStatus::failed);
+        EXPECT_TRUE(report.last_error.starts_with(c.starts_with)) << report.last_error;
+        EXPECT_TRUE(report.last_error.ends_with(c.ends_with)) << report.last_error;
+        ASSERT_FALSE(warnings().empty());
+        EXPECT_TRUE(warnings().back().starts_with("weather fetch failed: " + c.starts_with)) << warnings().back();
     }
+    EXPECT_EQ(warnings().size(), std::size(cases));
+    EXPECT_EQ(*read_file(dir / ".weather-cache.txt"), default_line);
 
     // A quoted error page is its first 200 bytes.
     fake.set_fault(WeatherDocument::forecast, WeatherFault::none);
@@ -204,26 +218,16 @@ TEST_F(WeatherServiceTest, TheTickerStepNeverWaitsForTheService) {
     EXPECT_EQ(*read_file(dir / ".weather-cache.txt"), default_line);
 }
 
-TEST_F(WeatherServiceTest, TheLastGoodLineSurvivesFaultsAndRestarts) {
+TEST_F(WeatherServiceTest, TheCachedLineShowsAtTheNextStart) {
     FakeWeatherService fake;
     {
         WeatherState state(setup_for(fake));
         state.ticker_line(at(10, 0));
         wait_answer(state);
         EXPECT_EQ(state.ticker_line(at(10, 0)), default_line);
-
-        fake.set_fault(WeatherDocument::forecast, WeatherFault::server_error);
-        state.ticker_line(at(10, 30));
-        wait_answer(state);
-        EXPECT_EQ(state.ticker_line(at(10, 31)), default_line);
-        const auto w = warnings();
-        ASSERT_EQ(w.size(), 1u);
-        EXPECT_TRUE(w[0].starts_with("weather fetch failed: NWS 500 for " + fake.forecast_url() + ": ")) << w[0];
-        EXPECT_EQ(state.status().status, WeatherStatus::failed);
     }
 
     // The next start shows the cached line before its first fetch answers.
-    fake.set_fault(WeatherDocument::forecast, WeatherFault::none);
     fake.set_fault(WeatherDocument::points, WeatherFault::slow);
     WeatherState restarted(setup_for(fake));
     EXPECT_EQ(restarted.ticker_line(at(11, 0)), default_line);
