@@ -210,7 +210,7 @@ Result<NwsHourlyProperties> read_hourly_properties(const json& v) {
     return r.finish(std::move(out));
 }
 
-template <class Document, class Properties, class Read>
+template <class Document, class Read>
 Result<Document> decode_document(std::string_view body, std::string_view record, Read read) {
     auto parsed = parse_json(body);
     if (!parsed) return fail(std::move(parsed.error()));
@@ -270,15 +270,15 @@ std::string offset_text(std::chrono::seconds offset) {
 }  // namespace
 
 Result<NwsPoints> decode_points(std::string_view body) {
-    return decode_document<NwsPoints, NwsPointsProperties>(body, "NwsPoints", read_points_properties);
+    return decode_document<NwsPoints>(body, "NwsPoints", read_points_properties);
 }
 
 Result<NwsForecast> decode_forecast(std::string_view body) {
-    return decode_document<NwsForecast, NwsForecastProperties>(body, "NwsForecast", read_forecast_properties);
+    return decode_document<NwsForecast>(body, "NwsForecast", read_forecast_properties);
 }
 
 Result<NwsHourlyForecast> decode_hourly(std::string_view body) {
-    return decode_document<NwsHourlyForecast, NwsHourlyProperties>(body, "NwsHourlyForecast", read_hourly_properties);
+    return decode_document<NwsHourlyForecast>(body, "NwsHourlyForecast", read_hourly_properties);
 }
 
 std::string_view icon_for_forecast(std::string_view text) {
