@@ -103,10 +103,17 @@ std::string url_credentials(std::string_view url) {
     return std::string(url.substr(start, at));
 }
 
+std::string remove_all(std::string text, std::string_view part) {
+    if (part.empty()) return text;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos)) text.erase(pos, part.size());
+    return text;
+}
+
+// Drops "user:password" and the password alone from a text that may quote the URL.
 std::string scrub(std::string text, std::string_view credentials) {
-    if (credentials.empty()) return text;
-    for (auto pos = text.find(credentials); pos != std::string::npos; pos = text.find(credentials, pos))
-        text.replace(pos, credentials.size(), "");
+    text = remove_all(std::move(text), credentials);
+    if (auto colon = credentials.find(':'); colon != std::string_view::npos)
+        text = remove_all(std::move(text), credentials.substr(colon + 1));
     return text;
 }
 
@@ -170,19 +177,28 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     const std::string credentials = url_credentials(request.url);
     if (request.url.find('\0') != std::string::npos) return fail("URL contains a NUL byte");
 
-    CurlEasy handle(curl_easy_init());
-    if (!handle) return fail("unable to create an HTTP request");
-    CURL* h = handle.get();
-
     CurlList headers;
     for (const auto* list : {&options_.headers, &request.headers})
         for (const auto& header : *list)
             if (auto added = add_header(headers, header); !added) return fail(added.error());
+    if (request.method == HttpMethod::post) {
+        // curl would otherwise ask larger bodies to wait for "100 Continue", a second's stall
+        // with servers that never send it.
+        curl_slist* extended = curl_slist_append(headers.get(), "Expect:");
+        if (!extended) return fail("out of memory building the request headers");
+        headers.release();
+        headers.reset(extended);
+    }
 
     char error_buffer[CURL_ERROR_SIZE] = {};
     BodySink sink;
     sink.limit = options_.max_body_bytes;
     const std::string user_agent = without_line_breaks(options_.user_agent);
+
+    // Declared after everything it points at, so it is cleaned up first.
+    CurlEasy handle(curl_easy_init());
+    if (!handle) return fail("unable to create an HTTP request");
+    CURL* h = handle.get();
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -192,8 +208,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, max_redirects);
     // Workers must not get SIGALRM from the resolver's timeout.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+    // curl reads 0 as "no limit"; every request keeps one.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, options_.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, options_.total_timeout.count()));
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

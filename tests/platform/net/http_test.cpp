@@ -114,7 +114,8 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
     ASSERT_TRUE(json) << json.error();
     EXPECT_EQ(json->body, R"({"board_id":"b1","source":"board_panel"})");
 
-    const std::string raw("\x89PNG\r\n\x1a\n\0\0tail", 14);
+    // A screenshot-sized body with NUL bytes, sent without waiting for "100 Continue".
+    const std::string raw = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(1'500'000, '\x01');
     auto posted = client.post(url("/echo"), raw, {{"Content-Type", "image/png"}});
     ASSERT_TRUE(posted) << posted.error();
     EXPECT_EQ(posted->body, raw);
@@ -125,13 +126,18 @@ TEST_F(HttpClientTest, PostsJsonAndRawBodiesExactly) {
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
     EXPECT_EQ(requests[1].header("Content-Type"), "image/png");
     EXPECT_EQ(requests[1].body, raw);
+    EXPECT_FALSE(requests[1].headers.contains("Expect"));
 }
 
 TEST_F(HttpClientTest, AnAnswerSlowerThanTheTimeoutIsATransportError) {
-    HttpClient client(HttpOptions{.total_timeout = 200ms});
-    auto response = client.get(url("/held"));
-    ASSERT_FALSE(response);
-    EXPECT_NE(response.error().find("Timeout was reached"), std::string::npos) << response.error();
+    // A zero limit still limits: curl alone would read it as "wait for ever".
+    for (auto limit : {200ms, 0ms}) {
+        SCOPED_TRACE(limit.count());
+        HttpClient client(HttpOptions{.total_timeout = limit});
+        auto response = client.get(url("/held"));
+        ASSERT_FALSE(response);
+        EXPECT_NE(response.error().find("Timeout was reached"), std::string::npos) << response.error();
+    }
     held.release();
 }
 
@@ -212,6 +218,11 @@ TEST(HttpClientErrors, ConnectionRefusedNamesTheCauseWithoutCredentials) {
     ASSERT_FALSE(response);
     EXPECT_NE(response.error().find("Couldn't connect to server"), std::string::npos) << response.error();
     EXPECT_EQ(response.error().find("s3cret-token"), std::string::npos) << response.error();
+
+    // curl's own text for a malformed URL may quote parts of it.
+    auto malformed = client.get("http://board:s3cret-token@[127.0.0.1/x");
+    ASSERT_FALSE(malformed);
+    EXPECT_EQ(malformed.error().find("s3cret-token"), std::string::npos) << malformed.error();
 }
 
 TEST(HttpClientErrors, ResponseUrlDropsCredentials) {
@@ -250,7 +261,7 @@ TEST(FakeWeatherService, ServesTheThreeDocumentsAndItsFaults) {
     using fakes::WeatherDocument;
     using fakes::WeatherFault;
     fakes::FakeWeatherService weather;
-    HttpClient client(HttpOptions{.total_timeout = 2s});
+    HttpClient client;
 
     auto points = client.get(weather.origin() + "/points/40.7128,-74.0060");
     ASSERT_TRUE(points) << points.error();
@@ -273,7 +284,8 @@ TEST(FakeWeatherService, ServesTheThreeDocumentsAndItsFaults) {
                           Case{WeatherFault::slow, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         weather.set_fault(WeatherDocument::forecast, c.fault);
-        HttpClient impatient(HttpOptions{.total_timeout = 300ms});
+        // Only the held answer meets the short limit; the others must not, even on a busy machine.
+        HttpClient impatient(HttpOptions{.total_timeout = c.fault == WeatherFault::slow ? 300ms : 20s});
         auto response = impatient.get(weather.forecast_url());
         if (c.status == 0) {
             EXPECT_FALSE(response);
