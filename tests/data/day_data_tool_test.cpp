@@ -124,6 +124,18 @@ TEST(DayDataTool, DaysStepByWholeDays) {
     EXPECT_EQ(lines[2]["current_time_text"], "11:30:00 am");
 }
 
+TEST(DayDataTool, SampleModeGivesTheSample) {
+    const std::string sample = std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/sample-mode.toml";
+    const auto r = run({tool, "--config", sample, "--at", "2026-12-15T17:00:00Z"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["parsha_he"], "יתרו");
+    EXPECT_EQ(lines[0]["hebrew_date_he"], "ט״ו שבט תשפ״ו");
+    EXPECT_EQ(lines[0]["zmanim"].size(), 10u);
+    EXPECT_EQ(lines[0]["ticker_text"], "demo");
+}
+
 TEST(DayDataTool, BadInputExitsWithAClearMessage) {
     struct Case {
         std::vector<std::string> args;
