@@ -15,6 +15,9 @@ inline constexpr std::string_view owner_service_origin = "https://boards.korvane
 
 inline constexpr std::string_view default_weather_user_agent = "Korvane/0.7.2 (+https://boards.korvane.example)";
 
+// The US National Weather Service's public forecast API: scheme and host, no trailing slash.
+inline constexpr std::string_view weather_api_origin = "https://api.weather.gov";
+
 // Live-stream presets. Marks and identifiers are lower case: addresses are lower-cased before
 // they are searched.
 inline constexpr std::string_view live_770_player_id = "3f2b8c1e-7d4a-4e96-b0a5-c81d2e9f6a47";

@@ -13,7 +13,9 @@
 namespace korvane {
 
 namespace {
-int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int real_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
 }  // namespace
 
 const FileOps& FileOps::real() {
@@ -32,7 +34,11 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
 
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                           const FileOps& ops) {
-    const auto temp = temporary_path_for(target);
+    return replace_file_via(target, temporary_path_for(target), bytes, mode, ops);
+}
+
+Result<void> replace_file_via(const std::filesystem::path& target, const std::filesystem::path& temp,
+                              std::string_view bytes, mode_t mode, const FileOps& ops) {
     auto failed = [&](int err, int fd) -> Result<void> {
         if (fd >= 0) ops.close(fd);
         ::unlink(temp.c_str());

@@ -31,6 +31,10 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 // the message is the operating system's description of the failure.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                           const FileOps& ops = FileOps::real());
+// The same through a temporary file of the caller's choosing, for files whose temporary name is
+// part of their format; it must lie in the target's folder.
+Result<void> replace_file_via(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                              std::string_view bytes, mode_t mode, const FileOps& ops = FileOps::real());
 
 // Reads a whole file; the message is the operating system's description of the failure.
 Result<std::string> read_file(const std::filesystem::path& path);

@@ -11,7 +11,8 @@
 
 namespace korvane::data {
 
-ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path)
+ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path,
+                               std::string weather_api_origin)
     : config_(std::move(config)),
       day_content_(DayContentSettings{config_.overrides, config_.datasets}, config_.content,
                    DatasetLocator{config_dir_of(config_path)}) {
@@ -20,7 +21,22 @@ ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::file
         logger->warn("configuration validation: {}", problem);
     }
     time_zone_ = Zone::configured_or_local(config_.timezone);
-    if (config_path && config_path->has_parent_path()) config_dir_ = config_path->parent_path();
+    // A bare file name has an empty parent: the working directory.
+    if (config_path) config_dir_ = config_path->parent_path();
+
+    // A configured zone shows its abbreviation in the forecast's update time, the system's local
+    // zone its numeric offset.
+    const bool zone_configured = config_.timezone && Zone::named(*config_.timezone);
+    weather::WeatherSetup weather;
+    weather.config_dir = config_dir_;
+    weather.refresh_minutes = config_.weather.refresh_minutes;
+    weather.request.zone = {time_zone_.tz(), !zone_configured};
+    weather.request.user_agent = config_.weather.user_agent;
+    weather.request.max_periods = config_.weather.max_periods;
+    weather.request.latitude = config_.location.latitude;
+    weather.request.longitude = config_.location.longitude;
+    weather.request.api_origin = std::move(weather_api_origin);
+    weather_.emplace(std::move(weather));
 }
 
 DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
@@ -28,9 +44,8 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     const auto& cfg = config_;
     const auto language = cfg.ui.language;
 
-    // 1. The weather step goes here: while the forecast is on, its line takes the place of the
-    // ticker text passed in.
-    std::string base_ticker = std::move(ticker_text);
+    // 1. Weather: while the forecast is on, its line takes the place of the ticker text.
+    std::string base_ticker = cfg.weather.enabled ? weather_->ticker_line(now) : std::move(ticker_text);
 
     // 2. Local now, with the offset in force at this very instant.
     const LocalMoment local = time_zone_.split(now);

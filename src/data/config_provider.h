@@ -9,6 +9,7 @@
 #include "data/daily_texts.h"
 #include "data/display_data.h"
 #include "data/zone.h"
+#include "weather/refresh.h"
 
 namespace korvane::data {
 
@@ -16,7 +17,9 @@ namespace korvane::data {
 class ConfigProvider final : public DataProvider {
 public:
     // Logs the configuration's problems and is built all the same; never fails.
-    explicit ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path = std::nullopt);
+    // `weather_api_origin` is the weather service's scheme and host; tests name a fake.
+    explicit ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path = std::nullopt,
+                            std::string weather_api_origin = std::string(config::weather_api_origin));
 
     DisplayData get(Moment now, std::string ticker_text) override;
 
@@ -24,6 +27,8 @@ public:
     const std::optional<std::filesystem::path>& config_dir() const { return config_dir_; }
     // The day's override, Hayom Yom and history files; `status_text()` is the status line's input.
     const DayContent& day_content() const { return day_content_; }
+    // The forecast's state for the System Status window: its last line and what it is doing.
+    const weather::WeatherState& weather() const { return *weather_; }
 
 private:
     config::AppConfig config_;
@@ -33,6 +38,8 @@ private:
     // no zone; looked up once here, never per call.
     Zone time_zone_;
     DayContent day_content_;
+    // The last good forecast line, its cache file and the fetch in flight; always present.
+    std::optional<weather::WeatherState> weather_;
 };
 
 // The ticker line: the status messages first, joined with " | ", then the ticker text; a ticker

@@ -1,0 +1,119 @@
+#include "weather/refresh.h"
+
+#include <system_error>
+
+#include "core/log.h"
+#include "core/unicode.h"
+
+namespace korvane::weather {
+
+namespace {
+
+constexpr std::int64_t nanoseconds_per_minute = 60'000'000'000;
+
+std::shared_ptr<spdlog::logger> logger() {
+    return log::get("korvane::data");
+}
+
+// An error text may quote the service's answer; its line breaks and other control characters
+// become spaces so that an answer cannot forge log lines.
+std::string one_log_line(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir) {
+    auto bytes = read_file(config_dir / weather_cache_file_name);
+    if (!bytes || !check_utf8(*bytes)) return std::nullopt;
+    auto text = trim(*bytes);
+    if (text.empty()) return std::nullopt;
+    return std::string(text);
+}
+
+WeatherState::WeatherState(WeatherSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.fetcher) setup_.fetcher = fetch_nws_ticker;
+    if (setup_.config_dir) text_ = load_weather_cache(*setup_.config_dir);
+}
+
+std::string WeatherState::ticker_line(Moment now) {
+    collect();
+    if (!in_flight_ && due(now)) spawn_fetch(now);
+    return text_ ? *text_ : std::string(weather_unavailable_text);
+}
+
+WeatherStatusReport WeatherState::status() const {
+    WeatherStatusReport report;
+    report.last_fetch = last_fetch_;
+    report.has_line = text_.has_value();
+    report.last_error = last_error_;
+    if (in_flight_) {
+        report.status = WeatherStatus::fetching;
+    } else if (!fetched_) {
+        report.status = WeatherStatus::never_fetched;
+    } else {
+        report.status = last_error_.empty() ? WeatherStatus::active : WeatherStatus::failed;
+    }
+    return report;
+}
+
+void WeatherState::collect() {
+    if (!receiver_) return;
+    auto received = receiver_->try_recv();
+    if (received.status == RecvStatus::empty) return;
+    in_flight_ = false;
+    receiver_.reset();
+    fetched_ = true;
+    if (received.status == RecvStatus::disconnected) {
+        // The worker ended without an answer; the next attempt follows the usual interval.
+        last_error_ = "the weather worker ended without an answer";
+        return;
+    }
+    auto& outcome = *received.value;
+    if (!outcome) {
+        last_error_ = outcome.error();
+        logger()->warn("weather fetch failed: {}", one_log_line(outcome.error()));
+        return;
+    }
+    last_error_.clear();
+    text_ = std::move(*outcome);
+    save_cache(*text_);
+}
+
+bool WeatherState::due(Moment now) const {
+    if (!last_fetch_) return true;
+    // A display clock moved back past the last start (the test clock) makes a refresh due at once.
+    if (now < *last_fetch_) return true;
+    // Unsigned arithmetic keeps the difference exact across the whole range of moments, and a
+    // huge refresh interval simply never falls due instead of overflowing.
+    const auto elapsed = static_cast<std::uint64_t>(now.time_since_epoch().count()) -
+                         static_cast<std::uint64_t>(last_fetch_->time_since_epoch().count());
+    return elapsed / nanoseconds_per_minute >= setup_.refresh_minutes;
+}
+
+void WeatherState::spawn_fetch(Moment now) {
+    last_fetch_ = now;
+    auto [sender, receiver] = oneshot_channel<Result<std::string>>();
+    receiver_ = std::move(receiver);
+    in_flight_ = true;
+    spawn_worker("weather", [fetcher = setup_.fetcher, request = setup_.request, sender = std::move(sender)]() mutable {
+        // A provider that has gone away dropped its receiver; the outcome is then discarded.
+        sender.send(fetcher(request));
+    });
+}
+
+void WeatherState::save_cache(const std::string& line) {
+    if (!setup_.config_dir) return;
+    const auto& folder = *setup_.config_dir;
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    Result<void> saved = ec ? fail(os_error_text(ec.value()))
+                            : replace_file_via(folder / weather_cache_file_name, folder / weather_cache_temporary_name,
+                                               line, 0644, setup_.file_ops ? *setup_.file_ops : FileOps::real());
+    if (!saved) logger()->warn("unable to save weather cache: {}", saved.error());
+}
+
+}  // namespace korvane::weather
