@@ -16,13 +16,13 @@
 #include <date/date.h>
 
 #include "config/fields.h"
+#include "core/moment.h"
 #include "core/result.h"
 #include "data/dataset_paths.h"
 
 namespace korvane::data {
 
-// A UTC moment of the display clock.
-using Moment = std::chrono::sys_time<std::chrono::nanoseconds>;
+using korvane::Moment;
 
 // One optional value per key: a key given in the file replaces its normal source, even when
 // empty.

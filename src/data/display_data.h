@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/moment.h"
+
 namespace korvane::data {
 
 // A local time of day: the time since local midnight, in [0, 24 h).
 using TimeOfDay = std::chrono::nanoseconds;
 
-// A UTC moment as the display clock gives it. Microseconds, so that every civil year from 1 to
-// 9999 can be represented (a count of nanoseconds ends in 2262).
-using Moment = std::chrono::sys_time<std::chrono::microseconds>;
+using korvane::Moment;
 
 // One row of a time list.
 struct TimeLabel {

@@ -14,13 +14,13 @@
 
 #include "core/channel.h"
 #include "core/file.h"
+#include "core/moment.h"
 #include "core/result.h"
 #include "weather/fetch.h"
 
 namespace korvane::weather {
 
-// A UTC moment of the display clock.
-using Moment = std::chrono::sys_time<std::chrono::nanoseconds>;
+using korvane::Moment;
 
 inline constexpr std::string_view weather_unavailable_text = "Weather temporarily unavailable";
 inline constexpr std::string_view weather_cache_file_name = ".weather-cache.txt";

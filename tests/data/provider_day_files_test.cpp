@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Moment utc(int y, unsigned m, unsigned d, std::chrono::nanoseconds time) {
+Moment utc(int y, unsigned m, unsigned d, std::chrono::microseconds time) {
     return Moment{date::sys_days{date::year_month_day{date::year{y}, date::month{m}, date::day{d}}}} + time;
 }
 
