@@ -9,7 +9,9 @@ namespace korvane::weather {
 
 namespace {
 
-constexpr std::int64_t nanoseconds_per_minute = 60'000'000'000;
+// Ticks of the display clock's moment in one minute.
+constexpr std::uint64_t ticks_per_minute =
+    std::chrono::duration_cast<Moment::duration>(std::chrono::minutes(1)).count();
 
 std::shared_ptr<spdlog::logger> logger() {
     return log::get("korvane::data");
@@ -91,7 +93,7 @@ bool WeatherState::due(Moment now) const {
     // huge refresh interval simply never falls due instead of overflowing.
     const auto elapsed = static_cast<std::uint64_t>(now.time_since_epoch().count()) -
                          static_cast<std::uint64_t>(last_fetch_->time_since_epoch().count());
-    return elapsed / nanoseconds_per_minute >= setup_.refresh_minutes;
+    return elapsed / ticks_per_minute >= setup_.refresh_minutes;
 }
 
 void WeatherState::spawn_fetch(Moment now) {
