@@ -22,7 +22,8 @@
 //
 //   enum class ThemePreset { classic_dark, ... };
 //   template <> struct EnumInfo<ThemePreset> {
-//       static constexpr std::array<EnumName<ThemePreset>, N> names{{ {ThemePreset::classic_dark, "classic_dark"}, ... }};
+//       static constexpr std::array<EnumName<ThemePreset>, N> names{{ {ThemePreset::classic_dark, "classic_dark"}, ...
+//       }};
 //   };
 //
 // Member types the forms understand: bool, std::uint8_t, std::uint32_t, std::uint64_t,
@@ -73,7 +74,9 @@ template <class E>
 struct EnumInfo;
 
 template <class T>
-concept Enumeration = std::is_enum_v<T> && requires { EnumInfo<T>::names; };
+concept Enumeration = std::is_enum_v<T> && requires {
+    EnumInfo<T>::names;
+};
 
 template <class T>
 struct is_vector : std::false_type {};

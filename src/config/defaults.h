@@ -1,0 +1,36 @@
+#pragma once
+
+// Built-in addresses and constants of the configuration's defaults, held once. Code that talks
+// to one of these services takes its base as a parameter, so tests can point it at a fake peer.
+
+#include <string_view>
+
+namespace korvane::config {
+
+// The program's version, as carried by the default weather User-Agent and the gateway links.
+inline constexpr std::string_view program_version = "0.7.2";
+
+// The owner service's HTTPS origin: no path, no trailing slash.
+inline constexpr std::string_view owner_service_origin = "https://boards.korvane.example";
+
+inline constexpr std::string_view default_weather_user_agent = "Korvane/0.7.2 (+https://boards.korvane.example)";
+
+// Live-stream presets. Marks and identifiers are lower case: addresses are lower-cased before
+// they are searched.
+inline constexpr std::string_view live_770_player_id = "3f2b8c1e-7d4a-4e96-b0a5-c81d2e9f6a47";
+inline constexpr std::string_view live_770_player_url =
+    "https://play.streamvu.test/player/?3f2b8c1e-7d4a-4e96-b0a5-c81d2e9f6a47";
+inline constexpr std::string_view kotel_player_url = "https://kotel.cam.test/player;stream=kotel;autoplay=1";
+inline constexpr std::string_view kotel_player_mark = "kotel.cam.test/player";
+inline constexpr std::string_view kotel_playlist_path = "live_kotel3_abr/playlist.m3u8";
+inline constexpr std::string_view retired_kotel_stream_id = "x7kq2pl9wz4";
+
+// Payment providers' public web domains (lower-case ASCII).
+inline constexpr std::string_view cash_app_domain = "cash.app";
+inline constexpr std::string_view venmo_domain = "venmo.com";
+inline constexpr std::string_view paypal_domain = "paypal.com";
+inline constexpr std::string_view paypal_short_domain = "paypal.me";
+
+inline constexpr std::string_view default_zelle_label = "555-010-0199";
+
+}  // namespace korvane::config

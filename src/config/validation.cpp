@@ -1,0 +1,159 @@
+#include <cmath>
+#include <stdexcept>
+
+#include <date/tz.h>
+
+#include "config/app_config.h"
+#include "config/clock_time.h"
+#include "config/https_origin.h"
+#include "core/unicode.h"
+
+namespace korvane::config {
+
+namespace {
+
+bool is_time_zone_name(const std::string& name) {
+    try {
+        return date::locate_zone(name) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string in_quotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+struct OffsetCheck {
+    std::int64_t ZmanimConfig::*member;
+    std::string_view name;
+};
+constexpr OffsetCheck offset_checks[] = {
+    {&ZmanimConfig::alos_minutes_before_sunrise, "Alos offset"},
+    {&ZmanimConfig::tefillin_minutes_before_sunrise, "Tefillin offset"},
+    {&ZmanimConfig::tzeis_minutes_after_sunset, "Tzeis offset"},
+    {&ZmanimConfig::motzaei_shabbat_minutes_after_sunset, "Motzaei Shabbos offset"},
+    {&ZmanimConfig::candle_lighting_minutes_before_sunset, "Candle-lighting offset"},
+};
+
+struct FixedTimesCheck {
+    std::vector<std::string> ServicesConfig::*member;
+    std::string_view name;
+};
+constexpr FixedTimesCheck fixed_time_checks[] = {
+    {&ServicesConfig::shacharis, "Shacharis"},
+    {&ServicesConfig::mincha, "Mincha"},
+    {&ServicesConfig::maariv, "Maariv"},
+};
+
+constexpr std::string_view identifier_ending = " must contain 1-64 letters, numbers, hyphens, or underscores.";
+
+}  // namespace
+
+std::vector<std::string> AppConfig::validation_errors() const {
+    std::vector<std::string> errors;
+    const auto add = [&](std::string message) { errors.push_back(std::move(message)); };
+
+    if (!std::isfinite(location.latitude) || std::fabs(location.latitude) > 90)
+        add("Latitude must be between -90 and 90.");
+    if (!std::isfinite(location.longitude) || std::fabs(location.longitude) > 180)
+        add("Longitude must be between -180 and 180.");
+    if (!std::isfinite(location.elevation_meters) || location.elevation_meters < -500 ||
+        location.elevation_meters > 9000)
+        add("Elevation must be between -500 and 9000 meters.");
+    if (timezone && !is_time_zone_name(*timezone))
+        add("Invalid timezone: " + in_quotes(*timezone) + " (example: America/New_York).");
+
+    for (const auto& check : offset_checks) {
+        const std::int64_t minutes = zmanim.*(check.member);
+        if (minutes < 0 || minutes > 300) add(std::string(check.name) + " must be between 0 and 300 minutes.");
+    }
+
+    for (const auto& check : fixed_time_checks)
+        for (const auto& entry : services.*(check.member))
+            if (!parse_clock_time(entry))
+                add(std::string(check.name) + " time " + in_quotes(entry) + " must use HH:MM (24-hour).");
+    for (const auto& item : classes.items)
+        if (!parse_clock_time(item.time))
+            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) + " must use HH:MM (24-hour).");
+
+    bool any_enabled_rule = false;
+    for (const auto& rule : services.rules) any_enabled_rule = any_enabled_rule || rule.enabled;
+    if (services.shacharis.empty() && services.mincha.empty() && services.maariv.empty() && !any_enabled_rule)
+        add("At least one fixed tefillah time or enabled automatic rule is required.");
+    for (std::size_t i = 0; i < services.rules.size(); ++i) {
+        const ServiceRule& rule = services.rules[i];
+        const std::string number = std::to_string(i + 1);
+        if (rule.offset_minutes < -720 || rule.offset_minutes > 720)
+            add("Tefillah rule " + number + " offset must be between -720 and 720 minutes.");
+        if (rule.rounding != ScheduleRounding::none && (rule.rounding_minutes < 1 || rule.rounding_minutes > 60))
+            add("Tefillah rule " + number + " rounding increment must be between 1 and 60 minutes.");
+    }
+
+    const float speed = ui.scroll_speed_multiplier;
+    if (!std::isfinite(speed) || speed < 0.1f || speed > 3.0f)
+        add("Scroll speed multiplier must be between 0.1 and 3.0.");
+
+    if (weather.enabled) {
+        if (is_blank(weather.user_agent) || weather.user_agent.find("set contact") != std::string::npos)
+            add("Weather User-Agent must include real operator contact information.");
+        if (weather.refresh_minutes == 0) add("Weather refresh interval must be at least one minute.");
+        if (weather.max_periods < 2 || weather.max_periods > 40)
+            add("Weather forecast periods must be between 2 and 40.");
+    }
+
+    if (overrides.enabled && is_blank(overrides.dir))
+        add("Overrides directory cannot be empty when overrides are enabled.");
+    if (datasets.hayom_yom_enabled && is_blank(datasets.hayom_yom_dir))
+        add("Hayom Yom dataset directory cannot be empty when the dataset is enabled.");
+    if (datasets.day_raw_enabled && is_blank(datasets.day_raw_dir))
+        add("Raw day dataset directory cannot be empty when the dataset is enabled.");
+
+    if (alerts.sof_zman_ksh_enabled) {
+        if (alerts.sof_zman_ksh_lead_seconds < 1 || alerts.sof_zman_ksh_lead_seconds > 3600)
+            add("Sof Zman Shema alert lead must be between 1 and 3600 seconds.");
+        const float hz = alerts.sof_zman_ksh_flash_hz;
+        if (!std::isfinite(hz) || hz < 0.25f || hz > 10.0f)
+            add("Sof Zman Shema flash rate must be between 0.25 and 10 Hz.");
+        if (alerts.sof_zman_ksh_sound_seconds > 120) add("Sof Zman Shema sound duration cannot exceed 120 seconds.");
+    }
+
+    if (experimental.web_embed_enabled && is_blank(experimental.web_embed_url))
+        add("Live stream URL cannot be empty while embedding is enabled.");
+
+    if (remote_management.enabled) {
+        if (!detail::https_origin(remote_management.service_url))
+            add("Remote management service must be an HTTPS origin.");
+        if (remote_management.poll_seconds < 15 || remote_management.poll_seconds > 3600)
+            add("Remote management polling must be between 15 and 3600 seconds.");
+        if (remote_management.protocol_version != 1 && remote_management.protocol_version != 2)
+            add("Remote management protocol must be version 1 or 2.");
+    }
+
+    if (payments.enabled) {
+        if (payments.rotation_seconds < 1 || payments.rotation_seconds > 300)
+            add("Payment QR rotation must be between 1 and 300 seconds.");
+        bool any_account = false;
+        for (const auto& info : payment_methods) any_account = any_account || (payments.*(info.account)).enabled;
+        if (!any_account) add("Enable at least one payment method when the payment panel is enabled.");
+        if (payments.gateway_enabled) {
+            if (auto origin = payment_gateway_origin(payments.gateway_base_url); !origin) add(origin.error());
+            if (!is_payment_identifier(payments.board_id)) add("Payment board ID" + std::string(identifier_ending));
+            if (!is_payment_identifier(payments.campaign_id))
+                add("Payment campaign ID" + std::string(identifier_ending));
+        }
+        for (const auto& info : payment_methods) {
+            const PaymentAccountConfig& account = payments.*(info.account);
+            if (account.qr_image_data && !is_blank(*account.qr_image_data)) continue;
+            const PaymentPayload payload = payment_display_payload(info.method, account, payments);
+            const bool no_payload = !payload || !*payload;
+            if (no_payload && account.enabled && is_blank(account.qr_image))
+                add(std::string(info.label) + " needs a payment URL or an official QR image.");
+            if (!payload) add(std::string(info.label) + " " + payload.error());
+        }
+    }
+
+    return errors;
+}
+
+}  // namespace korvane::config

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "config/clock_time.h"
+#include "config/config.h"
+
+namespace korvane::config {
+namespace {
+
+using Messages = std::vector<std::string>;
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_value = std::numeric_limits<double>::infinity();
+
+struct Case {
+    const char* name;
+    std::function<void(AppConfig&)> change;
+    Messages expected;
+};
+
+const std::string payment_origin = "https://pay.example";
+
+void payments_on(AppConfig& c) {
+    c.payments.enabled = true;
+    c.payments.zelle.enabled = false;
+    c.payments.cash_app.enabled = false;
+    c.payments.custom.payment_url = "https://give.example/shul";
+    c.payments.custom.enabled = true;
+}
+
+TEST(Validation, DefaultDocumentIsValid) {
+    EXPECT_EQ(AppConfig{}.validation_errors(), Messages{});
+}
+
+// Each check alone, on top of the default document, with its exact message.
+TEST(Validation, EachCheckAlone) {
+    const std::string offset_end = " must be between 0 and 300 minutes.";
+    const Case cases[] = {
+        {"latitude edges pass",
+         [](AppConfig& c) {
+             c.location.latitude = -90;
+             c.location.longitude = 180;
+             c.location.elevation_meters = 9000;
+         },
+         {}},
+        {"latitude", [](AppConfig& c) { c.location.latitude = 90.5; }, {"Latitude must be between -90 and 90."}},
+        {"latitude nan",
+         [](AppConfig& c) { c.location.latitude = nan_value; },
+         {"Latitude must be between -90 and 90."}},
+        {"latitude inf",
+         [](AppConfig& c) { c.location.latitude = inf_value; },
+         {"Latitude must be between -90 and 90."}},
+        {"longitude",
+         [](AppConfig& c) { c.location.longitude = -inf_value; },
+         {"Longitude must be between -180 and 180."}},
+        {"elevation",
+         [](AppConfig& c) { c.location.elevation_meters = -500.5; },
+         {"Elevation must be between -500 and 9000 meters."}},
+        {"elevation nan",
+         [](AppConfig& c) { c.location.elevation_meters = nan_value; },
+         {"Elevation must be between -500 and 9000 meters."}},
+        {"zone passes", [](AppConfig& c) { c.timezone = "America/New_York"; }, {}},
+        {"zone case",
+         [](AppConfig& c) { c.timezone = "america/new_york"; },
+         {"Invalid timezone: \"america/new_york\" (example: America/New_York)."}},
+        {"zone space",
+         [](AppConfig& c) { c.timezone = " Asia/Jerusalem"; },
+         {"Invalid timezone: \" Asia/Jerusalem\" (example: America/New_York)."}},
+        {"zone empty", [](AppConfig& c) { c.timezone = ""; }, {"Invalid timezone: \"\" (example: America/New_York)."}},
+        {"offset edges pass",
+         [](AppConfig& c) {
+             c.zmanim.alos_minutes_before_sunrise = 300;
+             c.zmanim.tzeis_minutes_after_sunset = 0;
+         },
+         {}},
+        {"alos", [](AppConfig& c) { c.zmanim.alos_minutes_before_sunrise = 301; }, {"Alos offset" + offset_end}},
+        {"tefillin",
+         [](AppConfig& c) { c.zmanim.tefillin_minutes_before_sunrise = -1; },
+         {"Tefillin offset" + offset_end}},
+        {"tzeis", [](AppConfig& c) { c.zmanim.tzeis_minutes_after_sunset = 1000; }, {"Tzeis offset" + offset_end}},
+        {"motzaei",
+         [](AppConfig& c) { c.zmanim.motzaei_shabbat_minutes_after_sunset = -5; },
+         {"Motzaei Shabbos offset" + offset_end}},
+        {"candles",
+         [](AppConfig& c) { c.zmanim.candle_lighting_minutes_before_sunset = 301; },
+         {"Candle-lighting offset" + offset_end}},
+        {"shacharis",
+         [](AppConfig& c) {
+             c.services.shacharis = {" 06:30 ", "24:00", "7:60 "};
+         },
+         {"Shacharis time \"24:00\" must use HH:MM (24-hour).", "Shacharis time \"7:60 \" must use HH:MM (24-hour)."}},
+        {"mincha",
+         [](AppConfig& c) { c.services.mincha = {"13:30:00"}; },
+         {"Mincha time \"13:30:00\" must use HH:MM (24-hour)."}},
+        {"maariv",
+         [](AppConfig& c) { c.services.maariv = {"8:15 PM"}; },
+         {"Maariv time \"8:15 PM\" must use HH:MM (24-hour)."}},
+        {"class",
+         [](AppConfig& c) {
+             c.classes.items = {{"19:00\u00A0", "ok"}, {"7pm", "\u05E9\u05D9\u05E2\u05D5\u05E8"}};
+         },
+         {"Shiur time \"7pm\" for \"\u05E9\u05D9\u05E2\u05D5\u05E8\" must use HH:MM (24-hour)."}},
+        {"no times",
+         [](AppConfig& c) {
+             c.services = {{}, {}, {}, {ServiceRule{.enabled = false}}};
+         },
+         {"At least one fixed tefillah time or enabled automatic rule is required."}},
+        {"an enabled rule is enough",
+         [](AppConfig& c) {
+             c.services = {{}, {}, {}, {ServiceRule{}}};
+         },
+         {}},
+        {"a bad fixed time still counts",
+         [](AppConfig& c) {
+             c.services = {{"x"}, {}, {}, {}};
+         },
+         {"Shacharis time \"x\" must use HH:MM (24-hour)."}},
+        {"rules",
+         [](AppConfig& c) {
+             c.services.rules = {ServiceRule{.offset_minutes = 720},
+                                 ServiceRule{.enabled = false, .offset_minutes = -721, .rounding_minutes = 0},
+                                 ServiceRule{.rounding = ScheduleRounding::none, .rounding_minutes = 0},
+                                 ServiceRule{.rounding_minutes = 61}};
+         },
+         {"Tefillah rule 2 offset must be between -720 and 720 minutes.",
+          "Tefillah rule 2 rounding increment must be between 1 and 60 minutes.",
+          "Tefillah rule 4 rounding increment must be between 1 and 60 minutes."}},
+        {"scroll edges pass", [](AppConfig& c) { c.ui.scroll_speed_multiplier = 0.1f; }, {}},
+        {"scroll",
+         [](AppConfig& c) { c.ui.scroll_speed_multiplier = 3.01f; },
+         {"Scroll speed multiplier must be between 0.1 and 3.0."}},
+        {"scroll nan",
+         [](AppConfig& c) { c.ui.scroll_speed_multiplier = std::numeric_limits<float>::quiet_NaN(); },
+         {"Scroll speed multiplier must be between 0.1 and 3.0."}},
+        {"weather off",
+         [](AppConfig& c) {
+             c.weather = {false, 0, " ", 50};
+         },
+         {}},
+        {"weather on",
+         [](AppConfig& c) {
+             c.weather = {true, 0, " ", 50};
+         },
+         {"Weather User-Agent must include real operator contact information.",
+          "Weather refresh interval must be at least one minute.",
+          "Weather forecast periods must be between 2 and 40."}},
+        {"weather placeholder",
+         [](AppConfig& c) {
+             c.weather = {true, 1, "Shul (set contact here)", 1};
+         },
+         {"Weather User-Agent must include real operator contact information.",
+          "Weather forecast periods must be between 2 and 40."}},
+        {"overrides",
+         [](AppConfig& c) { c.overrides.dir = " "; },
+         {"Overrides directory cannot be empty when overrides are enabled."}},
+        {"overrides off",
+         [](AppConfig& c) {
+             c.overrides = {false, ""};
+         },
+         {}},
+        {"hayom yom",
+         [](AppConfig& c) { c.datasets.hayom_yom_dir = ""; },
+         {"Hayom Yom dataset directory cannot be empty when the dataset is enabled."}},
+        {"day raw",
+         [](AppConfig& c) {
+             c.datasets.day_raw_enabled = true;
+             c.datasets.day_raw_dir = "\t";
+         },
+         {"Raw day dataset directory cannot be empty when the dataset is enabled."}},
+        {"alert off",
+         [](AppConfig& c) {
+             c.alerts = {false, 0, 0.0f, false, 500};
+         },
+         {}},
+        {"alert",
+         [](AppConfig& c) {
+             c.alerts = {true, 3601, 10.5f, false, 121};
+         },
+         {"Sof Zman Shema alert lead must be between 1 and 3600 seconds.",
+          "Sof Zman Shema flash rate must be between 0.25 and 10 Hz.",
+          "Sof Zman Shema sound duration cannot exceed 120 seconds."}},
+        {"alert lead 0 and flash inf",
+         [](AppConfig& c) {
+             c.alerts.sof_zman_ksh_lead_seconds = 0;
+             c.alerts.sof_zman_ksh_flash_hz = std::numeric_limits<float>::infinity();
+         },
+         {"Sof Zman Shema alert lead must be between 1 and 3600 seconds.",
+          "Sof Zman Shema flash rate must be between 0.25 and 10 Hz."}},
+        {"embed",
+         [](AppConfig& c) {
+             c.experimental.web_embed_enabled = true;
+             c.experimental.web_embed_url = " ";
+         },
+         {"Live stream URL cannot be empty while embedding is enabled."}},
+        {"remote passes",
+         [](AppConfig& c) {
+             c.remote_management.enabled = true;
+             c.remote_management.service_url = " https://owner.example:8443/ ";
+         },
+         {}},
+        {"remote",
+         [](AppConfig& c) { c.remote_management = {true, "https://owner.example/api", "", "", "", 0, 14, 3}; },
+         {"Remote management service must be an HTTPS origin.",
+          "Remote management polling must be between 15 and 3600 seconds.",
+          "Remote management protocol must be version 1 or 2."}},
+        {"remote query",
+         [](AppConfig& c) { c.remote_management = {true, "https://owner.example?", "", "", "", 0, 3601, 0}; },
+         {"Remote management service must be an HTTPS origin.",
+          "Remote management polling must be between 15 and 3600 seconds.",
+          "Remote management protocol must be version 1 or 2."}},
+        {"remote fragment",
+         [](AppConfig& c) {
+             c.remote_management.enabled = true;
+             c.remote_management.service_url = "https://owner.example/#";
+         },
+         {"Remote management service must be an HTTPS origin."}},
+        {"remote user",
+         [](AppConfig& c) {
+             c.remote_management.enabled = true;
+             c.remote_management.service_url = "https://me@owner.example";
+         },
+         {"Remote management service must be an HTTPS origin."}},
+        {"remote http",
+         [](AppConfig& c) {
+             c.remote_management.enabled = true;
+             c.remote_management.service_url = "http://owner.example";
+         },
+         {"Remote management service must be an HTTPS origin."}},
+        {"remote off", [](AppConfig& c) { c.remote_management = {false, "ftp://x", "", "", "", 0, 0, 9}; }, {}},
+        {"payments off",
+         [](AppConfig& c) {
+             c.payments.zelle = {true, "", "http://x", "", {}};
+             c.payments.rotation_seconds = 0;
+         },
+         {}},
+        {"payments on", payments_on, {}},
+        {"rotation",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.rotation_seconds = 301;
+         },
+         {"Payment QR rotation must be between 1 and 300 seconds."}},
+        {"no account",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.custom.enabled = false;
+         },
+         {"Enable at least one payment method when the payment panel is enabled."}},
+        {"account without destination",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.venmo.enabled = true;
+             c.payments.venmo.qr_image = " ";
+         },
+         {"Venmo needs a payment URL or an official QR image."}},
+        {"rejected url, enabled, no image",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.venmo = {true, "", "https://x.example", "", {}};
+         },
+         {"Venmo needs a payment URL or an official QR image.", "Venmo payment URL must use venmo.com."}},
+        {"rejected url, disabled",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.paypal = {false, "", "paypal.me/x", "", {}};
+         },
+         {"PayPal payment URL must begin with https://."}},
+        {"imported image excuses",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.venmo = {true, "", "bad", "", "data:image/png;base64,AAAA"};
+         },
+         {}},
+        {"blank imported image does not",
+         [](AppConfig& c) {
+             payments_on(c);
+             c.payments.cash_app = {true, "", "$", "qr.png", " "};
+         },
+         {"Cash App Cashtag must contain 1-20 letters, numbers, or underscores and include a letter."}},
+    };
+    for (const auto& c : cases) {
+        AppConfig config;
+        c.change(config);
+        EXPECT_EQ(config.validation_errors(), c.expected) << c.name;
+    }
+}
+
+TEST(Validation, GatewayProblemsRepeatUnderEachAccountWithAPayload) {
+    AppConfig c;
+    payments_on(c);
+    c.payments.gateway_enabled = true;
+    c.payments.board_id = std::string(65, 'b');
+    c.payments.campaign_id = "spring drive";
+    c.payments.venmo = {true, "", "https://venmo.com/shul", "", {}};
+    c.payments.zelle = {true, "", "", "assets/payments/zelle.png", {}};  // no payload: no gateway error
+    const std::string board_error = "board ID must contain 1-64 letters, numbers, hyphens, or underscores.";
+    EXPECT_EQ(c.validation_errors(),
+              (Messages{"Payment board ID must contain 1-64 letters, numbers, hyphens, or underscores.",
+                        "Payment campaign ID must contain 1-64 letters, numbers, hyphens, or underscores.",
+                        "Venmo needs a payment URL or an official QR image.", "Venmo " + board_error,
+                        "Other payment link needs a payment URL or an official QR image.",
+                        "Other payment link " + board_error}));
+
+    c.payments.gateway_base_url = "https://pay.example/x";
+    c.payments.board_id = "lobby";
+    c.payments.campaign_id = "general";
+    c.payments.custom.qr_image = "assets/payments/custom.png";
+    const std::string origin_error = "payment gateway URL must be an HTTPS origin without a path.";
+    EXPECT_EQ(c.validation_errors(), (Messages{origin_error, "Venmo needs a payment URL or an official QR image.",
+                                               "Venmo " + origin_error, "Other payment link " + origin_error}));
+}
+
+TEST(Validation, SeveralProblemsInCheckOrder) {
+    AppConfig c;
+    c.content.bottom_status_he = "not checked";
+    c.payments.enabled = true;
+    c.payments.rotation_seconds = 0;
+    c.payments.zelle.enabled = c.payments.cash_app.enabled = false;
+    c.remote_management.enabled = true;
+    c.remote_management.poll_seconds = 5;
+    c.experimental.web_embed_enabled = true;
+    c.experimental.web_embed_url = "";
+    c.ui.scroll_speed_multiplier = 0;
+    c.services.maariv = {"25:00"};
+    c.zmanim.tzeis_minutes_after_sunset = -1;
+    c.timezone = "Mars/Olympus";
+    c.location.longitude = 200;
+    EXPECT_EQ(
+        c.validation_errors(),
+        (Messages{"Longitude must be between -180 and 180.",
+                  "Invalid timezone: \"Mars/Olympus\" (example: America/New_York).",
+                  "Tzeis offset must be between 0 and 300 minutes.", "Maariv time \"25:00\" must use HH:MM (24-hour).",
+                  "Scroll speed multiplier must be between 0.1 and 3.0.",
+                  "Live stream URL cannot be empty while embedding is enabled.",
+                  "Remote management polling must be between 15 and 3600 seconds.",
+                  "Payment QR rotation must be between 1 and 300 seconds.",
+                  "Enable at least one payment method when the payment panel is enabled."}));
+}
+
+TEST(ClockTime, Parse) {
+    const std::pair<const char*, std::optional<ClockTime>> cases[] = {
+        {"06:30", ClockTime{6, 30}},
+        {"00:00", ClockTime{0, 0}},
+        {"23:59", ClockTime{23, 59}},
+        {"7:05", ClockTime{7, 5}},
+        {" \u00A007:05\u2003\n", ClockTime{7, 5}},
+        {"24:00", std::nullopt},
+        {"12:60", std::nullopt},
+        {"12:30:00", std::nullopt},
+        {"8:15 PM", std::nullopt},
+        {"123:00", std::nullopt},
+        {"12:", std::nullopt},
+        {":30", std::nullopt},
+        {"12 :30", std::nullopt},
+        {"12: 30", std::nullopt},
+        {"+1:30", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_clock_time(text), expected) << text;
+    EXPECT_EQ(parse_clock_time("19:45")->since_midnight(), std::chrono::minutes(19 * 60 + 45));
+}
+
+}  // namespace
+}  // namespace korvane::config
