@@ -16,14 +16,14 @@ using namespace date::literals;
 const date::year_month_day longest_gap = 2026_y / 12 / 21;
 
 void BM_CalendarLinesLongestEventSearch(benchmark::State& state) {
-    const auto& zone = *date::locate_zone("America/New_York");
+    const auto zone = korvane::data::Zone::named("America/New_York").value();
     for (auto _ : state) benchmark::DoNotOptimize(korvane::data::calendar_lines(longest_gap, zone, false));
 }
 BENCHMARK(BM_CalendarLinesLongestEventSearch);
 
 // Every line of this module for each day of a year, in turn.
 void BM_CalendarLinesYearOfDays(benchmark::State& state) {
-    const auto& zone = *date::locate_zone("Asia/Jerusalem");
+    const auto zone = korvane::data::Zone::named("Asia/Jerusalem").value();
     auto day = date::sys_days{2026_y / 1 / 1};
     for (auto _ : state) {
         auto lines = korvane::data::calendar_lines(day, zone, true);

@@ -16,10 +16,6 @@ using platform::HebrewMonth;
 using platform::Location;
 using platform::SpecialDayKind;
 
-constexpr std::array<std::string_view, 7> weekday_names = {
-    "ראשון", "שני", "שלישי", "רביעי", "חמישי", "שישי", "שבת",
-};
-
 constexpr std::array<std::string_view, platform::portion::count> portion_names = {
     "וילך",       "האזינו",     "בראשית",
     "נח",         "לך לך",      "וירא",
@@ -126,7 +122,7 @@ std::string rosh_chodesh_weekdays(const std::vector<date::sys_days>& days) {
     std::string out = "ביום ";
     std::string_view previous;
     for (auto day : days) {
-        auto name = hebrew_weekday_name(date::weekday{day});
+        auto name = weekday_name_he(date::weekday{day});
         if (name == previous) continue;
         if (!previous.empty()) out.append(" וביום ");
         out.append(name);
@@ -162,23 +158,17 @@ std::string weekly_portion(date::sys_days today, bool israel) {
     return out;
 }
 
-std::string molad_line(const NextMonth& m, const date::time_zone& zone) {
+std::string molad_line(const NextMonth& m, const Zone& zone) {
     auto molad = platform::molad(m.year, m.month);
     if (!molad) return {};
-    date::local_seconds local;
-    try {
-        local = zone.to_local(molad->instant);
-    } catch (const std::exception&) {
-        return {};
-    }
-    auto local_day = date::floor<date::days>(local);
-    auto time = date::hh_mm_ss<std::chrono::seconds>(local - local_day);
+    const auto local = zone.split(Moment{molad->instant});
+    const auto time = date::hh_mm_ss<std::chrono::seconds>(std::chrono::floor<std::chrono::seconds>(local.time_of_day));
     const auto hour = time.hours().count();
     const bool daytime = hour >= 6 && hour < 18;
     // The Hebrew night belongs to the next day: from 18:00 it is named after tomorrow.
-    const auto named_day = hour >= 18 ? local_day + date::days{1} : local_day;
+    const auto named_day = hour >= 18 ? local.weekday + date::days{1} : local.weekday;
     return fmt::format("מולד חודש {} {} {} {:02}:{:02} {}-חל׳", announcement_month(m), daytime ? "יום" : "ליל",
-                       hebrew_weekday_name(date::weekday{named_day}), hour, time.minutes().count(), molad->chalakim);
+                       weekday_name_he(named_day), hour, time.minutes().count(), molad->chalakim);
 }
 
 // Which kind an event entry came from decides the order on one day: Yom Tov before special weekdays.
@@ -237,15 +227,11 @@ std::string coming_event(date::sys_days today, bool israel) {
 
 }  // namespace
 
-std::string_view hebrew_weekday_name(date::weekday weekday) {
-    return weekday_names[weekday.c_encoding()];
-}
-
 date::sys_days reading_day(date::sys_days day) {
     return day + (date::Saturday - date::weekday{day});
 }
 
-CalendarLines calendar_lines(date::year_month_day local_date, const date::time_zone& zone, bool israel) {
+CalendarLines calendar_lines(date::year_month_day local_date, const Zone& zone, bool israel) {
     CalendarLines lines;
     const date::sys_days today{local_date};
     auto hd = hebrew_day(today);

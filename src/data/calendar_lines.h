@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include <date/date.h>
-#include <date/tz.h>
 
+#include "data/zone.h"
 #include "platform/hebrew_calendar.h"
 
 namespace korvane::data {
@@ -30,10 +30,7 @@ struct CalendarLines {
     bool operator==(const CalendarLines&) const = default;
 };
 
-CalendarLines calendar_lines(date::year_month_day local_date, const date::time_zone& zone, bool israel);
-
-// The Hebrew name of a civil weekday ("ראשון" ... "שבת").
-std::string_view hebrew_weekday_name(date::weekday weekday);
+CalendarLines calendar_lines(date::year_month_day local_date, const Zone& zone, bool israel);
 
 // The coming Saturday: the day itself when it is a Saturday.
 date::sys_days reading_day(date::sys_days day);

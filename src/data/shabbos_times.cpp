@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "data/calendar_lines.h"
+#include "data/display_data.h"
 #include "data/hebrew_dates.h"
 #include "platform/hebrew_calendar.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 using platform::HebrewMonth;
 
-// The board's h:mm form: 12-hour clock, no am/pm, seconds dropped.
-std::string clock_text(std::int64_t seconds_of_day) {
-    auto hour = (seconds_of_day / 3600) % 12;
-    return fmt::format("{}:{:02}", hour == 0 ? 12 : hour, (seconds_of_day / 60) % 60);
-}
-
 // Local time of day of sunset moved by `minutes`; nothing when the offset does not fit in seconds
 // (only an unvalidated configuration gets there, and the board must keep running).
 std::optional<std::string> shifted_clock_text(date::local_seconds sunset, std::int64_t minutes) {
@@ -27,7 +22,7 @@ std::optional<std::string> shifted_clock_text(date::local_seconds sunset, std::i
     if (__builtin_mul_overflow(minutes, 60, &offset)) return std::nullopt;
     if (__builtin_add_overflow(sunset.time_since_epoch().count(), offset, &at)) return std::nullopt;
     constexpr std::int64_t day = 86400;
-    return clock_text(((at % day) + day) % day);
+    return time_text_hm(std::chrono::seconds{((at % day) + day) % day});
 }
 
 bool is_summer_month(HebrewMonth m) {

@@ -110,7 +110,7 @@ const LinesCase lines_cases[] = {
 TEST(CalendarLines, RealDates) {
     for (const auto& c : lines_cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(calendar_lines(c.day, *date::locate_zone(c.zone), c.israel), c.expected);
+        EXPECT_EQ(calendar_lines(c.day, Zone::named(c.zone).value(), c.israel), c.expected);
     }
 }
 
@@ -131,18 +131,18 @@ TEST(CalendarLines, MoladPartOfDayThroughTheZone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        EXPECT_EQ(calendar_lines(c.day, *date::locate_zone(c.zone), false).molad_he, c.molad);
+        EXPECT_EQ(calendar_lines(c.day, Zone::named(c.zone).value(), false).molad_he, c.molad);
     }
 }
 
 TEST(CalendarLines, EarliestYearsHaveNoYearBasedLines) {
     // Civil year 1 lies in Hebrew year 3761, before the lists begin.
     for (auto day = date::sys_days{1_y / 1 / 1}; day < date::sys_days{3_y / 1 / 1}; day += date::days{1}) {
-        auto lines = calendar_lines(day, *date::locate_zone("UTC"), false);
+        auto lines = calendar_lines(day, Zone::named("UTC").value(), false);
         ASSERT_EQ(lines.parsha_he + lines.molad_he + lines.upcoming_event_he + lines.shabbos_mevarchim_he, "");
     }
     // The last civil days: nothing beyond year 9999 is asked for, and nothing fails.
-    auto last = calendar_lines(9999_y / 12 / 31, *date::locate_zone("UTC"), true);
+    auto last = calendar_lines(9999_y / 12 / 31, Zone::named("UTC").value(), true);
     EXPECT_TRUE(last.parsha_he.empty());
 }
 

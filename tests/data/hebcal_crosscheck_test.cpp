@@ -128,7 +128,7 @@ TEST(HebcalCrossCheck, WeeklyPortionOfEveryShabbos2025To2035) {
             }
         }
         ASSERT_GT(portion.size(), 500u);
-        const auto& zone = *date::locate_zone(israel ? "Asia/Jerusalem" : "America/New_York");
+        const auto zone = Zone::named(israel ? "Asia/Jerusalem" : "America/New_York").value();
         int checked = 0;
         for (auto day = date::sys_days{2025_y / 1 / 4}; day <= date::sys_days{2035_y / 12 / 31};
              day += date::weeks{1}) {
