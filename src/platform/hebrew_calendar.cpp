@@ -45,7 +45,8 @@ bool leap(int64_t year) {
 }
 
 // Months from the first Tishrei to Tishrei of the year: 235 months in every 19 years, with
-// the leap months at cycle years 3, 6, 8, 11, 14, 17 and 19. For year <= 13762 below 3.24e6.
+// the leap months at cycle years 3, 6, 8, 11, 14, 17 and 19. For year <= 13762 the numerator
+// stays below 3.24e6 and the result below 170,220.
 int64_t months_before(int64_t year) {
     return (235 * year - 234) / 19;
 }
@@ -184,23 +185,38 @@ struct YearLists {
     std::vector<SpecialDay> days;  // every kind, sorted by kind, date, value
 };
 
+// Collects a year's entries with their day numbers, then sorts them by kind, day and value.
 class ListBuilder {
 public:
-    ListBuilder(const YearShape& shape, std::vector<SpecialDay>& out) : shape_(shape), out_(out) {}
+    explicit ListBuilder(const YearShape& shape) : shape_(shape) {}
 
     void add_day(int64_t day, SpecialDayKind kind, std::uint8_t value) {
-        out_.push_back({shape_.date_of(day), kind, value});
+        entries_.push_back({day, {shape_.date_of(day), kind, value}});
     }
     void add(HebrewMonth month, int64_t day, SpecialDayKind kind, std::uint8_t value) {
         add_day(shape_.at(month, day), kind, value);
     }
 
+    void finish(std::vector<SpecialDay>& out) {
+        std::sort(entries_.begin(), entries_.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.entry.kind != b.entry.kind) return a.entry.kind < b.entry.kind;
+            if (a.day != b.day) return a.day < b.day;
+            return a.entry.value < b.entry.value;
+        });
+        out.clear();
+        for (const Keyed& k : entries_) out.push_back(k.entry);
+    }
+
 private:
+    struct Keyed {
+        int64_t day;
+        SpecialDay entry;
+    };
     const YearShape& shape_;
-    std::vector<SpecialDay>& out_;
+    std::vector<Keyed> entries_;
 };
 
-void add_yom_tov(const YearShape& y, bool israel, ListBuilder& b) {
+void add_yom_tov(bool israel, ListBuilder& b) {
     using HM = HebrewMonth;
     constexpr auto k = SpecialDayKind::yom_tov;
     b.add(HM::tishrei, 1, k, yom_tov::rosh_hashana_1);
@@ -222,7 +238,6 @@ void add_yom_tov(const YearShape& y, bool israel, ListBuilder& b) {
     if (!israel) b.add(HM::nissan, 22, k, yom_tov::pesach_8);
     b.add(HM::sivan, 6, k, yom_tov::shavuos_1);
     if (!israel) b.add(HM::sivan, 7, k, yom_tov::shavuos_2);
-    (void)y;
 }
 
 // The values that stand for the unnamed days. Each Rosh Chodesh day has its own; the runs of
@@ -339,7 +354,7 @@ bool is_joined_portion(unsigned value) {
 // the first few pairs of `joinable` when the stretch has fewer Shabbosos than portions. The
 // stretches of every year from 1 to 13761 fit exactly (a test walks them all).
 void fill_stretch(const std::vector<int64_t>& shabbosos, std::uint8_t first, std::uint8_t last,
-                  std::initializer_list<Pair> joinable, const YearShape& shape, std::vector<SpecialDay>& out) {
+                  std::initializer_list<Pair> joinable, ListBuilder& out) {
     std::vector<std::uint8_t> singles;
     for (unsigned v = first; v <= last; ++v)
         if (!is_joined_portion(v)) singles.push_back(static_cast<std::uint8_t>(v));
@@ -357,11 +372,11 @@ void fill_stretch(const std::vector<int64_t>& shabbosos, std::uint8_t first, std
             value = *joined;
             ++i;
         }
-        out.push_back({shape.date_of(shabbosos[next]), SpecialDayKind::shabbos_portion, value});
+        out.add_day(shabbosos[next], SpecialDayKind::shabbos_portion, value);
     }
 }
 
-void add_shabbos_portions(const YearShape& y, bool israel, std::vector<SpecialDay>& out) {
+void add_shabbos_portions(const YearShape& y, bool israel, ListBuilder& out) {
     using HM = HebrewMonth;
     const bool is_leap = leap(y.year);
     const int64_t simchas_torah = y.at(HM::tishrei, israel ? 22 : 23);
@@ -394,9 +409,9 @@ void add_shabbos_portions(const YearShape& y, bool israel, std::vector<SpecialDa
 
     // Between Rosh Hashana and Sukkos: Vayeilech on the first of two Shabbosos, Haazinu on the last.
     if (after_rosh_hashana.size() == 2)
-        out.push_back({y.date_of(after_rosh_hashana[0]), SpecialDayKind::shabbos_portion, portion::vayeilech});
+        out.add_day(after_rosh_hashana[0], SpecialDayKind::shabbos_portion, portion::vayeilech);
     if (!after_rosh_hashana.empty())
-        out.push_back({y.date_of(after_rosh_hashana.back()), SpecialDayKind::shabbos_portion, portion::haazinu});
+        out.add_day(after_rosh_hashana.back(), SpecialDayKind::shabbos_portion, portion::haazinu);
 
     // Devarim is read on the Shabbos before Tisha B'Av (or on it, when the fast is postponed),
     // and a common year reads Tzav on the Shabbos before Pesach. Between them the pairs are
@@ -414,10 +429,9 @@ void add_shabbos_portions(const YearShape& y, bool israel, std::vector<SpecialDa
                       {portion::acharei, portion::acharei_kedoshim},
                       {portion::tazria, portion::tazria_metzora},
                       {portion::vayakhel, portion::vayakhel_pekudei}},
-                     y, out);
-    } else {
-        fill_stretch(winter, portion::bereishis, portion::tzav, {{portion::vayakhel, portion::vayakhel_pekudei}}, y,
                      out);
+    } else {
+        fill_stretch(winter, portion::bereishis, portion::tzav, {{portion::vayakhel, portion::vayakhel_pekudei}}, out);
         spring.insert(spring.end(), summer.begin(), summer.end());
         fill_stretch(spring, portion::shemini, portion::devarim,
                      {{portion::tazria, portion::tazria_metzora},
@@ -425,25 +439,23 @@ void add_shabbos_portions(const YearShape& y, bool israel, std::vector<SpecialDa
                       {portion::matos, portion::matos_masei},
                       {portion::behar, portion::behar_bechukosai},
                       {portion::chukas, portion::chukas_balak}},
-                     y, out);
+                     out);
     }
     // Vaeschanan after Tisha B'Av and Nitzavim before Rosh Hashana: seven Shabbosos, always.
-    fill_stretch(end_of_year, portion::vaeschanan, portion::ki_savo, {}, y, out);
+    fill_stretch(end_of_year, portion::vaeschanan, portion::ki_savo, {}, out);
     if (end_of_year.size() == 7) {
-        out.push_back({y.date_of(end_of_year.back()), SpecialDayKind::shabbos_portion,
-                       shabbos_before_sukkos(y.year + 1) ? portion::nitzavim : portion::nitzavim_vayeilech});
+        out.add_day(end_of_year.back(), SpecialDayKind::shabbos_portion,
+                    shabbos_before_sukkos(y.year + 1) ? portion::nitzavim : portion::nitzavim_vayeilech);
     }
 }
 
-void add_special_portions(const YearShape& y, std::vector<SpecialDay>& out) {
+void add_special_portions(const YearShape& y, ListBuilder& out) {
     using HM = HebrewMonth;
     const HM adar = leap(y.year) ? HM::adar_ii : HM::adar;
     // The Shabbos on or before a day.
     auto shabbos_by = [](int64_t day) { return day - (weekday_of(day) - saturday + 7) % 7; };
     const int64_t hachodesh = shabbos_by(y.at(HM::nissan, 1));
-    auto add = [&](int64_t day, std::uint8_t value) {
-        out.push_back({y.date_of(day), SpecialDayKind::special_portion, value});
-    };
+    auto add = [&](int64_t day, std::uint8_t value) { out.add_day(day, SpecialDayKind::special_portion, value); };
     add(shabbos_by(y.at(adar, 1)), special_portion::shekalim);
     add(shabbos_by(y.at(adar, 13)), special_portion::zachor);
     add(hachodesh - 7, special_portion::parah);
@@ -453,19 +465,12 @@ void add_special_portions(const YearShape& y, std::vector<SpecialDay>& out) {
 void fill_lists(std::uint16_t year, Location location, std::vector<SpecialDay>& out) {
     const YearShape shape(year);
     const bool israel = location == Location::israel;
-    out.clear();
-    ListBuilder builder(shape, out);
-    add_yom_tov(shape, israel, builder);
+    ListBuilder builder(shape);
+    add_yom_tov(israel, builder);
     add_special_weekdays(shape, israel, builder);
-    add_shabbos_portions(shape, israel, out);
-    add_special_portions(shape, out);
-    std::stable_sort(out.begin(), out.end(), [&](const SpecialDay& a, const SpecialDay& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
-        const int64_t da = *shape.day_number(a.date.month, a.date.day);
-        const int64_t db = *shape.day_number(b.date.month, b.date.day);
-        if (da != db) return da < db;
-        return a.value < b.value;
-    });
+    add_shabbos_portions(shape, israel, builder);
+    add_special_portions(shape, builder);
+    builder.finish(out);
 }
 
 // Per-thread memo of the last years asked for; replaced round-robin.

@@ -77,8 +77,11 @@ std::optional<date::sys_seconds> SolarDay::crossing(double altitude_radians, boo
     const date::sys_days day{date_};
     const double midnight_julian_day = static_cast<double>(day.time_since_epoch().count()) + unix_epoch_julian_day;
 
-    // Minutes after 00:00 UTC of the date; start from the mean local noon and refine, since the
-    // declination and the equation of time change over the hours between noon and the event.
+    // Minutes after 00:00 UTC of the date (about -720 to 2160 over all longitudes); start from
+    // the mean local noon and refine, taking the declination and the equation of time at the
+    // moment itself rather than at noon. That matters at high latitudes near the equinoxes,
+    // where noon values move the times by up to two minutes at 64 degrees; it settles in three
+    // or four passes.
     double minutes = 720.0 - 4.0 * longitude_;
     for (int pass = 0; pass < 5; ++pass) {
         const SolarPosition sun = solar_position(midnight_julian_day + minutes / 1440.0);

@@ -1,10 +1,11 @@
-// The calendar against Debian's hebcal over the civil years 1900 to 2100, in Israel and the
+// The calendar against Debian's hebcal over the civil years 1600 to 2400, in Israel and the
 // diaspora: the Hebrew date of every day, every Shabbos portion and special portion, the
 // festivals and fasts, the days of Rosh Chodesh and the molad of every blessed month.
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,8 +21,8 @@ namespace {
 using namespace korvane::platform;
 using date::sys_days;
 
-constexpr int first_civil_year = 1900;
-constexpr int last_civil_year = 2100;
+constexpr int first_civil_year = 1600;
+constexpr int last_civil_year = 2400;
 
 using Entry = std::pair<SpecialDayKind, std::uint8_t>;
 
@@ -240,9 +241,19 @@ std::string text_of(const HebrewDate& d) {
     return std::to_string(d.day) + "/" + std::to_string(static_cast<int>(d.month)) + "/" + std::to_string(d.year);
 }
 
+}  // namespace
+
+namespace korvane::platform {
+void PrintTo(Location location, std::ostream* out) {
+    *out << (location == Location::israel ? "Israel" : "diaspora");
+}
+}  // namespace korvane::platform
+
+namespace {
+
 class HebcalCrossCheck : public ::testing::TestWithParam<Location> {};
 
-TEST_P(HebcalCrossCheck, AgreesOnEveryDayOf1900To2100) {
+TEST_P(HebcalCrossCheck, AgreesOnEveryDayOf1600To2400) {
     const bool israel = GetParam() == Location::israel;
     std::vector<std::string> args{"--years", std::to_string(last_civil_year - first_civil_year + 1), "-d", "-g", "-s",
                                   "-M"};

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <date/tz.h>
 #include <gtest/gtest.h>
+
+namespace korvane::platform {
+void PrintTo(const HebrewDate& d, std::ostream* out) {
+    *out << d.day << "/" << static_cast<int>(d.month) << "/" << d.year;
+}
+}  // namespace korvane::platform
 
 namespace {
 
@@ -206,6 +213,44 @@ TEST(HebrewCalendar, MoladInstantIsJerusalemCivilTime) {
     EXPECT_EQ(detail::jerusalem_instant(spring + 2h + 30min), sys_days{date::year{2026} / 3 / 27} + 30min);
     EXPECT_EQ(detail::jerusalem_instant(spring + 3h + 30min), sys_days{date::year{2026} / 3 / 27} + 30min);
     EXPECT_EQ(detail::jerusalem_instant(autumn + 1h + 30min), sys_days{date::year{2026} / 10 / 24} + 23h + 30min);
+}
+
+// The unnamed special weekdays are exactly the days without Tachanun that have no other entry.
+TEST(HebrewCalendar, UnnamedDaysAreTheDaysWithoutTachanun) {
+    for (const std::uint16_t year : {5784, 5785}) {  // a leap year and a common one
+        for (const Location location : {Location::diaspora, Location::israel}) {
+            const bool israel = location == Location::israel;
+            auto expected = [&](const HebrewDate& d) {
+                const unsigned n = d.day;
+                const bool rosh_chodesh = n == 30 || (n == 1 && d.month != HM::tishrei);
+                // 30 Kislev and 1 Teves, Rosh Chodesh Teves, fall within Chanukah.
+                if (rosh_chodesh) return !(d.month == HM::kislev && n == 30) && !(d.month == HM::teves && n == 1);
+                switch (d.month) {
+                    case HM::tishrei: return (n >= 11 && n <= 14) || n >= (israel ? 23u : 24u);
+                    case HM::shvat: return n == 15;
+                    case HM::adar_i: return n == 14 || n == 15;
+                    case HM::iyar: return n == 14 || n == 18;
+                    case HM::sivan: return n >= 2 && n <= 12 && n != 6 && (israel || n != 7);
+                    case HM::av: return n == 15;
+                    default: return false;
+                }
+            };
+            std::vector<HebrewDate> listed, wanted;
+            for (const SpecialDay& d : special_days(year, location, SpecialDayKind::special_weekday)) {
+                ASSERT_LT(d.value, special_weekday::count);
+                if (special_weekday::is_unnamed(d.value)) listed.push_back(d.date);
+            }
+            for (const HM month : months_of_year(year))
+                for (unsigned day = 1; day <= days_in_month(year, month); ++day) {
+                    const HebrewDate d{year, month, static_cast<std::uint8_t>(day)};
+                    const bool chanukah_rosh_chodesh =
+                        (month == HM::kislev && day == 30) || (month == HM::teves && day == 1);
+                    if ((expected(d) || (month == HM::cheshvan && day == 30)) && !chanukah_rosh_chodesh)
+                        wanted.push_back(d);
+                }
+            EXPECT_EQ(listed, wanted) << year << " " << israel;
+        }
+    }
 }
 
 TEST(HebrewCalendar, FastsMoveOffShabbos) {
