@@ -4,6 +4,7 @@
 #include <date/tz.h>
 
 #include "data/calendar_lines.h"
+#include "data/config_provider.h"
 #include "data/shabbos_times.h"
 #include "data/status_line.h"
 
@@ -35,5 +36,16 @@ void BM_CalendarLinesYearOfDays(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CalendarLinesYearOfDays);
+
+// The whole per-second call on that day, with the owner's status text to filter.
+void BM_ConfigProviderGetLongestEventSearch(benchmark::State& state) {
+    korvane::config::AppConfig config;
+    config.timezone = "America/New_York";
+    config.content.bottom_status_he = "ברוכים הבאים • ותן טל ומטר • שיעור בערב";
+    korvane::data::ConfigProvider provider(config);
+    const auto noon = korvane::data::Moment{date::sys_days{longest_gap}} + std::chrono::hours{17};
+    for (auto _ : state) benchmark::DoNotOptimize(provider.get(noon, "ticker"));
+}
+BENCHMARK(BM_ConfigProviderGetLongestEventSearch);
 
 }  // namespace

@@ -12,9 +12,8 @@
 #include <date/tz.h>
 
 #include "data/calendar_lines.h"
-#include "data/shabbos_times.h"
+#include "data/config_provider.h"
 #include "platform/hebcal_process.h"
-#include "platform/sun.h"
 
 namespace korvane::data {
 namespace {
@@ -142,20 +141,14 @@ TEST(HebcalCrossCheck, WeeklyPortionOfEveryShabbos2025To2035) {
     }
 }
 
-// Minutes of the day on a 12-hour clock from "h:mm" at the end of a line.
-int twelve_hour_minutes(const std::string& text) {
-    auto colon = text.rfind(':');
-    auto space = text.rfind(' ', colon);
-    int hour = std::stoi(text.substr(space + 1, colon - space - 1)) % 12;
-    return hour * 60 + std::stoi(text.substr(colon + 1));
-}
-
-int twenty_four_hour_minutes(const std::string& text) {
+// Minutes of the day from the "h:mm" (12-hour) or "HH:MM" (24-hour) time that ends a line.
+int minutes_at_end(const std::string& text) {
     auto colon = text.rfind(':');
     auto space = text.rfind(' ', colon);
     return std::stoi(text.substr(space + 1, colon - space - 1)) * 60 + std::stoi(text.substr(colon + 1));
 }
 
+// Through the whole provider: the local date, the sun at the place and the zone's offset at sunset.
 TEST(HebcalCrossCheck, CandleLightingAndEndOfShabbos) {
     struct Place {
         const char* name;
@@ -174,36 +167,34 @@ TEST(HebcalCrossCheck, CandleLightingAndEndOfShabbos) {
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        const auto& zone = *date::locate_zone(place.zone);
-        const std::vector<std::string> arguments = {"-c",  "-E",
-                                                    "-b",  "18",
-                                                    "-m",  "50",
-                                                    "-l",  degrees_minutes(place.north_minutes),
-                                                    "-L",  degrees_minutes(-place.east_minutes),
-                                                    "-z",  place.zone,
-                                                    "2026"};
+        config::AppConfig config;
+        config.location.latitude = place.north_minutes / 60.0;
+        config.location.longitude = place.east_minutes / 60.0;
+        config.location.elevation_meters = 0.0;
+        config.timezone = place.zone;
+        config.zmanim.candle_lighting_minutes_before_sunset = 18;
+        config.zmanim.motzaei_shabbat_minutes_after_sunset = 50;
+        config.ui.language = config::DisplayLanguage::english;
+        ConfigProvider provider(config);
+        const auto zone = Zone::named(place.zone).value();
+
         int compared = 0;
-        for (const auto& line : hebcal_lines(arguments)) {
+        for (const auto& line :
+             hebcal_lines({"-c", "-E", "-b", "18", "-m", "50", "-l", degrees_minutes(place.north_minutes), "-L",
+                           degrees_minutes(-place.east_minutes), "-z", place.zone, "2026"})) {
             const auto weekday = date::weekday{date::sys_days{line.day}};
             const bool candles = weekday == date::Friday && line.text.starts_with("Candle lighting: ");
             const bool havdalah = weekday == date::Saturday && line.text.starts_with("Havdalah (50 min): ");
             if (!candles && !havdalah) continue;
-            platform::SolarDay solar(line.day, place.north_minutes / 60.0, place.east_minutes / 60.0);
-            auto sunset = solar.evening(platform::sunrise_altitude_radians);
-            ASSERT_TRUE(sunset.has_value());
-            const auto local_sunset = zone.to_local(*sunset);
-            auto times = shabbos_times(line.day, local_sunset, 18, 50, true);
-            const auto& ours = candles ? times.candle_lighting_text : times.motzaei_shabbat_text;
-            ASSERT_FALSE(ours.empty()) << line.day;
-            // Our exact moment, and the seconds hebcal's printed minute stands for: its candle
-            // lighting is rounded to the nearest minute, its havdalah rounded up.
-            const auto exact = (local_sunset + std::chrono::minutes(candles ? -18 : 50)) - date::local_days{line.day};
-            const auto t = std::chrono::duration_cast<std::chrono::seconds>(exact).count();
-            EXPECT_EQ(twelve_hour_minutes(ours), (t / 60) % 720) << ours;
-            const long printed = twenty_four_hour_minutes(line.text) * 60L;
-            const long lo = candles ? printed - 30 : printed - 59, hi = candles ? printed + 29 : printed;
-            const long apart = std::max({lo - t, t - hi, 0L});
-            EXPECT_LE(apart, 60) << line.day << ": " << ours << " vs " << line.text;
+            const auto noon_utc = date::sys_days{line.day} + std::chrono::hours{12};
+            const auto d = provider.get(Moment{noon_utc - zone.offset_at(noon_utc)}, "");
+            const auto& ours = candles ? d.candle_lighting_text : d.motzaei_shabbat_text;
+            ASSERT_TRUE(ours.starts_with(candles ? "Candle lighting: " : "Shabbat ends: ")) << line.day << ours;
+            EXPECT_TRUE((candles ? d.motzaei_shabbat_text : d.candle_lighting_text).empty());
+            // Ours drops the seconds, hebcal rounds its candle lighting to the nearest minute and its
+            // havdalah up; one minute apart at most leaves hebcal's minute 1 below to 2 above ours.
+            const int apart = minutes_at_end(line.text) % 720 - minutes_at_end(ours) % 720;
+            EXPECT_TRUE(apart >= -1 && apart <= 2) << line.day << ": " << ours << " vs " << line.text;
             ++compared;
         }
         EXPECT_GT(compared, 100);
