@@ -1,1 +1,2 @@
-korvane_module(data DEPS korvane_schedule korvane_config korvane_platform korvane_core date::date-tz)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+korvane_module(data DEPS korvane_schedule korvane_config korvane_platform korvane_core date::date-tz PkgConfig::RE2)

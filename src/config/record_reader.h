@@ -25,6 +25,11 @@ using ReadVoid = Read<void>;
 template <class T>
 ReadVoid read_value(const Node& node, Dialect dialect, T& out);
 
+template <class T>
+struct is_optional_list : std::false_type {};
+template <class T>
+struct is_optional_list<std::optional<std::vector<T>>> : std::true_type {};
+
 // Every accepted name of an enumeration: variant by variant in declaration order, and within a
 // variant its names in byte order (so a further name that sorts first is listed first).
 template <Enumeration E>
@@ -174,6 +179,15 @@ ReadVoid read_value(const Node& node, Dialect dialect, T& out) {
         auto word = read_enum_word(node, dialect, enum_message_names<T>());
         if (!word) return std::unexpected(std::move(word.error()));
         out = *enum_from_name<T>(*word);
+    } else if constexpr (is_optional_list<T>::value) {
+        // A list whose presence matters (a day file's key that replaces a whole list).
+        if (dialect == Dialect::json && node.kind == Kind::null) {
+            out.reset();
+            return {};
+        }
+        typename T::value_type list;
+        if (auto r = read_value(node, dialect, list); !r) return r;
+        out = std::move(list);
     } else if constexpr (is_vector<T>::value) {
         if (node.kind != Kind::array) return std::unexpected(type_error(node, dialect, "a sequence"));
         T list(node.items.size());

@@ -16,6 +16,7 @@ using platform::HebrewMonth;
 using platform::Location;
 using platform::SpecialDayKind;
 
+// The name tables are indexed by the calendar facility's values.
 constexpr std::array<std::string_view, platform::portion::count> portion_names = {
     "וילך",       "האזינו",     "בראשית",
     "נח",         "לך לך",      "וירא",
@@ -171,7 +172,7 @@ std::string molad_line(const NextMonth& m, const Zone& zone) {
                        weekday_name_he(named_day), hour, time.minutes().count(), molad->chalakim);
 }
 
-// Which kind an event entry came from decides the order on one day: Yom Tov before special weekdays.
+// A Yom Tov or special weekday to announce, with its civil day.
 struct Event {
     date::sys_days day;
     platform::SpecialDay entry;

@@ -15,7 +15,9 @@
 namespace korvane::data {
 
 ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path)
-    : config_(std::move(config)) {
+    : config_(std::move(config)),
+      day_content_(DayContentSettings{config_.overrides, config_.datasets}, config_.content,
+                   DatasetLocator{config_dir_of(config_path)}) {
     auto logger = log::get("korvane::data");
     for (const auto& problem : config_.validation_errors()) {
         logger->warn("configuration validation: {}", problem);
@@ -67,31 +69,44 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
 
     // 12. The Hebrew date of the local civil date and the Shabbos Mevarchim line. The calendar
     // lines are pure, so all of them are computed here once and the rest placed at step 16.
-    const auto today = hebrew_date_for_local_date(date::local_days{local.date}, time_zone_.tz());
-    d.hebrew_date_he = hebrew_date_text(today);
+    const auto hebrew = hebrew_date_for_local_date(date::local_days{local.date}, time_zone_.tz());
+    d.hebrew_date_he = hebrew_date_text(hebrew);
     auto lines = calendar_lines(local.date, time_zone_, cfg.location.israel);
     d.shabbos_mevarchim_he = std::move(lines.shabbos_mevarchim_he);
 
-    // 13. to 15. The per-day override file, the Hayom Yom file and the history page are
-    // refreshed here (at most every 5 s, and at once when the local date changes).
+    // 13. to 15. The per-day override file and the Hayom Yom file (at most every 5 s, at once on
+    // a new date), and the history page (once per date).
+    day_content_.refresh(local.date, now);
 
     // 16. Readings, the festival line, Rosh Chodesh, the coming event, Pirkei Avot, and the
-    // status line: the season's insertions, the owner's text (a day override's
-    // bottom_status_he, once the override file is read above, takes the configured text's
-    // place, even when empty) and the molad line.
+    // status line: the season's insertions, the owner's text (the day override's, even empty,
+    // else the configured one) and the molad line.
     d.parsha_he = std::move(lines.parsha_he);
     d.holidays_he = std::move(lines.holidays_he);
     d.rosh_chodesh_days_he = std::move(lines.rosh_chodesh_days_he);
     d.upcoming_event_he = std::move(lines.upcoming_event_he);
     d.pirkei_avot_text = pirkei_avot_text(local.date, cfg.location.israel, english);
-    d.bottom_status_he = bottom_status_he(local.date, today, cfg.location.israel, cfg.content.bottom_status_he,
+    d.bottom_status_he = bottom_status_he(local.date, hebrew, cfg.location.israel, day_content_.status_text(),
                                           std::move(lines.molad_he));
 
-    // 17. The daily texts go here.
+    // 17. The daily texts, cleaned once per change of the day's files.
+    const DailyTexts& texts = day_content_.texts(hebrew_day_of(hebrew));
+    d.yom_chabad_he = texts.yom_chabad_he;
+    d.hayom_yom_he = texts.hayom_yom_he;
+    d.hayom_yom_en = texts.hayom_yom_en;
+    d.tehillim_he = texts.tehillim_he;
+    d.shiurei_limud_he = texts.shiurei_limud_he;
+    d.jewish_history_he = texts.jewish_history_he;
+    d.jewish_history_day_raw = texts.jewish_history_day_raw;
+    d.daily_thought_he = texts.daily_thought_he;
+    d.laws_and_customs_he = texts.laws_and_customs_he;
+    d.mispalelim_he = texts.mispalelim_he;
 
-    // 18. The ticker line; a day override's ticker text will take the base text's place.
+    // 18. The ticker line; a day override's ticker text, even empty, takes the base text's place.
+    if (auto day_ticker = day_content_.ticker_override()) base_ticker = std::string(*day_ticker);
     std::vector<std::string> messages;
     if (!sun) messages.push_back("Configuration error: " + sun.error());
+    if (auto coverage = dataset_coverage_warning(local.date)) messages.push_back(std::move(*coverage));
     d.ticker_text = compose_ticker_line(std::move(base_ticker), messages);
 
     // 19. Assembly.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "data/daily_texts.h"
 #include "data/display_data.h"
 #include "data/zone.h"
 
@@ -21,6 +22,8 @@ public:
 
     const Zone& zone() const { return time_zone_; }
     const std::optional<std::filesystem::path>& config_dir() const { return config_dir_; }
+    // The day's override, Hayom Yom and history files; `status_text()` is the status line's input.
+    const DayContent& day_content() const { return day_content_; }
 
 private:
     config::AppConfig config_;
@@ -28,6 +31,7 @@ private:
     // The configured zone, or the system's local zone when none is configured or the name is
     // no zone; looked up once here, never per call.
     Zone time_zone_;
+    DayContent day_content_;
 };
 
 // The ticker line: the status messages first, joined with " | ", then the ticker text; a ticker

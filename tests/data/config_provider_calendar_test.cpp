@@ -5,6 +5,7 @@
 #include <date/date.h>
 
 #include "data/config_provider.h"
+#include "data/test_support.h"
 
 namespace korvane::data {
 namespace {
@@ -73,6 +74,21 @@ TEST(ConfigProviderCalendar, EnglishShabbosLinesAndNoneWithoutASunset) {
     const auto friday = broken.get(utc(2026_y / 5 / 29, 16h), "");
     EXPECT_EQ(friday.candle_lighting_text, "");
     EXPECT_EQ(friday.parsha_he, "נשא");  // the calendar does not need the sun
+}
+
+TEST(ConfigProviderCalendar, DayOverrideReplacesTheOwnersStatusText) {
+    testing::ContentTree tree;
+    tree.write("content/days/2025-12-15.toml", "bottom_status_he = \"\"\n");
+    tree.write("content/days/2025-12-16.toml", "bottom_status_he = \"מולד ידני • סעודה • ותן ברכה\"\n");
+    ConfigProvider provider(board("America/New_York", false), tree.root / "config.toml");
+    // The eve of Chanukah and its first two days, in the week of Rosh Chodesh Teves.
+    const std::string molad = "מולד חודש טבת ליל שבת 19:22 10-חל׳";
+    EXPECT_EQ(provider.get(utc(2025_y / 12 / 14, 17h), "").bottom_status_he,
+              "משיב הרוח • ותן טל ומטר • ברוכים הבאים • " + molad);
+    EXPECT_EQ(provider.get(utc(2025_y / 12 / 15, 17h), "").bottom_status_he,
+              "משיב הרוח • ותן טל ומטר • א\"א תחנון • " + molad);
+    EXPECT_EQ(provider.get(utc(2025_y / 12 / 16, 17h), "").bottom_status_he,
+              "משיב הרוח • ותן טל ומטר • א\"א תחנון • סעודה • " + molad);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+// The daily texts of the board: per-day override, then the Hayom Yom dataset, then the
+// configured texts, each cleaned after the choice. Cleaning runs once per change of the day's
+// files, not on every displayed second.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <date/date.h>
+
+#include "config/presentation_sections.h"
+#include "data/dataset_paths.h"
+#include "data/day_files.h"
+#include "data/history_text.h"
+#include "platform/hebrew_calendar.h"
+
+namespace korvane::data {
+
+// Chapters of Tehillim for a Hebrew day of the month in the monthly cycle; empty outside 1..30.
+std::string tehillim_of_day(unsigned day, bool month_has_30_days);
+
+// What the daily texts need of the Hebrew date of the local date.
+struct HebrewDay {
+    unsigned day = 0;                // day of the Hebrew month
+    bool month_has_30_days = false;  // the calendar accepts day 30 of this month and year
+    bool non_leap_adar = false;      // Adar of a 12-month year
+    bool operator==(const HebrewDay&) const = default;
+};
+
+HebrewDay hebrew_day_of(const platform::HebrewDate& date);
+
+struct DailyTexts {
+    std::string yom_chabad_he;
+    std::string hayom_yom_he;
+    std::string hayom_yom_en;
+    std::string tehillim_he;
+    std::string shiurei_limud_he;
+    std::string jewish_history_he;
+    std::string jewish_history_day_raw;
+    std::string daily_thought_he;
+    std::string laws_and_customs_he;
+    std::vector<std::string> mispalelim_he;
+    bool operator==(const DailyTexts&) const = default;
+};
+
+// Chooses and cleans every daily text. Absent records count as not present.
+DailyTexts select_daily_texts(const DayOverrides* overrides, const HayomYomDataset* dataset,
+                              const config::ContentConfig& content, const HebrewDay& hebrew_day,
+                              std::string_view day_raw_history, NavigationWarnings* warnings = nullptr);
+
+// Where the day files are and whether each is used.
+struct DayContentSettings {
+    config::OverridesConfig overrides;
+    config::DatasetsConfig datasets;
+};
+
+// The provider's per-day file state: the override file, the Hayom Yom file and the history page
+// of the local date, and the daily texts derived from them.
+class DayContent {
+public:
+    DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator);
+
+    // Looks at the day files as due: the two TOML files at most every 5 s per date and at once on
+    // a new date or a clock moved backwards, the history page once per date.
+    void refresh(date::year_month_day local_date, Moment now);
+
+    // The daily texts for the day refreshed last.
+    const DailyTexts& texts(const HebrewDay& hebrew_day);
+
+    // The override's ticker text when the day's file sets it (even empty).
+    std::optional<std::string_view> ticker_override() const;
+    // The input of the status line: the override's text, else the configured one.
+    std::string_view status_text() const;
+
+    const DayFileCache<DayOverrides>& day_overrides() const { return overrides_; }
+    const DayFileCache<HayomYomDataset>& hayom_yom_dataset() const { return hayom_yom_; }
+    const HistoryPageCache& day_raw() const { return history_; }
+    const DatasetLocator& locator() const { return locator_; }
+
+private:
+    config::ContentConfig content_;
+    DatasetLocator locator_;
+    DayFileCache<DayOverrides> overrides_;
+    DayFileCache<HayomYomDataset> hayom_yom_;
+    HistoryPageCache history_;
+    NavigationWarnings warnings_;
+
+    struct Key {
+        std::uint64_t overrides = 0, hayom_yom = 0, history = 0;
+        HebrewDay hebrew_day;
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> texts_key_;
+    DailyTexts texts_;
+};
+
+}  // namespace korvane::data

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <fstream>
+
+#include "core/file.h"
+#include "data/daily_texts.h"
+#include "data/test_support.h"
+
+namespace korvane::data {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const date::year_month_day day1{date::year{2026}, date::month{3}, date::day{5}};
+const date::year_month_day day2{date::year{2026}, date::month{3}, date::day{6}};
+const Moment t0 = Moment(date::sys_days(day1).time_since_epoch() + 12h);
+const HebrewDay hebrew_day{16, false, false};
+
+config::ContentConfig configured() {
+    config::ContentConfig c;
+    c.yom_chabad_he = "יום חב\"ד";
+    c.hayom_yom_he = "היום יום מההגדרות";
+    c.hayom_yom_en = "Configured English.";
+    c.shiurei_limud_he = "לימוד";
+    c.jewish_history_he = "history";
+    c.daily_thought_he = "thought";
+    c.laws_and_customs_he = "laws";
+    c.mispalelim_he = {"a", "b", "c"};
+    c.bottom_status_he = "status";
+    return c;
+}
+
+struct DayContentTest : ::testing::Test {
+    testing::ContentTree tree;
+    DayContentSettings settings;
+    DayContent make() {
+        // Relative folders found beside the configuration file.
+        return DayContent(settings, configured(), DatasetLocator{tree.root, testing::fake_env()});
+    }
+    DailyTexts configured_texts() { return select_daily_texts(nullptr, nullptr, configured(), hebrew_day, ""); }
+};
+
+TEST_F(DayContentTest, OverrideReplacesExactlyItsKeys) {
+    auto content = make();
+    content.refresh(day1, t0);
+    const auto& texts = content.texts(hebrew_day);
+
+    DailyTexts expected = configured_texts();
+    expected.hayom_yom_he = "";  // set empty in the override, over the dataset's text
+    expected.hayom_yom_en = "The dataset's English entry.";
+    expected.shiurei_limud_he = "שיעור מיוחד";
+    expected.mispalelim_he = {};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(content.ticker_override(), "");
+    EXPECT_EQ(content.status_text(), "status");
+
+    // The next date has no override and a Hebrew-only dataset file.
+    content.refresh(day2, t0 + 24h);
+    expected = configured_texts();
+    expected.hayom_yom_he = "טקסט של יום שישי";
+    EXPECT_EQ(content.texts(hebrew_day), expected);
+    EXPECT_EQ(content.ticker_override(), std::nullopt);
+}
+
+TEST_F(DayContentTest, WrongTypeSpoilsTheWholeFileWithOneWarning) {
+    tree.write("content/days/2026-03-05.toml", "shiurei_limud_he = \"x\"\ntehillim_he = 5\n");
+    testing::LogCapture log;
+    auto content = make();
+    for (int k = 0; k < 4; ++k) content.refresh(day1, t0 + std::chrono::seconds(5 * k));
+    auto warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("failed parsing daily override " +
+                                        (tree.root / "content/days/2026-03-05.toml").string() + ": "))
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("tehillim_he"), std::string::npos) << warnings[0];
+
+    DailyTexts expected = configured_texts();
+    expected.hayom_yom_he = "גוף היום.";
+    expected.hayom_yom_en = "The dataset's English entry.";
+    EXPECT_EQ(content.texts(hebrew_day), expected) << "the dataset still applies, the override not at all";
+    EXPECT_EQ(content.ticker_override(), std::nullopt);
+}
+
+TEST_F(DayContentTest, EditsDeletionsAndClockOnDisplayTime) {
+    auto content = make();
+    content.refresh(day1, t0);
+    ASSERT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+
+    tree.write("content/days/2026-03-05.toml", "shiurei_limud_he = \"edited\"\n");
+    content.refresh(day1, t0 + 4s);
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+    content.refresh(day1, t0 + 5s);
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "edited") << "seen within 5 s";
+
+    tree.write("content/days/2026-03-05.toml", "shiurei_limud_he = \"after the clock moved back\"\n");
+    content.refresh(day1, t0 - 10min);
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "after the clock moved back");
+
+    fs::remove(tree.root / "content/days/2026-03-05.toml");
+    content.refresh(day1, t0 - 10min + 5s);
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "לימוד") << "a deleted file restores the configured text";
+    EXPECT_EQ(content.texts(hebrew_day).mispalelim_he, configured().mispalelim_he);
+
+    // An empty file is a document without keys.
+    tree.write("content/days/2026-03-05.toml", "");
+    content.refresh(day1, t0 - 10min + 10s);
+    ASSERT_TRUE(content.day_overrides().get());
+    EXPECT_EQ(*content.day_overrides().get(), DayOverrides{});
+}
+
+TEST_F(DayContentTest, SwitchesOffAndHistoryPage) {
+    settings.overrides.enabled = false;
+    settings.datasets.hayom_yom_enabled = false;
+    settings.datasets.day_raw_enabled = true;
+    settings.datasets.day_raw_dir = "content/day_raw";
+    auto content = make();
+    content.refresh(day1, t0);
+    DailyTexts expected = configured_texts();
+    expected.jewish_history_day_raw =
+        *read_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content/day_raw/2026-03-05.expected.txt");
+    EXPECT_EQ(content.texts(hebrew_day), expected);
+}
+
+}  // namespace
+}  // namespace korvane::data
