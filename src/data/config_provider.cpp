@@ -4,7 +4,10 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "data/calendar_lines.h"
 #include "data/hebrew_dates.h"
+#include "data/shabbos_times.h"
+#include "data/status_line.h"
 #include "data/time_lists.h"
 #include "data/zmanim.h"
 #include "schedule/service_times.h"
@@ -62,7 +65,13 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     d.weekday_he = weekday_name_he(local.weekday);
     d.civil_date = civil_date_text(local.date);
 
-    // 8. Friday and Saturday lines (candle lighting, end of Shabbos) go here.
+    // 8. Friday's candle lighting and Saturday's end of Shabbos, from the local sunset.
+    const bool english = language == config::DisplayLanguage::english;
+    auto shabbos = shabbos_times(local.date, sun ? std::optional(sun->sunset.local()) : std::nullopt,
+                                 cfg.zmanim.candle_lighting_minutes_before_sunset,
+                                 cfg.zmanim.motzaei_shabbat_minutes_after_sunset, english);
+    d.candle_lighting_text = std::move(shabbos.candle_lighting_text);
+    d.motzaei_shabbat_text = std::move(shabbos.motzaei_shabbat_text);
 
     // 9. to 11. The three time lists, each with its next row marked.
     if (sun) d.zmanim = zmanim_rows(*sun, cfg.zmanim, language);
@@ -74,16 +83,27 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     d.classes = class_rows(cfg.classes);
     mark_next(d.classes, local.time_of_day);
 
-    // 12. The Hebrew date of the local civil date; the Shabbos Mevarchim line follows it.
+    // 12. The Hebrew date of the local civil date and the Shabbos Mevarchim line. The calendar
+    // lines are pure, so all of them are computed here once and the rest placed at step 16.
     const auto hebrew = hebrew_date_for_local_date(date::local_days{local.date}, time_zone_.tz());
     d.hebrew_date_he = hebrew_date_text(hebrew);
+    auto lines = calendar_lines(local.date, time_zone_, cfg.location.israel);
+    d.shabbos_mevarchim_he = std::move(lines.shabbos_mevarchim_he);
 
     // 13. to 15. The per-day override file and the Hayom Yom file (at most every 5 s, at once on
     // a new date), and the history page (once per date).
     day_content_.refresh(local.date, now);
 
-    // 16. Holidays, readings, Rosh Chodesh lines, the coming event, Pirkei Avot, the seasonal
-    // insertions and the status line go here.
+    // 16. Readings, the festival line, Rosh Chodesh, the coming event, Pirkei Avot, and the
+    // status line: the season's insertions, the owner's text (the day override's, even empty,
+    // else the configured one) and the molad line.
+    d.parsha_he = std::move(lines.parsha_he);
+    d.holidays_he = std::move(lines.holidays_he);
+    d.rosh_chodesh_days_he = std::move(lines.rosh_chodesh_days_he);
+    d.upcoming_event_he = std::move(lines.upcoming_event_he);
+    d.pirkei_avot_text = pirkei_avot_text(local.date, cfg.location.israel, english);
+    d.bottom_status_he = bottom_status_he(local.date, hebrew, cfg.location.israel, day_content_.status_text(),
+                                          std::move(lines.molad_he));
 
     // 17. The daily texts, cleaned once per change of the day's files.
     const DailyTexts& texts = day_content_.texts(hebrew_day_of(hebrew));

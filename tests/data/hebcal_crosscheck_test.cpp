@@ -1,0 +1,205 @@
+// Readings and Shabbos times against Debian's hebcal, an outside reference.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <date/date.h>
+#include <date/tz.h>
+
+#include "data/calendar_lines.h"
+#include "data/config_provider.h"
+#include "platform/hebcal_process.h"
+
+namespace korvane::data {
+namespace {
+
+using namespace date::literals;
+
+// One line of hebcal's default output: "M/D/YYYY text".
+struct HebcalLine {
+    date::year_month_day day;
+    std::string text;
+};
+
+std::vector<HebcalLine> hebcal_lines(const std::vector<std::string>& arguments) {
+    std::vector<HebcalLine> lines;
+    std::istringstream in(korvane::testing::run_hebcal(arguments).value_or(""));
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned m = 0, d = 0;
+        int y = 0, used = 0;
+        if (std::sscanf(line.c_str(), "%u/%u/%d %n", &m, &d, &y, &used) != 3) continue;
+        lines.push_back({date::year{y} / date::month{m} / date::day{d}, line.substr(used)});
+    }
+    return lines;
+}
+
+const std::map<std::string, std::string> hebrew_portion = {
+    {"Bereshit", "בראשית"},
+    {"Noach", "נח"},
+    {"Lech-Lecha", "לך לך"},
+    {"Vayera", "וירא"},
+    {"Chayei Sara", "חיי שרה"},
+    {"Toldot", "תולדות"},
+    {"Vayetzei", "ויצא"},
+    {"Vayishlach", "וישלח"},
+    {"Vayeshev", "וישב"},
+    {"Miketz", "מקץ"},
+    {"Vayigash", "ויגש"},
+    {"Vayechi", "ויחי"},
+    {"Shemot", "שמות"},
+    {"Vaera", "וארא"},
+    {"Bo", "בא"},
+    {"Beshalach", "בשלח"},
+    {"Yitro", "יתרו"},
+    {"Mishpatim", "משפטים"},
+    {"Terumah", "תרומה"},
+    {"Tetzaveh", "תצוה"},
+    {"Ki Tisa", "כי תשא"},
+    {"Vayakhel-Pekudei", "ויקהל פקודי"},
+    {"Vayakhel", "ויקהל"},
+    {"Pekudei", "פקודי"},
+    {"Vayikra", "ויקרא"},
+    {"Tzav", "צו"},
+    {"Shmini", "שמיני"},
+    {"Tazria-Metzora", "תזריע מצורע"},
+    {"Tazria", "תזריע"},
+    {"Metzora", "מצורע"},
+    {"Achrei Mot-Kedoshim", "אחרי מות קדושים"},
+    {"Achrei Mot", "אחרי מות"},
+    {"Kedoshim", "קדושים"},
+    {"Emor", "אמור"},
+    {"Behar-Bechukotai", "בהר בחוקתי"},
+    {"Behar", "בהר"},
+    {"Bechukotai", "בחוקתי"},
+    {"Bamidbar", "במדבר"},
+    {"Nasso", "נשא"},
+    {"Beha'alotcha", "בהעלותך"},
+    {"Sh'lach", "שלח"},
+    {"Korach", "קרח"},
+    {"Chukat-Balak", "חקת בלק"},
+    {"Chukat", "חקת"},
+    {"Balak", "בלק"},
+    {"Pinchas", "פינחס"},
+    {"Matot-Masei", "מטות מסעי"},
+    {"Matot", "מטות"},
+    {"Masei", "מסעי"},
+    {"Devarim", "דברים"},
+    {"Vaetchanan", "ואתחנן"},
+    {"Eikev", "עקב"},
+    {"Re'eh", "ראה"},
+    {"Shoftim", "שופטים"},
+    {"Ki Teitzei", "כי תצא"},
+    {"Ki Tavo", "כי תבוא"},
+    {"Nitzavim-Vayeilech", "נצבים וילך"},
+    {"Nitzavim", "נצבים"},
+    {"Vayeilech", "וילך"},
+    {"Ha'Azinu", "האזינו"},
+};
+
+const std::map<std::string, std::string> hebrew_special_portion = {
+    {"Shekalim", "שקלים"},
+    {"Zachor", "זכור"},
+    {"Parah", "פרה"},
+    {"HaChodesh", "החודש"},
+};
+
+TEST(HebcalCrossCheck, WeeklyPortionOfEveryShabbos2025To2035) {
+    for (bool israel : {false, true}) {
+        std::map<date::sys_days, std::string> portion, special;
+        for (int year = 2025; year <= 2035; ++year) {
+            for (const auto& line : hebcal_lines(israel ? std::vector<std::string>{"-i", "-s", std::to_string(year)}
+                                                        : std::vector<std::string>{"-s", std::to_string(year)})) {
+                const date::sys_days day{line.day};
+                if (line.text.starts_with("Parashat ")) {
+                    auto name = line.text.substr(9);
+                    ASSERT_TRUE(hebrew_portion.contains(name)) << "unknown portion " << name;
+                    portion[day] = hebrew_portion.at(name);
+                } else if (line.text.starts_with("Shabbat ")) {
+                    auto name = line.text.substr(8);
+                    if (hebrew_special_portion.contains(name)) special[day] = hebrew_special_portion.at(name);
+                }
+            }
+        }
+        ASSERT_GT(portion.size(), 500u);
+        const auto zone = Zone::named(israel ? "Asia/Jerusalem" : "America/New_York").value();
+        int checked = 0;
+        for (auto day = date::sys_days{2025_y / 1 / 4}; day <= date::sys_days{2035_y / 12 / 31};
+             day += date::weeks{1}) {
+            std::string expected = portion.contains(day) ? portion[day] : "";
+            if (special.contains(day)) expected += (expected.empty() ? "" : " ") + special[day];
+            EXPECT_EQ(calendar_lines(day, zone, israel).parsha_he, expected)
+                << date::year_month_day{day} << (israel ? " Israel" : " diaspora");
+            ++checked;
+        }
+        EXPECT_EQ(checked, 574);
+    }
+}
+
+// Minutes of the day from the "h:mm" (12-hour) or "HH:MM" (24-hour) time that ends a line.
+int minutes_at_end(const std::string& text) {
+    auto colon = text.rfind(':');
+    auto space = text.rfind(' ', colon);
+    return std::stoi(text.substr(space + 1, colon - space - 1)) * 60 + std::stoi(text.substr(colon + 1));
+}
+
+// Through the whole provider: the local date, the sun at the place and the zone's offset at sunset.
+TEST(HebcalCrossCheck, CandleLightingAndEndOfShabbos) {
+    struct Place {
+        const char* name;
+        int north_minutes, east_minutes;  // arc-minutes, as hebcal takes them
+        const char* zone;
+    } places[] = {
+        {"New York", 40 * 60 + 43, -74 * 60, "America/New_York"},
+        {"Jerusalem", 31 * 60 + 47, 35 * 60 + 14, "Asia/Jerusalem"},
+        {"Los Angeles", 34 * 60 + 3, -(118 * 60 + 15), "America/Los_Angeles"},
+        {"London", 51 * 60 + 30, -7, "Europe/London"},
+    };
+    // "degrees,minutes"; hebcal counts longitude positive to the west.
+    auto degrees_minutes = [](int minutes) {
+        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
+               std::to_string(std::abs(minutes) % 60);
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        config::AppConfig config;
+        config.location.latitude = place.north_minutes / 60.0;
+        config.location.longitude = place.east_minutes / 60.0;
+        config.location.elevation_meters = 0.0;
+        config.timezone = place.zone;
+        config.zmanim.candle_lighting_minutes_before_sunset = 18;
+        config.zmanim.motzaei_shabbat_minutes_after_sunset = 50;
+        config.ui.language = config::DisplayLanguage::english;
+        ConfigProvider provider(config);
+        const auto zone = Zone::named(place.zone).value();
+
+        int compared = 0;
+        for (const auto& line :
+             hebcal_lines({"-c", "-E", "-b", "18", "-m", "50", "-l", degrees_minutes(place.north_minutes), "-L",
+                           degrees_minutes(-place.east_minutes), "-z", place.zone, "2026"})) {
+            const auto weekday = date::weekday{date::sys_days{line.day}};
+            const bool candles = weekday == date::Friday && line.text.starts_with("Candle lighting: ");
+            const bool havdalah = weekday == date::Saturday && line.text.starts_with("Havdalah (50 min): ");
+            if (!candles && !havdalah) continue;
+            const auto noon_utc = date::sys_days{line.day} + std::chrono::hours{12};
+            const auto d = provider.get(Moment{noon_utc - zone.offset_at(noon_utc)}, "");
+            const auto& ours = candles ? d.candle_lighting_text : d.motzaei_shabbat_text;
+            ASSERT_TRUE(ours.starts_with(candles ? "Candle lighting: " : "Shabbat ends: ")) << line.day << ours;
+            EXPECT_TRUE((candles ? d.motzaei_shabbat_text : d.candle_lighting_text).empty());
+            // Ours drops the seconds, hebcal rounds its candle lighting to the nearest minute and its
+            // havdalah up; one minute apart at most leaves hebcal's minute 1 below to 2 above ours.
+            const int apart = minutes_at_end(line.text) % 720 - minutes_at_end(ours) % 720;
+            EXPECT_TRUE(apart >= -1 && apart <= 2) << line.day << ": " << ours << " vs " << line.text;
+            ++compared;
+        }
+        EXPECT_GT(compared, 100);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::data
