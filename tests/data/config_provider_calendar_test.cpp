@@ -25,7 +25,7 @@ config::AppConfig board(const char* zone, bool israel) {
     return config;
 }
 
-Moment utc(date::year_month_day day, std::chrono::nanoseconds time) {
+Moment utc(date::year_month_day day, std::chrono::microseconds time) {
     return Moment{date::sys_days{day}} + time;
 }
 
