@@ -23,12 +23,9 @@ std::string_view by_language(DisplayLanguage language, std::string_view hebrew, 
 Rect framed_panel(Rect area, const PanelContext& ctx, std::string_view title) {
     const ThemePalette& p = ctx.palette;
     const float s = ctx.scale;
-    const FrameStyle outer{.fill = p[1],
-                           .stroke = p[2],
-                           .stroke_width = p.heritage ? 2.0f : 1.25f,
-                           .rounding = p.heritage ? 0.0f : 10.0f,
-                           .outer = Margins::uniform(3)};
-    Rect inside = frame(area, outer);
+    const float rounding = p.heritage ? 0.0f : 10.0f;
+    // The body frame has the panel's own fill, so the panel's fill serves for both.
+    Rect inside = frame(area, {.fill = p[1], .rounding = rounding, .outer = Margins::uniform(3)});
     if (!title.empty()) {
         const float heading = (p.heritage ? 34.0f : 38.0f) * s;
         const CellSize cells[] = {CellSize::exact(heading), CellSize::remainder()};
@@ -46,9 +43,14 @@ Rect framed_panel(Rect area, const PanelContext& ctx, std::string_view title) {
         }
         inside = parts[1];
     }
+    // The outline goes over the heading band, so the band never hides it.
+    frame(area, {.stroke = p[2],
+                 .stroke_width = p.heritage ? 2.0f : 1.25f,
+                 .rounding = rounding,
+                 .outer = Margins::uniform(3)});
     const Margins body_margin = p.heritage ? Margins::symmetric(scaled_margin(11 * s), scaled_margin(8 * s))
                                            : Margins::symmetric(scaled_margin(12 * s), scaled_margin(9 * s));
-    return frame(inside, {.fill = p[1], .inner = body_margin});
+    return inset(inside, body_margin);
 }
 
 std::string_view daily_thought_text(const data::DisplayData& data, DisplayLanguage language) {
