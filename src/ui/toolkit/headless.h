@@ -12,7 +12,7 @@
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace korvane::ui::testing {
+namespace korvane::ui {
 
 class HeadlessContext {
 public:
@@ -62,4 +62,4 @@ private:
     ImGuiContext* context_;
 };
 
-}  // namespace korvane::ui::testing
+}  // namespace korvane::ui
