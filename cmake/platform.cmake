@@ -4,6 +4,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 
 # Fake peers and fake programs for tests of this and later modules.
 file(GLOB KORVANE_FAKES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fakes/*.cpp)
@@ -19,7 +21,7 @@ target_compile_options(korvane_fake_dialog PRIVATE ${KORVANE_WARNINGS})
 
 korvane_module(platform
   DEPS korvane_core date::date-tz PkgConfig::CURL PkgConfig::IDN2
-  PRIVATE_DEPS PkgConfig::QRCODEGEN nlohmann_json::nlohmann_json
+  PRIVATE_DEPS PkgConfig::QRCODEGEN nlohmann_json::nlohmann_json PkgConfig::PNG PkgConfig::TURBOJPEG
   TEST_DEPS korvane_fakes)
 if(TARGET test_platform)
   add_dependencies(test_platform korvane_fake_dialog)
