@@ -6,6 +6,7 @@
 #include "ui/board.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -16,16 +17,10 @@ using namespace korvane;
 // One frame of the sample board at 1920 x 1080 in a context without a window: layout and draw
 // lists, no GPU. The data stays the same, as within one displayed second.
 void BM_RenderSampleBoard(benchmark::State& state) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1920, 1080};
-    io.DeltaTime = 1.0f / 60.0f;
+    ui::HeadlessContext headless({1920, 1080});
+    ImGuiContext* context = headless.context();
     const auto theme = static_cast<config::ThemePreset>(state.range(0));
-    ui::install_fonts(context, {});
     ui::install_style(context, theme);
-    ui::prepare_frame();
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
 
     data::SampleProvider provider;
     const data::DisplayData data =
@@ -39,9 +34,7 @@ void BM_RenderSampleBoard(benchmark::State& state) {
     ui::UiState ui_state;
     const ui::BoardTextures textures;
     auto one_frame = [&] {
-        ImGui::NewFrame();
-        ui::render(context, data, ui_state, textures, inputs, 1.0f / 60.0f);
-        ImGui::Render();
+        headless.bare_frame([&] { ui::render(context, data, ui_state, textures, inputs, 1.0f / 60.0f); });
     };
     one_frame();
     one_frame();
@@ -50,8 +43,6 @@ void BM_RenderSampleBoard(benchmark::State& state) {
     // A steady frame lays out no text again.
     state.counters["layout_misses_per_frame"] = benchmark::Counter(
         static_cast<double>(ui::layout_stats().misses - misses) / static_cast<double>(state.iterations()));
-    ui::forget_toolkit(context);
-    ImGui::DestroyContext(context);
 }
 BENCHMARK(BM_RenderSampleBoard)
     ->Arg(static_cast<int>(config::ThemePreset::heritage))

@@ -1,5 +1,7 @@
 #include "ui/board.h"
 
+#include <imgui_internal.h>
+
 #include <string>
 
 #include "text/visual.h"
@@ -130,6 +132,10 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui(p[0]));
     ImGui::Begin("##korvane_board", nullptr, kPanelFlags);
+    // The board is the background of everything else the program shows.
+    ImGuiWindow* board_window = ImGui::GetCurrentWindow();
+    if (!ImGui::GetCurrentContext()->Windows.empty() && ImGui::GetCurrentContext()->Windows.front() != board_window)
+        ImGui::BringWindowToDisplayBack(board_window);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
     ImDrawList* dl = ImGui::GetWindowDrawList();

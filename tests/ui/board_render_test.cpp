@@ -7,10 +7,10 @@
 
 #include "core/unicode.h"
 #include "data/sample_provider.h"
-#include "headless_context.h"
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 using config::DisplayLanguage;
 using config::ThemePreset;
-using testing::HeadlessContext;
 
 constexpr ThemePreset kThemes[] = {ThemePreset::heritage, ThemePreset::classic_dark,  ThemePreset::steel_blue,
                                    ThemePreset::forest,   ThemePreset::high_contrast, ThemePreset::paper_light};
@@ -53,8 +52,8 @@ protected:
     }
     void frame(float dt = 1.0f / 60.0f) {
         const BoardInputs in = inputs();
-        headless_->frame([&](Rect) { render(headless_->context(), data_, state_, textures_, in, dt); },
-                         std::max(dt, 0.001f));
+        headless_->bare_frame([&] { render(headless_->context(), data_, state_, textures_, in, dt); },
+                              std::max(dt, 0.001f));
     }
     // The draw lists of the windows with these names.
     static std::vector<const ImDrawList*> lists(std::string_view name) {

@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "headless_context.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/panels/clock_date.h"
 #include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
 
 using config::ThemePreset;
-using testing::HeadlessContext;
 
 TEST(ClockShape, RoofBandAndPeaksFromThePanelSize) {
     // Areas 6 points larger than the panel rectangles, for the 3-point inset.

@@ -3,15 +3,14 @@
 #include <optional>
 #include <string_view>
 
-#include "headless_context.h"
 #include "ui/panels/framed.h"
 #include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
 
 using config::ThemePreset;
-using testing::HeadlessContext;
 
 TEST(PanelLook, SizesOfBothLooksAtSeveralScales) {
     struct Case {

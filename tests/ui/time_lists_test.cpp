@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "headless_context.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/panels/time_lists.h"
 #include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
@@ -15,7 +15,6 @@ namespace {
 using config::DisplayLanguage;
 using config::ThemePreset;
 using data::TimeLabel;
-using testing::HeadlessContext;
 
 std::vector<TimeLabel> rows_of(std::size_t n, std::string label = "Mincha", std::string time = "1:45 pm") {
     return std::vector<TimeLabel>(n, TimeLabel{.time_text = time, .label = label});
@@ -52,7 +51,7 @@ TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
         {400, 300, 10, 1.0f, 29.1f, 16.5f},        // capped at 16.5 × s
         {400, 100, 10, 1.0f, 9.1f, 0.76f * 9.1f},  // 6.916: the row cap wins over 6 × s
         {400, 300, 1, 1.0f, 300, 16.5f},
-        {400, 26.6f, 3, 1.0f, 8.2f, 6.2f},  // between the bounds, under the row cap
+        {400, 26.6f, 3, 1.0f, 8.2f, 6.2f},               // between the bounds, under the row cap
         {400, 300, 10, 0.5f, (300 - 4.5f) / 10, 8.25f},  // 16.5 × 0.5
         {400, 20, 12, 1.0f, 1, 0.76f},                   // more gaps than height: 1-point rows
         {400, 0, 4, 1.0f, 1, 0.76f},
