@@ -8,6 +8,7 @@
 #include "ui/board_layout.h"
 #include "ui/measure.h"
 #include "ui/panels.h"
+#include "ui/rows.h"
 #include "ui/theme.h"
 #include "ui/toolkit/text.h"
 
@@ -74,6 +75,32 @@ void test_banner_overlay(const ThemePalette& p, std::string_view text) {
     });
 }
 
+void draw_row(const BoardLayout& layout, const PanelContext& ctx, BoardRow row) {
+    for (const Slot& slot : layout.slots)
+        if (slot.row == row) clipped(slot.rect, [&](Rect) { draw_panel(slot, ctx); });
+}
+
+}  // namespace
+
+void header_row(const BoardLayout& layout, const PanelContext& ctx) {
+    const ThemePalette& p = ctx.palette;
+    if (layout.masthead_box)
+        frame(*layout.masthead_box, {.fill = p[5], .stroke = faded(p[9], 0.65f), .stroke_width = 1.5f, .rounding = 12});
+    draw_row(layout, ctx, BoardRow::header);
+}
+
+void middle_row(const BoardLayout& layout, const PanelContext& ctx) {
+    draw_row(layout, ctx, BoardRow::middle);
+}
+
+void optional_panels_row(const BoardLayout& layout, const PanelContext& ctx) {
+    draw_row(layout, ctx, BoardRow::optional);
+}
+
+void bottom_row(const BoardLayout& layout, const PanelContext& ctx) {
+    draw_row(layout, ctx, BoardRow::bottom);
+}
+
 void status_bar(Rect row, const ThemePalette& p, const data::DisplayData& data, float s) {
     Rect inside = frame(row, {.fill = p[1],
                               .stroke = p[2],
@@ -106,8 +133,6 @@ void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& 
         paint_layout(*layout, {bar.min.x + offset, bar.center().y - layout->size.y * 0.5f}, layout->size.x, colour);
 }
 
-}  // namespace
-
 void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_state, const BoardTextures& textures,
             const BoardInputs& inputs, float dt) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -121,7 +146,7 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
                            .ui_state = ui_state,
                            .inputs = inputs,
                            .textures = textures,
-                           .dt = std::max(dt, 0.0f),
+                           .dt = dt >= 0 ? dt : 0.0f,  // also for NaN
                            .speed = clamped_scroll_speed(inputs.scroll_speed_multiplier),
                            .scale = layout.scale};
 
@@ -146,9 +171,10 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
         dl->AddRectFilled(layout.board.min, layout.board.max,
                           to_imgui(shema_flash_colour(ImGui::GetTime(), inputs.alerts.sof_zman_ksh_flash_hz)));
 
-    if (layout.masthead_box)
-        frame(*layout.masthead_box, {.fill = p[5], .stroke = faded(p[9], 0.65f), .stroke_width = 1.5f, .rounding = 12});
-    for (const Slot& slot : layout.slots) clipped(slot.rect, [&](Rect) { draw_panel(slot, ctx); });
+    clipped(layout.header, [&](Rect) { header_row(layout, ctx); });
+    clipped(layout.middle, [&](Rect) { middle_row(layout, ctx); });
+    if (layout.optional_row) clipped(layout.optional, [&](Rect) { optional_panels_row(layout, ctx); });
+    clipped(layout.bottom, [&](Rect) { bottom_row(layout, ctx); });
     clipped(layout.status_bar, [&](Rect r) { status_bar(r, p, data, layout.scale); });
     clipped(layout.ticker, [&](Rect r) {
         ticker(r, p, ui_state, data.ticker_text, textures.logo, inputs.branding, ctx.dt, layout.scale);

@@ -5,6 +5,7 @@
 
 #include "config/defaults.h"
 #include "ui/board_layout.h"
+#include "ui/panels.h"
 
 namespace korvane::ui {
 namespace {
@@ -123,6 +124,15 @@ TEST(BoardRows, OptionalRowNeedsAShownPanelWithText) {
     // A blank Daily Thought still shows, with the not-available sentence.
     b.data.show_laws_and_customs_panel = false;
     EXPECT_EQ(kinds(b.plan(), BoardRow::optional), std::vector{PanelKind::daily_thought});
+}
+
+TEST(BoardCells, DailyThoughtFallsBackToTheNotAvailableSentence) {
+    data::DisplayData d;
+    d.daily_thought_he = " \n  \n";
+    EXPECT_EQ(daily_thought_text(d, DisplayLanguage::english), "No Daily Thought available for this date.");
+    EXPECT_EQ(daily_thought_text(d, DisplayLanguage::hebrew), "לא נמצאה חשיבה יומית לתאריך זה");
+    d.daily_thought_he = "  מחשבה\n";
+    EXPECT_EQ(daily_thought_text(d, DisplayLanguage::english), "  מחשבה\n");  // handed on unchanged
 }
 
 TEST(BoardCells, WidthsOfTheRows) {
