@@ -1,1 +1,1 @@
-korvane_module(data DEPS korvane_platform korvane_core)
+korvane_module(data DEPS korvane_schedule korvane_config korvane_platform korvane_core date::date-tz)

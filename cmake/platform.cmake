@@ -2,6 +2,8 @@ find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
@@ -19,7 +21,7 @@ target_compile_options(korvane_fake_dialog PRIVATE ${KORVANE_WARNINGS})
 
 korvane_module(platform
   DEPS korvane_core date::date-tz PkgConfig::CURL PkgConfig::IDN2
-  PRIVATE_DEPS PkgConfig::QRCODEGEN nlohmann_json::nlohmann_json
+  PRIVATE_DEPS PkgConfig::QRCODEGEN PkgConfig::PNG PkgConfig::TURBOJPEG nlohmann_json::nlohmann_json
   TEST_DEPS korvane_fakes)
 if(TARGET test_platform)
   add_dependencies(test_platform korvane_fake_dialog)

@@ -1,0 +1,1 @@
+korvane_module(schedule DEPS korvane_config korvane_core date::date-tz)

@@ -1,0 +1,142 @@
+#include "config/load_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "config/toml_form.h"
+#include "core/log.h"
+#include "core/unicode.h"
+
+namespace korvane::config {
+
+namespace {
+
+constexpr mode_t private_mode = 0600;  // the file and its copy hold the board's token
+
+std::string joined(const std::vector<std::string>& messages) {
+    std::string out;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i) out += '\n';
+        out += messages[i];
+    }
+    return out;
+}
+
+std::string file_name_or_default(const std::filesystem::path& path) {
+    std::string name = path.filename().string();
+    if (name.empty() || !check_utf8(name)) return "config.toml";
+    return name;
+}
+
+std::filesystem::path temporary_config_path(const std::filesystem::path& target) {
+    return target.parent_path() / ("." + file_name_or_default(target) + ".tmp");
+}
+
+// The new text goes to a temporary file that is flushed before the previous file is kept as the
+// last-known-good copy and the temporary file is renamed over the target: a crash at any moment
+// leaves the old or the new text in place.
+Result<void> replace_config_file(const std::filesystem::path& target, std::string_view text, const FileOps& ops) {
+    const auto temp = temporary_config_path(target);
+    auto failed = [&](int err, int fd) -> Result<void> {
+        if (fd >= 0) ops.close(fd);
+        ::unlink(temp.c_str());
+        return fail(os_error_text(err));
+    };
+    int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode);
+    if (fd < 0) return failed(errno, -1);
+    // A leftover temporary file keeps its old mode, and the umask may narrow the new one.
+    if (ops.fchmod(fd, private_mode) != 0) return failed(errno, fd);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ops.write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed(errno, fd);
+        }
+        if (n == 0) return failed(EIO, fd);
+        done += static_cast<std::size_t>(n);
+    }
+    for (;;) {
+        if (ops.fdatasync(fd) == 0) break;
+        if (errno != EINTR) return failed(errno, fd);
+    }
+    if (ops.close(fd) != 0) return failed(errno, -1);
+
+    // Only a previous file that itself loads may replace the copy: while the board runs on its
+    // copy because the file is broken, the broken file must not take the copy's place.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (auto previous = read_file(target); previous && AppConfig::from_validated_toml(*previous))
+            (void)replace_file(last_good_config_path(target), *previous, private_mode);
+    }
+
+    if (ops.rename(temp.c_str(), target.c_str()) != 0) return failed(errno, -1);
+    auto folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path last_good_config_path(const std::filesystem::path& config_path) {
+    return config_path.parent_path() / (file_name_or_default(config_path) + ".last-good");
+}
+
+Result<AppConfig> AppConfig::from_validated_toml(std::string_view bytes) {
+    auto config = from_toml_bytes<AppConfig>(bytes);
+    if (!config) return std::unexpected(std::move(config.error()));
+    config->normalize_runtime();
+    if (auto messages = config->validation_errors(); !messages.empty())
+        return fail("configuration validation failed:\n" + joined(messages));
+    return std::move(*config);
+}
+
+Result<LoadOutcome> load_config(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) {
+        if (bytes.error() == os_error_text(ENOENT)) return LoadOutcome{AppConfig{}, true, false};
+        return std::unexpected(std::move(bytes.error()));
+    }
+    auto config = AppConfig::from_validated_toml(*bytes);
+    const auto last_good = last_good_config_path(path);
+    if (config) {
+        // The bytes that were validated, not a second read: nothing unchecked reaches the copy.
+        (void)replace_file(last_good, *bytes, private_mode);
+        return LoadOutcome{std::move(*config), false, false};
+    }
+    auto copy_bytes = read_file(last_good);
+    if (!copy_bytes) return std::unexpected(std::move(config.error()));
+    auto copy = AppConfig::from_validated_toml(*copy_bytes);
+    if (!copy) return std::unexpected(std::move(config.error()));
+    log::get("korvane::config")
+        ->error("configuration {} is invalid ({}); using last-known-good {}", path.string(), config.error(),
+                last_good.string());
+    return LoadOutcome{std::move(*copy), false, true};
+}
+
+Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) {
+    auto outcome = load_config(path);
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(outcome->config);
+}
+
+Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops) {
+    if (auto messages = config.validation_errors(); !messages.empty())
+        return fail("configuration is invalid:\n" + joined(messages));
+    return replace_config_file(path, to_toml(config, TomlLayout::file), ops);
+}
+
+Result<void> AppConfig::save(const std::filesystem::path& path) const {
+    return save_config(*this, path, FileOps::real());
+}
+
+}  // namespace korvane::config

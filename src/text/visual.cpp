@@ -1,0 +1,236 @@
+#include "text/visual.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/unicode.h"
+
+namespace korvane::text {
+
+namespace {
+
+bool is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The only characters mirrored at right-to-left levels; the painter draws every other glyph as is.
+constexpr std::array<std::pair<char32_t, char32_t>, 12> kMirrors{{
+    {U'(', U')'},
+    {U')', U'('},
+    {U'<', U'>'},
+    {U'>', U'<'},
+    {U'[', U']'},
+    {U']', U'['},
+    {U'{', U'}'},
+    {U'}', U'{'},
+    {U'\u00AB', U'\u00BB'},
+    {U'\u00BB', U'\u00AB'},
+    {U'\u2039', U'\u203A'},
+    {U'\u203A', U'\u2039'},
+}};
+
+char32_t mirrored(char32_t c) {
+    for (auto [from, to] : kMirrors)
+        if (from == c) return to;
+    return 0;
+}
+
+bool is_invisible_format(char32_t c) {
+    return c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || c == 0xE0001 ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// Characters whose level rule L1 resets together with white space: besides white space the
+// isolates, and (because the analysis keeps them in place) embeddings, overrides and boundary
+// neutrals.
+bool resets_with_white_space(FriBidiCharType t) {
+    switch (t) {
+        case FRIBIDI_TYPE_WS:
+        case FRIBIDI_TYPE_BN:
+        case FRIBIDI_TYPE_LRE:
+        case FRIBIDI_TYPE_RLE:
+        case FRIBIDI_TYPE_LRO:
+        case FRIBIDI_TYPE_RLO:
+        case FRIBIDI_TYPE_PDF:
+        case FRIBIDI_TYPE_LRI:
+        case FRIBIDI_TYPE_RLI:
+        case FRIBIDI_TYPE_FSI:
+        case FRIBIDI_TYPE_PDI: return true;
+        default: return false;
+    }
+}
+
+bool is_separator(FriBidiCharType t) {
+    return t == FRIBIDI_TYPE_SS || t == FRIBIDI_TYPE_BS;
+}
+
+// Buffers reused across calls: the function runs for many labels every frame.
+struct Scratch {
+    std::vector<FriBidiChar> chars;
+    std::vector<std::uint32_t> starts;  // byte offset of each character; one extra at the end
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> levels;
+    std::vector<std::uint32_t> order;
+};
+
+// Rule L1 over [0, end): separators, the white space before them and the white space at the end
+// take the paragraph level.
+void reset_trailing_levels(Scratch& s, std::size_t end, FriBidiLevel paragraph_level) {
+    bool trailing = true;
+    for (std::size_t i = end; i-- > 0;) {
+        FriBidiCharType t = s.types[i];
+        if (is_separator(t)) {
+            s.levels[i] = paragraph_level;
+            trailing = true;
+        } else if (trailing && resets_with_white_space(t)) {
+            s.levels[i] = paragraph_level;
+        } else {
+            trailing = false;
+        }
+    }
+}
+
+void append_visual_line(std::string_view line, std::string& out, Scratch& s) {
+    s.chars.clear();
+    s.starts.clear();
+    for (std::size_t pos = 0; pos < line.size();) {
+        s.starts.push_back(static_cast<std::uint32_t>(pos));
+        s.chars.push_back(decode_utf8(line, pos));
+    }
+    s.starts.push_back(static_cast<std::uint32_t>(line.size()));
+    const auto n = static_cast<FriBidiStrIndex>(s.chars.size());
+    if (n == 0) return;
+
+    s.types.resize(n);
+    s.brackets.resize(n);
+    s.levels.resize(n);
+    fribidi_get_bidi_types(s.chars.data(), n, s.types.data());
+    fribidi_get_bracket_types(s.chars.data(), n, s.types.data(), s.brackets.data());
+
+    // A paragraph separator inside the line (a carriage return, U+2029) starts a paragraph whose
+    // direction is detected afresh; the line is still reordered as one unit below.
+    FriBidiLevel first_level = 0;
+    std::size_t first_end = 0;
+    for (FriBidiStrIndex begin = 0; begin < n;) {
+        FriBidiStrIndex end = begin;
+        while (end < n && s.types[end] != FRIBIDI_TYPE_BS) ++end;
+        if (end < n) ++end;  // the separator belongs to the paragraph it ends
+        FriBidiParType direction = FRIBIDI_PAR_ON;
+        if (fribidi_get_par_embedding_levels_ex(s.types.data() + begin, s.brackets.data() + begin, end - begin,
+                                                &direction, s.levels.data() + begin) == 0) {
+            out.append(line);  // out of memory inside the library: leave the line as it is
+            return;
+        }
+        if (begin == 0) {
+            first_level = FRIBIDI_DIR_TO_LEVEL(direction);
+            first_end = static_cast<std::size_t>(end);
+        }
+        begin = end;
+    }
+    if (std::none_of(s.levels.begin(), s.levels.end(), [](FriBidiLevel l) { return (l & 1) != 0; })) {
+        out.append(line);
+        return;
+    }
+    reset_trailing_levels(s, first_end, first_level);
+
+    // Rule L2: from the highest level down to the lowest odd one, reverse every run at or above it.
+    s.order.resize(n);
+    for (FriBidiStrIndex i = 0; i < n; ++i) s.order[i] = static_cast<std::uint32_t>(i);
+    FriBidiLevel highest = 0;
+    FriBidiLevel lowest_odd = 127;
+    for (FriBidiLevel l : s.levels) {
+        highest = std::max(highest, l);
+        if (l & 1) lowest_odd = std::min(lowest_odd, l);
+    }
+    for (int level = highest; level >= lowest_odd; --level) {
+        for (FriBidiStrIndex i = 0; i < n;) {
+            if (s.levels[s.order[i]] < level) {
+                ++i;
+                continue;
+            }
+            FriBidiStrIndex j = i;
+            while (j < n && s.levels[s.order[j]] >= level) ++j;
+            std::reverse(s.order.begin() + i, s.order.begin() + j);
+            i = j;
+        }
+    }
+
+    for (std::uint32_t index : s.order) {
+        if (s.levels[index] & 1) {
+            if (char32_t m = mirrored(s.chars[index])) {
+                append_utf8(out, m);
+                continue;
+            }
+        }
+        // The original bytes, so that bytes which are not valid UTF-8 survive unchanged.
+        out.append(line.substr(s.starts[index], s.starts[index + 1] - s.starts[index]));
+    }
+}
+
+}  // namespace
+
+bool has_hebrew(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        unsigned char b = p[i];
+        if (b < 0xD6) continue;
+        unsigned char b1 = p[i + 1];
+        if (!is_continuation(b1)) continue;
+        if (b == 0xD7 || (b == 0xD6 && b1 >= 0x90)) return true;  // U+0590..U+05FF
+        if (b == 0xEF && i + 2 < n && is_continuation(p[i + 2])) {
+            unsigned char b2 = p[i + 2];
+            if ((b1 == 0xAC && b2 >= 0x9D) || (b1 == 0xAD && b2 <= 0x8F)) return true;  // U+FB1D..U+FB4F
+        }
+    }
+    return false;
+}
+
+std::string visual(std::string_view logical) {
+    if (!has_hebrew(logical)) return std::string(logical);
+    thread_local Scratch scratch;
+    std::string out;
+    out.reserve(logical.size());
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = logical.find('\n', begin);
+        std::string_view line = logical.substr(begin, end == std::string_view::npos ? logical.npos : end - begin);
+        if (begin != 0) out.push_back('\n');
+        append_visual_line(line, out, scratch);
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+    return out;
+}
+
+bool has_invisible_format(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0xC2) {
+            ++pos;
+            continue;
+        }
+        if (is_invisible_format(decode_utf8(text, pos))) return true;
+    }
+    return false;
+}
+
+std::string remove_invisible_format(std::string_view text) {
+    if (!has_invisible_format(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t start = pos;
+        if (!is_invisible_format(decode_utf8(text, pos))) out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
+}  // namespace korvane::text

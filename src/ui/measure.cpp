@@ -1,0 +1,66 @@
+#include "ui/measure.h"
+
+#include <cmath>
+
+namespace korvane::ui {
+
+float board_scale(ImVec2 display) {
+    float s = std::min(display.x / 1280.0f, display.y / 720.0f);
+    if (std::isnan(s)) s = 1;
+    return std::clamp(s, 0.5f, 1.45f);
+}
+
+float board_scale() {
+    return board_scale(ImGui::GetIO().DisplaySize);
+}
+
+float text_width_in_font(std::string_view text, FontRef font) {
+    return measure_text(text, font, TextOrder::display).x;
+}
+
+float text_width_at_size(std::string_view text, float size) {
+    return text_width_in_font(text, {FontFamily::proportional, size});
+}
+
+float space_width(FontRef font) {
+    return text_width_in_font(" ", font);
+}
+
+float font_line_height(float size) {
+    return measure_text("Ag", {FontFamily::proportional, size}).y;
+}
+
+float widest_visual_line(std::span<const std::string> texts, float size) {
+    float widest = 0;
+    for (const auto& t : texts) widest = std::max(widest, text_width_at_size(text::visual(t), size));
+    return widest;
+}
+
+std::shared_ptr<const TextLayout> layout_ticker_text(std::string_view text, FontRef font) {
+    return layout_text(text, font, TextOrder::display);
+}
+
+std::shared_ptr<const TextLayout> layout_heading_text(std::string_view display_text, float size, float scale) {
+    return layout_text(display_text, {FontFamily::proportional, size * scale}, TextOrder::display);
+}
+
+float step_down_fit(std::string_view display_text, float start, float minimum, float available_width) {
+    const float limit = std::max(available_width, 10.0f);
+    float size = start;
+    while (size > minimum) {
+        if (text_width_at_size(display_text, size) <= limit) break;
+        size -= 2;
+    }
+    return std::max(size, minimum);
+}
+
+Rect paint_section_heading(Rect area, std::string_view title, Rgba colour, float size) {
+    const float s = board_scale();
+    auto layout = layout_heading_text(text::visual(title), size, s);
+    const float x = text::has_hebrew(title) ? area.max.x - layout->size.x - 2 : area.min.x + 2;
+    const float y = area.center().y - layout->size.y * 0.5f;
+    if (layout->empty()) return {{x, y}, {x, y}};
+    return paint_layout(*layout, {x, y}, layout->size.x, colour);
+}
+
+}  // namespace korvane::ui

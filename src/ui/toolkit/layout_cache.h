@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "ui/toolkit/text.h"
+
+namespace korvane::ui {
+
+// Laid-out texts by text, font, size, order and wrap width. An entry lives while it is used in
+// every frame; one that was not used in the previous frame is dropped.
+struct LayoutCache {
+    struct Entry {
+        std::shared_ptr<const TextLayout> layout;
+        int last_frame = 0;
+    };
+    std::unordered_map<std::string, Entry> entries;
+    std::string key;  // lookup buffer, reused so that a hit allocates nothing
+    int frame = -1;
+    std::uint64_t font_generation = 0;
+    LayoutStats stats;
+
+    void begin_use(int current_frame, std::uint64_t generation);
+};
+
+}  // namespace korvane::ui

@@ -1,0 +1,211 @@
+#include "ui/toolkit/text.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include <imgui_internal.h>
+
+#include "text/visual.h"
+#include "ui/toolkit/layout_cache.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace korvane::ui {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+
+float row_width(ImFont* f, float size, std::string_view s) {
+    if (s.empty()) return 0;
+    return f->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
+}
+
+bool is_blank_byte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Splits one paragraph (no line feed) into rows no wider than `wrap` where words allow.
+void wrap_paragraph(ImFont* f, float scale, std::string_view para, float wrap, std::vector<std::string_view>& rows) {
+    const char* s = para.data();
+    const char* end = para.data() + para.size();
+    if (s == end) {
+        rows.emplace_back();
+        return;
+    }
+    while (s < end) {
+        const char* eol = f->CalcWordWrapPositionA(scale, s, end, wrap);
+        if (eol <= s) {  // a single character wider than the row still takes a row of its own
+            unsigned int c = 0;
+            eol = s + std::max(1, ImTextCharFromUtf8(&c, s, end));
+        }
+        const char* row_end = eol;
+        while (row_end > s && is_blank_byte(row_end[-1])) --row_end;
+        rows.emplace_back(s, static_cast<std::size_t>(row_end - s));
+        s = eol;
+        while (s < end && is_blank_byte(*s)) ++s;
+    }
+}
+
+std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef font, TextOrder order, float wrap) {
+    auto out = std::make_shared<TextLayout>();
+    out->font = font;
+    ImFont* f = toolkit().fonts.font(font);
+    const float scale = font.size / f->FontSize;
+    out->line_height = font.size;
+
+    std::vector<std::string_view> rows;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', begin);
+        std::string_view para = text.substr(begin, nl == text.npos ? text.npos : nl - begin);
+        if (wrap > 0)
+            wrap_paragraph(f, scale, para, wrap, rows);
+        else
+            rows.push_back(para);
+        if (nl == text.npos) break;
+        begin = nl + 1;
+    }
+    out->rows.reserve(rows.size());
+    for (std::string_view r : rows) {
+        std::string shown = order == TextOrder::logical ? text::visual(r) : std::string(r);
+        if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
+        float w = row_width(f, font.size, shown);
+        out->rows.push_back({std::move(shown), w});
+        out->size.x = std::max(out->size.x, w);
+    }
+    out->size.y = out->line_height * static_cast<float>(out->rows.size());
+    return out;
+}
+
+void append_raw(std::string& key, const void* p, std::size_t n) {
+    key.append(static_cast<const char*>(p), n);
+}
+
+}  // namespace
+
+void LayoutCache::begin_use(int current_frame, std::uint64_t generation) {
+    if (generation != font_generation) {
+        entries.clear();
+        font_generation = generation;
+    }
+    if (current_frame != frame) {
+        frame = current_frame;
+        std::erase_if(entries, [&](const auto& e) { return e.second.last_frame < current_frame - 1; });
+    }
+}
+
+std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef font, TextOrder order, float wrap_width) {
+    if (!(wrap_width > 0) || std::isinf(wrap_width)) wrap_width = 0;
+    ToolkitState& t = toolkit();
+    LayoutCache& cache = *t.layouts;
+    cache.begin_use(ImGui::GetFrameCount(), t.fonts.generation());
+
+    cache.key.assign(text);
+    cache.key.push_back('\0');
+    append_raw(cache.key, &font.family, sizeof font.family);
+    append_raw(cache.key, &font.size, sizeof font.size);
+    append_raw(cache.key, &order, sizeof order);
+    append_raw(cache.key, &wrap_width, sizeof wrap_width);
+
+    auto it = cache.entries.find(cache.key);
+    if (it != cache.entries.end()) {
+        ++cache.stats.hits;
+        it->second.last_frame = cache.frame;
+        return it->second.layout;
+    }
+    ++cache.stats.misses;
+    auto layout = build_layout(text, font, order, wrap_width);
+    cache.entries.emplace(cache.key, LayoutCache::Entry{layout, cache.frame});
+    return layout;
+}
+
+LayoutStats layout_stats() {
+    LayoutCache& cache = *toolkit().layouts;
+    LayoutStats s = cache.stats;
+    s.entries = cache.entries.size();
+    return s;
+}
+
+ImVec2 measure_text(std::string_view text, FontRef font, TextOrder order) {
+    return layout_text(text, font, order)->size;
+}
+
+std::string elide(std::string_view shown, FontRef font, float max_width, bool cut_left) {
+    ImFont* f = toolkit().fonts.font(font);
+    if (row_width(f, font.size, shown) <= max_width) return std::string(shown);
+    const float budget = max_width - row_width(f, font.size, kEllipsis);
+    // Character boundaries, so the cut never splits a UTF-8 sequence.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i <= shown.size(); ++i)
+        if (i == shown.size() || (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    auto kept = [&](std::size_t k) {
+        return cut_left ? shown.substr(cuts[cuts.size() - 1 - k]) : shown.substr(0, cuts[k]);
+    };
+    // The most characters that still fit beside the ellipsis.
+    std::size_t lo = 0, hi = cuts.size() - 1;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (row_width(f, font.size, kept(mid)) <= budget)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string_view part = kept(lo);
+    if (cut_left) {
+        while (!part.empty() && is_blank_byte(part.front())) part.remove_prefix(1);
+        return std::string(kEllipsis) + std::string(part);
+    }
+    while (!part.empty() && is_blank_byte(part.back())) part.remove_suffix(1);
+    return std::string(part) + std::string(kEllipsis);
+}
+
+Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour, HAlign align) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImFont* f = toolkit().fonts.font(layout.font);
+    const ImVec4 clip(dl->GetClipRectMin().x, dl->GetClipRectMin().y, dl->GetClipRectMax().x, dl->GetClipRectMax().y);
+    Rect painted{{FLT_MAX, pos.y}, {-FLT_MAX, pos.y + layout.size.y}};
+    float y = pos.y;
+    for (const auto& row : layout.rows) {
+        float x = pos.x;
+        if (align == HAlign::center) x += (width - row.width) * 0.5f;
+        if (align == HAlign::right) x += width - row.width;
+        if (!row.text.empty() && colour.a > 0)
+            dl->AddText(f, layout.font.size, {x, y}, to_imgui(colour), row.text.data(),
+                        row.text.data() + row.text.size(), 0.0f, &clip);
+        painted.min.x = std::min(painted.min.x, x);
+        painted.max.x = std::max(painted.max.x, x + row.width);
+        y += layout.line_height;
+    }
+    if (painted.min.x > painted.max.x) painted.min.x = painted.max.x = pos.x;
+    return painted;
+}
+
+Rect label(Rect area, std::string_view text, const TextStyle& style) {
+    const float wrap = style.overflow == Overflow::wrap ? std::max(area.width(), 1.0f) : 0.0f;
+    auto layout = layout_text(text, style.font, style.order, wrap);
+    if (style.overflow == Overflow::elide && layout->size.x > area.width()) {
+        TextLayout cut = *layout;
+        const bool cut_left = text::has_hebrew(text);
+        cut.size.x = 0;
+        ImFont* f = toolkit().fonts.font(style.font);
+        for (auto& row : cut.rows) {
+            if (row.width > area.width()) {
+                row.text = elide(row.text, style.font, area.width(), cut_left);
+                row.width = row_width(f, style.font.size, row.text);
+            }
+            cut.size.x = std::max(cut.size.x, row.width);
+        }
+        layout = std::make_shared<TextLayout>(std::move(cut));
+    }
+    float y = area.min.y;
+    if (style.valign == VAlign::center) y += (area.height() - layout->size.y) * 0.5f;
+    if (style.valign == VAlign::bottom) y += area.height() - layout->size.y;
+    ImGui::PushClipRect(area.min, area.max, true);
+    Rect painted = paint_layout(*layout, {area.min.x, y}, area.width(), style.colour, style.align);
+    ImGui::PopClipRect();
+    return painted;
+}
+
+}  // namespace korvane::ui

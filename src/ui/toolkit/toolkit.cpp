@@ -1,0 +1,37 @@
+#include "ui/toolkit/toolkit.h"
+
+#include <unordered_map>
+
+#include "ui/toolkit/layout_cache.h"
+
+namespace korvane::ui {
+
+namespace {
+
+// One state per context; ImGui contexts live on the user-interface thread only.
+std::unordered_map<ImGuiContext*, std::unique_ptr<ToolkitState>>& registry() {
+    static std::unordered_map<ImGuiContext*, std::unique_ptr<ToolkitState>> states;
+    return states;
+}
+
+}  // namespace
+
+ToolkitState::ToolkitState() : layouts(std::make_unique<LayoutCache>()) {}
+ToolkitState::~ToolkitState() = default;
+
+ToolkitState& toolkit() {
+    auto& slot = registry()[ImGui::GetCurrentContext()];
+    if (!slot) slot = std::make_unique<ToolkitState>();
+    return *slot;
+}
+
+void forget_toolkit(ImGuiContext* context) {
+    registry().erase(context);
+}
+
+bool prepare_frame() {
+    ToolkitState& t = toolkit();
+    return t.fonts.rebuild_if_requested(*ImGui::GetIO().Fonts);
+}
+
+}  // namespace korvane::ui

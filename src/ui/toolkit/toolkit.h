@@ -1,0 +1,32 @@
+#pragma once
+
+#include <imgui.h>
+
+#include "ui/toolkit/fonts.h"
+#include "ui/toolkit/style.h"
+
+namespace korvane::ui {
+
+struct LayoutCache;
+
+// What the toolkit layer keeps beside one ImGui context: its fonts, the cache of laid-out text
+// and the two theme styles. User-interface thread only.
+struct ToolkitState {
+    FontLibrary fonts;
+    StyleSlots styles;
+    std::unique_ptr<LayoutCache> layouts;
+    bool dark_mode = true;  // the board theme's dark flag, for widgets that ask
+    ToolkitState();
+    ~ToolkitState();
+};
+
+// The state of the current ImGui context, made on first use.
+ToolkitState& toolkit();
+// Drops the state of a context that is being destroyed.
+void forget_toolkit(ImGuiContext* context);
+
+// Call between frames, before NewFrame: applies requested fonts. True when the font atlas was
+// rebuilt, so the renderer must upload it again.
+bool prepare_frame();
+
+}  // namespace korvane::ui

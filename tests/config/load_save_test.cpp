@@ -1,0 +1,242 @@
+#include "config/load_save.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "config/toml_form.h"
+#include "core/log.h"
+
+namespace korvane::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korvane-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir / "config.toml";
+        copy = dir / "config.toml.last-good";
+        sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines);
+        sink->set_pattern("%l %v");
+        log::get("korvane::config")->sinks().push_back(sink);
+    }
+    void TearDown() override {
+        auto& sinks = log::get("korvane::config")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        fs::remove_all(dir);
+    }
+
+    static void write(const fs::path& p, std::string_view text, mode_t mode = 0644) {
+        std::ofstream(p, std::ios::binary) << text;
+        ::chmod(p.c_str(), mode);
+    }
+    static std::string contents(const fs::path& p) {
+        auto r = read_file(p);
+        return r ? *r : "<" + r.error() + ">";
+    }
+    static mode_t mode_of(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+    static AppConfig titled(std::string title) {
+        AppConfig c;
+        c.window_title = std::move(title);
+        return c;
+    }
+
+    fs::path dir, path, copy;
+    std::ostringstream log_lines;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+};
+
+TEST(LastGoodPath, BesideTheFile) {
+    EXPECT_EQ(last_good_config_path("/etc/korvane/config.toml"), fs::path("/etc/korvane/config.toml.last-good"));
+    EXPECT_EQ(last_good_config_path("board.toml"), fs::path("board.toml.last-good"));
+    EXPECT_EQ(last_good_config_path("/srv/boards/"), fs::path("/srv/boards/config.toml.last-good"));
+    EXPECT_EQ(last_good_config_path("/srv/\xff.toml"), fs::path("/srv/config.toml.last-good"));
+}
+
+TEST_F(ConfigFiles, MissingFileGivesDefaultsAndNoCopy) {
+    auto r = load_config(path);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r->file_missing);
+    EXPECT_EQ(r->config, AppConfig{});
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(AppConfig::load_or_default(path).value(), AppConfig{});
+}
+
+TEST_F(ConfigFiles, GoodFileRefreshesAByteIdenticalPrivateCopy) {
+    for (std::string text : {"config_revision = 1\nwindow_title = \"Shul\"  # legacy\n", ""}) {
+        write(path, text);
+        auto r = load_config(path);
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_FALSE(r->file_missing);
+        EXPECT_FALSE(r->used_last_good);
+        EXPECT_EQ(r->config.config_revision, 2u);
+        EXPECT_EQ(r->config.window_title, text.empty() ? "Korvane" : "Shul");
+        EXPECT_EQ(contents(copy), text);  // as read, not as normalized
+        EXPECT_EQ(mode_of(copy), 0600u);
+    }
+    EXPECT_EQ(log_lines.str(), "");
+}
+
+TEST_F(ConfigFiles, BrokenFileFallsBackToAGoodCopyWithOneErrorLine) {
+    write(copy, "window_title = \"From copy\"\n");
+    write(path, "window_title = \n");
+    auto r = load_config(path);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r->used_last_good);
+    EXPECT_EQ(r->config.window_title, "From copy");
+    const std::string parse_error = AppConfig::from_validated_toml("window_title = \n").error();
+    EXPECT_EQ(log_lines.str(), "error configuration " + path.string() + " is invalid (" + parse_error +
+                                   "); using last-known-good " + copy.string() + "\n");
+    EXPECT_EQ(contents(path), "window_title = \n");
+    EXPECT_EQ(contents(copy), "window_title = \"From copy\"\n");
+}
+
+TEST_F(ConfigFiles, FileErrorsWinOverTheCopy) {
+    const std::string latitude = "configuration validation failed:\nLatitude must be between -90 and 90.";
+    write(path, "[location]\nlatitude = 91\n");
+    EXPECT_EQ(load_config(path).error(), latitude);  // no copy at all
+
+    write(copy, "[location]\nlongitude = 181\n");
+    EXPECT_EQ(load_config(path).error(), latitude);  // the copy is invalid too: the file's own error
+
+    write(copy, "window_title = \"good\"\n");
+    fs::remove(path);
+    fs::create_directory(path);  // unreadable as a file, whatever the copy holds
+    EXPECT_EQ(load_config(path).error(), os_error_text(EISDIR));
+    EXPECT_EQ(log_lines.str(), "");
+}
+
+TEST_F(ConfigFiles, OtherFileNameHasItsOwnCopy) {
+    const fs::path board = dir / "board.toml";
+    write(board, "sample_mode = true\n");
+    ASSERT_TRUE(load_config(board).has_value());
+    EXPECT_EQ(contents(dir / "board.toml.last-good"), "sample_mode = true\n");
+}
+
+TEST_F(ConfigFiles, SaveWritesTheFileLayoutPrivatelyAndKeepsThePreviousFile) {
+    ASSERT_TRUE(titled("First").save(path).has_value());
+    EXPECT_EQ(contents(path), to_toml(titled("First"), TomlLayout::file));
+    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+
+    ::chmod(path.c_str(), 0644);
+    write(dir / ".config.toml.tmp", "leftover of an earlier failed save", 0644);
+    ASSERT_TRUE(titled("Second").save(path).has_value());
+    EXPECT_EQ(contents(path), to_toml(titled("Second"), TomlLayout::file));
+    EXPECT_EQ(contents(copy), to_toml(titled("First"), TomlLayout::file));
+    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(mode_of(copy), 0600u);
+    EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+    EXPECT_EQ(AppConfig::load_or_default(path).value(), titled("Second"));
+    EXPECT_EQ(log_lines.str(), "");
+}
+
+TEST_F(ConfigFiles, InvalidDocumentIsNotSaved) {
+    AppConfig bad;
+    bad.location.latitude = 91;
+    bad.location.longitude = 181;
+    EXPECT_EQ(bad.save(path).error(),
+              "configuration is invalid:\nLatitude must be between -90 and 90.\n"
+              "Longitude must be between -180 and 180.");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(ConfigFiles, BrokenPreviousFileNeverReplacesAGoodCopy) {
+    write(copy, "window_title = \"good\"\n");
+    write(path, "window_title = [broken\n");
+    ASSERT_TRUE(titled("New").save(path).has_value());
+    EXPECT_EQ(contents(copy), "window_title = \"good\"\n");
+    EXPECT_EQ(contents(path), to_toml(titled("New"), TomlLayout::file));
+}
+
+struct FailingOps {
+    static inline int failing_errno = 0;
+    static inline bool fail_write = false, fail_sync = false, fail_rename = false;
+    static ssize_t write(int fd, const void* data, size_t size) {
+        if (fail_write) return errno = failing_errno, -1;
+        return ::write(fd, data, size);
+    }
+    static int fdatasync(int fd) {
+        if (fail_sync) return errno = failing_errno, -1;
+        return ::fdatasync(fd);
+    }
+    static int rename(const char* from, const char* to) {
+        if (fail_rename) return errno = failing_errno, -1;
+        return ::rename(from, to);
+    }
+};
+
+TEST_F(ConfigFiles, FailingSaveLeavesFileAndCopyWhole) {
+    ASSERT_TRUE(titled("Old copy").save(path).has_value());
+    ASSERT_TRUE(titled("Old").save(path).has_value());
+    const std::string old_file = contents(path), old_copy = contents(copy);
+
+    FileOps ops = FileOps::real();
+    ops.write = FailingOps::write;
+    ops.fdatasync = FailingOps::fdatasync;
+    ops.rename = FailingOps::rename;
+    struct Case {
+        bool* flag;
+        int err;
+    };
+    for (auto [flag, err] : {Case{&FailingOps::fail_write, ENOSPC}, Case{&FailingOps::fail_sync, EIO},
+                             Case{&FailingOps::fail_rename, EXDEV}}) {
+        *flag = true;
+        FailingOps::failing_errno = err;
+        EXPECT_EQ(save_config(titled("New"), path, ops).error(), os_error_text(err));
+        *flag = false;
+        EXPECT_EQ(contents(path), old_file);
+        EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+    }
+    // The copy may only ever hold a file that loads: the old file or the one before.
+    EXPECT_TRUE(contents(copy) == old_copy || contents(copy) == old_file);
+
+    fs::create_directory(dir / ".config.toml.tmp");  // the temporary file cannot be opened
+    EXPECT_EQ(titled("New").save(path).error(), os_error_text(EISDIR));
+    EXPECT_EQ(contents(path), old_file);
+}
+
+TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {
+    const AppConfig documents[] = {titled("Even"), titled(std::string(20000, 'x'))};
+    ASSERT_TRUE(documents[0].save(path).has_value());
+    std::mt19937 random(12345);
+    for (int round = 0; round < 50; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned i = 1;; ++i) (void)documents[i % 2].save(path);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        auto bytes = read_file(path);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error();
+        auto loaded = AppConfig::from_validated_toml(*bytes);
+        ASSERT_TRUE(loaded.has_value()) << "round " << round << ": " << loaded.error();
+        EXPECT_TRUE(*loaded == documents[0] || *loaded == documents[1]) << "round " << round;
+        if (fs::exists(copy)) {
+            EXPECT_TRUE(AppConfig::from_validated_toml(contents(copy)).has_value());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::config

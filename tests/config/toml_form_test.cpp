@@ -1,0 +1,390 @@
+#include "config/toml_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "config/sample_records.h"
+
+namespace korvane::config {
+namespace {
+
+using testing::Group;
+using testing::Inner;
+using testing::Item;
+using testing::Note;
+using testing::Sample;
+using testing::Shade;
+
+constexpr std::string_view default_file =
+    "revision = 2\n"
+    "enabled = true\n"
+    "title = \"Board\"\n"
+    "small = 7\n"
+    "medium = 30\n"
+    "offset = -18\n"
+    "latitude = 40.7128\n"
+    "scale = 1.0\n"
+    "times = [\n"
+    "    \"06:30\",\n"
+    "    \"07:15\",\n"
+    "    \"08:00\",\n"
+    "]\n"
+    "shade = \"dark_mode\"\n"
+    "shades = [\"light_mode\"]\n"
+    "items = []\n"
+    "\n"
+    "[inner]\n"
+    "name = \"inner\"\n"
+    "ratio = 0.86\n"
+    "\n"
+    "[[extras]]\n"
+    "name = \"inner\"\n"
+    "ratio = 0.86\n"
+    "\n"
+    "[group]\n"
+    "members = []\n"
+    "\n"
+    "[note]\n";
+
+Sample filled() {
+    Sample s;
+    s.zone = "";
+    s.times = {"06:30"};
+    s.shades = {};
+    s.items = {{"07:00", "Daf", 3}, {"20:00", "Chitas", 1}};
+    s.extras = {};
+    s.group.members = {{"09:00", "Tanya", 2}};
+    s.note.text = "hi";
+    return s;
+}
+
+TEST(TomlWrite, DefaultFileLayout) {
+    EXPECT_EQ(to_toml(Sample{}, TomlLayout::file), default_file);
+}
+
+TEST(TomlWrite, ListsOfRecordsOptionalsAndCompactLayout) {
+    constexpr std::string_view expected =
+        "revision = 2\n"
+        "enabled = true\n"
+        "title = \"Board\"\n"
+        "zone = \"\"\n"
+        "small = 7\n"
+        "medium = 30\n"
+        "offset = -18\n"
+        "latitude = 40.7128\n"
+        "scale = 1.0\n"
+        "times = [\"06:30\"]\n"
+        "shade = \"dark_mode\"\n"
+        "shades = []\n"
+        "extras = []\n"
+        "\n"
+        "[inner]\n"
+        "name = \"inner\"\n"
+        "ratio = 0.86\n"
+        "\n"
+        "[[items]]\n"
+        "time = \"07:00\"\n"
+        "label = \"Daf\"\n"
+        "weight = 3\n"
+        "\n"
+        "[[items]]\n"
+        "time = \"20:00\"\n"
+        "label = \"Chitas\"\n"
+        "weight = 1\n"
+        "\n"
+        "[[group.members]]\n"
+        "time = \"09:00\"\n"
+        "label = \"Tanya\"\n"
+        "weight = 2\n"
+        "\n"
+        "[note]\n"
+        "text = \"hi\"\n";
+    EXPECT_EQ(to_toml(filled(), TomlLayout::file), expected);
+    EXPECT_EQ(to_toml(filled(), TomlLayout::compact), expected);  // no list of two values here
+
+    const std::string compact = to_toml(Sample{}, TomlLayout::compact);
+    EXPECT_NE(compact.find("times = [\"06:30\", \"07:15\", \"08:00\"]\n"), std::string::npos) << compact;
+}
+
+TEST(TomlWrite, StringStyles) {
+    struct Case {
+        std::string text, written;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"", "\"\""},
+        {"a\tb", "\"a\\tb\""},
+        {"C:\\fonts\\David.ttf", "'C:\\fonts\\David.ttf'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"line one\nline two", "\"\"\"\nline one\nline two\"\"\""},
+        {"it's \"x\"", "\"\"\"it's \"x\"\"\"\""},
+        {"it's \\ \"x\"", "'''it's \\ \"x\"'''"},
+        {"a'''b\"\"\"c\\", "\"a'''b\\\"\\\"\\\"c\\\\\""},
+        {"bell\x07 \x7f cr\r\x08\x0c", "\"bell\\u0007 \\u007F cr\\r\\b\\f\""},
+        {"l1\nq\"\"\"\"\r", "\"\"\"\nl1\nq\"\"\\\"\"\\r\"\"\""},
+        {"שלום עליכם", "\"שלום עליכם\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        detail::append_toml_string(out, c.text);
+        EXPECT_EQ(out, c.written) << c.text;
+        auto back = from_toml_text<Inner>("name = " + out + "\n");
+        ASSERT_TRUE(back.has_value()) << out << "\n" << back.error();
+        EXPECT_EQ(back->name, c.text) << out;
+    }
+}
+
+TEST(TomlWrite, FloatForms) {
+    struct Case {
+        double value;
+        bool narrow;
+        std::string written;
+    };
+    const Case cases[] = {
+        {0.86, true, "0.86"},
+        {22.0, true, "22.0"},
+        {0.5, true, "0.5"},
+        {0.35, true, "0.35"},
+        {40.7128, false, "40.7128"},
+        {-74.006, false, "-74.006"},
+        {10.0, false, "10.0"},
+        {0.0, false, "0.0"},
+        {-0.0, true, "-0.0"},
+        {std::nan(""), false, "nan"},
+        {-std::nan(""), true, "nan"},
+        {INFINITY, false, "inf"},
+        {-INFINITY, true, "-inf"},
+        {1e16, false, "10000000000000000.0"},
+        {2.5e-7, false, "0.00000025"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            c.narrow ? detail::toml_float(static_cast<float>(c.value)) : detail::toml_float(c.value);
+        EXPECT_EQ(text, c.written) << c.value;
+    }
+}
+
+TEST(TomlRoundTrip, DocumentsReadBackEqual) {
+    std::vector<Sample> docs(6);
+    docs[1] = filled();
+    docs[2].revision = std::numeric_limits<std::uint64_t>::max();
+    docs[2].small = 255;
+    docs[2].medium = std::numeric_limits<std::uint32_t>::max();
+    docs[2].offset = std::numeric_limits<std::int64_t>::min();
+    docs[2].latitude = std::numeric_limits<double>::max();
+    docs[2].scale = std::numeric_limits<float>::denorm_min();
+    docs[3].offset = std::numeric_limits<std::int64_t>::max();
+    docs[3].latitude = -std::numeric_limits<double>::denorm_min();
+    docs[3].scale = -INFINITY;
+    docs[3].inner.ratio = std::numeric_limits<float>::max();
+    docs[4].title = "q\"uo'te \\ back\\slash\n\ttab \x01\x1f\x7f\r\n\"\"\"'''";
+    docs[4].times = {"", "'", "\"", "\\", "a\nb"};
+    docs[4].inner.name = "בית הכנסת \"אור\"";
+    docs[4].zone = "America/New_York";
+    docs[5].shade = Shade::high_contrast;
+    docs[5].shades = {Shade::dark_mode, Shade::high_contrast, Shade::light_mode};
+    docs[5].latitude = -0.0;
+    docs[5].items = {{"", "", 0}};
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        for (auto layout : {TomlLayout::file, TomlLayout::compact}) {
+            const std::string text = to_toml(docs[i], layout);
+            auto back = from_toml_text<Sample>(text);
+            ASSERT_TRUE(back.has_value()) << i << "\n" << text << "\n" << back.error();
+            EXPECT_EQ(*back, docs[i]) << i << "\n" << text;
+            EXPECT_EQ(std::signbit(back->latitude), std::signbit(docs[i].latitude)) << i;
+        }
+    }
+    Sample nan_doc;
+    nan_doc.latitude = -std::nan("");
+    nan_doc.scale = std::nanf("");
+    auto back = from_toml_text<Sample>(to_toml(nan_doc, TomlLayout::file));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(std::isnan(back->latitude));
+    EXPECT_TRUE(std::isnan(back->scale));
+}
+
+TEST(TomlRead, DefaultsUnknownKeysAndLooseForms) {
+    struct Case {
+        std::string text;
+        Sample expected;
+    };
+    Sample titled;
+    titled.title = "Shul";
+    Sample positional;
+    positional.inner = Inner{"n", 22.0f};
+    positional.items = {{"07:00", "Daf", 1}};
+    Sample named;
+    named.inner.name = "x";
+    Sample enums;
+    enums.shade = Shade::light_mode;
+    enums.shades = {Shade::dark_mode, Shade::high_contrast};
+    Sample numbers;
+    numbers.latitude = 22.0;
+    numbers.scale = -3.0f;
+    numbers.revision = 9223372036854775808u;
+    numbers.offset = -9223372036854775807 - 1;
+    Sample empty_zone;
+    empty_zone.zone = "";
+    Sample saturated;  // beyond the 32-bit range: the infinity of that sign
+    saturated.scale = -INFINITY;
+    saturated.inner.ratio = INFINITY;
+    saturated.latitude = 0.0;
+    const Case cases[] = {
+        {"", Sample{}},
+        {"title = \"Shul\"\n", titled},
+        {"title = \"Shul\"\nname = 5\n[inner]\nbogus = [1, {a = 1}]\n[elsewhere.deep]\nx = 1979-05-27\n", titled},
+        {"inner = [\"n\", 22, \"extra\", 4]\nitems = [[\"07:00\", \"Daf\"]]\n", positional},
+        {"inner = [\"x\"]\n", named},
+        {"inner = 1979-05-27T07:32:00Z\n", Sample{}},
+        {"shade = { light_mode = {} }\nshades = [{ dark = [] }, \"high_contrast\"]\n", enums},
+        {"latitude = 22\nscale = -3\nrevision = 9_223_372_036_854_775_808\noffset = -9223372036854775808\n", numbers},
+        {"zone = ''\n", empty_zone},
+        {"scale = -1e39\nlatitude = 1e-400\n[inner]\nratio = 3.5e38\n", saturated},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>(c.text);
+        ASSERT_TRUE(r.has_value()) << c.text << "\n" << r.error();
+        EXPECT_EQ(*r, c.expected) << c.text;
+    }
+    auto bytes = from_toml_bytes<Sample>("");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, Sample{});
+}
+
+TEST(TomlRead, ErrorsWithMessageAndPosition) {
+    struct Case {
+        std::string text, display;
+    };
+    const Case cases[] = {
+        {"enabled = 1\n",
+         "TOML parse error at line 1, column 11\n  |\n1 | enabled = 1\n  |           ^\n"
+         "invalid type: integer `1`, expected a boolean\n"},
+        {"title = \"x\"\nsmall = 300\n",
+         "TOML parse error at line 2, column 9\n  |\n2 | small = 300\n  |         ^^^\n"
+         "invalid value: integer `300`, expected u8\n"},
+        {"revision = -5\n",
+         "TOML parse error at line 1, column 12\n  |\n1 | revision = -5\n  |            ^^\n"
+         "invalid value: integer `-5`, expected u64\n"},
+        {"medium = 30.0\n",
+         "TOML parse error at line 1, column 10\n  |\n1 | medium = 30.0\n  |          ^^^^\n"
+         "invalid type: floating point `30.0`, expected u32\n"},
+        {"offset = 9223372036854775808\n",
+         "TOML parse error at line 1, column 10\n  |\n1 | offset = 9223372036854775808\n  |          "
+         "^^^^^^^^^^^^^^^^^^^\ninvalid value: integer `9223372036854775808`, expected i64\n"},
+        {"revision = 18446744073709551616\n",
+         "TOML parse error at line 1, column 12\n  |\n1 | revision = 18446744073709551616\n  |            "
+         "^^^^^^^^^^^^^^^^^^^^\ninteger number overflowed\n"},
+        {"latitude = 1e400\n",
+         "TOML parse error at line 1, column 12\n  |\n1 | latitude = 1e400\n  |            ^^^^^\n"
+         "floating-point number overflowed\n"},
+        {"title = 'a'\ntitle = 'b'\n",
+         "TOML parse error at line 2, column 1\n  |\n2 | title = 'b'\n  | ^^^^^\nduplicate key\n"},
+        {"[inner]\nname = 'a'\n[inner]\n",
+         "TOML parse error at line 3, column 1\n  |\n3 | [inner]\n  | ^\nduplicate key\n"},
+        {"inner = { name = 'a', name = 'b' }\n",
+         "TOML parse error at line 1, column 23\n  |\n1 | inner = { name = 'a', name = 'b' }\n  |"
+         "                       ^^^^\nduplicate key\n"},
+        {"title = 5\ninner = 5\n",
+         "TOML parse error at line 2, column 9\n  |\n2 | inner = 5\n  |         ^\n"
+         "invalid type: integer `5`, expected struct Inner\n"},
+        {"title = [\"x\"]\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | title = [\"x\"]\n  |         ^^^^^\n"
+         "invalid type: sequence, expected a string\n"},
+        {"times = \"06:30\"\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | times = \"06:30\"\n  |         ^^^^^^^\n"
+         "invalid type: string \"06:30\", expected a sequence\n"},
+        {"shade = \"dim\"\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = \"dim\"\n  |         ^^^^^\n"
+         "unknown variant `dim`, expected one of `light_mode`, `dark`, `dark_mode`, `high_contrast`\n"},
+        {"shade = 3\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = 3\n  |         ^\n"
+         "wanted string or table\n"},
+        {"shade = {}\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = {}\n  |         ^^\n"
+         "wanted exactly 1 element, found 0 elements\n"},
+        {"shade = { dark = {}, light_mode = {} }\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = { dark = {}, light_mode = {} }\n  |         "
+         "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\nwanted exactly 1 element, more than 1 element\n"},
+        {"shade = { dark = 1 }\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = { dark = 1 }\n  |  "
+         "       ^^^^^^^^^^^^\nexpected table, found integer\n"},
+        {"shade = { dark = { a = 1 } }\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = { dark = { a = 1 } }\n  |         "
+         "^^^^^^^^^^^^^^^^^^^^\nexpected empty table\n"},
+        {"shade = { dark = [1] }\n",
+         "TOML parse error at line 1, column 9\n  |\n1 | shade = { dark = [1] }\n  | "
+         "        ^^^^^^^^^^^^^^\nexpected empty array\n"},
+        {"items = [[\"07:00\"]]\n",
+         "TOML parse error at line 1, column 10\n  |\n1 | items = [[\"07:00\"]]\n  |          ^^^^^^^^^\n"
+         "invalid length 1, expected struct Item with 2 elements\n"},
+        {"items = [1979-05-27]\n",
+         "TOML parse error at line 1, column 10\n  |\n1 | items = [1979-05-27]\n  |          ^^^^^^^^^^\n"
+         "missing field `time`\n"},
+        {"[[items]]\nlabel = \"Daf\"\n",
+         "TOML parse error at line 1, column 1\n  |\n1 | [[items]]\n  | ^^^^^^^^^\nmissing field `time`\n"},
+        {"title = \"שלום\" x\n",
+         "TOML parse error at line 1, column 16\n  |\n1 | title = \"שלום\" x\n  |                ^\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>(c.text);
+        ASSERT_FALSE(r.has_value()) << c.text;
+        // A syntax error keeps the parser's own wording after the excerpt.
+        EXPECT_EQ(r.error().substr(0, c.display.size()), c.display) << c.text;
+    }
+}
+
+TEST(TomlRead, ErrorKeepsItsPartsAndKeyPath) {
+    auto r = read_toml_detailed<Sample>("[group]\nmembers = [{ time = 'a', label = 5 }]\n");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "invalid type: integer `5`, expected a string");
+    EXPECT_EQ(r.error().key_path, (std::vector<std::string>{"group", "members", "label"}));
+    EXPECT_EQ(r.error().span.begin, (SourcePos{2, 34}));
+
+    ReadError unpositioned{"duplicate field `time`", {}, {"group", "members"}};
+    EXPECT_EQ(toml_error_text(unpositioned, ""), "duplicate field `time`\nin `group.members`\n");
+}
+
+TEST(TomlRead, InvalidUtf8HasNoPosition) {
+    auto r = from_toml_bytes<Sample>("title = \"\xff\"\n");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "invalid utf-8 sequence of 1 bytes from index 9\n");
+    auto cut = from_toml_bytes<Sample>("title = \"\xd7");
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error(), "incomplete utf-8 byte sequence from index 9\n");
+}
+
+struct Secretive {
+    std::string board_token;
+    std::uint64_t poll_seconds = 30;
+    bool operator==(const Secretive&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct RecordInfo<Secretive> {
+    static constexpr std::string_view name = "Secretive";
+    static constexpr auto fields =
+        std::make_tuple(field("board_token", &Secretive::board_token), field("poll_seconds", &Secretive::poll_seconds));
+};
+
+namespace {
+
+TEST(TomlRead, TokenNeverShowsInAnError) {
+    const std::string lines[] = {
+        "board_token = \"s3cr3t-tok",     "board_token = s3cr3t-tok",
+        "board_token = 's3cr3t-tok' x",   "board_token = \"s3cr3t-tok\\q\"",
+        "  board_token    = 5s3cr3t-tok", "board_token = \"s3cr3t-tok\" poll_seconds = 1",
+    };
+    for (const auto& line : lines) {
+        auto r = from_toml_text<Secretive>("poll_seconds = 30\n" + line + "\n");
+        ASSERT_FALSE(r.has_value()) << line;
+        EXPECT_EQ(r.error().find("s3cr3t"), std::string::npos) << r.error();
+        EXPECT_NE(r.error().find("board_token = <redacted>\n"), std::string::npos) << r.error();
+    }
+}
+
+}  // namespace
+}  // namespace korvane::config

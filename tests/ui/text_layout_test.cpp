@@ -1,0 +1,213 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless_context.h"
+#include "text/visual.h"
+#include "ui/measure.h"
+#include "ui/toolkit/text.h"
+
+namespace korvane::ui {
+namespace {
+
+using ::testing::EndsWith;
+using testing::HeadlessContext;
+using ::testing::StartsWith;
+
+// One atlas for the whole suite: building it is the slow part.
+class TextLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
+    static void TearDownTestSuite() {
+        delete headless_;
+        headless_ = nullptr;
+    }
+    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
+    static void frame(const std::function<void(Rect)>& draw) { headless_->frame(draw); }
+    static HeadlessContext* headless_;
+};
+HeadlessContext* TextLayoutTest::headless_ = nullptr;
+
+TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphs) {
+    const char32_t wanted[] = {U'א', U'ת', U'ש', U'\u05B0', U'\uFB2A', U'A',      U'z',      U'0',      U'9', U'°',
+                               U'×', U'•', U'…', U'‒',      U'\u2600', U'\u2601', U'\u2614', U'\uFFFD', U'₪', U'é'};
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_LE(atlas.TexWidth, 4096);
+    EXPECT_LE(atlas.TexHeight, 8192);
+    for (auto family : {FontFamily::proportional, FontFamily::monospace, FontFamily::bold})
+        for (float size : baked_sizes(family)) {
+            ImFont* f = toolkit().fonts.font({family, size});
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->FontSize, size);
+            for (char32_t c : wanted)
+                EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                    << std::hex << static_cast<unsigned>(c) << " family " << static_cast<int>(family) << " size "
+                    << size;
+            EXPECT_EQ(f->FindGlyph(0x200F)->AdvanceX, 0) << "a right-to-left mark takes no room";
+        }
+}
+
+TEST_F(TextLayoutTest, FontsAreChosenFromTheNextLargerBakedSize) {
+    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 15})->FontSize, 18);
+    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 18})->FontSize, 18);
+    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 5})->FontSize, 13);
+    EXPECT_EQ(toolkit().fonts.font({FontFamily::bold, 500})->FontSize, 84);
+    EXPECT_NE(toolkit().fonts.font({FontFamily::bold, 24}), toolkit().fonts.font({FontFamily::proportional, 24}));
+}
+
+TEST_F(TextLayoutTest, WrapsInLogicalOrderThenReordersEachRow) {
+    const std::string words = "אחת שתיים שלוש ארבע חמש שש";
+    frame([&](Rect) {
+        const FontRef font{FontFamily::proportional, 20};
+        const float row = text_width_at_size("אחת שתיים", 20) + 4;
+        auto layout = layout_text(words, font, TextOrder::logical, row);
+        ASSERT_GE(layout->rows.size(), 3u);
+        EXPECT_EQ(layout->rows[0].text, text::visual("אחת שתיים"));
+        std::string rebuilt;
+        for (const auto& r : layout->rows) rebuilt += (rebuilt.empty() ? "" : " ") + text::visual(r.text);
+        EXPECT_EQ(rebuilt, words) << "rows read top to bottom in the text's own order";
+        for (const auto& r : layout->rows) EXPECT_LE(r.width, row);
+        EXPECT_EQ(layout->size.y, 20.0f * layout->rows.size());
+    });
+}
+
+TEST_F(TextLayoutTest, KeepsLineFeedsAndRemovesInvisibleMarks) {
+    frame([&](Rect) {
+        auto layout = layout_text("\u200Fשלום\u200E\n\nabc\u200B", {FontFamily::proportional, 16});
+        ASSERT_EQ(layout->rows.size(), 3u);
+        EXPECT_EQ(layout->rows[0].text, "םולש");
+        EXPECT_EQ(layout->rows[1].text, "");
+        EXPECT_EQ(layout->rows[2].text, "abc");
+        EXPECT_EQ(layout_text("םולש", {FontFamily::proportional, 16}, TextOrder::display)->rows[0].text, "םולש");
+    });
+}
+
+TEST_F(TextLayoutTest, CacheServesASteadyFrameAndDropsWhatWasNotUsed) {
+    auto use = [](std::string_view text) { layout_text(text, {FontFamily::proportional, 17}); };
+    frame([&](Rect) {
+        use("cached line one");
+        use("dropped line");
+    });
+    LayoutStats before = layout_stats();
+    frame([&](Rect) {
+        use("cached line one");
+        use("cached line one");
+    });
+    LayoutStats after = layout_stats();
+    EXPECT_EQ(after.misses, before.misses);
+    EXPECT_EQ(after.hits, before.hits + 2);
+    frame([&](Rect) { use("cached line one"); });
+    frame([&](Rect) { use("cached line one"); });
+    EXPECT_EQ(layout_stats().misses, before.misses);
+    frame([&](Rect) { use("dropped line"); });
+    EXPECT_EQ(layout_stats().misses, before.misses + 1) << "an entry unused for a frame is laid out again";
+    frame([&](Rect) {
+        EXPECT_NE(layout_text("x", {FontFamily::proportional, 17}),
+                  layout_text("x", {FontFamily::proportional, 17.5f}));
+        EXPECT_NE(layout_text("x", {FontFamily::proportional, 17}), layout_text("x", {FontFamily::bold, 17}));
+    });
+}
+
+TEST_F(TextLayoutTest, ElidesEnglishAtTheEndAndHebrewAtTheStartOfItsLine) {
+    frame([&](Rect) {
+        const FontRef font{FontFamily::proportional, 20};
+        const float limit = text_width_at_size("Shacharis and", 20);
+        std::string english = elide("Shacharis and Mincha and Maariv", font, limit, false);
+        EXPECT_THAT(english, StartsWith("Shacharis"));
+        EXPECT_THAT(english, EndsWith("…"));
+        EXPECT_LE(text_width_in_font(english, font), limit);
+
+        const std::string hebrew = text::visual("שחרית מנחה ומעריב בבית הכנסת");
+        std::string cut = elide(hebrew, font, limit, true);
+        EXPECT_THAT(cut, StartsWith("…"));
+        EXPECT_THAT(cut, EndsWith(text::visual("שחרית"))) << "the line's beginning, at its right end, stays";
+        EXPECT_LE(text_width_in_font(cut, font), limit);
+        EXPECT_EQ(elide("short", font, limit, false), "short");
+        EXPECT_EQ(elide("abc", font, 0, false), "…");
+    });
+}
+
+TEST_F(TextLayoutTest, LabelsAlignInTheirArea) {
+    frame([&](Rect) {
+        const Rect area{{100, 50}, {500, 150}};
+        TextStyle style{{FontFamily::proportional, 24}};
+        style.align = HAlign::right;
+        style.valign = VAlign::center;
+        Rect r = label(area, "שלום", style);
+        EXPECT_FLOAT_EQ(r.max.x, 500);
+        EXPECT_FLOAT_EQ(r.min.y, 88);
+        style.align = HAlign::center;
+        style.valign = VAlign::bottom;
+        r = label(area, "Zmanim", style);
+        EXPECT_NEAR(r.center().x, 300, 0.01);
+        EXPECT_FLOAT_EQ(r.max.y, 150);
+        style.overflow = Overflow::elide;
+        style.align = HAlign::left;
+        r = label({{0, 0}, {40, 30}}, "A rather long English label", style);
+        EXPECT_LE(r.width(), 40);
+    });
+}
+
+TEST_F(TextLayoutTest, SectionHeadingSitsTwoPointsFromTheEdgeOfItsLanguage) {
+    frame([&](Rect) {
+        const Rect area{{20, 10}, {420, 48}};
+        Rect hebrew = paint_section_heading(area, "תפילות", kWhite, 15);
+        EXPECT_FLOAT_EQ(hebrew.max.x, 418);
+        EXPECT_FLOAT_EQ(hebrew.center().y, 29);
+        EXPECT_FLOAT_EQ(paint_section_heading(area, "Zmanim", kWhite, 15).min.x, 22);
+        EXPECT_FLOAT_EQ(paint_section_heading(area, "Zmanim זמנים", kWhite, 15).max.x, 418);
+        EXPECT_FLOAT_EQ(hebrew.height(), 15) << "size × scale 1";
+    });
+}
+
+struct Row {
+    std::string time_text;
+    std::string label;
+};
+
+TEST_F(TextLayoutTest, ListColumnsMeasureTheWidestEntry) {
+    frame([&](Rect) {
+        const std::vector<Row> none;
+        EXPECT_EQ(measure_widest_time(none, 18), 0);
+        EXPECT_EQ(measure_widest_row_label(none, 18), 0);
+        const std::vector<Row> rows{{"7:05", "Shacharis"}, {"10:30", "מנחה גדולה (קיץ)"}};
+        EXPECT_FLOAT_EQ(measure_widest_time(rows, 18), text_width_in_font("10:30", {FontFamily::monospace, 18}));
+        EXPECT_FLOAT_EQ(text_width_in_font("10:30", {FontFamily::monospace, 18}),
+                        text_width_in_font("88:88", {FontFamily::monospace, 18}))
+            << "the time column is monospaced";
+        EXPECT_FLOAT_EQ(
+            measure_widest_row_label(rows, 18),
+            std::max(text_width_at_size("Shacharis", 18), text_width_at_size(text::visual("מנחה גדולה (קיץ)"), 18)));
+        const std::vector<std::string> lines{"a", "שלום עולם"};
+        EXPECT_FLOAT_EQ(widest_visual_line(lines, 18), text_width_at_size(text::visual("שלום עולם"), 18));
+        EXPECT_EQ(widest_visual_line({}, 18), 0);
+        EXPECT_FLOAT_EQ(font_line_height(20), 20);
+        EXPECT_GT(space_width({FontFamily::proportional, 20}), 0);
+    });
+}
+
+TEST_F(TextLayoutTest, StepDownFitLowersTheSizeUntilTheTextFits) {
+    frame([&](Rect) {
+        const std::string text = "Sof Zman Krias Shema";
+        EXPECT_EQ(step_down_fit(text, 42, 8, 10000), 42);
+        EXPECT_EQ(step_down_fit(text, 42, 8, 1), 8);
+        const float width = text_width_at_size(text, 30) + 0.5f;
+        float size = step_down_fit(text, 42, 8, width);
+        EXPECT_LE(text_width_at_size(text, size), width);
+        EXPECT_GT(text_width_at_size(text, size + 2), width);
+    });
+}
+
+TEST(BoardScale, HeldBetweenHalfAndOnePointFourFive) {
+    EXPECT_EQ(board_scale({1280, 720}), 1);
+    EXPECT_EQ(board_scale({3840, 2160}), 1.45f);
+    EXPECT_EQ(board_scale({320, 240}), 0.5f);
+    EXPECT_EQ(board_scale({640, 360}), 0.5f);
+    EXPECT_FLOAT_EQ(board_scale({1920, 720}), 1);
+}
+
+}  // namespace
+}  // namespace korvane::ui
