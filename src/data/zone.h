@@ -37,6 +37,8 @@ public:
     // The offset east of UTC in force at that instant.
     std::chrono::seconds offset_at(std::chrono::sys_seconds instant) const;
     std::string name() const;
+    // The date library's zone; nullptr when none could be had (then UTC).
+    const date::time_zone* tz() const { return zone_; }
 
     // Local date-time of a UTC moment, with the offset in force at that very moment.
     date::local_time<std::chrono::nanoseconds> to_local(Moment moment) const;

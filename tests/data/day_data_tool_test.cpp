@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    bool started = false;
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string drain(int fd) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+}
+
+// Runs a program found on the search path with an argument vector; stderr goes to a file so
+// that neither pipe can fill while the other is read.
+Run run(std::vector<std::string> args) {
+    Run result;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return result;
+    char err_path[] = "/tmp/korvane-day-data-test-XXXXXX";
+    const int err_fd = ::mkstemp(err_path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc == 0) {
+        result.started = true;
+        result.out = drain(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::lseek(err_fd, 0, SEEK_SET);
+        result.err = drain(err_fd);
+    }
+    ::close(out[0]);
+    ::close(err_fd);
+    ::unlink(err_path);
+    return result;
+}
+
+const std::string tool = std::string(KORVANE_BINARY_DIR) + "/korvane-day-data";
+const std::string new_york = std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/new-york-height-0.toml";
+
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+int minutes_of(const std::string& hh_mm) {
+    return std::stoi(hh_mm.substr(0, hh_mm.find(':'))) * 60 + std::stoi(hh_mm.substr(hh_mm.find(':') + 1));
+}
+
+TEST(DayDataTool, NewYorkDayAgreesWithHebcal) {
+    const auto ours = run({tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z"});
+    ASSERT_TRUE(ours.started);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    const auto lines = json_lines(ours.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& d = lines[0];
+    EXPECT_EQ(d["current_time_text"], "12:00:00 pm");
+    EXPECT_EQ(d["weekday_en"], "Tuesday");
+    EXPECT_EQ(d["civil_date"], "December 15, 2026");
+    EXPECT_EQ(d["hebrew_date_he"], "ה׳ טבת תשפ״ז");  // hebcal: 5th of Tevet, 5787
+    EXPECT_EQ(d["ticker_text"], "Welcome");
+    EXPECT_TRUE(d["sof_zman_ksh_countdown"].is_null());
+    ASSERT_EQ(d["zmanim"].size(), 10u);
+    EXPECT_EQ(d["zmanim"][2]["label"], "זריחת החמה");
+    EXPECT_THAT(d["zmanim"][2]["time"].get<std::string>(), ::testing::MatchesRegex("0[0-9]:[0-5][0-9]:[0-5][0-9]"));
+    EXPECT_EQ(
+        d["tefillos"][3],
+        (nlohmann::json{{"time_text", "5:00 pm"}, {"label", "מנחה חול"}, {"time", "17:00:00"}, {"is_next", true}}));
+
+    const auto hebcal =
+        run({"hebcal", "-O", "-E", "-l", "40,45", "-L", "74,0", "-z", "America/New_York", "12", "15", "2026"});
+    ASSERT_TRUE(hebcal.started) << "the hebcal program is missing: install the Debian package hebcal";
+    ASSERT_EQ(hebcal.status, 0) << hebcal.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(hebcal.out, m, std::regex(R"(Sunrise: *(\d+:\d\d); Sunset: *(\d+:\d\d))")))
+        << hebcal.out;
+    const auto shown = [&](int row) { return minutes_of(d["zmanim"][row]["time"].get<std::string>()); };
+    EXPECT_LE(std::abs(shown(2) - minutes_of(m[1])), 1) << "sunrise " << d["zmanim"][2]["time"] << " vs " << m[1];
+    EXPECT_LE(std::abs(shown(8) - minutes_of(m[2])), 1) << "sunset " << d["zmanim"][8]["time"] << " vs " << m[2];
+}
+
+TEST(DayDataTool, DaysStepByWholeDays) {
+    const auto r = run({tool, "--config", new_york, "--at", "2026-12-31T16:30:00.25Z", "--days", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["civil_date"], "December 31, 2026");
+    EXPECT_EQ(lines[1]["civil_date"], "January 1, 2027");
+    EXPECT_EQ(lines[2]["civil_date"], "January 2, 2027");
+    EXPECT_EQ(lines[2]["current_time_text"], "11:30:00 am");
+}
+
+TEST(DayDataTool, BadInputExitsWithAClearMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::string invalid = std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/invalid-latitude.toml";
+    const Case cases[] = {
+        {{tool, "--config", invalid, "--at", "2026-12-15T17:00:00Z"}, 1, "Latitude must be between -90 and 90."},
+        {{tool, "--config", "/nonexistent/config.toml", "--at", "2026-12-15T17:00:00Z"}, 1, "No such file"},
+        {{tool, "--config", new_york}, 2, "--at is missing"},
+        {{tool, "--config", new_york, "--at", "2026-12-15 17:00"}, 2, "not an ISO 8601 UTC moment"},
+        {{tool, "--config", new_york, "--at", "2026-02-30T17:00:00Z"}, 2, "not an ISO 8601 UTC moment"},
+        {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days", "0"}, 2, "--days"},
+        {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days"}, 2, "--days needs a value"},
+        {{tool, "--verbose"}, 2, "unknown argument: --verbose"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.message));
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Prints, for each moment, the DisplayData that the configured provider returns: one JSON object
+// per line on stdout; log lines go to stderr.
+//
+//   korvane-day-data --config FILE --at ISO-8601-UTC [--days N]
+
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <date/date.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/config.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "data/config_provider.h"
+#include "data/sample_provider.h"
+
+namespace {
+
+using korvane::data::DisplayData;
+using korvane::data::Moment;
+using korvane::data::TimeLabel;
+using nlohmann::ordered_json;
+
+constexpr long max_days = 100000;
+
+int usage(std::string_view problem) {
+    std::cerr << "korvane-day-data: " << problem << "\n"
+              << "usage: korvane-day-data --config FILE --at YYYY-MM-DDTHH:MM:SS[.fff]Z [--days N]\n"
+              << "  --at    a UTC moment in ISO 8601 form, for example 2026-12-15T17:00:00Z\n"
+              << "  --days  how many moments to print, one whole day apart (1 to " << max_days << ", default 1)\n";
+    return 2;
+}
+
+// Reads digits[width] at pos; -1 when they are not there.
+long digits(std::string_view text, std::size_t pos, std::size_t width) {
+    if (pos + width > text.size()) return -1;
+    for (std::size_t i = pos; i < pos + width; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+    }
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + pos, text.data() + pos + width, value);
+    return ec == std::errc() && end == text.data() + pos + width ? value : -1;
+}
+
+// YYYY-MM-DDTHH:MM:SS, an optional fraction of up to nine digits, then Z or +00:00.
+std::optional<Moment> parse_utc(std::string_view text) {
+    if (text.ends_with('Z') || text.ends_with('z')) {
+        text.remove_suffix(1);
+    } else if (text.ends_with("+00:00")) {
+        text.remove_suffix(6);
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const long y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+    const long h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
+    const date::year_month_day day{date::year{static_cast<int>(y)}, date::month{static_cast<unsigned>(mo)},
+                                   date::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::nullopt;
+    std::chrono::nanoseconds fraction{0};
+    if (text.size() > 19) {
+        const std::size_t width = text.size() - 20;
+        if (text[19] != '.' || width < 1 || width > 9) return std::nullopt;
+        long value = digits(text, 20, width);
+        if (value < 0) return std::nullopt;
+        for (std::size_t i = width; i < 9; ++i) value *= 10;
+        fraction = std::chrono::nanoseconds{value};
+    }
+    return Moment{date::sys_days{day}} + std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s} +
+           fraction;
+}
+
+std::optional<long> parse_days(std::string_view text) {
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > max_days) return std::nullopt;
+    return value;
+}
+
+ordered_json time_list(const std::vector<TimeLabel>& rows) {
+    ordered_json list = ordered_json::array();
+    for (const auto& row : rows) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(row.time).count();
+        const auto hms = fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        list.push_back({{"time_text", row.time_text}, {"label", row.label}, {"time", hms}, {"is_next", row.is_next}});
+    }
+    return list;
+}
+
+ordered_json to_json(const DisplayData& d) {
+    ordered_json j;
+    j["sof_zman_ksh_countdown"] = d.sof_zman_ksh_countdown ? ordered_json(*d.sof_zman_ksh_countdown) : ordered_json();
+    j["current_time_text"] = d.current_time_text;
+    j["weekday_en"] = d.weekday_en;
+    j["weekday_he"] = d.weekday_he;
+    j["shabbos_mevarchim_he"] = d.shabbos_mevarchim_he;
+    j["motzaei_shabbat_text"] = d.motzaei_shabbat_text;
+    j["candle_lighting_text"] = d.candle_lighting_text;
+    j["pirkei_avot_text"] = d.pirkei_avot_text;
+    j["upcoming_event_he"] = d.upcoming_event_he;
+    j["parsha_he"] = d.parsha_he;
+    j["hebrew_date_he"] = d.hebrew_date_he;
+    j["civil_date"] = d.civil_date;
+    j["holidays_he"] = d.holidays_he;
+    j["rosh_chodesh_days_he"] = d.rosh_chodesh_days_he;
+    j["zmanim"] = time_list(d.zmanim);
+    j["tefillos"] = time_list(d.tefillos);
+    j["classes"] = time_list(d.classes);
+    j["yom_chabad_he"] = d.yom_chabad_he;
+    j["hayom_yom_title_he"] = d.hayom_yom_title_he;
+    j["hayom_yom_he"] = d.hayom_yom_he;
+    j["hayom_yom_title_en"] = d.hayom_yom_title_en;
+    j["hayom_yom_en"] = d.hayom_yom_en;
+    j["bottom_status_he"] = d.bottom_status_he;
+    j["tehillim_he"] = d.tehillim_he;
+    j["shiurei_limud_he"] = d.shiurei_limud_he;
+    j["jewish_history_he"] = d.jewish_history_he;
+    j["jewish_history_day_raw"] = d.jewish_history_day_raw;
+    j["daily_thought_he"] = d.daily_thought_he;
+    j["laws_and_customs_he"] = d.laws_and_customs_he;
+    j["mispalelim_he"] = d.mispalelim_he;
+    j["ticker_text"] = d.ticker_text;
+    j["show_jewish_history_panel"] = d.show_jewish_history_panel;
+    j["show_daily_thought_panel"] = d.show_daily_thought_panel;
+    j["show_laws_and_customs_panel"] = d.show_laws_and_customs_panel;
+    return j;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    korvane::log::init(korvane::log::Stream::stderr_stream);
+
+    std::optional<std::string> config_path;
+    std::optional<Moment> at;
+    long days = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg != "--config" && arg != "--at" && arg != "--days")
+            return usage("unknown argument: " + std::string(arg));
+        if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
+        const std::string_view value = argv[++i];
+        if (arg == "--config") {
+            config_path = std::string(value);
+        } else if (arg == "--at") {
+            at = parse_utc(value);
+            if (!at) return usage("--at is not an ISO 8601 UTC moment: " + std::string(value));
+        } else {
+            const auto parsed = parse_days(value);
+            if (!parsed) return usage("--days is not a whole number from 1 to " + std::to_string(max_days));
+            days = *parsed;
+        }
+    }
+    if (!config_path) return usage("--config is missing");
+    if (!at) return usage("--at is missing");
+
+    // The file is read and validated as start-up would, but nothing is written beside it (no
+    // last-known-good copy): this tool only looks.
+    const auto bytes = korvane::read_file(*config_path);
+    if (!bytes) {
+        std::cerr << "Error: cannot read configuration file " << *config_path << ": " << bytes.error() << "\n";
+        return 1;
+    }
+    auto config = korvane::config::AppConfig::from_validated_toml(*bytes);
+    if (!config) {
+        std::cerr << "Error: " << config.error() << "\n";
+        return 1;
+    }
+
+    std::unique_ptr<korvane::data::DataProvider> provider;
+    if (config->sample_mode) {
+        provider = std::make_unique<korvane::data::SampleProvider>();
+    } else {
+        provider = std::make_unique<korvane::data::ConfigProvider>(*config, std::filesystem::path(*config_path));
+    }
+    for (long day = 0; day < days; ++day) {
+        const auto data = provider->get(*at + date::days{day}, config->ticker_text);
+        std::cout << to_json(data).dump(-1, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+    }
+    std::cout.flush();
+    korvane::log::flush();
+    return 0;
+}
