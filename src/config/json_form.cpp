@@ -6,9 +6,17 @@ namespace korvane::config {
 
 namespace detail {
 
-Node json_tree(const nlohmann::json& value) {
+namespace {
+
+// Records nest a few levels deep, so a value below this depth either lies under a key that is
+// skipped or fails its type check higher up; cutting it off keeps a hostile nesting from
+// exhausting the stack.
+constexpr int max_depth = 64;
+
+Node tree_at(const nlohmann::json& value, int depth) {
     using T = nlohmann::json::value_t;
     Node out;
+    if (depth > max_depth) return out;
     switch (value.type()) {
         case T::boolean:
             out.kind = Node::Kind::boolean;
@@ -36,18 +44,24 @@ Node json_tree(const nlohmann::json& value) {
         case T::array:
             out.kind = Node::Kind::array;
             out.items.reserve(value.size());
-            for (const auto& element : value) out.items.push_back(json_tree(element));
+            for (const auto& element : value) out.items.push_back(tree_at(element, depth + 1));
             break;
         case T::object:
             out.kind = Node::Kind::table;
             out.entries.reserve(value.size());
-            for (const auto& [key, member] : value.items()) out.entries.emplace_back(key, json_tree(member));
+            for (const auto& [key, member] : value.items()) out.entries.emplace_back(key, tree_at(member, depth + 1));
             break;
         case T::null:
         case T::binary:
         case T::discarded: out.kind = Node::Kind::null; break;
     }
     return out;
+}
+
+}  // namespace
+
+Node json_tree(const nlohmann::json& value) {
+    return tree_at(value, 0);
 }
 
 }  // namespace detail

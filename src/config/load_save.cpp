@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/toml_form.h"
+#include "config/document_forms.h"
 #include "core/log.h"
 #include "core/unicode.h"
 
@@ -92,7 +92,7 @@ std::filesystem::path last_good_config_path(const std::filesystem::path& config_
 }
 
 Result<AppConfig> AppConfig::from_validated_toml(std::string_view bytes) {
-    auto config = from_toml_bytes<AppConfig>(bytes);
+    auto config = document_from_toml_bytes(bytes);
     if (!config) return std::unexpected(std::move(config.error()));
     config->normalize_runtime();
     if (auto messages = config->validation_errors(); !messages.empty())
@@ -132,7 +132,7 @@ Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) 
 Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops) {
     if (auto messages = config.validation_errors(); !messages.empty())
         return fail("configuration is invalid:\n" + joined(messages));
-    return replace_config_file(path, to_toml(config, TomlLayout::file), ops);
+    return replace_config_file(path, document_to_toml(config, TomlLayout::file), ops);
 }
 
 Result<void> AppConfig::save(const std::filesystem::path& path) const {

@@ -67,12 +67,12 @@ inline void prepend_key(ReadError& error, std::string_view key) {
     error.key_path.insert(error.key_path.begin(), std::string(key));
 }
 
-// Reads `value` into the field whose key is `key`; false when the record has no such key.
+// Reads `value` into the field whose key is `key`; a key the record does not have is skipped.
 template <Record R>
-ReadVoid read_named_field(R& record, std::string_view key, const Node& value, Dialect dialect, bool* seen,
-                          bool& matched) {
+ReadVoid read_named_field(R& record, std::string_view key, const Node& value, Dialect dialect, bool* seen) {
     ReadVoid result;
     std::size_t index = 0;
+    bool matched = false;
     for_each_field(record, [&](const auto& fd, auto& member) {
         const std::size_t i = index++;
         if (matched || fd.key != key) return;
@@ -117,8 +117,7 @@ ReadVoid read_record(const Node& node, Dialect dialect, R& out) {
     if (node.kind == Kind::table || (node.kind == Kind::datetime && dialect == Dialect::toml)) {
         std::array<bool, count> seen{};
         for (const auto& [key, value] : node.entries) {
-            bool matched = false;
-            if (auto r = read_named_field(record, key, value, dialect, seen.data(), matched); !r) return r;
+            if (auto r = read_named_field(record, key, value, dialect, seen.data()); !r) return r;
         }
         if (auto r = check_required(seen.data()); !r) return r;
     } else if (node.kind == Kind::array) {

@@ -320,9 +320,57 @@ constexpr MessageMapping message_mappings[] = {
 
 constexpr int max_literal_patches = 256;
 
+// toml++ recurses once per part of a dotted key or table header and overflows the stack on a
+// key of a few hundred thousand parts; no document of ours comes near this many.
+constexpr int max_key_parts = 128;
+
+bool is_key_run_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-' || c == ' ' ||
+           c == '\t';
+}
+
+// The first full stop that makes a key longer than max_key_parts parts, if any.
+std::optional<std::size_t> overlong_key(std::string_view text) {
+    int dots = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            if (text.substr(i, 3) == std::string(3, c)) {  // a multi-line string is never a key
+                const auto close = text.find(std::string(3, c), i + 3);
+                if (close == std::string_view::npos) return std::nullopt;
+                i = close + 2;
+                dots = 0;
+                continue;
+            }
+            // A one-line string may be a quoted part of a key: it continues the run.
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != c && text[j] != '\n') j += (c == '"' && text[j] == '\\') ? 2 : 1;
+            i = j;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            dots = 0;
+        } else if (c == '.') {
+            const bool in_number = i > 0 && is_digit(text[i - 1]) && i + 1 < text.size() && is_digit(text[i + 1]);
+            if (!in_number && ++dots >= max_key_parts) return i;
+        } else if (!is_key_run_char(c)) {
+            dots = 0;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Read<Node> parse_toml_tree(std::string_view text) {
+    if (auto at = overlong_key(text)) {
+        const SourcePos pos = position_of(text, *at);
+        return std::unexpected(
+            ReadError{"a dotted key or table header has more than " + std::to_string(max_key_parts) + " parts",
+                      SourceSpan{pos, {pos.line, pos.column + 1}},
+                      {}});
+    }
     std::string patched;
     std::string_view current = text;
     Replacements replacements;

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "config/app_config.h"
+#include "config/document_forms.h"
 #include "config/json_form.h"
 #include "config/toml_form.h"
 #include "core/file.h"
@@ -58,10 +59,37 @@ void expect_every_key_differs(const R& changed, const R& original, const std::st
 TEST(DocumentToml, DefaultDocumentMatchesTheGoldenFileAndReadsBack) {
     auto golden = read_file(golden_path);
     ASSERT_TRUE(golden.has_value()) << golden.error();
-    EXPECT_EQ(to_toml(AppConfig{}, TomlLayout::file), *golden);
-    auto back = from_toml_bytes<AppConfig>(*golden);
+    EXPECT_EQ(document_to_toml(AppConfig{}, TomlLayout::file), *golden);
+    auto back = document_from_toml_bytes(*golden);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, AppConfig{});
+}
+
+TEST(DocumentToml, SectionRecordsAndEnumerationsInMessages) {
+    struct Case {
+        std::string text, last_line;
+    };
+    const Case cases[] = {
+        {"window_title = 5\nalerts = 5\n", "invalid type: integer `5`, expected struct AlertsConfig\n"},
+        {"[experimental]\nweb_embed_preset = \"live\"\n",
+         "unknown variant `live`, expected one of `770`, `live_770`, `kotel`, `custom`\n"},
+        {"[[classes.items]]\ntime = \"07:00\"\n", "missing field `label_he`\n"},
+        {"classes = { items = [[\"07:00\"]] }\n", "invalid length 1, expected struct ClassItem with 2 elements\n"},
+        {"[remote_management]\napplied_revision = -1\n", "invalid value: integer `-1`, expected u64\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = document_from_toml_text(c.text);
+        ASSERT_FALSE(r.has_value()) << c.text;
+        EXPECT_TRUE(r.error().ends_with(c.last_line)) << r.error();
+    }
+    auto rule = document_from_toml_text(
+        "[[services.rules]]\nanchor = { tzeis = {} }\ndays = [\"friday\"]\n[remote_management]\n"
+        "applied_revision = 18446744073709551615\n");
+    ASSERT_TRUE(rule.has_value()) << rule.error();
+    ASSERT_EQ(rule->services.rules.size(), 1u);
+    EXPECT_EQ(rule->services.rules[0].anchor, ScheduleAnchor::tzeis);
+    EXPECT_EQ(rule->services.rules[0].days, std::vector<ScheduleDay>{ScheduleDay::friday});
+    EXPECT_EQ(rule->remote_management.applied_revision, 18446744073709551615u);
 }
 
 TEST(DocumentForms, EveryKeyAwayFromItsDefaultSurvivesTomlJsonToml) {
@@ -81,7 +109,7 @@ TEST(DocumentForms, EveryKeyAwayFromItsDefaultSurvivesTomlJsonToml) {
 }
 
 TEST(DocumentJson, RootAndSectionMembersInByteOrder) {
-    const std::string text = json_text(to_json_value(AppConfig{}));
+    const std::string text = document_to_json_text(AppConfig{});
     EXPECT_TRUE(text.starts_with("{\"alerts\":{")) << text;
     EXPECT_TRUE(
         text.ends_with(",\"motzaei_shabbat_minutes_after_sunset\":42,\"tefillin_minutes_before_sunrise\":52,"
@@ -117,7 +145,7 @@ TEST(DocumentJson, RootAndSectionMembersInByteOrder) {
                                               "zmanim"}));
     EXPECT_EQ(remote, (std::vector<std::string>{"applied_revision", "board_id", "board_token", "display_name",
                                                 "enabled", "poll_seconds", "protocol_version", "service_url"}));
-    auto back = from_json_value<AppConfig>(value);
+    auto back = document_from_json(value);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, AppConfig{});
 }

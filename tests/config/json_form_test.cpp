@@ -137,6 +137,14 @@ TEST(JsonRead, Messages) {
         ASSERT_FALSE(r.has_value()) << c.text;
         EXPECT_EQ(r.error(), c.message) << c.text;
     }
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    auto skipped = from_json_text<Sample>("{\"unknown\":" + deep + "}");
+    ASSERT_TRUE(skipped.has_value()) << skipped.error();
+    EXPECT_EQ(*skipped, Sample{});
+    auto nested = from_json_text<Sample>("{\"times\":" + deep + "}");
+    ASSERT_FALSE(nested.has_value());
+    EXPECT_EQ(nested.error(), "invalid type: sequence, expected a string");
+
     auto bad = from_json_text<Sample>("{\"title\":");
     ASSERT_FALSE(bad.has_value());
     EXPECT_TRUE(bad.error().starts_with("invalid JSON: parse error at line 1, column 10")) << bad.error();

@@ -1,6 +1,7 @@
 #include "config/load_save.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <sys/stat.h>
@@ -218,22 +219,33 @@ TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {
     ASSERT_TRUE(documents[0].save(path).has_value());
     std::mt19937 random(12345);
     for (int round = 0; round < 50; ++round) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (unsigned i = 1;; ++i) (void)documents[i % 2].save(path);
+            ::close(done[0]);
+            for (unsigned i = 1;; ++i)
+                if (documents[i % 2].save(path)) (void)!::write(done[1], "s", 1);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::close(done[1]);
+        // Wait for the child's first finished save, so the kill lands inside the saves that follow
+        // however slow the flushes are on this machine.
+        pollfd first{done[0], POLLIN, 0};
+        const bool saved = ::poll(&first, 1, 30000) == 1;
+        if (saved) ::usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));
         ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        ::waitpid(child, nullptr, 0);
+        ::close(done[0]);
+        ASSERT_TRUE(saved) << "round " << round << ": the child finished no save";
+
         auto bytes = read_file(path);
         ASSERT_TRUE(bytes.has_value()) << bytes.error();
         auto loaded = AppConfig::from_validated_toml(*bytes);
         ASSERT_TRUE(loaded.has_value()) << "round " << round << ": " << loaded.error();
         EXPECT_TRUE(*loaded == documents[0] || *loaded == documents[1]) << "round " << round;
         if (fs::exists(copy)) {
-            EXPECT_TRUE(AppConfig::from_validated_toml(contents(copy)).has_value());
+            EXPECT_TRUE(AppConfig::from_validated_toml(contents(copy)).has_value()) << "round " << round;
         }
     }
 }

@@ -121,6 +121,8 @@ TEST(TomlWrite, StringStyles) {
         {"line one\nline two", "\"\"\"\nline one\nline two\"\"\""},
         {"it's \"x\"", "\"\"\"it's \"x\"\"\"\""},
         {"it's \\ \"x\"", "'''it's \\ \"x\"'''"},
+        {"a\\\"b'", "'''a\\\"b''''"},
+        {"C:\\dir\n'x''", "'''\nC:\\dir\n'x'''''"},
         {"a'''b\"\"\"c\\", "\"a'''b\\\"\\\"\\\"c\\\\\""},
         {"bell\x07 \x7f cr\r\x08\x0c", "\"bell\\u0007 \\u007F cr\\r\\b\\f\""},
         {"l1\nq\"\"\"\"\r", "\"\"\"\nl1\nq\"\"\\\"\"\\r\"\"\""},
@@ -344,6 +346,22 @@ TEST(TomlRead, ErrorKeepsItsPartsAndKeyPath) {
 
     ReadError unpositioned{"duplicate field `time`", {}, {"group", "members"}};
     EXPECT_EQ(toml_error_text(unpositioned, ""), "duplicate field `time`\nin `group.members`\n");
+}
+
+TEST(TomlRead, KeysOfVeryManyPartsFailInsteadOfExhaustingTheStack) {
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += "a.";
+    for (const std::string& text :
+         {"[" + many + "a]\n", "x = 1\n" + many + "a = 1\n", "[[\"" + std::string(5, 'q') + "\"." + many + "'b']]\n"}) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_NE(r.error().find("a dotted key or table header has more than 128 parts\n"), std::string::npos);
+    }
+    // Dots in numbers, strings and comments are no key parts.
+    std::string busy = "title = \"" + many + "\"\n# " + many + "\n[inner]\nratio = 1.5\nname = '''" + many + "'''\n";
+    auto r = from_toml_text<Sample>(busy);
+    ASSERT_TRUE(r.has_value()) << r.error().substr(0, 300);
+    EXPECT_EQ(r->title, many);
 }
 
 TEST(TomlRead, InvalidUtf8HasNoPosition) {

@@ -1,0 +1,29 @@
+#pragma once
+
+// The document's two written forms, instantiated once here so callers need not compile the
+// generic readers and writers themselves.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "config/app_config.h"
+#include "config/toml_form.h"
+#include "core/result.h"
+
+namespace korvane::config {
+
+// The file layout (as saved) or the compact one (the settings window's change check and clipboard).
+std::string document_to_toml(const AppConfig& config, TomlLayout layout);
+// Bytes that must be UTF-8, as a file holds them.
+Result<AppConfig> document_from_toml_bytes(std::string_view bytes);
+// Text already known to be UTF-8, such as pasted text; the error is the display text.
+Result<AppConfig> document_from_toml_text(std::string_view text);
+
+nlohmann::json document_to_json(const AppConfig& config);
+// The compact text sent to the owner service.
+std::string document_to_json_text(const AppConfig& config);
+Result<AppConfig> document_from_json(const nlohmann::json& value);
+
+}  // namespace korvane::config
