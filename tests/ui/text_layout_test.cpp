@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "headless_context.h"
 #include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {
 namespace {
 
 using ::testing::EndsWith;
-using testing::HeadlessContext;
+
 using ::testing::StartsWith;
 
 // One atlas for the whole suite: building it is the slow part.
@@ -207,6 +207,48 @@ TEST(BoardScale, HeldBetweenHalfAndOnePointFourFive) {
     EXPECT_EQ(board_scale({320, 240}), 0.5f);
     EXPECT_EQ(board_scale({640, 360}), 0.5f);
     EXPECT_FLOAT_EQ(board_scale({1920, 720}), 1);
+}
+
+}  // namespace
+}  // namespace korvane::ui
+
+namespace korvane::ui {
+namespace {
+
+TEST(FontRebuild, WaitsForTheNextFrameAndEmptiesTheLayoutCache) {
+    HeadlessContext headless;
+    const std::uint64_t generation = toolkit().fonts.generation();
+    std::uint64_t misses = 0;
+    headless.frame([&](Rect) {
+        layout_text("שלום", {FontFamily::proportional, 20});
+        install_fonts(headless.context(), {config::FontPreset::david_libre, ""});
+        EXPECT_TRUE(toolkit().fonts.rebuild_requested());
+        EXPECT_EQ(toolkit().fonts.generation(), generation) << "the atlas cannot change inside a frame";
+        misses = layout_stats().misses;
+        layout_text("שלום", {FontFamily::proportional, 20});
+        EXPECT_EQ(layout_stats().misses, misses);
+    });
+    headless.frame([&](Rect) {
+        EXPECT_FALSE(toolkit().fonts.rebuild_requested());
+        EXPECT_EQ(toolkit().fonts.generation(), generation + 1);
+        layout_text("שלום", {FontFamily::proportional, 20});
+        EXPECT_EQ(layout_stats().misses, misses + 1) << "layouts of the old fonts are gone";
+        EXPECT_NE(toolkit().fonts.font({FontFamily::proportional, 20})->FindGlyphNoFallback(U'ש'), nullptr);
+    });
+}
+
+TEST(FontRebuild, LeavesOutAFontTheBuilderRefuses) {
+    HeadlessContext headless;
+    FontDefinitions defs = board_font_definitions({});
+    defs.add("broken", std::make_shared<const std::string>(std::string(5000, '\x01')));
+    defs.family(FontFamily::proportional).insert(defs.family(FontFamily::proportional).begin(), "broken");
+    toolkit().fonts.request(defs);
+    headless.frame([&](Rect) {
+        ImFont* f = toolkit().fonts.font({FontFamily::proportional, 20});
+        EXPECT_NE(f->FindGlyphNoFallback(U'ש'), nullptr);
+        EXPECT_NE(f->FindGlyphNoFallback(U'A'), nullptr);
+        EXPECT_EQ(toolkit().fonts.definitions().find("broken")->bytes, nullptr);
+    });
 }
 
 }  // namespace

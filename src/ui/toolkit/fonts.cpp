@@ -63,12 +63,23 @@ void FontLibrary::request(FontDefinitions definitions) {
     pending_ = std::make_unique<FontDefinitions>(std::move(definitions));
 }
 
-bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas) {
-    if (!pending_) return false;
-    current_ = std::move(*pending_);
-    pending_.reset();
-    ++generation_;
+namespace {
 
+// True when the atlas builder accepts the font on its own.
+bool builder_accepts(const FontData& data) {
+    ImFontAtlas scratch;
+    scratch.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    static const ImWchar basic[] = {0x0020, 0x007E, 0};
+    scratch.AddFontFromMemoryTTF(const_cast<char*>(data.bytes->data()), static_cast<int>(data.bytes->size()), 13, &cfg,
+                                 basic);
+    return scratch.Build();
+}
+
+}  // namespace
+
+bool FontLibrary::build(ImFontAtlas& atlas) {
     atlas.Clear();
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.TexDesiredWidth = 4096;
@@ -87,7 +98,6 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas) {
                 ImFontConfig cfg;
                 cfg.MergeMode = first != nullptr;
                 cfg.FontDataOwnedByAtlas = false;  // the bytes stay in current_
-                cfg.OversampleH = 1;
                 ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %.0f", name.c_str(), size);
                 ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<char*>(data->bytes->data()),
                                                        static_cast<int>(data->bytes->size()), size, &cfg, kRanges);
@@ -96,21 +106,31 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas) {
             if (first) baked_[fam].emplace_back(size, first);
         }
     }
-    if (!atlas.Build()) {
-        // A font the builder cannot use must not leave the board without text.
-        log::get("korvane::ui")->warn("font atlas build failed; using the built-in font");
-        atlas.Clear();
-        atlas.FontBuilderIO = nullptr;
-        for (auto& b : baked_) b.clear();
-        ImFont* fallback = atlas.AddFontDefault();
-        atlas.Build();
-        for (auto& b : baked_) b.emplace_back(13.0f, fallback);
-    } else if (baked_[0].empty()) {
-        log::get("korvane::ui")->warn("no board font could be loaded; using the built-in font");
-        atlas.Clear();
-        ImFont* fallback = atlas.AddFontDefault();
-        atlas.Build();
-        for (auto& b : baked_) b.emplace_back(13.0f, fallback);
+    return atlas.Build() && !baked_[0].empty();
+}
+
+bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas) {
+    if (!pending_) return false;
+    current_ = std::move(*pending_);
+    pending_.reset();
+    ++generation_;
+
+    auto logger = log::get("korvane::ui");
+    if (!build(atlas)) {
+        // A font the builder refuses must not cost the board its other fonts: drop it and retry.
+        for (auto& f : current_.fonts) {
+            if (!f.bytes || f.bytes->empty() || builder_accepts(f)) continue;
+            logger->warn("font {} cannot be used; leaving it out", f.name);
+            f.bytes.reset();
+        }
+        if (!build(atlas)) {
+            logger->warn("no board font could be loaded; using the built-in font");
+            atlas.Clear();
+            atlas.FontBuilderIO = nullptr;
+            ImFont* fallback = atlas.AddFontDefault();
+            atlas.Build();
+            for (auto& b : baked_) b.assign(1, {13.0f, fallback});
+        }
     }
     for (auto& b : baked_)
         if (b.empty()) b = baked_[0];

@@ -62,6 +62,8 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    bool build(ImFontAtlas& atlas);
+
     FontDefinitions current_;
     std::unique_ptr<FontDefinitions> pending_;
     std::array<std::vector<std::pair<float, ImFont*>>, kFontFamilyCount> baked_;

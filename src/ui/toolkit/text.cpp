@@ -48,7 +48,10 @@ void wrap_paragraph(ImFont* f, float scale, std::string_view para, float wrap, s
     }
 }
 
-std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef font, TextOrder order, float wrap) {
+std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max_width, bool cut_left);
+
+std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef font, TextOrder order, float wrap,
+                                               float elide_width) {
     auto out = std::make_shared<TextLayout>();
     out->font = font;
     ImFont* f = toolkit().fonts.font(font);
@@ -72,6 +75,10 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
         std::string shown = order == TextOrder::logical ? text::visual(r) : std::string(r);
         if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
         float w = row_width(f, font.size, shown);
+        if (elide_width > 0 && w > elide_width) {
+            shown = elide_row(f, shown, font, elide_width, text::has_hebrew(text));
+            w = row_width(f, font.size, shown);
+        }
         out->rows.push_back({std::move(shown), w});
         out->size.x = std::max(out->size.x, w);
     }
@@ -96,8 +103,12 @@ void LayoutCache::begin_use(int current_frame, std::uint64_t generation) {
     }
 }
 
-std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef font, TextOrder order, float wrap_width) {
+namespace {
+
+std::shared_ptr<const TextLayout> cached_layout(std::string_view text, FontRef font, TextOrder order, float wrap_width,
+                                                float elide_width) {
     if (!(wrap_width > 0) || std::isinf(wrap_width)) wrap_width = 0;
+    if (!(elide_width > 0) || std::isinf(elide_width)) elide_width = 0;
     ToolkitState& t = toolkit();
     LayoutCache& cache = *t.layouts;
     cache.begin_use(ImGui::GetFrameCount(), t.fonts.generation());
@@ -108,6 +119,7 @@ std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef fon
     append_raw(cache.key, &font.size, sizeof font.size);
     append_raw(cache.key, &order, sizeof order);
     append_raw(cache.key, &wrap_width, sizeof wrap_width);
+    append_raw(cache.key, &elide_width, sizeof elide_width);
 
     auto it = cache.entries.find(cache.key);
     if (it != cache.entries.end()) {
@@ -116,9 +128,15 @@ std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef fon
         return it->second.layout;
     }
     ++cache.stats.misses;
-    auto layout = build_layout(text, font, order, wrap_width);
+    auto layout = build_layout(text, font, order, wrap_width, elide_width);
     cache.entries.emplace(cache.key, LayoutCache::Entry{layout, cache.frame});
     return layout;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef font, TextOrder order, float wrap_width) {
+    return cached_layout(text, font, order, wrap_width, 0);
 }
 
 LayoutStats layout_stats() {
@@ -133,7 +151,12 @@ ImVec2 measure_text(std::string_view text, FontRef font, TextOrder order) {
 }
 
 std::string elide(std::string_view shown, FontRef font, float max_width, bool cut_left) {
-    ImFont* f = toolkit().fonts.font(font);
+    return elide_row(toolkit().fonts.font(font), shown, font, max_width, cut_left);
+}
+
+namespace {
+
+std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max_width, bool cut_left) {
     if (row_width(f, font.size, shown) <= max_width) return std::string(shown);
     const float budget = max_width - row_width(f, font.size, kEllipsis);
     // Character boundaries, so the cut never splits a UTF-8 sequence.
@@ -161,6 +184,8 @@ std::string elide(std::string_view shown, FontRef font, float max_width, bool cu
     return std::string(part) + std::string(kEllipsis);
 }
 
+}  // namespace
+
 Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour, HAlign align) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* f = toolkit().fonts.font(layout.font);
@@ -185,20 +210,9 @@ Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour
 Rect label(Rect area, std::string_view text, const TextStyle& style) {
     const float wrap = style.overflow == Overflow::wrap ? std::max(area.width(), 1.0f) : 0.0f;
     auto layout = layout_text(text, style.font, style.order, wrap);
-    if (style.overflow == Overflow::elide && layout->size.x > area.width()) {
-        TextLayout cut = *layout;
-        const bool cut_left = text::has_hebrew(text);
-        cut.size.x = 0;
-        ImFont* f = toolkit().fonts.font(style.font);
-        for (auto& row : cut.rows) {
-            if (row.width > area.width()) {
-                row.text = elide(row.text, style.font, area.width(), cut_left);
-                row.width = row_width(f, style.font.size, row.text);
-            }
-            cut.size.x = std::max(cut.size.x, row.width);
-        }
-        layout = std::make_shared<TextLayout>(std::move(cut));
-    }
+    // Only a label that does not fit gets (and caches) its cut form.
+    if (style.overflow == Overflow::elide && layout->size.x > area.width())
+        layout = cached_layout(text, style.font, style.order, 0, std::max(area.width(), 0.001f));
     float y = area.min.y;
     if (style.valign == VAlign::center) y += (area.height() - layout->size.y) * 0.5f;
     if (style.valign == VAlign::bottom) y += area.height() - layout->size.y;

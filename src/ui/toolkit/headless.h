@@ -12,7 +12,7 @@
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace korvane::ui::testing {
+namespace korvane::ui {
 
 class HeadlessContext {
 public:
@@ -55,6 +55,17 @@ public:
         ImGui::Render();
     }
 
+    // One frame without a window around `draw`, for callers that open their own windows.
+    void bare_frame(const std::function<void()>& draw, float dt = 1.0f / 60.0f) {
+        ImGui::SetCurrentContext(context_);
+        if (prepare_frame())
+            ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+        ImGui::GetIO().DeltaTime = dt;
+        ImGui::NewFrame();
+        draw();
+        ImGui::Render();
+    }
+
     ImDrawData* draw_data() const { return ImGui::GetDrawData(); }
     ImGuiContext* context() const { return context_; }
 
@@ -62,4 +73,4 @@ private:
     ImGuiContext* context_;
 };
 
-}  // namespace korvane::ui::testing
+}  // namespace korvane::ui

@@ -1,0 +1,118 @@
+#pragma once
+
+// A hidden SDL2 window with an OpenGL 3 context, drawn through ImGui's SDL2 and OpenGL3
+// backends, for tests that look at real pixels (under Xvfb with Mesa's software renderer).
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+
+#include "ui/capture.h"
+#include "ui/fonts.h"
+#include "ui/toolkit/layout.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace korvane::ui::testing {
+
+class GlWindow {
+public:
+    GlWindow(int width, int height) : width_(width), height_(height) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error_ = std::string("SDL_Init: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("korvane test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) {
+            error_ = std::string("SDL_CreateWindow: ") + SDL_GetError();
+            return;
+        }
+        gl_ = SDL_GL_CreateContext(window_);
+        if (!gl_) {
+            error_ = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_MakeCurrent(window_, gl_);
+        context_ = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context_);
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+        ImGui_ImplOpenGL3_Init("#version 150");
+    }
+
+    ~GlWindow() {
+        if (context_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            forget_toolkit(context_);
+            ImGui::DestroyContext(context_);
+        }
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    bool ok() const { return context_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Draws one frame into the back buffer and returns its picture; the frame is not swapped.
+    platform::RgbaImage frame(const std::function<void(Rect)>& draw) {
+        return bare_frame([&] {
+            ImGuiIO& io = ImGui::GetIO();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize(io.DisplaySize);
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+            ImGui::Begin("board", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::PopStyleVar(2);
+            draw(Rect{{0, 0}, io.DisplaySize});
+            ImGui::End();
+        });
+    }
+
+    // The same without a window around `draw`, for callers that open their own windows.
+    platform::RgbaImage bare_frame(const std::function<void()>& draw) {
+        ImGui::SetCurrentContext(context_);
+        if (prepare_frame()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        // A hidden window reports its size only once shown on some systems; the size is fixed here.
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+        io.DisplayFramebufferScale = ImVec2(1, 1);
+        ImGui::NewFrame();
+        draw();
+        ImGui::Render();
+        glViewport(0, 0, width_, height_);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        return capture_back_buffer(width_, height_);
+    }
+
+    ImGuiContext* context() const { return context_; }
+
+private:
+    int width_, height_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    ImGuiContext* context_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace korvane::ui::testing
