@@ -55,6 +55,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
         mtime_.reset();
         return std::nullopt;
     }
+    log::get("korvane::app")->info("config reloaded: {}", path_.string());
     return std::move(loaded->config);
 }
 

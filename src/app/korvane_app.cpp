@@ -136,7 +136,6 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 9. The Shema beeps come with the alarm.
 
     // 10. The board.
-#ifdef KORVANE_HAS_BOARD
     const ui::BoardInputs inputs{
         .branding = config_.branding,
         .payments = config_.payments,
@@ -152,9 +151,6 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     };
     // The textures are lent here once they are loaded.
     ui::render(context, *data_, ui_state_, ui::BoardTextures{}, inputs, dt > 0 ? dt : 0.0f);
-#else
-    (void)dt;
-#endif
 
     // 11. Payment impressions and 12. the System Status window come with their own work.
 

@@ -14,11 +14,7 @@
 #include "config/app_config.h"
 #include "data/display_data.h"
 #include "data/zone.h"
-
-#if __has_include("ui/board.h")
 #include "ui/board.h"
-#define KORVANE_HAS_BOARD 1
-#endif
 
 namespace korvane::app {
 
@@ -63,9 +59,7 @@ private:
     config::AppConfig config_;
     data::Zone zone_;  // the configured zone or the local one, for the time override
     std::unique_ptr<data::DataProvider> provider_;
-#ifdef KORVANE_HAS_BOARD
     ui::UiState ui_state_;
-#endif
     // Textures and the settings window (ConfigUi) come with their own work; until then the
     // settings shortcut only opens and closes the gates that the open window holds.
     bool settings_open_ = false;

@@ -14,6 +14,7 @@
 #include "app/korvane_app.h"
 #include "core/file.h"
 #include "core/log.h"
+#include "ui/capture.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {
@@ -22,25 +23,6 @@ namespace {
 
 auto logger() {
     return log::get("korvane::app");
-}
-
-platform::RgbaImage read_back_buffer(int width, int height) {
-    platform::RgbaImage image;
-    if (width <= 0 || height <= 0) return image;
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    image.pixels.resize(std::size_t{image.width} * image.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    // OpenGL's rows start at the bottom.
-    const std::size_t stride = std::size_t{image.width} * 4;
-    for (std::size_t top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
-                         image.pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
-                         image.pixels.begin() + static_cast<std::ptrdiff_t>(bottom * stride));
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-    return image;
 }
 
 void log_recovery(void*, const char* fmt, ...) {
@@ -61,10 +43,21 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
 
     std::unique_ptr<Window> w(new Window());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made at the screen's size from the start: an X server without a window manager (a
+        // bare kiosk) never resizes the window to full screen, and the board would fill a corner.
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            x = 0;
+            y = 0;
+            width = mode.w;
+            height = mode.h;
+        }
+    }
+    w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (w->window_ == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
     w->gl_ = SDL_GL_CreateContext(w->window_);
     if (w->gl_ == nullptr) return fail(std::string("cannot create the OpenGL context: ") + SDL_GetError());
@@ -159,7 +152,7 @@ bool Window::frame(KorvaneApp& app) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (capture_requested_) {
-        capture_ = read_back_buffer(width, height);
+        capture_ = ui::capture_back_buffer(width, height);
         capture_requested_ = false;
     }
     SDL_GL_SwapWindow(window_);
@@ -172,8 +165,9 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
     if (!window) return std::unexpected(std::move(window.error()));
     KorvaneApp app((*window)->context(), std::move(config), std::move(config_path));
 
-    // For window tests only: the picture of an early frame, once the fonts are in, as a PNG file.
-    constexpr std::uint64_t kCaptureFrame = 3;
+    // For window tests only: the picture of an early frame as a PNG file, late enough for the
+    // fonts and the window's full-screen size to be in.
+    constexpr std::uint64_t kCaptureFrame = 30;
     const char* capture_env = std::getenv("KORVANE_TEST_CAPTURE");
     const std::filesystem::path capture_path = capture_env != nullptr ? capture_env : "";
 
