@@ -204,7 +204,7 @@ void KorvaneApp::display_controls() {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
     constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
+                                        ImGuiWindowFlags_NoMove;
     ImGui::Begin("##display_controls", nullptr, kFlags);
     // Above the board whatever was clicked last.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());

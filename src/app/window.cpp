@@ -163,7 +163,9 @@ bool Window::frame(KorvaneApp& app) {
 Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
     auto window = Window::open({.title = config.window_title, .fullscreen = config.fullscreen});
     if (!window) return std::unexpected(std::move(window.error()));
+    logger()->debug("window opened");
     KorvaneApp app((*window)->context(), std::move(config), std::move(config_path));
+    logger()->debug("application state built");
 
     // For window tests only: the picture of an early frame as a PNG file, late enough for the
     // fonts and the window's full-screen size to be in.
