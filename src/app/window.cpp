@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -25,8 +27,14 @@ auto logger() {
     return log::get("korvane::app");
 }
 
+// ImGui's account of what it closed after a failed frame.
 void log_recovery(void*, const char* fmt, ...) {
-    logger()->warn("frame state recovered: {}", fmt);
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    logger()->debug("frame state recovered: {}", text);
 }
 
 }  // namespace
@@ -103,6 +111,10 @@ void Window::note_pointer(const SDL_Event& event) {
 }
 
 bool Window::frame(KorvaneApp& app) {
+    return frame([&app](ImGuiContext* context, const FrameInput& input) { app.update(context, input); });
+}
+
+bool Window::frame(const Update& update) {
     ImGui::SetCurrentContext(context_);
     FrameInput input;
     SDL_Event event;
@@ -128,7 +140,7 @@ bool Window::frame(KorvaneApp& app) {
     if (pointer_ && !ImGui::IsMousePosValid(&frame_io.MousePos)) frame_io.MousePos = *pointer_;
     ImGui::NewFrame();
     try {
-        app.update(context_, input);
+        update(context_, input);
     } catch (const std::exception& e) {
         ++failed_frames_;
         // Every failure is counted; the log gets the first ones and then every power of two.

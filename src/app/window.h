@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // frame is closed and the board goes on), drawing and the swap. False once the window was
     // asked to close.
     bool frame(KorvaneApp& app);
+    // The same with any per-frame drawing in place of the board's.
+    using Update = std::function<void(ImGuiContext*, const FrameInput&)>;
+    bool frame(const Update& update);
 
     // The picture of the last frame drawn, read from the back buffer before the swap.
     const platform::RgbaImage* last_capture() const { return capture_ ? &*capture_ : nullptr; }

@@ -229,3 +229,36 @@ TEST_F(AppWindow, StatusButtonShowsWhetherTheConfigurationHasProblems) {
 
 }  // namespace
 }  // namespace korvane::app
+
+namespace korvane::app {
+namespace {
+
+// A frame that throws halfway through its drawing is counted, and the next frames draw normally.
+TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
+    auto window = Window::open({.fullscreen = false, .hidden = true, .width = 320, .height = 200});
+    ASSERT_TRUE(window.has_value()) << window.error();
+    const auto throwing = [](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("half drawn");
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+        throw std::runtime_error("drawing failed");
+    };
+    EXPECT_TRUE((*window)->frame(throwing));
+    EXPECT_TRUE((*window)->frame(throwing));
+    EXPECT_EQ((*window)->failed_frames(), 2u);
+
+    bool drawn = false;
+    (*window)->request_capture();
+    EXPECT_TRUE((*window)->frame([&](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("whole");
+        ImGui::TextUnformatted("fine");
+        ImGui::End();
+        drawn = true;
+    }));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ((*window)->failed_frames(), 2u);
+    EXPECT_EQ((*window)->frames(), 3u);
+    ASSERT_NE((*window)->last_capture(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvane::app
