@@ -25,14 +25,24 @@ constexpr float kNextDayX = kTodayX + 36 + 8 + 27;
 constexpr float kStatusX = kNextDayX + 27 + 8 + 41;
 constexpr float kMenuX = kWidth - 12 - 4 - 36;
 
+// One hidden window for the whole test program, never closed: closing the last OpenGL window
+// unloads Mesa, whose start-up allocations would then show as leaks of no known library.
+Window* shared_window() {
+    static Window* window = [] {
+        auto opened = Window::open(
+            {.title = "korvane test", .fullscreen = false, .hidden = true, .width = kWidth, .height = kHeight});
+        EXPECT_TRUE(opened.has_value()) << opened.error();
+        return opened ? opened->release() : nullptr;
+    }();
+    return window;
+}
+
 // A board in a hidden window whose clocks the test moves; events go through SDL's queue.
 class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = Window::open(
-            {.title = "korvane test", .fullscreen = false, .hidden = true, .width = kWidth, .height = kHeight});
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        window = std::move(*opened);
+        window = shared_window();
+        ASSERT_NE(window, nullptr);
     }
 
     void start(config::AppConfig config = sample_config()) {
@@ -107,7 +117,7 @@ protected:
         return {picture->pixels[i], picture->pixels[i + 1], picture->pixels[i + 2]};
     }
 
-    std::unique_ptr<Window> window;
+    Window* window = nullptr;
     std::unique_ptr<KorvaneApp> app;
     std::chrono::system_clock::time_point utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         date::sys_days{date::year{2026} / 2 / 12} + 15h);
@@ -235,29 +245,31 @@ namespace {
 
 // A frame that throws halfway through its drawing is counted, and the next frames draw normally.
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
-    auto window = Window::open({.fullscreen = false, .hidden = true, .width = 320, .height = 200});
-    ASSERT_TRUE(window.has_value()) << window.error();
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    const auto frames = window->frames();
+    const auto failed = window->failed_frames();
     const auto throwing = [](ImGuiContext*, const FrameInput&) {
         ImGui::Begin("half drawn");
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
         throw std::runtime_error("drawing failed");
     };
-    EXPECT_TRUE((*window)->frame(throwing));
-    EXPECT_TRUE((*window)->frame(throwing));
-    EXPECT_EQ((*window)->failed_frames(), 2u);
+    EXPECT_TRUE(window->frame(throwing));
+    EXPECT_TRUE(window->frame(throwing));
+    EXPECT_EQ(window->failed_frames() - failed, 2u);
 
     bool drawn = false;
-    (*window)->request_capture();
-    EXPECT_TRUE((*window)->frame([&](ImGuiContext*, const FrameInput&) {
+    window->request_capture();
+    EXPECT_TRUE(window->frame([&](ImGuiContext*, const FrameInput&) {
         ImGui::Begin("whole");
         ImGui::TextUnformatted("fine");
         ImGui::End();
         drawn = true;
     }));
     EXPECT_TRUE(drawn);
-    EXPECT_EQ((*window)->failed_frames(), 2u);
-    EXPECT_EQ((*window)->frames(), 3u);
-    ASSERT_NE((*window)->last_capture(), nullptr);
+    EXPECT_EQ(window->failed_frames() - failed, 2u);
+    EXPECT_EQ(window->frames() - frames, 3u);
+    ASSERT_NE(window->last_capture(), nullptr);
 }
 
 }  // namespace
