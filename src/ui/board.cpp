@@ -121,7 +121,7 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
                            .ui_state = ui_state,
                            .inputs = inputs,
                            .textures = textures,
-                           .dt = std::max(dt, 0.0f),
+                           .dt = dt >= 0 ? dt : 0.0f,  // also for NaN
                            .speed = clamped_scroll_speed(inputs.scroll_speed_multiplier),
                            .scale = layout.scale};
 

@@ -34,7 +34,7 @@ template <class Rows>
 float measure_widest_row_label(const Rows& rows, float size) {
     float widest = 0;
     for (const auto& row : rows) {
-        const std::string& label = row.label;
+        const std::string_view label = row.label;
         float w =
             text::has_hebrew(label) ? text_width_at_size(text::visual(label), size) : text_width_at_size(label, size);
         widest = std::max(widest, w);

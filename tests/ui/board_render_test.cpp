@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ protected:
     void frame(float dt = 1.0f / 60.0f) {
         const BoardInputs in = inputs();
         headless_->bare_frame([&] { render(headless_->context(), data_, state_, textures_, in, dt); },
-                              std::max(dt, 0.001f));
+                              dt > 0 ? dt : 0.001f);
     }
     // The draw lists of the windows with these names.
     static std::vector<const ImDrawList*> lists(std::string_view name) {
@@ -143,6 +144,10 @@ TEST_F(BoardRender, TickerStartsAtTheRightEdgeAndMovesNinetyPointsASecond) {
     EXPECT_FLOAT_EQ(state_.ticker_offset, bar - 1.44f - 45);
     data_.ticker_text = "a new message";
     frame(0.0f);
+    EXPECT_FLOAT_EQ(state_.ticker_offset, bar);
+    // A broken time step moves nothing.
+    frame(std::nanf(""));
+    frame(-1.0f);
     EXPECT_FLOAT_EQ(state_.ticker_offset, bar);
 }
 

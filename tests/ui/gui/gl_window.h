@@ -9,6 +9,8 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <string>
 
@@ -22,6 +24,11 @@ namespace korvane::ui::testing {
 class GlWindow {
 public:
     GlWindow(int width, int height) : width_(width), height_(height) {
+        // Mesa unloads its software driver with the context; kept loaded, the leak checker can
+        // still name the driver's own allocations (and the suppressions file match them).
+        static void* keep_driver =
+            dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        (void)keep_driver;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             error_ = std::string("SDL_Init: ") + SDL_GetError();
             return;
