@@ -76,7 +76,7 @@ std::optional<Moment> parse_utc(std::string_view text) {
         fraction = std::chrono::nanoseconds{value};
     }
     return Moment{date::sys_days{day}} + std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s} +
-           fraction;
+           std::chrono::floor<std::chrono::microseconds>(fraction);
 }
 
 std::optional<long> parse_days(std::string_view text) {
@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
     }
     if (!config_path) return usage("--config is missing");
     if (!at) return usage("--at is missing");
+    // The calendar covers civil years 1 to 9999; a day's margin leaves room for any zone offset.
+    const Moment first_supported{date::sys_days{date::year{1} / 1 / 2}};
+    const Moment last_supported{date::sys_days{date::year{9999} / 12 / 31}};
+    if (*at < first_supported || *at + date::days{days - 1} >= last_supported)
+        return usage("the moments must lie between 0001-01-02 and 9999-12-30");
 
     // The file is read and validated as start-up would, but nothing is written beside it (no
     // last-known-good copy): this tool only looks.

@@ -26,7 +26,8 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     const auto& cfg = config_;
     const auto language = cfg.ui.language;
 
-    // 1. Weather: while the forecast is on, its line takes the place of the ticker text.
+    // 1. The weather step goes here: while the forecast is on, its line takes the place of the
+    // ticker text passed in.
     std::string base_ticker = std::move(ticker_text);
 
     // 2. Local now, with the offset in force at this very instant.

@@ -25,6 +25,7 @@ public:
 private:
     config::AppConfig config_;
     std::optional<std::filesystem::path> config_dir_;
+    // The per-day file caches and the weather state join here with their steps.
     // The configured zone, or the system's local zone when none is configured or the name is
     // no zone; looked up once here, never per call.
     Zone time_zone_;

@@ -12,8 +12,9 @@ namespace korvane::data {
 // A local time of day: the time since local midnight, in [0, 24 h).
 using TimeOfDay = std::chrono::nanoseconds;
 
-// A UTC moment as the display clock gives it.
-using Moment = std::chrono::sys_time<std::chrono::nanoseconds>;
+// A UTC moment as the display clock gives it. Microseconds, so that every civil year from 1 to
+// 9999 can be represented (a count of nanoseconds ends in 2262).
+using Moment = std::chrono::sys_time<std::chrono::microseconds>;
 
 // One row of a time list.
 struct TimeLabel {

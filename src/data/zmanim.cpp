@@ -71,7 +71,14 @@ Result<SunTimes> sun_times(const config::LocationConfig& location, date::year_mo
         return fail(fmt::format("invalid coordinates ({}, {})", coordinate_text(lat), coordinate_text(lon)));
     }
     const auto date_text = [&] { return date::format("%F", date::sys_days{local_date}); };
-    platform::SolarDay day(local_date, lat, lon);
+    // The calculator counts days by the sun's own time at the longitude; a zone a whole day
+    // away from it (Kiritimati: UTC+14 at 157° W) gives the same day another date, so ask for
+    // the day whose sunrise falls on the local date.
+    const auto offset = zone.offset_at(date::sys_seconds{date::sys_days{local_date}} + std::chrono::hours{12});
+    const double hours_apart = static_cast<double>(offset.count()) / 3600.0 - lon / 15.0;
+    const auto solar_date = date::year_month_day{date::sys_days{local_date} -
+                                                 date::days{static_cast<int>(std::lround(hours_apart / 24.0))}};
+    platform::SolarDay day(solar_date, lat, lon);
     day.set_height(location.elevation_meters);
     const auto sunrise = day.morning(platform::sunrise_altitude_radians);
     if (!sunrise) return fail(fmt::format("sunrise is unavailable for {} at this location", date_text()));

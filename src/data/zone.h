@@ -9,6 +9,7 @@
 #include <date/tz.h>
 
 #include "data/display_data.h"
+#include "data/posix_zone_rule.h"
 
 namespace korvane::data {
 
@@ -24,7 +25,8 @@ struct LocalMoment {
 class Zone {
 public:
     Zone() = default;
-    explicit Zone(const date::time_zone* zone) : zone_(zone) {}
+    // Reads the zone's file once for the daylight-saving rule beyond its last listed change.
+    explicit Zone(const date::time_zone* zone);
 
     // The zone of that name; none when the name is no IANA zone.
     static std::optional<Zone> named(std::string_view name);
@@ -41,15 +43,16 @@ public:
     const date::time_zone* tz() const { return zone_; }
 
     // Local date-time of a UTC moment, with the offset in force at that very moment.
-    date::local_time<std::chrono::nanoseconds> to_local(Moment moment) const;
+    date::local_time<std::chrono::microseconds> to_local(Moment moment) const;
     LocalMoment split(Moment moment) const;
 
 private:
     const date::time_zone* zone_ = nullptr;
+    std::optional<PosixZoneRule> rule_;
 };
 
 // Splits a local date-time into its date, weekday and time of day.
-LocalMoment split_local(date::local_time<std::chrono::nanoseconds> local);
+LocalMoment split_local(date::local_time<std::chrono::microseconds> local);
 
 // "Monday" ... "Sunday" and their Hebrew names.
 std::string_view weekday_name_en(date::weekday day);

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 
 #include <date/date.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "core/log.h"
 
 #include "data/config_provider.h"
 #include "data/zmanim.h"
@@ -15,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Moment utc(date::year_month_day day, std::chrono::nanoseconds time) {
+Moment utc(date::year_month_day day, std::chrono::microseconds time) {
     return Moment{date::sys_days{day}} + time;
 }
 
@@ -155,7 +159,36 @@ TEST(ConfigProvider, ZonesFarFromUtcTakeTheirOwnLocalDate) {
         EXPECT_LT(d.zmanim[2].time, 7h);
         EXPECT_GT(d.zmanim[8].time, 17h + 30min);
         EXPECT_LT(d.zmanim[8].time, 19h + 30min);
+        // The sun asked for is that of the local date itself, so the countdown comes that day.
+        const auto zone = *Zone::named(*c.config.timezone);
+        const auto local_date = zone.split(c.now).date;
+        const auto sun = sun_times(c.config.location, local_date, zone);
+        ASSERT_TRUE(sun);
+        EXPECT_EQ(date::year_month_day{date::floor<date::days>(sun->sunrise.local())}, local_date) << c.civil_date;
+        EXPECT_EQ(date::year_month_day{date::floor<date::days>(sun->sunset.local())}, local_date) << c.civil_date;
+        const auto day = (sun->sunset.utc - sun->sunrise.utc).count();
+        const Moment shema{sun->sunrise.utc + std::chrono::seconds{std::llround(static_cast<double>(day) * 0.25)}};
+        ConfigProvider same_day(c.config);
+        EXPECT_EQ(same_day.get(shema - 100s, "").sof_zman_ksh_countdown, 100) << c.civil_date;
+        EXPECT_EQ(same_day.get(shema - 100s, "").civil_date, c.civil_date);
     }
+}
+
+TEST(ConfigProvider, TheFirstAndLastCivilYearsAreRepresented) {
+    ConfigProvider provider(new_york());
+    const auto last = provider.get(utc(date::year{9999} / 12 / 31, 17h + 30min), "");
+    EXPECT_EQ(last.current_time_text, "12:30:00 pm");
+    EXPECT_EQ(last.civil_date, "December 31, 9999");
+    EXPECT_EQ(last.weekday_en, "Friday");
+    EXPECT_FALSE(last.hebrew_date_he.empty());
+    EXPECT_EQ(last.zmanim.size(), 10u);
+    auto config = new_york();
+    config.timezone = "UTC";
+    ConfigProvider utc_provider(config);
+    const auto first = utc_provider.get(utc(date::year{1} / 1 / 1, 17h), "");
+    EXPECT_EQ(first.civil_date, "January 1, 0001");
+    EXPECT_EQ(first.weekday_en, "Monday");
+    EXPECT_FALSE(first.hebrew_date_he.empty());
 }
 
 TEST(ConfigProvider, AZoneNameThatIsNoZoneMeansTheSystemZone) {
@@ -203,6 +236,24 @@ TEST(ConfigProvider, ASunThatFailsLeavesTheListsAndHeadsTheTicker) {
         EXPECT_EQ(d.tefillos.size(), 7u);  // the fixed times alone
         EXPECT_FALSE(d.civil_date.empty());
     }
+}
+
+TEST(ConfigProvider, LogsEachValidationProblemAndIsBuiltAllTheSame) {
+    std::ostringstream lines;
+    auto logger = log::get("korvane::data");
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+    sink->set_pattern("%l %n: %v");
+    logger->sinks().push_back(sink);
+    auto config = new_york();
+    config.location.latitude = 95.0;
+    config.timezone = "Bad/Zone";
+    const auto problems = config.validation_errors();
+    ASSERT_EQ(problems.size(), 2u);
+    ConfigProvider provider(config);
+    logger->sinks().pop_back();
+    EXPECT_EQ(lines.str(), "warning korvane::data: configuration validation: " + problems[0] +
+                               "\nwarning korvane::data: configuration validation: " + problems[1] + "\n");
+    EXPECT_FALSE(provider.get(utc(date::year{2026} / 12 / 15, 17h), "").civil_date.empty());
 }
 
 TEST(ComposeTickerLine, MessagesFirstAndABlankTickerLeftOut) {

@@ -113,6 +113,36 @@ TEST(DayDataTool, NewYorkDayAgreesWithHebcal) {
     EXPECT_LE(std::abs(shown(8) - minutes_of(m[2])), 1) << "sunset " << d["zmanim"][8]["time"] << " vs " << m[2];
 }
 
+// Every day of a year with both daylight-saving changes: the local date, its sun and both offsets.
+TEST(DayDataTool, NewYorkYearAgreesWithHebcal) {
+    const auto ours = run({tool, "--config", new_york, "--at", "2026-01-01T17:00:00Z", "--days", "365"});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    const auto lines = json_lines(ours.out);
+    ASSERT_EQ(lines.size(), 365u);
+
+    const auto hebcal =
+        run({"hebcal", "-O", "-E", "-g", "-h", "-x", "-l", "40,45", "-L", "74,0", "-z", "America/New_York", "2026"});
+    ASSERT_TRUE(hebcal.started) << "the hebcal program is missing: install the Debian package hebcal";
+    ASSERT_EQ(hebcal.status, 0) << hebcal.err;
+    const std::regex row(R"((\d{4})-(\d\d)-(\d\d) Sunrise: *(\d+:\d\d); Sunset: *(\d+:\d\d))");
+    std::vector<std::smatch> days;
+    for (std::sregex_iterator it(hebcal.out.begin(), hebcal.out.end(), row), end; it != end; ++it) days.push_back(*it);
+    ASSERT_EQ(days.size(), 365u) << hebcal.out.substr(0, 200);
+
+    const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
+                            "July",    "August",   "September", "October", "November", "December"};
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const auto& m = days[i];
+        const auto& d = lines[i];
+        const std::string civil =
+            std::string(months[std::stoi(m[2]) - 1]) + " " + std::to_string(std::stoi(m[3])) + ", " + m[1].str();
+        ASSERT_EQ(d["civil_date"], civil);
+        const auto shown = [&](int r) { return minutes_of(d["zmanim"][r]["time"].get<std::string>()); };
+        EXPECT_LE(std::abs(shown(2) - minutes_of(m[4])), 1) << civil << " sunrise " << d["zmanim"][2]["time"];
+        EXPECT_LE(std::abs(shown(8) - minutes_of(m[5])), 1) << civil << " sunset " << d["zmanim"][8]["time"];
+    }
+}
+
 TEST(DayDataTool, DaysStepByWholeDays) {
     const auto r = run({tool, "--config", new_york, "--at", "2026-12-31T16:30:00.25Z", "--days", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -122,6 +152,18 @@ TEST(DayDataTool, DaysStepByWholeDays) {
     EXPECT_EQ(lines[1]["civil_date"], "January 1, 2027");
     EXPECT_EQ(lines[2]["civil_date"], "January 2, 2027");
     EXPECT_EQ(lines[2]["current_time_text"], "11:30:00 am");
+}
+
+TEST(DayDataTool, SampleModeGivesTheSample) {
+    const std::string sample = std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/sample-mode.toml";
+    const auto r = run({tool, "--config", sample, "--at", "2026-12-15T17:00:00Z"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["parsha_he"], "יתרו");
+    EXPECT_EQ(lines[0]["hebrew_date_he"], "ט״ו שבט תשפ״ו");
+    EXPECT_EQ(lines[0]["zmanim"].size(), 10u);
+    EXPECT_EQ(lines[0]["ticker_text"], "demo");
 }
 
 TEST(DayDataTool, BadInputExitsWithAClearMessage) {
@@ -138,6 +180,8 @@ TEST(DayDataTool, BadInputExitsWithAClearMessage) {
         {{tool, "--config", new_york, "--at", "2026-12-15 17:00"}, 2, "not an ISO 8601 UTC moment"},
         {{tool, "--config", new_york, "--at", "2026-02-30T17:00:00Z"}, 2, "not an ISO 8601 UTC moment"},
         {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days", "0"}, 2, "--days"},
+        {{tool, "--config", new_york, "--at", "9999-12-29T17:00:00Z", "--days", "3"}, 2, "must lie between"},
+        {{tool, "--config", new_york, "--at", "0001-01-01T17:00:00Z"}, 2, "must lie between"},
         {{tool, "--config", new_york, "--at", "2026-12-15T17:00:00Z", "--days"}, 2, "--days needs a value"},
         {{tool, "--verbose"}, 2, "unknown argument: --verbose"},
     };

@@ -17,7 +17,7 @@ protected:
     void TearDown() override { unsetenv("TZ"); }
 
     // 2026-02-02 is a Monday; New York is at UTC-5 then.
-    static Moment local(std::chrono::nanoseconds time_of_day) {
+    static Moment local(std::chrono::microseconds time_of_day) {
         return Moment{date::sys_days{date::year{2026} / 2 / 2}} + 5h + time_of_day;
     }
 
