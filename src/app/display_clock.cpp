@@ -10,17 +10,19 @@ namespace {
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-// A Moment counts nanoseconds in 64 bits, so it reaches only from 1677 to 2262; within the civil
-// years 1 to 9999 the board keeps to the whole years of that span.
-constexpr std::int64_t kFirstSecond =
-    date::sys_seconds{date::sys_days{date::year{1678} / 1 / 1}}.time_since_epoch().count();
-constexpr std::int64_t kLastSecond =
-    date::sys_seconds{date::sys_days{date::year{2262} / 1 / 1}}.time_since_epoch().count() - 1;
+using std::chrono::microseconds;
 
+// The display moment keeps to the civil years 1 to 9999, whatever the 32-bit day offset asks.
+constexpr std::int64_t kFirstSecond =
+    date::sys_seconds{date::sys_days{date::year{1} / 1 / 1}}.time_since_epoch().count();
+constexpr std::int64_t kLastSecond =
+    date::sys_seconds{date::sys_days{date::year{10000} / 1 / 1}}.time_since_epoch().count() - 1;
+
+// `nanos` is the fraction of the second, which the moment keeps to the microsecond.
 data::Moment moment_of(std::int64_t second, std::int64_t nanos) {
     if (second < kFirstSecond) return data::Moment{seconds{kFirstSecond}};
-    if (second > kLastSecond) return data::Moment{seconds{kLastSecond} + nanoseconds{999'999'999}};
-    return data::Moment{seconds{second} + nanoseconds{nanos}};
+    if (second > kLastSecond) return data::Moment{seconds{kLastSecond} + microseconds{999'999}};
+    return data::Moment{seconds{second} + std::chrono::floor<microseconds>(nanoseconds{nanos})};
 }
 
 // The UTC second of a local second when it exists once or twice (the earlier of two); none for a

@@ -35,7 +35,7 @@ struct TestClock {
 
 // The moment the board shows for the real UTC time `real`. A time override is resolved in `zone`:
 // a repeated local time takes the earlier instant, a skipped one is read one hour later. The
-// result stays inside the civil years that the day data can represent.
+// result stays inside the civil years 1 to 9999.
 data::Moment display_moment(std::chrono::system_clock::time_point real, const TestClock& clock, const data::Zone& zone);
 
 // Whole seconds since 1970-01-01 00:00:00 UTC, the fraction dropped (rounded towards the past).

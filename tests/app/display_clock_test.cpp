@@ -86,15 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         // 01:30 happens twice on 1 November 2026: the first, still EDT.
         ClockCase{"RepeatedHourTakesTheEarlier", utc(y2026 / 11 / 1, hours{16}), 0, hours{1} + minutes{30},
                   moment(y2026 / 11 / 1, hours{5}, minutes{30})},
-        ClockCase{"OverrideKeepsNanoseconds", utc(y2026 / 2 / 12, hours{15}), 0, hours{9} + nanoseconds{1'500},
-                  moment(y2026 / 2 / 12, hours{14}) + nanoseconds{1'500}},
-        // The extreme offsets stay inside the span that the day data can hold.
+        ClockCase{"OverrideKeepsMicroseconds", utc(y2026 / 2 / 12, hours{15}), 0, hours{9} + nanoseconds{1'500},
+                  moment(y2026 / 2 / 12, hours{14}) + microseconds{1}},
+        // The extreme offsets stay inside the civil years 1 to 9999.
         ClockCase{"LargestOffsetIsClamped", utc(y2026 / 2 / 12, hours{15}), std::numeric_limits<std::int32_t>::max(),
-                  std::nullopt, data::Moment{sys_days{year{2262} / 1 / 1}} - nanoseconds{1}},
+                  std::nullopt, data::Moment{sys_days{year{10000} / 1 / 1}} - microseconds{1}},
         ClockCase{"SmallestOffsetIsClamped", utc(y2026 / 2 / 12, hours{15}), std::numeric_limits<std::int32_t>::min(),
-                  std::nullopt, data::Moment{sys_days{year{1678} / 1 / 1}}},
+                  std::nullopt, data::Moment{sys_days{year{1} / 1 / 1}}},
+        ClockCase{"LastDayInReach", utc(y2026 / 2 / 12, hours{15}), 2'912'400, std::nullopt,
+                  moment(year{9999} / 12 / 31, hours{15})},
+        ClockCase{"OneDayPastTheLast", utc(y2026 / 2 / 12, hours{15}), 2'912'401, std::nullopt,
+                  data::Moment{sys_days{year{10000} / 1 / 1}} - microseconds{1}},
         ClockCase{"LargestOffsetWithOverride", utc(y2026 / 2 / 12, hours{15}), std::numeric_limits<std::int32_t>::max(),
-                  hours{12}, data::Moment{sys_days{year{2261} / 12 / 31} + hours{4} + minutes{59} + seconds{59}}}),
+                  hours{12}, data::Moment{sys_days{year{9999} / 12 / 31} + hours{4} + minutes{59} + seconds{59}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DisplayMoment, OverrideWithoutAZoneIsUtc) {
@@ -105,7 +109,7 @@ TEST(DisplayMoment, OverrideWithoutAZoneIsUtc) {
 
 TEST(DisplaySecond, RoundsTowardsThePast) {
     EXPECT_EQ(display_second(data::Moment{seconds{10} + milliseconds{999}}), 10);
-    EXPECT_EQ(display_second(data::Moment{-milliseconds{1}}), -1);
+    EXPECT_EQ(display_second(data::Moment{-microseconds{1}}), -1);
 }
 
 TEST(ShemaRow, FoundByEitherSpellingOfItsLabel) {
