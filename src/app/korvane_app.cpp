@@ -116,12 +116,12 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 2. The display clock. Changes of the test clock later in this frame show from the next one.
     const data::Moment now = display_moment(clocks_.utc(), test_clock_, zone_);
 
-    // 3. Hot reload of the configuration file, while the settings window is closed.
-    if (!settings_open_) {
-        if (auto reloaded = watcher_.poll(clocks_.steady())) {
-            rebuild_runtime(context, std::move(*reloaded));
-            // The settings window's state is rebuilt from the new document here once it exists.
-        }
+    // 3. Hot reload of the configuration file. It will pause while the settings window is open;
+    // until that window exists there is no working copy to protect, and a stray F1 must not
+    // silently stop an unattended board from taking its file's changes.
+    if (auto reloaded = watcher_.poll(clocks_.steady())) {
+        rebuild_runtime(context, std::move(*reloaded));
+        // The settings window's state is rebuilt from the new document here once it exists.
     }
 
     // 4-6. Screenshot uploads, credential rotations and the remote-management tick with its
