@@ -10,6 +10,7 @@
 #include "config/presentation_sections.h"
 #include "config/schedule_sections.h"
 #include "data/display_data.h"
+#include "ui/scroll_state.h"
 
 namespace korvane::ui {
 
@@ -41,15 +42,6 @@ struct BoardInputs {
     std::optional<std::chrono::seconds> test_time_override;  // time of day
     config::ThemePreset theme = config::ThemePreset::heritage;
     config::DisplayLanguage language = config::DisplayLanguage::hebrew;
-};
-
-// Where a self-scrolling text area stands: its offset, the pause left before it moves, and
-// whether it has reached the end.
-struct AutoScrollState {
-    float offset = 0.0f;
-    float pause = 4.0f;
-    bool at_end = false;
-    bool operator==(const AutoScrollState&) const = default;
 };
 
 // The board's drawing state from frame to frame; one value lives as long as the application and
