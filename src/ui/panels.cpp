@@ -6,6 +6,9 @@
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/panels/clock_date.h"
+#include "ui/panels/framed.h"
+#include "ui/panels/time_lists.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {
@@ -21,36 +24,9 @@ std::string_view by_language(DisplayLanguage language, std::string_view hebrew, 
 }  // namespace
 
 Rect framed_panel(Rect area, const PanelContext& ctx, std::string_view title) {
-    const ThemePalette& p = ctx.palette;
-    const float s = ctx.scale;
-    const float rounding = p.heritage ? 0.0f : 10.0f;
-    // The body frame has the panel's own fill, so the panel's fill serves for both.
-    Rect inside = frame(area, {.fill = p[1], .rounding = rounding, .outer = Margins::uniform(3)});
-    if (!title.empty()) {
-        const float heading = (p.heritage ? 34.0f : 38.0f) * s;
-        const CellSize cells[] = {CellSize::exact(heading), CellSize::remainder()};
-        auto parts = split_strip(inside, Axis::vertical, cells, 0);
-        if (p.heritage) {
-            Rect band = frame(parts[0], {.fill = p[3], .inner = Margins::symmetric(8, 3)});
-            label(band, title,
-                  {.font = {FontFamily::proportional, 19 * s},
-                   .colour = p[4],
-                   .align = HAlign::center,
-                   .valign = VAlign::center,
-                   .overflow = Overflow::elide});
-        } else {
-            clipped(parts[0], [&](Rect r) { paint_section_heading(r, title, p.dark ? p[7] : p[3], 17); });
-        }
-        inside = parts[1];
-    }
-    // The outline goes over the heading band, so the band never hides it.
-    frame(area, {.stroke = p[2],
-                 .stroke_width = p.heritage ? 2.0f : 1.25f,
-                 .rounding = rounding,
-                 .outer = Margins::uniform(3)});
-    const Margins body_margin = p.heritage ? Margins::symmetric(scaled_margin(11 * s), scaled_margin(8 * s))
-                                           : Margins::symmetric(scaled_margin(12 * s), scaled_margin(9 * s));
-    return inset(inside, body_margin);
+    Rect inner;
+    framed_panel(area, ctx.palette, ctx.scale, title, [&](Rect body) { inner = body; });
+    return inner;
 }
 
 std::string_view daily_thought_text(const data::DisplayData& data, DisplayLanguage language) {
@@ -59,14 +35,16 @@ std::string_view daily_thought_text(const data::DisplayData& data, DisplayLangua
 }
 
 void heritage_date_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, ctx.data.weekday_en);
+    heritage_date_panel(area, ctx.palette, ctx.data, ctx.scale);
 }
 
 void heritage_clock_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, {});
+    heritage_clock_panel(area, ctx.palette, ctx.data, ctx.scale);
 }
 
 void masthead_date_section(Rect area, const PanelContext& ctx) {
+    clipped(inset(area, Margins::symmetric(18, 14)),
+            [&](Rect body) { masthead_date_body(body, ctx.palette, ctx.data, ctx.scale); });
     // The divider at the section's right edge.
     const float x = area.max.x - 1;
     ImGui::GetWindowDrawList()->AddLine({x, area.min.y + 18}, {x, area.max.y - 18},
@@ -97,7 +75,9 @@ void masthead_clock_section(Rect area, const PanelContext& ctx) {
     render_clock_detail_lines({{area.min.x, y + h}, area.max}, ctx, true);
 }
 
-void render_clock_detail_lines(Rect, const PanelContext&, bool) {}
+void render_clock_detail_lines(Rect area, const PanelContext& ctx, bool show_countdown) {
+    render_clock_detail_lines(area, ctx.palette, ctx.data, show_countdown, ctx.scale);
+}
 
 void masthead_slot_section(Rect, const PanelContext&) {}
 
@@ -128,7 +108,7 @@ void web_embed_panel(Rect area, const PanelContext& ctx, const Slot& slot) {
 }
 
 void center_lists_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, {});
+    center_lists_panel(area, ctx.palette, ctx.data, ctx.inputs.language, ctx.scale);
 }
 
 void payment_panel(Rect area, const PanelContext& ctx, DisplayLanguage language) {

@@ -150,11 +150,11 @@ TEST(BoardPictures, OverlaysLieAboveTheRows) {
         replace_file(fs::path(KORVANE_BINARY_DIR) / "board-pictures" / "heritage-overlays-1280x720.png", *png, 0644));
 
     const ThemePalette p = palette(ThemePreset::heritage);
-    // Red at alpha 210 over the clock panel's fill, in the countdown box's top margin.
+    // Red at alpha 210 over the clock panel's band (colour 3), in the countdown box's top margin.
     auto over = [](int top, int under, int alpha) {
         return static_cast<std::uint8_t>((top * alpha + under * (255 - alpha)) / 255);
     };
-    const Rgba countdown{over(180, p[1].r, 210), over(0, p[1].g, 210), over(0, p[1].b, 210), 255};
+    const Rgba countdown{over(180, p[3].r, 210), over(0, p[3].g, 210), over(0, p[3].b, 210), 255};
     EXPECT_TRUE(has_colour(picture, {640, 23}, countdown, "countdown box"));
     EXPECT_TRUE(has_colour(picture, {640, 18}, kWhite, "countdown outline"));
     // The banner's fill (colour 1 at 0.85) over the date panel's heading band.

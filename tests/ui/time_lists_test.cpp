@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/visual.h"
+#include "ui/measure.h"
+#include "ui/panels/time_lists.h"
+#include "ui/theme.h"
+#include "ui/toolkit/headless.h"
+
+namespace korvane::ui {
+namespace {
+
+using config::DisplayLanguage;
+using config::ThemePreset;
+using data::TimeLabel;
+
+std::vector<TimeLabel> rows_of(std::size_t n, std::string label = "Mincha", std::string time = "1:45 pm") {
+    return std::vector<TimeLabel>(n, TimeLabel{.time_text = time, .label = label});
+}
+
+class ListBody : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui_ = new HeadlessContext({1280, 720}); }
+    static void TearDownTestSuite() {
+        delete ui_;
+        ui_ = nullptr;
+    }
+    // Plans inside a frame, where the fonts can measure.
+    static ListLayout plan(Rect area, const std::vector<TimeLabel>& rows, float s = 1.0f) {
+        ListLayout out;
+        ui_->frame([&](Rect) { out = plan_list_body(area, rows, s); });
+        return out;
+    }
+    static HeadlessContext* ui_;
+};
+HeadlessContext* ListBody::ui_ = nullptr;
+
+// How many rows fit: all of them, sharing the height with 1 × s between neighbours, never past
+// the bottom; the font follows the rows down to the 0.76 × row cap.
+TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
+    struct Case {
+        float width, height;
+        std::size_t n;
+        float s;
+        float row_height;
+        float font;
+    };
+    const Case cases[] = {
+        {400, 300, 10, 1.0f, 29.1f, 16.5f},        // capped at 16.5 × s
+        {400, 100, 10, 1.0f, 9.1f, 0.76f * 9.1f},  // 6.916: the row cap wins over 6 × s
+        {400, 300, 1, 1.0f, 300, 16.5f},
+        {400, 26.6f, 3, 1.0f, 8.2f, 6.2f},               // between the bounds, under the row cap
+        {400, 300, 10, 0.5f, (300 - 4.5f) / 10, 8.25f},  // 16.5 × 0.5
+        {400, 20, 12, 1.0f, 1, 0.76f},                   // more gaps than height: 1-point rows
+        {400, 0, 4, 1.0f, 1, 0.76f},
+        {600, 700, 40, 1.45f, (700 - 39 * 1.45f) / 40, 0.76f * (700 - 39 * 1.45f) / 40},
+    };
+    for (const Case& c : cases) {
+        const Rect area{{10, 20}, {10 + c.width, 20 + c.height}};
+        const ListLayout l = plan(area, rows_of(c.n, "Shacharis", "7:05 am"), c.s);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " n=" << c.n << " s=" << c.s);
+        ASSERT_EQ(l.rows.size(), c.n);
+        EXPECT_FLOAT_EQ(l.row_height, c.row_height);
+        EXPECT_NEAR(l.font_size, c.font, 1e-4);
+        EXPECT_FLOAT_EQ(l.rows.front().min.y, 20);
+        for (std::size_t i = 1; i < c.n; ++i) EXPECT_NEAR(l.rows[i].min.y - l.rows[i - 1].max.y, c.s, 1e-3);
+        if (c.row_height > 1) {
+            EXPECT_LE(l.rows.back().max.y, area.max.y + 1e-3);
+        }
+        for (const Rect& r : l.rows) EXPECT_EQ(r.width(), c.width);
+    }
+    EXPECT_TRUE(plan({{0, 0}, {400, 300}}, {}).rows.empty());
+}
+
+// What happens to names that do not fit: one font for the list, shrunk in two rounds to the
+// room beside the widest time, never below 4 × s.
+TEST_F(ListBody, WideNamesShrinkTheWholeListInTwoRounds) {
+    const Rect area{{0, 0}, {300, 300}};
+    const std::string name = "A very long name of a class that will not fit";
+    std::vector<TimeLabel> rows = rows_of(4);
+    rows[2].label = name;
+    const ListLayout l = plan(area, rows);
+    float fit = 0, wt = 0;
+    ui_->frame([&](Rect) {
+        wt = measure_widest_time(rows, l.font_size);
+        fit = measure_widest_row_label(rows, l.font_size);
+    });
+    const float room = 300 - 8 - wt - 10 - 16;
+    EXPECT_LT(l.font_size, 16.5f);
+    EXPECT_LE(fit, room * 1.02f);  // the second round corrects the first one's estimate
+    EXPECT_GT(fit, room * 0.9f);
+
+    // A name that never fits stops at 4 × s, above the row cap on thin rows.
+    rows[2].label = std::string(300, 'W');
+    EXPECT_FLOAT_EQ(plan(area, rows).font_size, 4);
+    EXPECT_FLOAT_EQ(plan({{0, 0}, {300, 60}}, rows_of(30, std::string(2000, 'W'))).font_size, 4);
+    EXPECT_FLOAT_EQ(plan(area, rows, 0.5f).font_size, 2);
+}
+
+TEST_F(ListBody, ColumnsFollowTheWidestTime) {
+    std::vector<TimeLabel> rows = rows_of(3);
+    rows[1].time_text = "10:45 pm";
+    rows[1].label = "מעריב";
+    const ListLayout l = plan({{50, 0}, {450, 200}}, rows);
+    float wt = 0;
+    ui_->frame([&](Rect) { wt = measure_widest_time(rows, l.font_size); });
+    EXPECT_FLOAT_EQ(l.time_right, 50 + 16 + wt);
+    EXPECT_FLOAT_EQ(l.label_left, l.time_right + 10);
+    EXPECT_FLOAT_EQ(l.label_right, 450 - 8);
+}
+
+TEST(ListLabels, OnlyTheHebrewBlockIsRightAligned) {
+    EXPECT_TRUE(right_aligned_label("מנחה"));
+    EXPECT_TRUE(right_aligned_label("Mincha מנחה"));
+    EXPECT_TRUE(right_aligned_label("\u05BF"));  // the first byte pair of the block
+    EXPECT_TRUE(right_aligned_label("\u0590"));
+    EXPECT_FALSE(right_aligned_label("Maariv"));
+    EXPECT_FALSE(right_aligned_label("\uFB2A\uFB2B"));  // presentation forms only
+    EXPECT_FALSE(right_aligned_label("\u0589"));        // Armenian, just below the block
+    EXPECT_FALSE(right_aligned_label(""));
+}
+
+TEST(SchedulePalette, ReplacesFourColours) {
+    for (ThemePreset t : {ThemePreset::classic_dark, ThemePreset::paper_light}) {
+        const ThemePalette p = palette(t);
+        const ThemePalette sp = schedule_palette(p);
+        EXPECT_EQ(sp[1], p[5]);
+        EXPECT_EQ(sp[2], faded(p[9], 0.55f));
+        EXPECT_EQ(sp[7], p[6]);
+        EXPECT_EQ(sp[8], faded(p[6], 0.62f));
+        for (std::size_t k : {0, 3, 4, 5, 6, 9, 10, 11, 12}) EXPECT_EQ(sp[k], p[k]) << k;
+        EXPECT_EQ(sp.heritage, p.heritage);
+        EXPECT_EQ(sp.dark, p.dark);
+    }
+}
+
+TEST(ListTitles, ByLanguage) {
+    EXPECT_EQ(time_list_title(TimeList::zmanim, DisplayLanguage::hebrew), "זמנים");
+    EXPECT_EQ(time_list_title(TimeList::tefillos, DisplayLanguage::english), "Tefillos");
+    EXPECT_EQ(time_list_title(TimeList::classes, DisplayLanguage::hebrew), "שיעורים");
+    EXPECT_EQ(schedule_title(DisplayLanguage::english), "Today's Schedule");
+    EXPECT_EQ(schedule_title(DisplayLanguage::hebrew), "לוח היום");
+}
+
+// The vertices painted in one colour, from the board window's draw list.
+std::vector<ImVec2> vertices_of(const ImDrawData* d, ImU32 colour) {
+    std::vector<ImVec2> out;
+    for (int i = 0; i < d->CmdListsCount; ++i)
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer)
+            if (v.col == colour) out.push_back(v.pos);
+    return out;
+}
+
+// The next row gets the band across the full width and both texts in colour 10; without a next
+// row nothing is painted in the band's colour.
+TEST_F(ListBody, NextRowIsMarked) {
+    ThemePalette p = palette(ThemePreset::classic_dark);
+    // Colours no other paint uses, so the vertices tell who painted what.
+    p.colours[11] = Rgba{1, 2, 3, 255};
+    p.colours[10] = Rgba{4, 5, 6, 255};
+    std::vector<TimeLabel> rows = rows_of(3);
+    rows[1].is_next = true;
+    const Rect area{{0, 0}, {300, 90}};
+    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f); });
+    const auto band = vertices_of(ui_->draw_data(), to_imgui(p[11]));
+    ASSERT_FALSE(band.empty());
+    float min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    for (ImVec2 v : band) {
+        min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
+        min_y = std::min(min_y, v.y), max_y = std::max(max_y, v.y);
+    }
+    const float row_h = (90 - 2) / 3.0f;
+    EXPECT_NEAR(min_x, 0, 0.5f);
+    EXPECT_NEAR(max_x, 300, 0.5f);
+    EXPECT_NEAR(min_y, row_h + 1 + 0.2f, 0.5f);
+    EXPECT_NEAR(max_y, 2 * row_h + 1 - 0.2f, 0.5f);
+    // Both texts of the next row, and only they, in colour 10.
+    const auto marked = vertices_of(ui_->draw_data(), to_imgui(p[10]));
+    ASSERT_FALSE(marked.empty());
+    for (ImVec2 v : marked) {
+        EXPECT_GE(v.y, min_y - 1);
+        EXPECT_LE(v.y, max_y + 1);
+    }
+
+    rows[1].is_next = false;
+    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f); });
+    EXPECT_TRUE(vertices_of(ui_->draw_data(), to_imgui(p[11])).empty());
+}
+
+// Hebrew names end 8 × s from the right edge; other names start after the time column.
+TEST_F(ListBody, NamesAreAlignedByScript) {
+    ThemePalette p = palette(ThemePreset::heritage);
+    p.colours[7] = Rgba{7, 8, 9, 255};
+    const Rect area{{0, 0}, {400, 40}};
+    for (const char* name : {"מנחה", "Maariv"}) {
+        const std::vector<TimeLabel> rows = {{.time_text = "", .label = name}};
+        ListLayout l;
+        ui_->frame([&](Rect) {
+            l = plan_list_body(area, rows, 1.0f);
+            list_body(area, p, rows, 1.0f);
+        });
+        const auto glyphs = vertices_of(ui_->draw_data(), to_imgui(p[7]));
+        ASSERT_FALSE(glyphs.empty()) << name;
+        float min_x = 1e9, max_x = -1e9;
+        for (ImVec2 v : glyphs) min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
+        if (right_aligned_label(name)) {
+            EXPECT_LE(max_x, 392.5f) << name;
+            EXPECT_GT(max_x, 385) << name;
+        } else {
+            EXPECT_GE(min_x, l.label_left - 0.5f) << name;
+            EXPECT_LT(min_x, l.label_left + 5) << name;
+        }
+    }
+}
+
+// Both looks draw all three lists on any cell, including empty lists and tiny cells.
+TEST_F(ListBody, ColumnDrawsInBothLooks) {
+    data::DisplayData d;
+    d.zmanim = rows_of(9, "עלות השחר", "5:43");
+    d.tefillos = rows_of(4, "Shacharis", "7:00 am");
+    for (ThemePreset t : {ThemePreset::heritage, ThemePreset::steel_blue, ThemePreset::paper_light})
+        for (DisplayLanguage lang : {DisplayLanguage::hebrew, DisplayLanguage::english})
+            for (Rect r : {Rect{{0, 0}, {600, 400}}, Rect{{0, 0}, {5, 5}}})
+                ui_->frame([&](Rect) { center_lists_panel(r, palette(t), d, lang, 1.0f); });
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace korvane::ui
