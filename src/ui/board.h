@@ -10,6 +10,8 @@
 #include "config/presentation_sections.h"
 #include "config/schedule_sections.h"
 #include "data/display_data.h"
+#include "ui/justify.h"
+#include "ui/rich_html.h"
 #include "ui/scroll_state.h"
 
 namespace korvane::ui {
@@ -58,6 +60,9 @@ struct UiState {
     AutoScrollState laws_and_customs_scroll;
     AutoScrollState mispalelim_left_scroll;
     AutoScrollState mispalelim_right_scroll;
+    JustifyCache hayom_yom_en_justify;
+    JustifyCache jewish_history_justify;
+    RichHtmlCache history_rich_cache;
 };
 
 // Draws the whole board for one frame from its inputs alone, in a full-window panel of the

@@ -111,3 +111,48 @@ TEST_F(AutoScrollAreaTest, LongTextScrollsShortOrBlankTextDoesNot) {
 
 }  // namespace
 }  // namespace korvane::ui
+
+namespace korvane::ui {
+namespace {
+
+TEST(DailyStudy, LinesSplitAtTheFirstColon) {
+    const auto rows = study_rows("Gemara: Berachos 5\r\n\n  a:b:c  \n:whole line\nno colon here\n \t\n");
+    const std::vector<StudyRow> expected = {
+        {"Gemara", "Berachos 5"}, {"a", "b:c"}, {"", "whole line"}, {"", "no colon here"}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(study_rows(" \n\n").empty());
+}
+
+TEST(DailyStudy, ManyRowsShrinkInTwelvePassesAtMostAndNeverBelowTheFloors) {
+    auto line_height = [](float size) { return size * 1.25f; };
+    auto narrow_labels = [](float size) { return size * 3; };
+    const StudyFit crowded = fit_study_rows(30, 18, 400, 120, line_height, narrow_labels);
+    EXPECT_LE(crowded.passes, 12);
+    EXPECT_GE(crowded.label_size, 0.6f * 18);
+    EXPECT_GE(crowded.value_size, 0.55f * 18);
+    EXPECT_FLOAT_EQ(crowded.gap, 5.94f);
+    EXPECT_FLOAT_EQ(crowded.row_height, 1.0f) << "the rows still divide the height, never below a point";
+
+    const StudyFit roomy = fit_study_rows(2, 18, 400, 300, line_height, narrow_labels);
+    EXPECT_EQ(roomy.passes, 0);
+    EXPECT_EQ(roomy.label_size, 20);
+    EXPECT_EQ(roomy.value_size, 18);
+    EXPECT_EQ(roomy.label_width, 90) << "a narrow label column is widened to 90 points";
+    EXPECT_EQ(roomy.value_width, 390 - 90);
+
+    const StudyFit small = fit_study_rows(3, 10, 400, 300, line_height, narrow_labels);
+    EXPECT_FLOAT_EQ(small.gap, 2.0f);
+}
+
+TEST(DailyStudy, AHugeLabelIsHeldToTheUpperBound) {
+    auto line_height = [](float size) { return size; };
+    const StudyFit fit = fit_study_rows(3, 18, 400, 300, line_height, [](float) { return 5000.0f; });
+    // C = 390, A = min(160, 195) = 160, lo = 90, hi = max(min(160, 390 - 140), 90) = 160.
+    EXPECT_EQ(fit.label_width, 160);
+    EXPECT_EQ(fit.value_width, 230);
+    const StudyFit tiny = fit_study_rows(3, 18, 400, 300, line_height, [](float) { return 2.2f; });
+    EXPECT_EQ(tiny.label_width, 90) << "not below the lower bound";
+}
+
+}  // namespace
+}  // namespace korvane::ui
