@@ -50,7 +50,10 @@ void auto_scrolling_text(Rect area, std::string_view id, const ThemePalette& pal
     if (trimmed.empty()) return;
     const float width = std::max(area.width(), 0.0f);
     const FontRef font{FontFamily::proportional, size};
-    const auto layout = layout_text(trimmed, font, TextOrder::display, width);
+    // Hebrew is wrapped in reading order and each row then put in display order; wrapping a text
+    // already reversed would start it at the wrong end.
+    const TextOrder order = text::has_hebrew(trimmed) ? TextOrder::logical : TextOrder::display;
+    const auto layout = layout_text(trimmed, font, order, width);
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(area.min, area.max, true);

@@ -22,7 +22,7 @@ void advance_auto_scroll(AutoScrollState& state, float max_scroll, float shown_o
 // The offset after a wheel turn over an area: ImGui's step of 5 lines, at most 0.67 of the area.
 float wheel_scrolled_offset(float offset, float wheel, float line_height, float visible_height);
 
-// A plain text (Hebrew already in display order) wrapped to the area in the proportional family
+// A plain text in reading order, wrapped to the area in the proportional family
 // at `size`, in the palette's main text colour, scrolling itself when it overflows. A blank text
 // draws nothing and leaves the state as it was.
 void auto_scrolling_text(Rect area, std::string_view id, const ThemePalette& palette, std::string_view text,

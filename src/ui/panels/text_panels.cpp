@@ -48,8 +48,8 @@ bool reads_as_english(std::string_view text) {
 
 void hayom_yom_he_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
                        const ScrollClock& clock) {
-    auto_scrolling_text(body, "hayom_yom_he", palette, text::visual(text), HAlign::right, scroll, 19 * clock.scale,
-                        clock.dt, clock.speed);
+    auto_scrolling_text(body, "hayom_yom_he", palette, text, HAlign::right, scroll, 19 * clock.scale, clock.dt,
+                        clock.speed);
 }
 
 void hayom_yom_en_body(Rect body, const ThemePalette& palette, std::string_view text, JustifyCache& justify,
@@ -79,8 +79,8 @@ void jewish_history_body(Rect body, const ThemePalette& palette, const data::Dis
                             state.jewish_history_scroll, size, clock.dt, clock.speed);
         return;
     }
-    auto_scrolling_text(body, id, palette, text::visual(text), HAlign::right, state.jewish_history_scroll, size,
-                        clock.dt, clock.speed);
+    auto_scrolling_text(body, id, palette, text, HAlign::right, state.jewish_history_scroll, size, clock.dt,
+                        clock.speed);
 }
 
 void tehillim_body(Rect body, const ThemePalette& palette, std::string_view tehillim, AutoScrollState& scroll,
@@ -90,8 +90,8 @@ void tehillim_body(Rect body, const ThemePalette& palette, std::string_view tehi
         one_line(body, t, 46 * clock.scale, palette[kMainText]);
         return;
     }
-    auto_scrolling_text(body, "tehillim", palette, text::visual(tehillim), HAlign::right, scroll, 20 * clock.scale,
-                        clock.dt, clock.speed);
+    auto_scrolling_text(body, "tehillim", palette, tehillim, HAlign::right, scroll, 20 * clock.scale, clock.dt,
+                        clock.speed);
 }
 
 void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
@@ -106,8 +106,7 @@ void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id,
                                     .stroke_width = 1.0f,
                                     .rounding = 6,
                                     .inner = Margins::uniform(10)});
-    auto_scrolling_text(inner, id, palette, text::visual(text), HAlign::center, scroll, 18 * clock.scale, clock.dt,
-                        clock.speed);
+    auto_scrolling_text(inner, id, palette, text, HAlign::center, scroll, 18 * clock.scale, clock.dt, clock.speed);
 }
 
 void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,
@@ -138,9 +137,8 @@ void optional_text_body(Rect body, const ThemePalette& palette, DisplayLanguage 
                             clock.speed);
         return;
     }
-    auto_scrolling_text(body, id, palette, text::visual(t),
-                        language == DisplayLanguage::english ? HAlign::left : HAlign::right, scroll, size, clock.dt,
-                        clock.speed);
+    auto_scrolling_text(body, id, palette, t, language == DisplayLanguage::english ? HAlign::left : HAlign::right,
+                        scroll, size, clock.dt, clock.speed);
 }
 
 }  // namespace korvane::ui

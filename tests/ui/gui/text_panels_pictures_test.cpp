@@ -1,0 +1,126 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "config/fields.h"
+#include "core/file.h"
+#include "data/sample_provider.h"
+#include "gl_window.h"
+#include "platform/image.h"
+#include "ui/board.h"
+#include "ui/board_layout.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+
+namespace korvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using config::ThemePreset;
+using testing::GlWindow;
+
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Every daily text long enough to scroll, the history as an HTML page, both optional panels.
+data::DisplayData long_texts() {
+    data::DisplayData d =
+        data::SampleProvider().get(data::Moment{std::chrono::seconds(1'770'000'000)}, "הודעה: שיעור מיוחד הערב");
+    d.hayom_yom_he = repeated("אדמו\"ר הזקן אמר: כל יהודי צריך ללמוד בכל יום שיעור בתורה, ולהתפלל בכוונה. ", 12);
+    d.hayom_yom_en = repeated(
+                         "The Alter Rebbe said that every Jew should study a portion of Torah each day, "
+                         "and pray with intention; the words of prayer should be said slowly and clearly.\n",
+                         3) +
+                     "\n" + repeated("A second paragraph follows, justified to both edges like the first. ", 8);
+    d.jewish_history_day_raw =
+        "<p><b>5541 (1781)</b> &ndash; A community opened its first school &amp; library.</p>"
+        "<p><i>5610 (1850)</i>: The great synagogue was <a href='#'>dedicated</a> in the presence of the "
+        "whole town.<br>Its doors were open to all.</p>" +
+        repeated("<p>Another year, another event in the long history of the people.</p>", 8);
+    d.show_jewish_history_panel = true;
+    d.tehillim_he = repeated("פרק קמה: תהלה לדוד ארוממך אלוקי המלך ואברכה שמך לעולם ועד.\n", 10);
+    d.shiurei_limud_he =
+        "חומש: פרשת וישב, שלישי\nתניא: פרק כ\"ה\nרמב\"ם: הלכות שבת פרק ג\nGemara: Berachos 5\n"
+        "Mishnah: Peah 2:3";
+    d.mispalelim_he = {repeated("ר' משה בן ר' אברהם ז\"ל\nכ\"ו שבט\n", 8), "מרת שרה בת ר' יעקב ע\"ה\nכ\"ח שבט"};
+    d.daily_thought_he = repeated("A thought for the day: small deeds done each day build a life of meaning. ", 6);
+    d.show_daily_thought_panel = true;
+    d.laws_and_customs_he = repeated("נוהגים להדליק נרות חנוכה בבית הכנסת בין מנחה למעריב. ", 8);
+    d.show_laws_and_customs_panel = true;
+    return d;
+}
+
+int pixels_differing(const platform::RgbaImage& a, const platform::RgbaImage& b, Rect r) {
+    int count = 0;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x)) * 4;
+            if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2])
+                ++count;
+        }
+    return count;
+}
+
+// Two pictures of each look, three seconds apart after the top pause: the scrolling panels moved,
+// the daily study did not. Writes build/text-panel-pictures/THEME-{a,b}.png.
+TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
+    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "text-panel-pictures";
+    fs::create_directories(dir);
+    const data::DisplayData data = long_texts();
+    config::BrandingConfig branding;
+    config::PaymentsConfig payments;
+    config::AlertsConfig alerts;
+    config::ExperimentalConfig experimental;
+    GlWindow window(1920, 1080);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    for (auto theme : {ThemePreset::heritage, ThemePreset::classic_dark}) {
+        SCOPED_TRACE(config::enum_name(theme));
+        install_style(window.context(), theme);
+        BoardInputs inputs{.branding = branding,
+                           .payments = payments,
+                           .alerts = alerts,
+                           .experimental = experimental,
+                           .scroll_speed_multiplier = 1.0f,
+                           .theme = theme,
+                           .language = config::DisplayLanguage::english};
+        UiState state;
+        platform::RgbaImage first, second;
+        // Past the 4-second pause at the top, then 3 more seconds of scrolling.
+        for (int f = 0; f < 6; ++f)
+            first = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 1.0f); });
+        for (int f = 0; f < 3; ++f)
+            second = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 1.0f); });
+        for (auto [name, img] : {std::pair{"a", &first}, std::pair{"b", &second}}) {
+            auto png = platform::encode_png(*img);
+            ASSERT_TRUE(png) << png.error();
+            ASSERT_TRUE(replace_file(dir / fmt::format("{}-{}.png", config::enum_name(theme), name), *png, 0644));
+        }
+        const BoardLayout layout = plan_board({1920, 1080}, data, inputs);
+        for (const Slot& slot : layout.slots) {
+            const int changed = pixels_differing(first, second, slot.rect);
+            switch (slot.kind) {
+                case PanelKind::hayom_yom_he:
+                case PanelKind::hayom_yom_en:
+                case PanelKind::jewish_history:
+                case PanelKind::tehillim:
+                case PanelKind::yahrzeit:
+                case PanelKind::daily_thought:
+                case PanelKind::laws_and_customs:
+                    EXPECT_GT(changed, 0) << "panel " << static_cast<int>(slot.kind) << " scrolls";
+                    break;
+                case PanelKind::daily_study: EXPECT_EQ(changed, 0) << "the daily study never scrolls"; break;
+                default: break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::ui
