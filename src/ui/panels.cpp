@@ -8,6 +8,7 @@
 #include "ui/measure.h"
 #include "ui/panels/clock_date.h"
 #include "ui/panels/framed.h"
+#include "ui/panels/payment.h"
 #include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
 #include "ui/toolkit/text.h"
@@ -125,7 +126,12 @@ void center_lists_panel(Rect area, const PanelContext& ctx) {
 }
 
 void payment_panel(Rect area, const PanelContext& ctx, DisplayLanguage language) {
-    framed_panel(area, ctx, by_language(language, "תרומות", "DONATIONS"));
+    const auto& payments = ctx.inputs.payments;
+    // The input clock, the same one the payment impressions count by.
+    const auto method = payment_method_shown(payments, ctx.textures, ImGui::GetTime());
+    framed_panel(area, ctx.palette, ctx.scale, by_language(language, "תרומות", "DONATIONS"), [&](Rect body) {
+        payment_panel_body(body, method, language, payments, ctx.textures, ctx.palette, ctx.scale);
+    });
 }
 
 void tehillim_panel(Rect area, const PanelContext& ctx) {
