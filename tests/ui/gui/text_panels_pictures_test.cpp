@@ -4,12 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "config/fields.h"
 #include "core/file.h"
 #include "data/sample_provider.h"
 #include "gl_window.h"
 #include "platform/image.h"
+#include "platform/qr.h"
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/fonts.h"
@@ -120,6 +122,110 @@ TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
             }
         }
     }
+}
+
+// A QR picture as a GL texture: 4 pixels a module, a 4-module quiet zone, black on white.
+struct QrTexture {
+    GLuint name = 0;
+    BoardTexture texture;
+    explicit QrTexture(std::string_view text) {
+        auto qr = platform::encode_qr(text, platform::QrErrorCorrection::medium);
+        if (!qr) return;
+        const int side = (qr->size + 8) * 4;
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side * side) * 4, 255);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int mx = x / 4 - 4, my = y / 4 - 4;
+                if (mx >= 0 && my >= 0 && mx < qr->size && my < qr->size && qr->dark(mx, my))
+                    for (int k = 0; k < 3; ++k) rgba[(static_cast<std::size_t>(y) * side + x) * 4 + k] = 0;
+            }
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        texture = {reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name)),
+                   {static_cast<float>(side), static_cast<float>(side)}};
+    }
+    ~QrTexture() {
+        if (name != 0) glDeleteTextures(1, &name);
+    }
+};
+
+int pixels_of(const platform::RgbaImage& img, Rect r, Rgba colour) {
+    int count = 0;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * img.width + static_cast<std::size_t>(x)) * 4;
+            if (img.pixels[i] == colour.r && img.pixels[i + 1] == colour.g && img.pixels[i + 2] == colour.b) ++count;
+        }
+    return count;
+}
+
+// The donation panel in the Tehillim cell, rotating every second through three methods with QR
+// pictures. Writes build/text-panel-pictures/payment-{1,2}.png a second apart.
+TEST(TextPanelPictures, PaymentMethodsRotate) {
+    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "text-panel-pictures";
+    fs::create_directories(dir);
+    const data::DisplayData data = long_texts();
+    config::BrandingConfig branding;
+    config::PaymentsConfig payments;
+    payments.enabled = true;
+    payments.replace = config::PaymentReplacePanel::tehillim;
+    payments.rotation_seconds = 1;
+    payments.zelle.enabled = true;
+    payments.cash_app.enabled = true;
+    payments.cash_app.account_label = "$Shul770";
+    payments.venmo.enabled = true;
+    config::AlertsConfig alerts;
+    config::ExperimentalConfig experimental;
+    GlWindow window(1920, 1080);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    install_style(window.context(), ThemePreset::heritage);
+    QrTexture zelle("https://pay.example/zelle"), cash("https://cash.example/$Shul770"), venmo("https://venmo.example");
+    ASSERT_NE(zelle.name, 0u);
+    BoardTextures textures;
+    textures.payment_zelle = &zelle.texture;
+    textures.payment_cash_app = &cash.texture;
+    textures.payment_venmo = &venmo.texture;
+    const BoardInputs inputs{.branding = branding,
+                             .payments = payments,
+                             .alerts = alerts,
+                             .experimental = experimental,
+                             .theme = ThemePreset::heritage,
+                             .language = config::DisplayLanguage::english};
+    const BoardLayout layout = plan_board({1920, 1080}, data, inputs);
+    const auto slot = std::find_if(layout.slots.begin(), layout.slots.end(),
+                                   [](const Slot& s) { return s.kind == PanelKind::payment; });
+    ASSERT_NE(slot, layout.slots.end());
+
+    UiState state;
+    const Rgba bands[] = {{108, 48, 190, 255}, {0, 190, 80, 255}, {0, 140, 220, 255}};
+    auto shown = [&](const platform::RgbaImage& img) {
+        int best = -1, most = 0;
+        for (int k = 0; k < 3; ++k)
+            if (int n = pixels_of(img, slot->rect, bands[k]); n > most) {
+                most = n;
+                best = k;
+            }
+        return best;
+    };
+    std::vector<int> seen;
+    for (int shot = 1; shot <= 2; ++shot) {
+        platform::RgbaImage picture;
+        for (int f = 0; f < 2; ++f)
+            picture = window.bare_frame([&] { render(window.context(), data, state, textures, inputs, 0.016f); });
+        auto png = platform::encode_png(picture);
+        ASSERT_TRUE(png) << png.error();
+        ASSERT_TRUE(replace_file(dir / fmt::format("payment-{}.png", shot), *png, 0644));
+        seen.push_back(shown(picture));
+        EXPECT_GT(pixels_of(picture, slot->rect, {0, 0, 0, 255}), 1000) << "the QR code's dark modules";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    ASSERT_GE(seen[0], 0);
+    ASSERT_GE(seen[1], 0);
+    EXPECT_NE(seen[0], seen[1]) << "a second later the next method is shown";
 }
 
 }  // namespace
