@@ -5,9 +5,11 @@
 
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/auto_scroll.h"
 #include "ui/measure.h"
 #include "ui/panels/clock_date.h"
 #include "ui/panels/framed.h"
+#include "ui/panels/masthead.h"
 #include "ui/panels/payment.h"
 #include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
@@ -85,7 +87,30 @@ void render_clock_detail_lines(Rect area, const PanelContext& ctx, bool show_cou
     render_clock_detail_lines(area, ctx.palette, ctx.data, show_countdown, ctx.scale);
 }
 
-void masthead_slot_section(Rect, const PanelContext&) {}
+void masthead_slot_section(Rect area, const PanelContext& ctx) {
+    const auto& pay = ctx.inputs.payments;
+    const auto& exp = ctx.inputs.experimental;
+    if (pay.enabled && pay.replace == config::PaymentReplacePanel::hayom_yom_hebrew) {
+        masthead_section(area, ctx.palette, false, [&](Rect body) { payment_panel(body, ctx, ctx.inputs.language); });
+        return;
+    }
+    if (exp.web_embed_enabled && exp.web_embed_replace == config::WebEmbedReplacePanel::hayom_yom_hebrew) {
+        Slot stream{.row = BoardRow::header,
+                    .kind = PanelKind::live_stream,
+                    .rect = area,
+                    .language = ctx.inputs.language,
+                    .replaces = PanelKind::hayom_yom_he};
+        web_embed_panel(area, ctx, stream);
+        return;
+    }
+    masthead_section(area, ctx.palette, false, [&](Rect body) {
+        const float s = ctx.scale;
+        const float top = body.min.y + masthead_caption(body, ctx.palette, ctx.data.hayom_yom_title_he, s) + 17 * s;
+        auto_scrolling_text({{body.min.x, std::min(top, body.max.y)}, body.max}, "hayom_yom_he",
+                            masthead_text_palette(ctx.palette), ctx.data.hayom_yom_he, HAlign::right,
+                            ctx.ui_state.hayom_yom_he_scroll, 18 * s, ctx.dt, ctx.speed);
+    });
+}
 
 void heritage_hayom_yom_he_panel(Rect area, const PanelContext& ctx) {
     framed_panel(area, ctx.palette, ctx.scale, ctx.data.hayom_yom_title_he, [&](Rect body) {

@@ -105,3 +105,19 @@ TEST_F(TextPanelsTest, YahrzeitColumnsScrollOnTheirOwnAndBlankListsShowTheMessag
 
 }  // namespace
 }  // namespace korvane::ui
+
+#include "ui/panels/masthead.h"
+
+namespace korvane::ui {
+namespace {
+
+TEST(Masthead, DailyTextColoursComeFromTheHeadingColour) {
+    const ThemePalette p = palette(config::ThemePreset::steel_blue);
+    const ThemePalette m = masthead_text_palette(p);
+    EXPECT_EQ(m[7], p[6]);
+    EXPECT_EQ(m[8], faded(p[6], 0.68f));
+    for (std::size_t k : {0u, 1u, 2u, 6u, 9u, 12u}) EXPECT_EQ(m[k], p[k]) << k;
+}
+
+}  // namespace
+}  // namespace korvane::ui

@@ -115,6 +115,7 @@ TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
                 case PanelKind::yahrzeit:
                 case PanelKind::daily_thought:
                 case PanelKind::laws_and_customs:
+                case PanelKind::masthead_slot:
                     EXPECT_GT(changed, 0) << "panel " << static_cast<int>(slot.kind) << " scrolls";
                     break;
                 case PanelKind::daily_study: EXPECT_EQ(changed, 0) << "the daily study never scrolls"; break;
