@@ -53,6 +53,10 @@ TEST(PaymentPanel, BandHeightAndTextAndPictureFit) {
     EXPECT_EQ(payment_band_text(PaymentMethod::venmo, payments), "VENMO");
     EXPECT_EQ(payment_band_text(PaymentMethod::custom, payments), "DONATE");
 
+    // A 300 x 200 body at scale 1: band from 164, QR area 286 x 151 from (7, 7).
+    const Rect qr_area{{7, 7}, {293, 164 - 6}};
+    EXPECT_EQ(fit_picture(qr_area, {33, 33}), (Rect{{74.5f, 7}, {225.5f, 158}}));
+    EXPECT_NEAR(fit_picture(qr_area, {300, 100}).height(), 95.33f, 0.01f) << "aspect 3 takes the full width";
     const Rect wide{{0, 0}, {400, 100}};
     EXPECT_EQ(fit_picture(wide, {33, 33}), (Rect{{150, 0}, {250, 100}})) << "as tall as the area, centred";
     const Rect flat = fit_picture(wide, {1000, 1});

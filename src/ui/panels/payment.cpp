@@ -86,7 +86,7 @@ void payment_panel_body(Rect body, std::optional<PaymentMethod> method, DisplayL
                         const ThemePalette& palette, float scale) {
     if (!method) {
         label(body, by_language(language, "לא הוגדר אמצעי תשלום", "No payment method configured"),
-              {.font = {FontFamily::bold, 18 * scale},
+              {.font = {FontFamily::bold, FontRef{}.size},
                .colour = palette[kSecondaryText],
                .align = HAlign::center,
                .valign = VAlign::center,
@@ -115,10 +115,7 @@ void payment_panel_body(Rect body, std::optional<PaymentMethod> method, DisplayL
     }
 
     const std::string text = payment_band_text(*method, payments);
-    const float room = std::max(band.width(), 10.0f);
-    float size = 18 * scale;
-    while (size > 11 * scale && text_width_at_size(text, size) > room) size -= 2;
-    size = std::max(size, 11 * scale);
+    const float size = step_down_fit(text, 18 * scale, 11 * scale, band.width());
     label(band, text,
           {.font = {FontFamily::proportional, size},
            .colour = kWhite,
