@@ -70,7 +70,7 @@ int pixels_differing(const platform::RgbaImage& a, const platform::RgbaImage& b,
 }
 
 // Two pictures of each look, three seconds apart after the top pause: the scrolling panels moved,
-// the daily study did not. Writes build/text-panel-pictures/THEME-{a,b}.png.
+// every other panel held still. Writes build/text-panel-pictures/THEME-{a,b}.png.
 TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
     const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "text-panel-pictures";
     fs::create_directories(dir);
@@ -118,8 +118,10 @@ TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
                 case PanelKind::masthead_slot:
                     EXPECT_GT(changed, 0) << "panel " << static_cast<int>(slot.kind) << " scrolls";
                     break;
-                case PanelKind::daily_study: EXPECT_EQ(changed, 0) << "the daily study never scrolls"; break;
-                default: break;
+                default:
+                    // The daily study, the dates, the clock of a fixed moment and the lists hold still.
+                    EXPECT_EQ(changed, 0) << "panel " << static_cast<int>(slot.kind) << " holds still";
+                    break;
             }
         }
     }
