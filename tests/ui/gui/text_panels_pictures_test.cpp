@@ -214,21 +214,27 @@ TEST(TextPanelPictures, PaymentMethodsRotate) {
             }
         return best;
     };
+    // Each picture must show the method of its own moment on the input clock; pictures are taken
+    // a little over a second apart until two methods have been seen.
     std::vector<int> seen;
-    for (int shot = 1; shot <= 2; ++shot) {
+    for (int shot = 1; shot <= 6 && (seen.empty() || seen.front() == seen.back()); ++shot) {
         platform::RgbaImage picture;
+        double t = 0;
         for (int f = 0; f < 2; ++f)
-            picture = window.bare_frame([&] { render(window.context(), data, state, textures, inputs, 0.016f); });
+            picture = window.bare_frame([&] {
+                t = ImGui::GetTime();
+                render(window.context(), data, state, textures, inputs, 0.016f);
+            });
         auto png = platform::encode_png(picture);
         ASSERT_TRUE(png) << png.error();
-        ASSERT_TRUE(replace_file(dir / fmt::format("payment-{}.png", shot), *png, 0644));
-        seen.push_back(shown(picture));
+        ASSERT_TRUE(replace_file(dir / fmt::format("payment-{}.png", std::min(shot, 2)), *png, 0644));
+        const int expected = static_cast<int>(static_cast<std::uint64_t>(t) % 3);
+        EXPECT_EQ(shown(picture), expected) << "at " << t << " s";
         EXPECT_GT(pixels_of(picture, slot->rect, {0, 0, 0, 255}), 1000) << "the QR code's dark modules";
+        seen.push_back(shown(picture));
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
-    ASSERT_GE(seen[0], 0);
-    ASSERT_GE(seen[1], 0);
-    EXPECT_NE(seen[0], seen[1]) << "a second later the next method is shown";
+    EXPECT_NE(seen.front(), seen.back()) << "the methods take turns";
 }
 
 }  // namespace
