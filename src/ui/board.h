@@ -10,6 +10,9 @@
 #include "config/presentation_sections.h"
 #include "config/schedule_sections.h"
 #include "data/display_data.h"
+#include "ui/justify.h"
+#include "ui/rich_html.h"
+#include "ui/scroll_state.h"
 
 namespace korvane::ui {
 
@@ -43,15 +46,6 @@ struct BoardInputs {
     config::DisplayLanguage language = config::DisplayLanguage::hebrew;
 };
 
-// Where a self-scrolling text area stands: its offset, the pause left before it moves, and
-// whether it has reached the end.
-struct AutoScrollState {
-    float offset = 0.0f;
-    float pause = 4.0f;
-    bool at_end = false;
-    bool operator==(const AutoScrollState&) const = default;
-};
-
 // The board's drawing state from frame to frame; one value lives as long as the application and
 // survives configuration changes.
 struct UiState {
@@ -66,6 +60,9 @@ struct UiState {
     AutoScrollState laws_and_customs_scroll;
     AutoScrollState mispalelim_left_scroll;
     AutoScrollState mispalelim_right_scroll;
+    JustifyCache hayom_yom_en_justify;
+    JustifyCache jewish_history_justify;
+    RichHtmlCache history_rich_cache;
 };
 
 // Draws the whole board for one frame from its inputs alone, in a full-window panel of the

@@ -5,9 +5,13 @@
 
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/auto_scroll.h"
 #include "ui/measure.h"
 #include "ui/panels/clock_date.h"
 #include "ui/panels/framed.h"
+#include "ui/panels/masthead.h"
+#include "ui/panels/payment.h"
+#include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
 #include "ui/toolkit/text.h"
 
@@ -19,6 +23,10 @@ using config::DisplayLanguage;
 
 std::string_view by_language(DisplayLanguage language, std::string_view hebrew, std::string_view english) {
     return language == DisplayLanguage::english ? english : hebrew;
+}
+
+ScrollClock clock_of(const PanelContext& ctx) {
+    return {ctx.dt, ctx.speed, ctx.scale};
 }
 
 }  // namespace
@@ -79,18 +87,49 @@ void render_clock_detail_lines(Rect area, const PanelContext& ctx, bool show_cou
     render_clock_detail_lines(area, ctx.palette, ctx.data, show_countdown, ctx.scale);
 }
 
-void masthead_slot_section(Rect, const PanelContext&) {}
+void masthead_slot_section(Rect area, const PanelContext& ctx) {
+    const auto& pay = ctx.inputs.payments;
+    const auto& exp = ctx.inputs.experimental;
+    if (pay.enabled && pay.replace == config::PaymentReplacePanel::hayom_yom_hebrew) {
+        masthead_section(area, ctx.palette, false, [&](Rect body) { payment_panel(body, ctx, ctx.inputs.language); });
+        return;
+    }
+    if (exp.web_embed_enabled && exp.web_embed_replace == config::WebEmbedReplacePanel::hayom_yom_hebrew) {
+        Slot stream{.row = BoardRow::header,
+                    .kind = PanelKind::live_stream,
+                    .rect = area,
+                    .language = ctx.inputs.language,
+                    .replaces = PanelKind::hayom_yom_he};
+        web_embed_panel(area, ctx, stream);
+        return;
+    }
+    masthead_section(area, ctx.palette, false, [&](Rect body) {
+        const float s = ctx.scale;
+        const float top = body.min.y + masthead_caption(body, ctx.palette, ctx.data.hayom_yom_title_he, s) + 17 * s;
+        auto_scrolling_text({{body.min.x, std::min(top, body.max.y)}, body.max}, "hayom_yom_he",
+                            masthead_text_palette(ctx.palette), ctx.data.hayom_yom_he, HAlign::right,
+                            ctx.ui_state.hayom_yom_he_scroll, 18 * s, ctx.dt, ctx.speed);
+    });
+}
 
 void heritage_hayom_yom_he_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, ctx.data.hayom_yom_title_he);
+    framed_panel(area, ctx.palette, ctx.scale, ctx.data.hayom_yom_title_he, [&](Rect body) {
+        hayom_yom_he_body(body, ctx.palette, ctx.data.hayom_yom_he, ctx.ui_state.hayom_yom_he_scroll, clock_of(ctx));
+    });
 }
 
 void hayom_yom_en_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, ctx.data.hayom_yom_title_en);
+    framed_panel(area, ctx.palette, ctx.scale, ctx.data.hayom_yom_title_en, [&](Rect body) {
+        hayom_yom_en_body(body, ctx.palette, ctx.data.hayom_yom_en, ctx.ui_state.hayom_yom_en_justify,
+                          ctx.ui_state.hayom_yom_en_scroll, clock_of(ctx));
+    });
 }
 
 void left_info_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, by_language(ctx.inputs.language, "יהדות בהיסטוריה", "Jewish History"));
+    const DisplayLanguage lang = ctx.inputs.language;
+    framed_panel(area, ctx.palette, ctx.scale, by_language(lang, "יהדות בהיסטוריה", "Jewish History"), [&](Rect body) {
+        jewish_history_body(body, ctx.palette, ctx.data, ctx.ui_state, lang, clock_of(ctx));
+    });
 }
 
 void headed_panel(Rect area, const PanelContext& ctx, std::string_view title, DisplayLanguage language) {
@@ -112,24 +151,40 @@ void center_lists_panel(Rect area, const PanelContext& ctx) {
 }
 
 void payment_panel(Rect area, const PanelContext& ctx, DisplayLanguage language) {
-    framed_panel(area, ctx, by_language(language, "תרומות", "DONATIONS"));
+    const auto& payments = ctx.inputs.payments;
+    // The input clock, the same one the payment impressions count by.
+    const auto method = payment_method_shown(payments, ctx.textures, ImGui::GetTime());
+    framed_panel(area, ctx.palette, ctx.scale, by_language(language, "תרומות", "DONATIONS"), [&](Rect body) {
+        payment_panel_body(body, method, language, payments, ctx.textures, ctx.palette, ctx.scale);
+    });
 }
 
 void tehillim_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, by_language(ctx.inputs.language, "תהילים", "Tehillim"));
+    framed_panel(area, ctx.palette, ctx.scale, by_language(ctx.inputs.language, "תהילים", "Tehillim"), [&](Rect body) {
+        tehillim_body(body, ctx.palette, ctx.data.tehillim_he, ctx.ui_state.tehillim_scroll, clock_of(ctx));
+    });
 }
 
 void shiurei_limud_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, by_language(ctx.inputs.language, "שיעורי לימוד", "Daily Study"));
+    framed_panel(area, ctx.palette, ctx.scale, by_language(ctx.inputs.language, "שיעורי לימוד", "Daily Study"),
+                 [&](Rect body) {
+                     shiurei_limud_body(body, ctx.palette, ctx.data.shiurei_limud_he, ctx.ui_state.shiurei_limud_scroll,
+                                        ctx.scale);
+                 });
 }
 
 void mispalelim_panel(Rect area, const PanelContext& ctx) {
-    framed_panel(area, ctx, by_language(ctx.inputs.language, "ימי המתפללים", "Yahrzeits"));
+    const DisplayLanguage lang = ctx.inputs.language;
+    framed_panel(area, ctx.palette, ctx.scale, by_language(lang, "ימי המתפללים", "Yahrzeits"), [&](Rect body) {
+        mispalelim_body(body, ctx.palette, ctx.data.mispalelim_he, ctx.ui_state, lang, clock_of(ctx));
+    });
 }
 
-void optional_text_panel(Rect area, const PanelContext& ctx, std::string_view title, std::string_view, std::string_view,
-                         AutoScrollState&) {
-    framed_panel(area, ctx, title);
+void optional_text_panel(Rect area, const PanelContext& ctx, std::string_view title, std::string_view text,
+                         std::string_view id, AutoScrollState& scroll) {
+    framed_panel(area, ctx.palette, ctx.scale, title, [&](Rect body) {
+        optional_text_body(body, ctx.palette, ctx.inputs.language, text, id, scroll, clock_of(ctx));
+    });
 }
 
 void draw_panel(const Slot& slot, const PanelContext& ctx) {

@@ -1,0 +1,144 @@
+#include "ui/panels/text_panels.h"
+
+#include <algorithm>
+
+#include "core/unicode.h"
+#include "text/visual.h"
+#include "ui/auto_scroll.h"
+#include "ui/justify.h"
+#include "ui/rich_html.h"
+#include "ui/toolkit/text.h"
+
+namespace korvane::ui {
+
+namespace {
+
+using config::DisplayLanguage;
+
+constexpr std::size_t kMainText = 7;
+constexpr std::size_t kSecondaryText = 8;
+constexpr std::size_t kPanelFill = 1;
+constexpr std::size_t kOutline = 2;
+// A Tehillim text this short (11 Hebrew letters) and on one line is shown big and still.
+constexpr std::size_t kShortTehillimBytes = 22;
+
+std::string_view by_language(DisplayLanguage language, std::string_view hebrew, std::string_view english) {
+    return language == DisplayLanguage::english ? english : hebrew;
+}
+
+bool has_ascii_letter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+void one_line(Rect body, std::string_view logical, float size, Rgba colour) {
+    label(body, logical,
+          {.font = {FontFamily::proportional, size},
+           .colour = colour,
+           .align = HAlign::center,
+           .valign = VAlign::center,
+           .overflow = Overflow::elide});
+}
+
+}  // namespace
+
+bool reads_as_english(std::string_view text) {
+    return !text::has_hebrew(text) && has_ascii_letter(text);
+}
+
+void hayom_yom_he_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
+                       const ScrollClock& clock) {
+    auto_scrolling_text(body, "hayom_yom_he", palette, text, HAlign::right, scroll, 19 * clock.scale, clock.dt,
+                        clock.speed);
+}
+
+void hayom_yom_en_body(Rect body, const ThemePalette& palette, std::string_view text, JustifyCache& justify,
+                       AutoScrollState& scroll, const ScrollClock& clock) {
+    const float size = 18 * clock.scale;
+    justify.update(body, text, size);
+    auto_scrolling_text(body, "hayom_yom_en", palette, justify.justified, HAlign::left, scroll, size, clock.dt,
+                        clock.speed);
+}
+
+void jewish_history_body(Rect body, const ThemePalette& palette, const data::DisplayData& data, UiState& state,
+                         DisplayLanguage language, const ScrollClock& clock) {
+    const float size = 18 * clock.scale;
+    const std::string_view id = "jewish_history_left";
+    if (!trim(data.jewish_history_day_raw).empty()) {
+        auto_scrolling_rich_html_cached(body, id, palette, data.jewish_history_day_raw, state.history_rich_cache,
+                                        state.jewish_history_scroll, size, clock.dt, clock.speed);
+        return;
+    }
+    std::string_view text = trim(data.jewish_history_he);
+    if (text.empty())
+        text = trim(by_language(language, "לא נמצאה היסטוריה לתאריך זה", "No Jewish History available for this date."));
+    if (text.empty()) return;
+    if (reads_as_english(text)) {
+        state.jewish_history_justify.update(body, text, size);
+        auto_scrolling_text(body, id, palette, state.jewish_history_justify.justified, HAlign::left,
+                            state.jewish_history_scroll, size, clock.dt, clock.speed);
+        return;
+    }
+    auto_scrolling_text(body, id, palette, text, HAlign::right, state.jewish_history_scroll, size, clock.dt,
+                        clock.speed);
+}
+
+void tehillim_body(Rect body, const ThemePalette& palette, std::string_view tehillim, AutoScrollState& scroll,
+                   const ScrollClock& clock) {
+    const std::string_view t = trim(tehillim);
+    if (!t.empty() && t.size() <= kShortTehillimBytes && t.find('\n') == std::string_view::npos) {
+        one_line(body, t, 46 * clock.scale, palette[kMainText]);
+        return;
+    }
+    auto_scrolling_text(body, "tehillim", palette, tehillim, HAlign::right, scroll, 20 * clock.scale, clock.dt,
+                        clock.speed);
+}
+
+void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
+                        float scale) {
+    auto_scrolling_daily_study(body, "shiurei_limud", palette, text, scroll, scale < 1 ? 14 * scale : 18 * scale);
+}
+
+void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id, std::string_view text,
+                    AutoScrollState& scroll, const ScrollClock& clock) {
+    const Rect inner = frame(area, {.fill = palette[kPanelFill],
+                                    .stroke = palette[kOutline],
+                                    .stroke_width = 1.0f,
+                                    .rounding = 6,
+                                    .inner = Margins::uniform(10)});
+    auto_scrolling_text(inner, id, palette, text, HAlign::center, scroll, 18 * clock.scale, clock.dt, clock.speed);
+}
+
+void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,
+                     DisplayLanguage language, const ScrollClock& clock) {
+    const std::string_view left = columns.size() > 0 ? std::string_view(columns[0]) : std::string_view();
+    const std::string_view right = columns.size() > 1 ? std::string_view(columns[1]) : std::string_view();
+    if (trim(left).empty() && trim(right).empty()) {
+        one_line(body, by_language(language, "אין יארצייטן רשומים", "No yahrzeits listed"), 20 * clock.scale,
+                 palette[kSecondaryText]);
+        return;
+    }
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float half = body.width() * 0.5f;
+    const Rect left_cell{body.min, {body.min.x + half, body.max.y}};
+    const Rect right_cell{{std::min(body.min.x + half + spacing, body.max.x), body.min.y}, body.max};
+    mispalelim_box(left_cell, palette, "mispalelim_left", left, state.mispalelim_left_scroll, clock);
+    mispalelim_box(right_cell, palette, "mispalelim_right", right, state.mispalelim_right_scroll, clock);
+}
+
+void optional_text_body(Rect body, const ThemePalette& palette, DisplayLanguage language, std::string_view text,
+                        std::string_view id, AutoScrollState& scroll, const ScrollClock& clock) {
+    const std::string_view t = trim(text);
+    if (t.empty()) return;
+    const float size = 18 * clock.scale;
+    if (reads_as_english(t)) {
+        // Short daily texts are justified afresh each frame; they are a few lines at most.
+        auto_scrolling_text(body, id, palette, justify_ltr_block(body, t, size), HAlign::left, scroll, size, clock.dt,
+                            clock.speed);
+        return;
+    }
+    auto_scrolling_text(body, id, palette, t, language == DisplayLanguage::english ? HAlign::left : HAlign::right,
+                        scroll, size, clock.dt, clock.speed);
+}
+
+}  // namespace korvane::ui

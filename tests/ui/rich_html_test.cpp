@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/rich_html.h"
+#include "ui/toolkit/headless.h"
+
+namespace korvane::ui {
+namespace {
+
+class RichHtmlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
+    static void TearDownTestSuite() {
+        delete headless_;
+        headless_ = nullptr;
+    }
+    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
+    static HeadlessContext* headless_;
+};
+HeadlessContext* RichHtmlTest::headless_ = nullptr;
+
+TEST_F(RichHtmlTest, RowsWrapAtTheWidthAndBreakAtLineFeeds) {
+    std::string html = "<p><b>In 1790</b> the community of the town opened its first school.</p>";
+    for (int i = 0; i < 6; ++i)
+        html += "Words that wrap across rows of the page, with <a href='x'>a link</a> inside.<br>";
+    const RichText rt = layout_job_from_simple_html(html, 200, 18, kWhite, Rgba{0, 0, 255, 255});
+    const RichLayout layout = layout_rich_text(rt);
+    ASSERT_FALSE(layout.pieces.empty());
+    EXPECT_LE(layout.size.x, 200.5f);
+    float last_y = -1;
+    int rows = 0;
+    for (const auto& piece : layout.pieces) {
+        EXPECT_FALSE(piece.text.empty());
+        EXPECT_EQ(piece.text.find('\n'), std::string::npos);
+        if (piece.pos.y != last_y) {
+            ++rows;
+            EXPECT_GT(piece.pos.y, last_y);
+            EXPECT_EQ(piece.pos.x, 0) << piece.text;
+            EXPECT_NE(piece.text.front(), ' ') << "no row starts with a space: " << piece.text;
+            last_y = piece.pos.y;
+        }
+    }
+    EXPECT_GE(rows, 13) << "the heading paragraph, an empty line and two or more rows per sentence";
+    EXPECT_EQ(layout.pieces.front().font.family, FontFamily::bold);
+}
+
+TEST_F(RichHtmlTest, SteadyFramesReuseTheLayoutAndKeysRebuildIt) {
+    const ThemePalette pal = palette(config::ThemePreset::classic_dark);
+    RichHtmlCache cache;
+    AutoScrollState scroll;
+    auto show = [&](std::string_view html, Rect area, const ThemePalette& p, float size) {
+        headless_->frame(
+            [&](Rect) { auto_scrolling_rich_html_cached(area, "h", p, html, cache, scroll, size, 0.016f, 1.0f); });
+    };
+    const Rect area{{10, 10}, {310, 210}};
+    show("  <b>x</b> y  ", area, pal, 18);
+    show("<b>x</b> y", area, pal, 18);
+    show("<b>x</b> y", {{50, 50}, {350.04f, 60}}, pal, 18);
+    EXPECT_EQ(cache.builds, 1u) << "trimmed text, same width to a tenth, same size";
+    show("  ", area, pal, 18);
+    EXPECT_EQ(cache.builds, 1u) << "a blank page leaves the cache";
+    ASSERT_TRUE(cache.laid_out);
+    EXPECT_EQ(cache.laid_out->runs.size(), 2u);
+
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 18);
+    EXPECT_EQ(cache.builds, 2u);
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 20);
+    EXPECT_EQ(cache.builds, 3u);
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, palette(config::ThemePreset::paper_light), 20);
+    EXPECT_EQ(cache.builds, 4u);
+    show("<b>x</b> z", {{10, 10}, {310.1f, 210}}, palette(config::ThemePreset::paper_light), 20);
+    EXPECT_EQ(cache.builds, 5u);
+    EXPECT_EQ(cache.laid_out->wrap_width, 300.1f);
+
+    show("x", {{0, 0}, {10, 100}}, pal, 18);
+    EXPECT_EQ(cache.laid_out->wrap_width, 40) << "never narrower than 40 points";
+}
+
+TEST_F(RichHtmlTest, ALongPageScrollsLikeAPlainText) {
+    std::string html;
+    for (int i = 0; i < 40; ++i) html += "<p>A paragraph of the history page.</p>";
+    RichHtmlCache cache;
+    AutoScrollState scroll{0, 0, false};
+    const ThemePalette pal = palette(config::ThemePreset::heritage);
+    headless_->frame([&](Rect) {
+        auto_scrolling_rich_html_cached({{0, 0}, {400, 200}}, "h", pal, html, cache, scroll, 18, 1.0f, 1.0f);
+    });
+    EXPECT_FLOAT_EQ(scroll.offset, 22);
+    EXPECT_GT(cache.layout.size.y, 1000);
+}
+
+}  // namespace
+}  // namespace korvane::ui
