@@ -32,8 +32,15 @@ function(korvane_module name)
       target_compile_definitions(${exe} PRIVATE
         KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
       target_link_libraries(${exe} PRIVATE korvane_${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+      set(test_env "")
+      if(KORVANE_SANITIZE AND kind STREQUAL "gui")
+        # Mesa leaks from code it has already unloaded when the last GL context goes; such frames
+        # name no module, so no suppression can match them. Leaks of our own code are checked by
+        # the unit and net tests.
+        set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+      endif()
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${kind})
+        PROPERTIES LABELS ${kind} ${test_env})
     endif()
   endforeach()
 endfunction()
