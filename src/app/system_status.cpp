@@ -89,3 +89,97 @@ std::string location_label(const config::AppConfig& config) {
 }
 
 }  // namespace korvane::app
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+
+#include "config/defaults.h"
+
+namespace korvane::app {
+
+namespace {
+
+const ImVec4 kOk{53 / 255.0f, 171 / 255.0f, 112 / 255.0f, 1};
+const ImVec4 kCheck{225 / 255.0f, 86 / 255.0f, 78 / 255.0f, 1};
+const ImVec4 kAmber{235 / 255.0f, 190 / 255.0f, 62 / 255.0f, 1};
+
+#if defined(__APPLE__)
+constexpr const char* kSystemName = "macOS";
+#else
+constexpr const char* kSystemName = "Linux";
+#endif
+
+void text(const std::string& s) {
+    ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+}
+
+void health_row(const HealthRow& row) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    text(row.name);
+    ImGui::TableNextColumn();
+    ImGui::TextColored(row.ok ? kOk : kCheck, "%s", row.ok ? "OK" : "CHECK");
+    ImGui::TableNextColumn();
+    text(row.detail);
+}
+
+std::string clock_text(data::TimeOfDay time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600 % 24),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return buf;
+}
+
+}  // namespace
+
+bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
+    if (!open || inputs.config == nullptr || inputs.data == nullptr) return false;
+    bool refresh = false;
+    ImGui::SetNextWindowSize({560, 0}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("System Status", &open)) {
+        const auto& config = *inputs.config;
+        const auto& data = *inputs.data;
+        ImGui::TextUnformatted("Korvane");
+        ImGui::SameLine();
+        text("v" + std::string(config::program_version));
+        ImGui::SameLine(0, 6);
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine(0, 6);
+        ImGui::TextUnformatted(kSystemName);
+        text(location_label(config));
+        ImGui::Dummy({0, 8});
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {7, 4});
+        if (ImGui::BeginTable("health", 3, ImGuiTableFlags_RowBg)) {
+            for (const auto& row : system_status_rows(config, data, inputs.weather, inputs.today_utc)) health_row(row);
+            ImGui::EndTable();
+        }
+        ImGui::PopStyleVar();
+        const auto problems = config.validation_errors();
+        if (!problems.empty()) {
+            ImGui::Dummy({0, 8});
+            ImGui::TextColored(kCheck, "Configuration issues");
+            for (const auto& problem : problems) text("- " + problem);
+        }
+        ImGui::Dummy({0, 10});
+        ImGui::Separator();
+        text("Effective date: " + data.civil_date);
+        if (auto offset = test_offset_label(inputs.test_day_offset)) {
+            ImGui::SameLine();
+            ImGui::TextColored(kAmber, "%s", offset->c_str());
+        }
+        if (inputs.test_time_override) {
+            ImGui::SameLine();
+            ImGui::TextColored(kAmber, "test time: %s", clock_text(*inputs.test_time_override).c_str());
+        }
+        refresh = ImGui::Button("Refresh data sources");
+        ImGui::SameLine();
+        ImGui::TextUnformatted("Recreates providers and retries weather/content immediately.");
+    }
+    ImGui::End();
+    return refresh;
+}
+
+}  // namespace korvane::app

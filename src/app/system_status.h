@@ -32,3 +32,20 @@ std::optional<std::string> test_offset_label(std::int32_t offset_days);
 std::string location_label(const config::AppConfig& config);
 
 }  // namespace korvane::app
+
+namespace korvane::app {
+
+struct SystemStatusInputs {
+    const config::AppConfig* config = nullptr;
+    const data::DisplayData* data = nullptr;
+    weather::WeatherStatusReport weather;
+    std::int32_t test_day_offset = 0;
+    std::optional<data::TimeOfDay> test_time_override;
+    date::year_month_day today_utc{};
+};
+
+// Draws the window while `open` is true (its close button clears it); true when the refresh
+// button was pressed in this frame.
+bool show_system_status_window(bool& open, const SystemStatusInputs& inputs);
+
+}  // namespace korvane::app

@@ -1,6 +1,9 @@
 #include "app/system_status.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include "ui/toolkit/headless.h"
 
 namespace korvane::app {
 namespace {
@@ -111,6 +114,33 @@ TEST(SystemStatusLabels, TestOffsetAndLocation) {
     EXPECT_EQ(location_label(config), "Crown Heights | system timezone");
     config.timezone = "America/New_York";
     EXPECT_EQ(location_label(config), "Crown Heights | America/New_York");
+}
+
+}  // namespace
+}  // namespace korvane::app
+
+namespace korvane::app {
+namespace {
+
+TEST(SystemStatusWindow, DrawsWhileOpenAndReportsNoRefreshUnpressed) {
+    ui::HeadlessContext gui;
+    config::AppConfig config;
+    config.location.latitude = 400;  // one configuration issue listed under the rows
+    data::DisplayData data;
+    data.civil_date = "December 16, 2026";
+    SystemStatusInputs inputs{&config, &data, {}, -1, std::chrono::hours(7), date::year{2026} / 12 / 16};
+    bool open = true;
+    bool refreshed = true;
+    gui.frame([&](ui::Rect) { refreshed = show_system_status_window(open, inputs); });
+    EXPECT_FALSE(refreshed);
+    EXPECT_TRUE(open);
+    ImGuiWindow* window = ImGui::FindWindowByName("System Status");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Active);
+    open = false;
+    gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
+    gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
+    EXPECT_FALSE(window->Active);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using namespace testing;
 using ::testing::StartsWith;
 
 TEST(ImageDownload, WebAddressesGiveThePictureOrTheirWarning) {
+    const std::string png = solid_png(6, 5);  // outlives the server's handlers
     fakes::FakeServer server;
-    const std::string png = solid_png(6, 5);
     server.get("/ok.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     server.get("/gone.png", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     server.get("/exact", [](const httplib::Request&, httplib::Response& res) {
