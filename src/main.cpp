@@ -1,8 +1,42 @@
-#include "core/log.h"
+#include <unistd.h>
 
-int main() {
-    korvane::log::init();
-    korvane::log::get("korvane")->info("korvane starting; the board is not built yet");
+#include <cstdio>
+#include <string>
+
+#include "app/startup.h"
+#include "app/window.h"
+#include "config/app_config.h"
+#include "core/log.h"
+#include "platform/http.h"
+
+namespace {
+
+// Workers may still be inside a request when the window closes, so no static destructor may run
+// under them: the logs are flushed and the process ends here.
+[[noreturn]] void finish(int status) {
     korvane::log::flush();
-    return 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+[[noreturn]] void fail_startup(const std::string& message) {
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    finish(1);
+}
+
+}  // namespace
+
+// Takes no arguments; any given are ignored.
+int main() {
+    // One log line reaches a pipe or the journal as soon as it is written.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    korvane::log::init();
+    korvane::platform::http_global_init();
+    const auto path = korvane::prepare_config_path(korvane::StartupEnvironment::process());
+    auto config = korvane::config::AppConfig::load_or_default(path);
+    if (!config) fail_startup(config.error());
+    auto ran = korvane::app::run(std::move(*config), path);
+    if (!ran) fail_startup(ran.error());
+    finish(0);
 }

@@ -85,6 +85,17 @@ TEST_F(TextLayoutTest, KeepsLineFeedsAndRemovesInvisibleMarks) {
     });
 }
 
+TEST_F(TextLayoutTest, SymbolsBeyondTheBasicPlaneGetStandInsThatTheFontsHave) {
+    frame([&](Rect) {
+        auto layout =
+            layout_text("\U0001F32B 40°F Fog | \U0001F32C Breezy | \U0001F600", {FontFamily::proportional, 16});
+        ASSERT_EQ(layout->rows.size(), 1u);
+        EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | \uFFFD");
+        ImFont* font = toolkit().fonts.font({FontFamily::proportional, 16});
+        for (ImWchar c : {ImWchar{0x2630}, ImWchar{0x2652}}) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr);
+    });
+}
+
 TEST_F(TextLayoutTest, CacheServesASteadyFrameAndDropsWhatWasNotUsed) {
     auto use = [](std::string_view text) { layout_text(text, {FontFamily::proportional, 17}); };
     frame([&](Rect) {

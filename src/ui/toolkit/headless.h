@@ -55,6 +55,17 @@ public:
         ImGui::Render();
     }
 
+    // One frame without a window around `draw`, for callers that open their own windows.
+    void bare_frame(const std::function<void()>& draw, float dt = 1.0f / 60.0f) {
+        ImGui::SetCurrentContext(context_);
+        if (prepare_frame())
+            ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+        ImGui::GetIO().DeltaTime = dt;
+        ImGui::NewFrame();
+        draw();
+        ImGui::Render();
+    }
+
     ImDrawData* draw_data() const { return ImGui::GetDrawData(); }
     ImGuiContext* context() const { return context_; }
 

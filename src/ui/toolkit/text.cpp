@@ -9,6 +9,7 @@
 
 #include "text/visual.h"
 #include "ui/toolkit/layout_cache.h"
+#include "ui/toolkit/symbols.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {
@@ -74,6 +75,7 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
     for (std::string_view r : rows) {
         std::string shown = order == TextOrder::logical ? text::visual(r) : std::string(r);
         if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
+        if (has_astral(shown)) shown = with_bmp_stand_ins(shown);
         float w = row_width(f, font.size, shown);
         if (elide_width > 0 && w > elide_width) {
             shown = elide_row(f, shown, font, elide_width, text::has_hebrew(text));

@@ -76,6 +76,21 @@ public:
 
     // Draws one frame into the back buffer and returns its picture; the frame is not swapped.
     platform::RgbaImage frame(const std::function<void(Rect)>& draw) {
+        return bare_frame([&] {
+            ImGuiIO& io = ImGui::GetIO();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize(io.DisplaySize);
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+            ImGui::Begin("board", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::PopStyleVar(2);
+            draw(Rect{{0, 0}, io.DisplaySize});
+            ImGui::End();
+        });
+    }
+
+    // The same without a window around `draw`, for callers that open their own windows.
+    platform::RgbaImage bare_frame(const std::function<void()>& draw) {
         ImGui::SetCurrentContext(context_);
         if (prepare_frame()) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -88,14 +103,7 @@ public:
         io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
         io.DisplayFramebufferScale = ImVec2(1, 1);
         ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize(io.DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-        ImGui::Begin("board", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::PopStyleVar(2);
-        draw(Rect{{0, 0}, io.DisplaySize});
-        ImGui::End();
+        draw();
         ImGui::Render();
         glViewport(0, 0, width_, height_);
         glClearColor(0, 0, 0, 1);

@@ -1,0 +1,259 @@
+#include "app/korvane_app.h"
+
+#include <imgui_internal.h>
+
+#include <array>
+#include <string_view>
+
+#include "core/log.h"
+#include "data/config_provider.h"
+#include "data/sample_provider.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace korvane::app {
+
+namespace {
+
+std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path) {
+    if (config.sample_mode) return std::make_unique<data::SampleProvider>();
+    return std::make_unique<data::ConfigProvider>(config, path);
+}
+
+void install_look(ImGuiContext* context, const config::AppConfig& config) {
+    ui::install_fonts(context, config.ui.font);
+    ui::install_style(context, config.ui.theme);
+}
+
+ImVec4 rgb(int r, int g, int b, int a = 255) {
+    return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+                  static_cast<float>(a) / 255.0f);
+}
+
+// The display controls draw in 14 (buttons) and 11 (caption) point text; nothing when the fonts
+// are not built yet, and ImGui's own font stays.
+bool push_font(float size) {
+    ImFont* font = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::proportional, size});
+    if (font == nullptr) return false;
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(size / font->FontSize);
+    return true;
+}
+
+void pop_font(bool pushed) {
+    if (!pushed) return;
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+}
+
+struct ButtonLook {
+    ImVec4 fill;
+    ImVec4 text;
+    std::optional<ImVec4> border;  // none: the style's border colour
+};
+
+bool styled_button(const char* label, ImVec2 size, const ButtonLook& look, const char* tooltip) {
+    ImGui::PushStyleColor(ImGuiCol_Button, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_Text, look.text);
+    int colours = 4;
+    if (look.border) {
+        ImGui::PushStyleColor(ImGuiCol_Border, *look.border);
+        ++colours;
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    const bool clicked = ImGui::Button(label, size);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(colours);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
+    return clicked;
+}
+
+}  // namespace
+
+KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
+                       Clocks clocks)
+    : clocks_(std::move(clocks)),
+      config_(std::move(config)),
+      zone_(data::Zone::configured_or_local(config_.timezone)),
+      provider_(make_provider(config_, config_path)),
+      config_path_(std::move(config_path)),
+      watcher_(config_path_, clocks_.steady()),
+      last_input_at_(clocks_.steady()) {
+    install_look(context, config_);
+    // Later work plugs in here, in this order: the textures, the settings window (which opens the
+    // guided setup at once on a first-run document), the audio output of the Shema beeps and an
+    // idle remote manager.
+}
+
+KorvaneApp::~KorvaneApp() = default;
+
+void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config) {
+    config_ = std::move(config);
+    zone_ = data::Zone::configured_or_local(config_.timezone);
+    // The old provider goes with its caches and its running weather channel.
+    provider_ = make_provider(config_, config_path_);
+    data_.reset();
+    data_second_.reset();
+    // The textures are loaded again here once they exist.
+    install_look(context, config_);
+}
+
+void KorvaneApp::rebuild_data(data::Moment now) {
+    const std::int64_t second = display_second(now);
+    if (data_ && data_second_ == second) return;
+    data_ = provider_->get(now, config_.ticker_text);
+    data_second_ = second;
+}
+
+void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
+    ImGui::SetCurrentContext(context);
+    // 1. The frame's time step, as the toolkit measured it.
+    const float dt = ImGui::GetIO().DeltaTime;
+
+    // 2. The display clock. Changes of the test clock later in this frame show from the next one.
+    const data::Moment now = display_moment(clocks_.utc(), test_clock_, zone_);
+
+    // 3. Hot reload of the configuration file, while the settings window is closed.
+    if (!settings_open_) {
+        if (auto reloaded = watcher_.poll(clocks_.steady())) {
+            rebuild_runtime(context, std::move(*reloaded));
+            // The settings window's state is rebuilt from the new document here once it exists.
+        }
+    }
+
+    // 4-6. Screenshot uploads, credential rotations and the remote-management tick with its
+    // configuration and commands come with remote management.
+
+    // 7. The record of the displayed second.
+    rebuild_data(now);
+
+    // 8. The latest-Shema row, for the settings window's Testing section.
+    shema_row_time_ = shema_row_time(*data_);
+
+    // 9. The Shema beeps come with the alarm.
+
+    // 10. The board.
+    const ui::BoardInputs inputs{
+        .branding = config_.branding,
+        .payments = config_.payments,
+        .alerts = config_.alerts,
+        .experimental = config_.experimental,
+        .scroll_speed_multiplier = config_.ui.scroll_speed_multiplier,
+        .test_day_offset = test_clock_.day_offset,
+        .test_time_override = test_clock_.time_override
+                                  ? std::optional(std::chrono::floor<std::chrono::seconds>(*test_clock_.time_override))
+                                  : std::nullopt,
+        .theme = config_.ui.theme,
+        .language = config_.ui.language,
+    };
+    // The textures are lent here once they are loaded.
+    ui::render(context, *data_, ui_state_, ui::BoardTextures{}, inputs, dt > 0 ? dt : 0.0f);
+
+    // 11. Payment impressions and 12. the System Status window come with their own work.
+
+    // 13. Keys and input.
+    handle_keys(input);
+
+    // 14. The display controls.
+    display_controls();
+
+    // 15. Escape closes an open settings window.
+    if (settings_open_ && input.escape) settings_open_ = false;
+
+    // 16. The System Status refresh and 17. the settings window's step come with those windows.
+
+    // 18. The next frame is requested by the window shell 16 ms after this one began.
+}
+
+void KorvaneApp::toggle_settings() {
+    settings_open_ = !settings_open_;
+}
+
+void KorvaneApp::handle_keys(const FrameInput& input) {
+    // Keys typed into a text field belong to the field.
+    if (!ImGui::GetIO().WantTextInput) {
+        if (input.page_up) test_clock_.shift_days(1);
+        if (input.page_down) test_clock_.shift_days(-1);
+        if (input.home) test_clock_.day_offset = 0;
+    }
+    if (input.settings_shortcut) toggle_settings();
+    if (input.any_input) last_input_at_ = clocks_.steady();
+}
+
+void KorvaneApp::display_controls() {
+    controls_shown_ = false;
+    const auto idle = std::chrono::floor<std::chrono::seconds>(clocks_.steady() - last_input_at_);
+    if (idle >= kControlsVisible) {
+        controls_expanded_ = false;
+        return;
+    }
+    if (settings_open_) return;
+    const bool has_problems = !config_.validation_errors().empty();
+    controls_shown_ = true;
+
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - 12.0f, 12.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(0, 0, 0, 225));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgb(235, 190, 62));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f, 4.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoMove;
+    ImGui::Begin("##display_controls", nullptr, kFlags);
+    // Above the board whatever was clicked last.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::PopStyleColor(2);
+
+    const ButtonLook dark{rgb(48, 48, 48), rgb(255, 255, 255), rgb(105, 105, 105)};
+    const bool font14 = push_font(14.0f);
+    bool settings = false, previous_day = false, today = false, next_day = false, status = false;
+    bool collapse = false;
+    if (!controls_expanded_) {
+        if (styled_button("MENU", ImVec2(72, 36), {rgb(238, 187, 78), rgb(24, 29, 30), rgb(0, 0, 0)},
+                          "Open display controls"))
+            controls_expanded_ = true;
+        pop_font(font14);
+    } else {
+        settings = styled_button("SETTINGS", ImVec2(82, 38), dark, "Open configuration");
+        ImGui::SameLine();
+        previous_day = styled_button("< DAY", ImVec2(54, 38), dark, "Test the previous day");
+        ImGui::SameLine();
+        today = styled_button(test_clock_.day_offset != 0 ? "RESET###today" : "TODAY###today", ImVec2(72, 38), dark,
+                              "Return to the current date and time");
+        ImGui::SameLine();
+        next_day = styled_button("DAY >", ImVec2(54, 38), dark, "Test the next day");
+        ImGui::SameLine();
+        const ButtonLook status_look{has_problems ? rgb(150, 48, 42) : rgb(31, 105, 72), rgb(255, 255, 255),
+                                     std::nullopt};
+        status = styled_button(has_problems ? "STATUS !###status" : "STATUS###status", ImVec2(82, 38), status_look,
+                               "Open runtime diagnostics");
+        pop_font(font14);
+
+        const bool font11 = push_font(11.0f);
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb(180, 180, 180));
+        ImGui::TextUnformatted("Display controls");
+        ImGui::PopStyleColor();
+        pop_font(font11);
+        ImGui::SameLine();
+        collapse = ImGui::Button("Collapse");
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(4);
+
+    // Applied after drawing, in a fixed order: RESET and DAY > in one frame leave the offset at 1.
+    if (settings) toggle_settings();
+    if (previous_day) test_clock_.shift_days(-1);
+    if (today) test_clock_.reset();
+    if (next_day) test_clock_.shift_days(1);
+    if (status) status_open_ = true;
+    if (collapse) controls_expanded_ = false;
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <imgui.h>
+
+#include "app/config_watch.h"
+#include "app/display_clock.h"
+#include "app/frame_input.h"
+#include "config/app_config.h"
+#include "data/display_data.h"
+#include "data/zone.h"
+#include "ui/board.h"
+
+namespace korvane::app {
+
+// Owns every piece of the board's run-time state. Only the user-interface thread touches it: the
+// window shell calls `update` once per frame.
+class KorvaneApp {
+public:
+    static constexpr std::chrono::seconds kControlsVisible{10};
+
+    KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
+               Clocks clocks = Clocks::system());
+    ~KorvaneApp();
+    KorvaneApp(const KorvaneApp&) = delete;
+    KorvaneApp& operator=(const KorvaneApp&) = delete;
+
+    // One frame, between the toolkit's NewFrame and Render. `input` is this frame's SDL input.
+    void update(ImGuiContext* context, const FrameInput& input);
+
+    // Applies a new configuration without a restart; the test clock, the drawing state and the
+    // display controls stay as they are.
+    void rebuild_runtime(ImGuiContext* context, config::AppConfig config);
+
+    const config::AppConfig& config() const { return config_; }
+    const std::filesystem::path& config_path() const { return config_path_; }
+    const TestClock& test_clock() const { return test_clock_; }
+    const std::optional<data::DisplayData>& data() const { return data_; }
+    std::optional<std::int64_t> data_second() const { return data_second_; }
+    std::optional<data::TimeOfDay> shema_row() const { return shema_row_time_; }
+    bool settings_open() const { return settings_open_; }
+    bool controls_expanded() const { return controls_expanded_; }
+    bool status_open() const { return status_open_; }
+    // True when the display controls were drawn in the last frame.
+    bool controls_shown() const { return controls_shown_; }
+
+private:
+    void toggle_settings();
+    void handle_keys(const FrameInput& input);
+    void display_controls();
+    void rebuild_data(data::Moment now);
+
+    Clocks clocks_;
+    config::AppConfig config_;
+    data::Zone zone_;  // the configured zone or the local one, for the time override
+    std::unique_ptr<data::DataProvider> provider_;
+    ui::UiState ui_state_;
+    // Textures and the settings window (ConfigUi) come with their own work; until then the
+    // settings shortcut only opens and closes the gates that the open window holds.
+    bool settings_open_ = false;
+    std::filesystem::path config_path_;
+    ConfigWatcher watcher_;
+    std::optional<data::DisplayData> data_;
+    std::optional<std::int64_t> data_second_;
+    TestClock test_clock_;
+    std::optional<data::TimeOfDay> shema_row_time_;
+    std::chrono::steady_clock::time_point last_input_at_;
+    bool controls_expanded_ = false;
+    bool status_open_ = false;
+    bool controls_shown_ = false;
+};
+
+}  // namespace korvane::app

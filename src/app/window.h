@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/frame_input.h"
+#include "config/app_config.h"
+#include "core/result.h"
+#include "platform/image.h"
+
+struct SDL_Window;
+
+namespace korvane::app {
+
+class KorvaneApp;
+
+struct WindowOptions {
+    std::string title = "Korvane";
+    bool fullscreen = true;  // the desktop's full-screen mode
+    bool hidden = false;     // tests only
+    int width = 1280;
+    int height = 720;
+};
+
+// The native shell: one SDL2 window with an OpenGL 3 context and the ImGui context drawn into it.
+class Window {
+public:
+    static Result<std::unique_ptr<Window>> open(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    ImGuiContext* context() const { return context_; }
+
+    // One frame: the waiting events, the app's update (an exception is logged and counted, the
+    // frame is closed and the board goes on), drawing and the swap. False once the window was
+    // asked to close.
+    bool frame(KorvaneApp& app);
+    // The same with any per-frame drawing in place of the board's.
+    using Update = std::function<void(ImGuiContext*, const FrameInput&)>;
+    bool frame(const Update& update);
+
+    // The picture of the last frame drawn, read from the back buffer before the swap.
+    const platform::RgbaImage* last_capture() const { return capture_ ? &*capture_ : nullptr; }
+    // Asks the next frame to keep its picture.
+    void request_capture() { capture_requested_ = true; }
+
+    std::uint64_t frames() const { return frames_; }
+    std::uint64_t failed_frames() const { return failed_frames_; }
+
+private:
+    Window() = default;
+    void note_pointer(const union SDL_Event& event);
+
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    ImGuiContext* context_ = nullptr;
+    std::uint64_t frames_ = 0;
+    std::uint64_t failed_frames_ = 0;
+    bool capture_requested_ = false;
+    std::optional<platform::RgbaImage> capture_;
+    std::optional<ImVec2> pointer_;  // where the last pointer event was, in window points
+};
+
+// Opens the board's window for the configuration and runs the frame loop until the window
+// closes, a frame every 16 ms. Fails only when the window or its GPU context cannot be made.
+Result<void> run(config::AppConfig config, std::filesystem::path config_path);
+
+}  // namespace korvane::app

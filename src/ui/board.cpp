@@ -1,0 +1,167 @@
+#include "ui/board.h"
+
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "text/visual.h"
+#include "ui/board_layout.h"
+#include "ui/measure.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
+#include "ui/toolkit/text.h"
+
+namespace korvane::ui {
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
+                                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr ImGuiWindowFlags kOverlayFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
+                                           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing |
+                                           ImGuiWindowFlags_NoBackground;
+
+void paint_texture(const BoardTexture& texture, Rect r, std::uint8_t alpha) {
+    if (alpha == 0 || texture.id == nullptr) return;
+    ImGui::GetWindowDrawList()->AddImage(texture.id, r.min, r.max, {0, 0}, {1, 1},
+                                         to_imgui(Rgba{alpha, alpha, alpha, alpha}));
+}
+
+// A floating area of exactly `box`, above the board, in which `draw` paints.
+template <class Draw>
+void overlay(const char* id, Rect box, Draw&& draw) {
+    ImGui::SetNextWindowPos(box.min);
+    ImGui::SetNextWindowSize({box.width(), box.height()});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
+    if (ImGui::Begin(id, nullptr, kOverlayFlags)) draw();
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+}
+
+void shema_countdown_overlay(ImVec2 window, std::string_view text) {
+    const FontRef font{FontFamily::bold, 28};
+    const ImVec2 size = measure_text(text, font, TextOrder::display);
+    const FrameStyle box_style{.fill = premultiplied(180, 0, 0, 210),
+                               .stroke = kWhite,
+                               .stroke_width = 2.0f,
+                               .rounding = 10,
+                               .inner = {14, 14, 10, 10}};
+    const float w = size.x + 28, h = size.y + 20;
+    const Rect box{{window.x * 0.5f - w * 0.5f, 18}, {window.x * 0.5f + w * 0.5f, 18 + h}};
+    overlay("##shema_countdown", box, [&] {
+        Rect inside = frame(box, box_style);
+        label(inside, text, {.font = font, .colour = kWhite, .order = TextOrder::display});
+    });
+}
+
+void test_banner_overlay(const ThemePalette& p, std::string_view text) {
+    constexpr std::string_view hint = "Settings -> Testing can change day/time";
+    const FontRef title_font{FontFamily::bold, 16}, hint_font{FontFamily::proportional, 12};
+    const ImVec2 a = measure_text(text, title_font), b = measure_text(hint, hint_font);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float w = std::max(a.x, b.x) + 20, h = a.y + spacing + b.y + 12;
+    const Rect box{{10, 10}, {10 + w, 10 + h}};
+    overlay("##test_banner", box, [&] {
+        Rect inside =
+            frame(box, {.fill = faded(p[1], 0.85f), .stroke = p[2], .stroke_width = 1.0f, .inner = {10, 10, 6, 6}});
+        label({inside.min, {inside.max.x, inside.min.y + a.y}}, text, {.font = title_font, .colour = p[9]});
+        const float y = inside.min.y + a.y + spacing;
+        label({{inside.min.x, y}, {inside.max.x, y + b.y}}, hint, {.font = hint_font, .colour = p[8]});
+    });
+}
+
+void status_bar(Rect row, const ThemePalette& p, const data::DisplayData& data, float s) {
+    Rect inside = frame(row, {.fill = p[1],
+                              .stroke = p[2],
+                              .stroke_width = 1.25f,
+                              .rounding = p.heritage ? 0.0f : 8.0f,
+                              .inner = {12, 12, 6, 6},
+                              .outer = {3, 3, 2, 2}});
+    // Wrapped in reading order first, then each row put in display order; centred both ways.
+    label(inside, data.bottom_status_he,
+          {.font = {FontFamily::bold, 24 * s},
+           .colour = p[7],
+           .align = HAlign::center,
+           .valign = VAlign::center,
+           .overflow = Overflow::wrap});
+}
+
+void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& text, const BoardTexture* logo,
+            const config::BrandingConfig& branding, float dt, float s) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(bar.min, bar.max, to_imgui(p[12]), p.heritage ? 0.0f : 6.0f);
+    if (logo) {
+        if (auto r = ticker_logo_rect(bar, logo->size, branding))
+            paint_texture(*logo, *r, opacity_alpha(branding.logo_opacity));
+    }
+    const Rgba colour = p.dark ? p[8] : p[4];
+    // The line is reordered for display like every other Hebrew text.
+    auto layout = layout_text(text, {FontFamily::proportional, 15 * s}, TextOrder::logical);
+    const float offset = advance_ticker(state, text, bar.width(), layout->size.x, dt);
+    if (!layout->empty())
+        paint_layout(*layout, {bar.min.x + offset, bar.center().y - layout->size.y * 0.5f}, layout->size.x, colour);
+}
+
+}  // namespace
+
+void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_state, const BoardTextures& textures,
+            const BoardInputs& inputs, float dt) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context);
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const ThemePalette p = palette(inputs.theme);
+    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+    const BoardLayout layout = plan_board(window, data, inputs, {spacing.x, spacing.y});
+    const PanelContext ctx{.palette = p,
+                           .data = data,
+                           .ui_state = ui_state,
+                           .inputs = inputs,
+                           .textures = textures,
+                           .dt = dt >= 0 ? dt : 0.0f,  // also for NaN
+                           .speed = clamped_scroll_speed(inputs.scroll_speed_multiplier),
+                           .scale = layout.scale};
+
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(window);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {4, 4});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui(p[0]));
+    ImGui::Begin("##korvane_board", nullptr, kPanelFlags);
+    // The board is the background of everything else the program shows.
+    ImGuiWindow* board_window = ImGui::GetCurrentWindow();
+    if (!ImGui::GetCurrentContext()->Windows.empty() && ImGui::GetCurrentContext()->Windows.front() != board_window)
+        ImGui::BringWindowToDisplayBack(board_window);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+
+    if (textures.background)
+        paint_texture(*textures.background, layout.board, opacity_alpha(inputs.branding.background_opacity));
+    if (inputs.alerts.sof_zman_ksh_enabled && data.sof_zman_ksh_countdown)
+        dl->AddRectFilled(layout.board.min, layout.board.max,
+                          to_imgui(shema_flash_colour(ImGui::GetTime(), inputs.alerts.sof_zman_ksh_flash_hz)));
+
+    if (layout.masthead_box)
+        frame(*layout.masthead_box, {.fill = p[5], .stroke = faded(p[9], 0.65f), .stroke_width = 1.5f, .rounding = 12});
+    for (const Slot& slot : layout.slots) clipped(slot.rect, [&](Rect) { draw_panel(slot, ctx); });
+    clipped(layout.status_bar, [&](Rect r) { status_bar(r, p, data, layout.scale); });
+    clipped(layout.ticker, [&](Rect r) {
+        ticker(r, p, ui_state, data.ticker_text, textures.logo, inputs.branding, ctx.dt, layout.scale);
+    });
+    ImGui::End();
+
+    // Floating areas above the board.
+    if (data.sof_zman_ksh_countdown)
+        shema_countdown_overlay(window, shema_countdown_text(*data.sof_zman_ksh_countdown, inputs.language));
+    const std::string banner = test_banner_text(inputs.test_day_offset, inputs.test_time_override);
+    if (!banner.empty()) test_banner_overlay(p, banner);
+
+    ImGui::SetCurrentContext(previous);
+}
+
+}  // namespace korvane::ui

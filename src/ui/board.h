@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include <imgui.h>
+
+#include "config/payments.h"
+#include "config/presentation_sections.h"
+#include "config/schedule_sections.h"
+#include "data/display_data.h"
+
+namespace korvane::ui {
+
+// A texture the board paints: the renderer's handle and the picture's size in pixels.
+struct BoardTexture {
+    ImTextureID id = nullptr;
+    ImVec2 size{0, 0};
+};
+
+// The loaded textures of the frame; an absent entry is a texture that is not loaded.
+struct BoardTextures {
+    const BoardTexture* background = nullptr;
+    const BoardTexture* logo = nullptr;
+    const BoardTexture* payment_zelle = nullptr;
+    const BoardTexture* payment_cash_app = nullptr;
+    const BoardTexture* payment_venmo = nullptr;
+    const BoardTexture* payment_paypal = nullptr;
+    const BoardTexture* payment_custom = nullptr;
+};
+
+// The per-frame settings of the board, built by the caller on its stack; nothing outlives the call.
+struct BoardInputs {
+    const config::BrandingConfig& branding;
+    const config::PaymentsConfig& payments;
+    const config::AlertsConfig& alerts;
+    const config::ExperimentalConfig& experimental;
+    float scroll_speed_multiplier = 0.5f;
+    std::int32_t test_day_offset = 0;
+    std::optional<std::chrono::seconds> test_time_override;  // time of day
+    config::ThemePreset theme = config::ThemePreset::heritage;
+    config::DisplayLanguage language = config::DisplayLanguage::hebrew;
+};
+
+// Where a self-scrolling text area stands: its offset, the pause left before it moves, and
+// whether it has reached the end.
+struct AutoScrollState {
+    float offset = 0.0f;
+    float pause = 4.0f;
+    bool at_end = false;
+    bool operator==(const AutoScrollState&) const = default;
+};
+
+// The board's drawing state from frame to frame; one value lives as long as the application and
+// survives configuration changes.
+struct UiState {
+    std::uint64_t ticker_text_hash = 0;
+    float ticker_offset = 0.0f;
+    AutoScrollState hayom_yom_he_scroll;
+    AutoScrollState hayom_yom_en_scroll;
+    AutoScrollState tehillim_scroll;
+    AutoScrollState shiurei_limud_scroll;
+    AutoScrollState daily_thought_scroll;
+    AutoScrollState jewish_history_scroll;
+    AutoScrollState laws_and_customs_scroll;
+    AutoScrollState mispalelim_left_scroll;
+    AutoScrollState mispalelim_right_scroll;
+};
+
+// Draws the whole board for one frame from its inputs alone, in a full-window panel of the
+// context's display size. `dt` is the frame's time step in seconds (at least 0).
+void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_state, const BoardTextures& textures,
+            const BoardInputs& inputs, float dt);
+
+}  // namespace korvane::ui

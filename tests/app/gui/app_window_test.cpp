@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "app/korvane_app.h"
+#include "app/window.h"
+
+using namespace std::chrono_literals;
+
+namespace korvane::app {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+// The display controls' layout: the area's right edge 12 points from the window's, its top 12
+// points down, 4 points of margin, buttons 8 points apart.
+constexpr float kTop = 12 + 4;
+constexpr float kRowMiddle = kTop + 19;
+constexpr float kControlsLeft = kWidth - 12 - (4 + 82 + 8 + 54 + 8 + 72 + 8 + 54 + 8 + 82 + 4);
+constexpr float kSettingsX = kControlsLeft + 4 + 41;
+constexpr float kPreviousDayX = kControlsLeft + 4 + 82 + 8 + 27;
+constexpr float kTodayX = kPreviousDayX + 27 + 8 + 36;
+constexpr float kNextDayX = kTodayX + 36 + 8 + 27;
+constexpr float kStatusX = kNextDayX + 27 + 8 + 41;
+constexpr float kMenuX = kWidth - 12 - 4 - 36;
+
+// One hidden window for the whole test program, never closed: closing the last OpenGL window
+// unloads Mesa, whose start-up allocations would then show as leaks of no known library.
+Window* shared_window() {
+    static Window* window = [] {
+        auto opened = Window::open(
+            {.title = "korvane test", .fullscreen = false, .hidden = true, .width = kWidth, .height = kHeight});
+        EXPECT_TRUE(opened.has_value()) << opened.error();
+        return opened ? opened->release() : nullptr;
+    }();
+    return window;
+}
+
+// A board in a hidden window whose clocks the test moves; events go through SDL's queue.
+class AppWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = shared_window();
+        ASSERT_NE(window, nullptr);
+    }
+
+    void start(config::AppConfig config = sample_config()) {
+        Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), "/nonexistent/config.toml", clocks);
+        frame();
+    }
+
+    static config::AppConfig sample_config() {
+        config::AppConfig config;
+        config.sample_mode = true;
+        return config;
+    }
+
+    void frame() {
+        steady_now += 16ms;
+        utc_now += 16ms;
+        window->frame(*app);
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        push(e);
+        e.type = SDL_KEYUP;
+        push(e);
+    }
+    // A click: the press in one frame, the release in the next.
+    void click(float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+        push(e);
+        frame();
+        e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        push(e);
+        frame();
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        push(e);
+        frame();
+    }
+    // MENU opens the full controls; the area takes its new size in the frame after.
+    void expand() {
+        click(kMenuX, kTop + 18);
+        frame();
+    }
+    void move_pointer(float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+        push(e);
+        frame();
+    }
+    std::array<int, 3> pixel_at(float x, float y) {
+        window->request_capture();
+        frame();
+        const auto* picture = window->last_capture();
+        EXPECT_NE(picture, nullptr);
+        if (picture == nullptr) return {};
+        const std::size_t i = (static_cast<std::size_t>(y) * picture->width + static_cast<std::size_t>(x)) * 4;
+        return {picture->pixels[i], picture->pixels[i + 1], picture->pixels[i + 2]};
+    }
+
+    Window* window = nullptr;
+    std::unique_ptr<KorvaneApp> app;
+    std::chrono::system_clock::time_point utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        date::sys_days{date::year{2026} / 2 / 12} + 15h);
+    std::chrono::steady_clock::time_point steady_now = std::chrono::steady_clock::time_point{} + 1h;
+};
+
+TEST_F(AppWindow, KeysMoveTheTestClockAndItsDataFollowsFromTheNextFrame) {
+    start();
+    const auto today = *app->data_second();
+    key(SDLK_PAGEUP);
+    key(SDLK_PAGEUP);  // two presses in one frame are one step
+    frame();
+    EXPECT_EQ(app->test_clock().day_offset, 1);
+    EXPECT_EQ(*app->data_second(), today) << "the frame that saw the key still shows its own moment";
+    frame();
+    EXPECT_EQ(*app->data_second() - today, 86'400);
+
+    key(SDLK_PAGEDOWN);
+    frame();
+    key(SDLK_PAGEDOWN);
+    frame();
+    EXPECT_EQ(app->test_clock().day_offset, -1);
+    key(SDLK_HOME);
+    frame();
+    EXPECT_EQ(app->test_clock().day_offset, 0);
+}
+
+TEST_F(AppWindow, SettingsShortcutsAndEscape) {
+    start();
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool toggles;
+    } cases[] = {{SDLK_F1, KMOD_NONE, true},
+                 {SDLK_COMMA, KMOD_LCTRL, true},
+                 {SDLK_COMMA, KMOD_LGUI, true},
+                 {SDLK_COMMA, KMOD_NONE, false}};
+    for (const auto& c : cases) {
+        const bool before = app->settings_open();
+        key(c.sym, c.mod);
+        frame();
+        EXPECT_EQ(app->settings_open(), c.toggles ? !before : before) << c.sym << " mod " << c.mod;
+    }
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_FALSE(app->controls_shown()) << "no display controls over an open settings window";
+    key(SDLK_ESCAPE);
+    frame();
+    EXPECT_FALSE(app->settings_open());
+    frame();  // the controls are drawn before Escape is handled, so they return in the next frame
+    EXPECT_TRUE(app->controls_shown());
+    key(SDLK_ESCAPE);  // with the window closed Escape changes nothing
+    frame();
+    EXPECT_FALSE(app->settings_open());
+}
+
+TEST_F(AppWindow, DisplayControlsButtons) {
+    start();
+    ASSERT_TRUE(app->controls_shown());
+    EXPECT_FALSE(app->controls_expanded());
+    expand();
+    ASSERT_TRUE(app->controls_expanded());
+
+    click(kNextDayX, kRowMiddle);
+    click(kNextDayX, kRowMiddle);
+    EXPECT_EQ(app->test_clock().day_offset, 2);
+    click(kPreviousDayX, kRowMiddle);
+    EXPECT_EQ(app->test_clock().day_offset, 1);
+    click(kTodayX, kRowMiddle);  // reads RESET now
+    EXPECT_EQ(app->test_clock(), TestClock{});
+
+    EXPECT_FALSE(app->status_open());
+    click(kStatusX, kRowMiddle);
+    EXPECT_TRUE(app->status_open());
+
+    click(kSettingsX, kRowMiddle);
+    EXPECT_TRUE(app->settings_open());
+    frame();
+    EXPECT_FALSE(app->controls_shown());
+}
+
+TEST_F(AppWindow, ControlsHideAfterTenSecondsWithoutInputAndReturnCollapsed) {
+    start();
+    expand();
+    ASSERT_TRUE(app->controls_expanded());
+    steady_now += 9s;
+    frame();
+    EXPECT_TRUE(app->controls_shown());
+    steady_now += 1s;
+    frame();
+    EXPECT_FALSE(app->controls_shown());
+    EXPECT_FALSE(app->controls_expanded());
+
+    move_pointer(400, 300);  // moving the pointer is not input
+    EXPECT_FALSE(app->controls_shown());
+
+    SDL_Event tap{};
+    tap.type = SDL_FINGERDOWN;
+    push(tap);
+    frame();
+    EXPECT_TRUE(app->controls_shown());
+    EXPECT_FALSE(app->controls_expanded());
+}
+
+TEST_F(AppWindow, StatusButtonShowsWhetherTheConfigurationHasProblems) {
+    auto config = sample_config();
+    config.location.latitude = 91;
+    ASSERT_FALSE(config.validation_errors().empty());
+    start(config);
+    expand();
+    // Away from the text, inside the button's fill.
+    const float x = kStatusX - 36, y = kRowMiddle + 13;
+    EXPECT_EQ(pixel_at(x, y), (std::array<int, 3>{150, 48, 42}));
+
+    config.location.latitude = 40;
+    app->rebuild_runtime(window->context(), config);
+    EXPECT_EQ(pixel_at(x, y), (std::array<int, 3>{31, 105, 72}));
+    EXPECT_TRUE(app->controls_expanded()) << "a rebuild leaves the controls as they are";
+}
+
+}  // namespace
+}  // namespace korvane::app
+
+namespace korvane::app {
+namespace {
+
+// A frame that throws halfway through its drawing is counted, and the next frames draw normally.
+TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    const auto frames = window->frames();
+    const auto failed = window->failed_frames();
+    const auto throwing = [](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("half drawn");
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+        throw std::runtime_error("drawing failed");
+    };
+    EXPECT_TRUE(window->frame(throwing));
+    EXPECT_TRUE(window->frame(throwing));
+    EXPECT_EQ(window->failed_frames() - failed, 2u);
+
+    bool drawn = false;
+    window->request_capture();
+    EXPECT_TRUE(window->frame([&](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("whole");
+        ImGui::TextUnformatted("fine");
+        ImGui::End();
+        drawn = true;
+    }));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(window->failed_frames() - failed, 2u);
+    EXPECT_EQ(window->frames() - frames, 3u);
+    ASSERT_NE(window->last_capture(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvane::app

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "core/file.h"
+#include "platform/image.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace korvane {
+namespace {
+
+const fs::path kBoard = fs::path(KORVANE_BINARY_DIR) / "korvane";
+
+// The built board as a child process with its configuration in a folder of the test's own, its
+// log read line by line from its stdout.
+class BoardProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("korvane-board-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        config = dir / "config.toml";
+        capture = dir / "capture.png";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write_config(const std::string& text) {
+        // Through a rename, so the board never reads half a file.
+        ASSERT_TRUE(replace_file(config, text, 0644).has_value());
+    }
+
+    Result<platform::Child> start() {
+        ::setenv("KORVANE_CONFIG", config.c_str(), 1);
+        ::setenv("KORVANE_TEST_CAPTURE", capture.c_str(), 1);
+        ::setenv("KORVANE_LOG", "info", 1);
+        auto child =
+            platform::spawn(kBoard, {}, {.stdout_mode = platform::Stdio::pipe, .stderr_mode = platform::Stdio::pipe});
+        ::unsetenv("KORVANE_CONFIG");
+        ::unsetenv("KORVANE_TEST_CAPTURE");
+        return child;
+    }
+
+    // Limits are generous: the sanitizer build under a full parallel test run draws slowly. They
+    // only keep a broken board from hanging the test; the times are printed, not asserted.
+    // Reads the log until a line holds `text` (searching from `from`); the whole log so far is in
+    // `log`. False when the time runs out or the board's stdout ends.
+    bool wait_for(platform::Child& child, std::string_view text, std::chrono::milliseconds limit = 120s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (log.find(text, from) != std::string::npos) {
+                from = log.find(text, from) + text.size();
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms) return false;
+            pollfd p{child.stdout_pipe().get(), POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            auto n = child.stdout_pipe().read(buffer, sizeof buffer);
+            if (!n || *n == 0) return false;
+            log.append(buffer, *n);
+        }
+    }
+
+    fs::path dir, config, capture;
+    std::string log;
+    std::size_t from = 0;
+};
+
+TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
+    write_config("window_title = \"Board under test\"\nticker_text = \"first\"\n");
+    auto child = start();
+    ASSERT_TRUE(child.has_value()) << child.error();
+
+    ASSERT_TRUE(wait_for(*child, "INFO korvane: using config: " + config.string())) << log;
+    ASSERT_TRUE(wait_for(*child, "test capture written to " + capture.string())) << log;
+
+    auto bytes = read_file(capture);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    auto picture = platform::decode_image(*bytes);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_GT(picture->width, 0u);
+    // The board fills the whole window: no quarter of it is left black, and it holds text.
+    std::set<std::uint32_t> colours;
+    std::array<bool, 4> quarter_drawn{};
+    for (std::uint32_t y = 0; y < picture->height; ++y) {
+        for (std::uint32_t x = 0; x < picture->width; ++x) {
+            const std::uint8_t* p = &picture->pixels[(std::size_t{y} * picture->width + x) * 4];
+            colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+            if (p[0] + p[1] + p[2] > 0) quarter_drawn[(y * 2 / picture->height) * 2 + x * 2 / picture->width] = true;
+        }
+    }
+    EXPECT_EQ(quarter_drawn, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_GT(colours.size(), 50u) << "anti-aliased text has many shades";
+
+    // A valid edit is applied.
+    write_config("window_title = \"Board under test\"\nticker_text = \"second\"\n");
+    const auto edited = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_for(*child, "INFO korvane::app: config reloaded: " + config.string(), 60s)) << log;
+    std::cout
+        << "valid edit applied after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - edited).count()
+        << " ms\n";
+
+    // An invalid edit gives way to the last-known-good copy, which is what runs on.
+    write_config("[location]\nlatitude = 91.0\n");
+    ASSERT_TRUE(wait_for(*child, "ERROR korvane::config: configuration " + config.string() + " is invalid", 60s))
+        << log;
+    ASSERT_TRUE(wait_for(*child, "config reloaded", 60s)) << log;
+
+    // A removed file keeps the running document; the board goes on.
+    fs::remove(config);
+    ASSERT_TRUE(wait_for(*child, "WARN korvane::app: config file " + config.string() + " cannot be read", 60s)) << log;
+    std::this_thread::sleep_for(1s);
+    auto running = child->try_wait();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(*running, std::nullopt) << "the board still runs";
+    EXPECT_EQ(log.find("ERROR korvane::app"), std::string::npos) << log;
+
+    // Closing the window (SDL turns SIGTERM into a quit request) ends the board normally.
+    ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+    auto status = child->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success()) << status->text();
+}
+
+TEST_F(BoardProcess, InvalidFileWithoutAGoodCopyEndsStartUp) {
+    write_config("[location]\nlatitude = 91.0\n");
+    auto child = start();
+    ASSERT_TRUE(child.has_value()) << child.error();
+    auto output = child->communicate({}, 120s);
+    ASSERT_TRUE(output.has_value()) << output.error();
+    EXPECT_EQ(output->status.text(), "exit status: 1");
+    EXPECT_TRUE(output->stderr_text.starts_with("Error: configuration validation failed:\n")) << output->stderr_text;
+    EXPECT_TRUE(output->stderr_text.ends_with("\n"));
+    EXPECT_NE(output->stdout_text.find("using config: " + config.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(capture)) << "no window was opened";
+}
+
+}  // namespace
+}  // namespace korvane
