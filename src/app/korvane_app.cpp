@@ -85,7 +85,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()) {
     install_look(context, config_);
-    pictures_ = LoadedPictures::load(config_, config_path_);
+    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     // Later work plugs in here, in this order: the textures, the settings window (which opens the
     // guided setup at once on a first-run document), the audio output of the Shema beeps and an
     // idle remote manager.
@@ -100,8 +100,8 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
     provider_ = make_provider(config_, config_path_);
     data_.reset();
     data_second_.reset();
-    // The textures are loaded again here once they exist; the pictures are read again now.
-    pictures_ = LoadedPictures::load(config_, config_path_);
+    // Every picture is read, downloaded and decoded again; the old textures go with the old record.
+    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     install_look(context, config_);
 }
 
@@ -155,8 +155,9 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         .theme = config_.ui.theme,
         .language = config_.ui.language,
     };
-    // The textures are lent here once they are loaded.
-    ui::render(context, *data_, ui_state_, ui::BoardTextures{}, inputs, dt > 0 ? dt : 0.0f);
+    LentTextures lent;
+    lend(textures_, lent);
+    ui::render(context, *data_, ui_state_, lent.board, inputs, dt > 0 ? dt : 0.0f);
 
     // 11. Payment impressions.
     payment_impression();
@@ -186,7 +187,7 @@ void KorvaneApp::payment_impression() {
     const double elapsed = ImGui::GetTime();
     auto post = impression_step(
         impression_key_, config_.payments,
-        [this](config::PaymentMethod method) { return pictures_.payment_loaded(method); }, elapsed);
+        [this](config::PaymentMethod method) { return textures_.payment_loaded(method); }, elapsed);
     if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event));
 }
 

@@ -12,7 +12,7 @@
 #include "app/config_watch.h"
 #include "app/display_clock.h"
 #include "app/frame_input.h"
-#include "app/pictures.h"
+#include "app/textures.h"
 #include "config/app_config.h"
 #include "data/display_data.h"
 #include "data/zone.h"
@@ -48,7 +48,7 @@ public:
     bool settings_open() const { return settings_open_; }
     bool controls_expanded() const { return controls_expanded_; }
     bool status_open() const { return status_open_; }
-    const LoadedPictures& pictures() const { return pictures_; }
+    const LoadedTextures& textures() const { return textures_; }
     const alarm::AlarmEngine& alarm() const { return alarm_; }
     const std::optional<std::string>& impression_key() const { return impression_key_; }
     // True when the display controls were drawn in the last frame.
@@ -80,7 +80,7 @@ private:
     bool controls_expanded_ = false;
     bool status_open_ = false;
     bool controls_shown_ = false;
-    LoadedPictures pictures_;
+    LoadedTextures textures_;
     // Kept across rebuilds, so a new configuration neither repeats nor resets the beeps.
     alarm::AlarmEngine alarm_;
     std::optional<std::string> impression_key_;
