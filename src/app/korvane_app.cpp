@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "app/impression.h"
+#include "app/system_status.h"
 #include "core/log.h"
 #include "data/config_provider.h"
 #include "data/sample_provider.h"
@@ -83,6 +85,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()) {
     install_look(context, config_);
+    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     // Later work plugs in here, in this order: the textures, the settings window (which opens the
     // guided setup at once on a first-run document), the audio output of the Shema beeps and an
     // idle remote manager.
@@ -97,7 +100,8 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
     provider_ = make_provider(config_, config_path_);
     data_.reset();
     data_second_.reset();
-    // The textures are loaded again here once they exist.
+    // Every picture is read, downloaded and decoded again; the old textures go with the old record.
+    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     install_look(context, config_);
 }
 
@@ -133,7 +137,9 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 8. The latest-Shema row, for the settings window's Testing section.
     shema_row_time_ = shema_row_time(*data_);
 
-    // 9. The Shema beeps come with the alarm.
+    // 9. The Shema beeps: queued to the audio device, so the frame goes on at once.
+    alarm_.tick(config_.alerts.sof_zman_ksh_sound_enabled, config_.alerts.sof_zman_ksh_sound_seconds,
+                data_->sof_zman_ksh_countdown);
 
     // 10. The board.
     const ui::BoardInputs inputs{
@@ -149,10 +155,15 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         .theme = config_.ui.theme,
         .language = config_.ui.language,
     };
-    // The textures are lent here once they are loaded.
-    ui::render(context, *data_, ui_state_, ui::BoardTextures{}, inputs, dt > 0 ? dt : 0.0f);
+    LentTextures lent;
+    lend(textures_, lent);
+    ui::render(context, *data_, ui_state_, lent.board, inputs, dt > 0 ? dt : 0.0f);
 
-    // 11. Payment impressions and 12. the System Status window come with their own work.
+    // 11. Payment impressions.
+    payment_impression();
+
+    // 12. The System Status window.
+    const bool refresh_requested = status_open_ && system_status();
 
     // 13. Keys and input.
     handle_keys(input);
@@ -163,9 +174,33 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 15. Escape closes an open settings window.
     if (settings_open_ && input.escape) settings_open_ = false;
 
-    // 16. The System Status refresh and 17. the settings window's step come with those windows.
+    // 16. The System Status refresh.
+    if (refresh_requested) rebuild_runtime(context, config::AppConfig(config_));
+
+    // 17. The settings window's step comes with that window.
 
     // 18. The next frame is requested by the window shell 16 ms after this one began.
+}
+
+void KorvaneApp::payment_impression() {
+    // The same clock by which the donation panel rotates.
+    const double elapsed = ImGui::GetTime();
+    auto post = impression_step(
+        impression_key_, config_.payments,
+        [this](config::PaymentMethod method) { return textures_.payment_loaded(method); }, elapsed);
+    if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event));
+}
+
+bool KorvaneApp::system_status() {
+    SystemStatusInputs inputs;
+    inputs.config = &config_;
+    inputs.data = &*data_;
+    if (const auto* real = dynamic_cast<const data::ConfigProvider*>(provider_.get()))
+        inputs.weather = real->weather().status();
+    inputs.test_day_offset = test_clock_.day_offset;
+    inputs.test_time_override = test_clock_.time_override;
+    inputs.today_utc = date::year_month_day(std::chrono::floor<date::days>(clocks_.utc()));
+    return show_system_status_window(status_open_, inputs);
 }
 
 void KorvaneApp::toggle_settings() {

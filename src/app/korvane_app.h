@@ -8,9 +8,11 @@
 
 #include <imgui.h>
 
+#include "alarm/alarm.h"
 #include "app/config_watch.h"
 #include "app/display_clock.h"
 #include "app/frame_input.h"
+#include "app/textures.h"
 #include "config/app_config.h"
 #include "data/display_data.h"
 #include "data/zone.h"
@@ -46,6 +48,9 @@ public:
     bool settings_open() const { return settings_open_; }
     bool controls_expanded() const { return controls_expanded_; }
     bool status_open() const { return status_open_; }
+    const LoadedTextures& textures() const { return textures_; }
+    const alarm::AlarmEngine& alarm() const { return alarm_; }
+    const std::optional<std::string>& impression_key() const { return impression_key_; }
     // True when the display controls were drawn in the last frame.
     bool controls_shown() const { return controls_shown_; }
 
@@ -54,6 +59,8 @@ private:
     void handle_keys(const FrameInput& input);
     void display_controls();
     void rebuild_data(data::Moment now);
+    void payment_impression();
+    bool system_status();
 
     Clocks clocks_;
     config::AppConfig config_;
@@ -73,6 +80,10 @@ private:
     bool controls_expanded_ = false;
     bool status_open_ = false;
     bool controls_shown_ = false;
+    LoadedTextures textures_;
+    // Kept across rebuilds, so a new configuration neither repeats nor resets the beeps.
+    alarm::AlarmEngine alarm_;
+    std::optional<std::string> impression_key_;
 };
 
 }  // namespace korvane::app

@@ -18,6 +18,9 @@ inline constexpr std::string_view default_weather_user_agent = "Korvane/0.7.2 (+
 // The US National Weather Service's public forecast API: scheme and host, no trailing slash.
 inline constexpr std::string_view weather_api_origin = "https://api.weather.gov";
 
+// The US ZIP-code geocoding service, answering "/us/" and a ZIP code: scheme and host, no trailing slash.
+inline constexpr std::string_view zip_lookup_origin = "https://api.zippopotam.us";
+
 // Live-stream presets. Marks and identifiers are lower case: addresses are lower-cased before
 // they are searched.
 inline constexpr std::string_view live_770_player_id = "3f2b8c1e-7d4a-4e96-b0a5-c81d2e9f6a47";

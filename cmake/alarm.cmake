@@ -1,0 +1,1 @@
+korvane_module(alarm DEPS korvane_core PRIVATE_DEPS PkgConfig::SDL2)

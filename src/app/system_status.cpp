@@ -1,0 +1,185 @@
+#include "app/system_status.h"
+
+#include <sstream>
+
+#include "core/unicode.h"
+#include "data/dataset_paths.h"
+
+namespace korvane::app {
+
+namespace {
+
+std::string preset_name(config::WebEmbedPreset preset) {
+    switch (preset) {
+        case config::WebEmbedPreset::live_770: return "Live770";
+        case config::WebEmbedPreset::kotel: return "Kotel";
+        case config::WebEmbedPreset::custom: return "Custom";
+    }
+    return "Custom";
+}
+
+std::string kind_name(config::WebEmbedKind kind) {
+    return kind == config::WebEmbedKind::iframe ? "IFrame" : "StreamVuDirectHls";
+}
+
+HealthRow weather_row(const config::AppConfig& config, const weather::WeatherStatusReport& weather) {
+    if (!config.weather.enabled) return {"Weather", true, "Disabled"};
+    switch (weather.status) {
+        case weather::WeatherStatus::failed:
+            return {"Weather", false,
+                    weather.last_error.empty() ? "NWS request failed" : "NWS request failed: " + weather.last_error};
+        case weather::WeatherStatus::never_fetched:
+        case weather::WeatherStatus::fetching: return {"Weather", true, "Loading forecast"};
+        case weather::WeatherStatus::active: break;
+    }
+    return {"Weather", true, "Forecast active"};
+}
+
+HealthRow dataset_row(const data::DisplayData& data, date::year_month_day today_utc) {
+    date::year_month_day day = today_utc;
+    std::istringstream in(data.civil_date);
+    date::year_month_day parsed{};
+    in >> date::parse("%B %d, %Y", parsed);
+    if (!in.fail() && parsed.ok()) day = parsed;
+    auto warning = data::dataset_coverage_warning(day);
+    if (!warning) return {"Offline dataset", true, "Coverage available"};
+    return {"Offline dataset", warning->starts_with("Offline daily content expires in"), *warning};
+}
+
+}  // namespace
+
+std::vector<HealthRow> system_status_rows(const config::AppConfig& config, const data::DisplayData& data,
+                                          const weather::WeatherStatusReport& weather, date::year_month_day today_utc) {
+    std::vector<HealthRow> rows;
+    const auto problems = config.validation_errors();
+    rows.push_back({"Configuration", problems.empty(),
+                    problems.empty() ? "Valid" : std::to_string(problems.size()) + " issue(s)"});
+    rows.push_back({"Zmanim", !data.zmanim.empty(),
+                    data.zmanim.empty() ? "Solar calculation unavailable"
+                                        : std::to_string(data.zmanim.size()) + " calculated times"});
+    const bool study = !is_blank(data.shiurei_limud_he);
+    rows.push_back({"Daily study", study, study ? "Loaded" : "No content for effective date"});
+    const bool hayom_yom = !is_blank(data.hayom_yom_he) && trim(data.hayom_yom_he) != "\u2026";
+    rows.push_back({"Hayom Yom", hayom_yom,
+                    hayom_yom ? "Hebrew and English dataset active" : "No dataset content for effective date"});
+    rows.push_back(weather_row(config, weather));
+    std::size_t automatic = 0;
+    for (const auto& rule : config.services.rules) automatic += rule.enabled ? 1 : 0;
+    rows.push_back(
+        {"Tefillah schedule", !data.tefillos.empty(),
+         std::to_string(data.tefillos.size()) + " displayed, " + std::to_string(automatic) + " automatic rule(s)"});
+    const auto& experimental = config.experimental;
+    rows.push_back({"Live stream", true,
+                    experimental.web_embed_enabled
+                        ? preset_name(config::web_embed_preset::detect_from_url(experimental.web_embed_url)) + " / " +
+                              kind_name(experimental.web_embed_kind)
+                        : "Disabled"});
+    rows.push_back(dataset_row(data, today_utc));
+    return rows;
+}
+
+std::optional<std::string> test_offset_label(std::int32_t offset_days) {
+    if (offset_days == 0) return std::nullopt;
+    return std::string("test offset: ") + (offset_days > 0 ? "+" : "") + std::to_string(offset_days) + " day(s)";
+}
+
+std::string location_label(const config::AppConfig& config) {
+    return config.location.name + " | " +
+           (config.timezone && !is_blank(*config.timezone) ? *config.timezone : std::string("system timezone"));
+}
+
+}  // namespace korvane::app
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+
+#include "config/defaults.h"
+
+namespace korvane::app {
+
+namespace {
+
+const ImVec4 kOk{53 / 255.0f, 171 / 255.0f, 112 / 255.0f, 1};
+const ImVec4 kCheck{225 / 255.0f, 86 / 255.0f, 78 / 255.0f, 1};
+const ImVec4 kAmber{235 / 255.0f, 190 / 255.0f, 62 / 255.0f, 1};
+
+#if defined(__APPLE__)
+constexpr const char* kSystemName = "macOS";
+#else
+constexpr const char* kSystemName = "Linux";
+#endif
+
+void text(const std::string& s) {
+    ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+}
+
+void health_row(const HealthRow& row) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    text(row.name);
+    ImGui::TableNextColumn();
+    ImGui::TextColored(row.ok ? kOk : kCheck, "%s", row.ok ? "OK" : "CHECK");
+    ImGui::TableNextColumn();
+    text(row.detail);
+}
+
+std::string clock_text(data::TimeOfDay time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600 % 24),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return buf;
+}
+
+}  // namespace
+
+bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
+    if (!open || inputs.config == nullptr || inputs.data == nullptr) return false;
+    bool refresh = false;
+    ImGui::SetNextWindowSize({560, 0}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("System Status", &open)) {
+        const auto& config = *inputs.config;
+        const auto& data = *inputs.data;
+        ImGui::TextUnformatted("Korvane");
+        ImGui::SameLine();
+        text("v" + std::string(config::program_version));
+        ImGui::SameLine(0, 6);
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine(0, 6);
+        ImGui::TextUnformatted(kSystemName);
+        text(location_label(config));
+        ImGui::Dummy({0, 8});
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {7, 4});
+        if (ImGui::BeginTable("health", 3, ImGuiTableFlags_RowBg)) {
+            for (const auto& row : system_status_rows(config, data, inputs.weather, inputs.today_utc)) health_row(row);
+            ImGui::EndTable();
+        }
+        ImGui::PopStyleVar();
+        const auto problems = config.validation_errors();
+        if (!problems.empty()) {
+            ImGui::Dummy({0, 8});
+            ImGui::TextColored(kCheck, "Configuration issues");
+            for (const auto& problem : problems) text("- " + problem);
+        }
+        ImGui::Dummy({0, 10});
+        ImGui::Separator();
+        text("Effective date: " + data.civil_date);
+        if (auto offset = test_offset_label(inputs.test_day_offset)) {
+            ImGui::SameLine();
+            ImGui::TextColored(kAmber, "%s", offset->c_str());
+        }
+        if (inputs.test_time_override) {
+            ImGui::SameLine();
+            ImGui::TextColored(kAmber, "test time: %s", clock_text(*inputs.test_time_override).c_str());
+        }
+        refresh = ImGui::Button("Refresh data sources");
+        ImGui::SameLine();
+        ImGui::TextUnformatted("Recreates providers and retries weather/content immediately.");
+    }
+    ImGui::End();
+    return refresh;
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,80 @@
+#include "app/textures.h"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+namespace korvane::app {
+
+GpuTexture::~GpuTexture() {
+    GLuint id = id_;
+    glDeleteTextures(1, &id);
+}
+
+ui::BoardTexture GpuTexture::board_texture() const {
+    return {reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id_)),
+            ImVec2(static_cast<float>(width_), static_cast<float>(height_))};
+}
+
+std::shared_ptr<GpuTexture> upload_texture(const platform::RgbaImage& image, TextureFilter filter) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return nullptr;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return nullptr;
+    const GLint mode = filter == TextureFilter::linear ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    auto texture = std::make_shared<GpuTexture>(id, image.width, image.height);
+    return ok ? texture : nullptr;
+}
+
+LoadedTextures LoadedTextures::upload(const LoadedPictures& pictures) {
+    auto up = [](const std::optional<platform::RgbaImage>& image, TextureFilter filter) {
+        return image ? upload_texture(*image, filter) : nullptr;
+    };
+    LoadedTextures out;
+    out.background = up(pictures.background, TextureFilter::linear);
+    out.logo = up(pictures.logo, TextureFilter::linear);
+    out.payment_zelle = up(pictures.payment_zelle, TextureFilter::nearest);
+    out.payment_cash_app = up(pictures.payment_cash_app, TextureFilter::nearest);
+    out.payment_venmo = up(pictures.payment_venmo, TextureFilter::nearest);
+    out.payment_paypal = up(pictures.payment_paypal, TextureFilter::nearest);
+    out.payment_custom = up(pictures.payment_custom, TextureFilter::nearest);
+    return out;
+}
+
+bool LoadedTextures::payment_loaded(config::PaymentMethod method) const {
+    switch (method) {
+        case config::PaymentMethod::zelle: return payment_zelle != nullptr;
+        case config::PaymentMethod::cash_app: return payment_cash_app != nullptr;
+        case config::PaymentMethod::venmo: return payment_venmo != nullptr;
+        case config::PaymentMethod::paypal: return payment_paypal != nullptr;
+        case config::PaymentMethod::custom: return payment_custom != nullptr;
+    }
+    return false;
+}
+
+void lend(const LoadedTextures& textures, LentTextures& out) {
+    const std::array<const std::shared_ptr<GpuTexture>*, 7> all{
+        &textures.background,    &textures.logo,           &textures.payment_zelle, &textures.payment_cash_app,
+        &textures.payment_venmo, &textures.payment_paypal, &textures.payment_custom};
+    const std::array<const ui::BoardTexture**, 7> slots{
+        &out.board.background,    &out.board.logo,           &out.board.payment_zelle, &out.board.payment_cash_app,
+        &out.board.payment_venmo, &out.board.payment_paypal, &out.board.payment_custom};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!*all[i]) continue;
+        out.storage[i] = (*all[i])->board_texture();
+        *slots[i] = &out.storage[i];
+    }
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "core/log.h"
+#include "platform/image.h"
+
+namespace korvane::app::testing {
+
+inline std::string solid_png(std::uint32_t w, std::uint32_t h) {
+    platform::RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
+    return platform::encode_png(img).value();
+}
+
+inline std::string solid_jpeg(int w, int h) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3, 120);
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    tjFree(out);
+    tjDestroy(handle);
+    return jpeg;
+}
+
+// A small JPEG whose header claims the given size.
+inline std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
+    std::string jpeg = solid_jpeg(8, 8);
+    std::size_t sof = jpeg.find("\xFF\xC0");
+    jpeg[sof + 5] = static_cast<char>(h >> 8);
+    jpeg[sof + 6] = static_cast<char>(h);
+    jpeg[sof + 7] = static_cast<char>(w >> 8);
+    jpeg[sof + 8] = static_cast<char>(w);
+    return jpeg;
+}
+
+// Collects the WARN lines of korvane::app while alive.
+class WarnCapture {
+public:
+    WarnCapture() : logger_(log::get("korvane::app")) { logger_->sinks().push_back(sink_); }
+    ~WarnCapture() { logger_->sinks().pop_back(); }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const auto& m : sink_->last_raw())
+            if (m.level == spdlog::level::warn) out.emplace_back(m.payload.data(), m.payload.size());
+        return out;
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+};
+
+}  // namespace korvane::app::testing
