@@ -33,7 +33,8 @@ TEST(ImageDownload, WebAddressesGiveThePictureOrTheirWarning) {
     const std::string with_login = "http://gabbai:secret@127.0.0.1:" + std::to_string(server.port()) + "/gone.png";
 
     ImageSourceOptions options;
-    options.http.total_timeout = std::chrono::milliseconds(500);
+    // Long enough for 8 MiB from loopback under the sanitizer, short enough for the stall case.
+    options.http.total_timeout = std::chrono::seconds(3);
     struct Case {
         std::string source;
         std::uint32_t width;

@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "data/sample_provider.h"
 #include "gl_window.h"
+#include "imgui_internal.h"
 #include "platform/image.h"
 #include "platform/qr.h"
 #include "ui/board.h"
@@ -214,14 +215,15 @@ TEST(TextPanelPictures, PaymentMethodsRotate) {
             }
         return best;
     };
-    // Each picture must show the method of its own moment on the input clock; pictures are taken
-    // a little over a second apart until two methods have been seen.
+    // Each picture must show the method of its own moment on the input clock. The clock is set
+    // a second further for each picture, so the test does not depend on how fast frames run.
     std::vector<int> seen;
     for (int shot = 1; shot <= 6 && (seen.empty() || seen.front() == seen.back()); ++shot) {
         platform::RgbaImage picture;
         double t = 0;
         for (int f = 0; f < 2; ++f)
             picture = window.bare_frame([&] {
+                ImGui::GetCurrentContext()->Time = 0.5 + shot;
                 t = ImGui::GetTime();
                 render(window.context(), data, state, textures, inputs, 0.016f);
             });
@@ -232,7 +234,6 @@ TEST(TextPanelPictures, PaymentMethodsRotate) {
         EXPECT_EQ(shown(picture), expected) << "at " << t << " s";
         EXPECT_GT(pixels_of(picture, slot->rect, {0, 0, 0, 255}), 1000) << "the QR code's dark modules";
         seen.push_back(shown(picture));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
     EXPECT_NE(seen.front(), seen.back()) << "the methods take turns";
 }
