@@ -74,6 +74,23 @@ TEST_F(TextLayoutTest, WrapsInLogicalOrderThenReordersEachRow) {
     });
 }
 
+TEST_F(TextLayoutTest, BreaksOnlyBetweenWords) {
+    frame([&](Rect) {
+        const FontRef font{FontFamily::proportional, 20};
+        // A row just too narrow for both words: the abbreviation must move whole, never split
+        // after its gershayim; a word wider than any row is cut between characters.
+        const float row = text_width_at_size("משה ז\"ל", 20) - 2;
+        auto layout = layout_text("משה ז\"ל", font, TextOrder::logical, row);
+        ASSERT_EQ(layout->rows.size(), 2u);
+        EXPECT_EQ(layout->rows[1].text, text::visual("ז\"ל"));
+        auto narrow = layout_text("abcdefgh", font, TextOrder::logical, text_width_at_size("abc", 20) + 1);
+        ASSERT_GE(narrow->rows.size(), 2u);
+        std::string rebuilt;
+        for (const auto& r : narrow->rows) rebuilt += r.text;
+        EXPECT_EQ(rebuilt, "abcdefgh");
+    });
+}
+
 TEST_F(TextLayoutTest, KeepsLineFeedsAndRemovesInvisibleMarks) {
     frame([&](Rect) {
         auto layout = layout_text("\u200Fשלום\u200E\n\nabc\u200B", {FontFamily::proportional, 16});

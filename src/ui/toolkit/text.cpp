@@ -27,25 +27,47 @@ bool is_blank_byte(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Splits one paragraph (no line feed) into rows no wider than `wrap` where words allow.
+// Splits one paragraph (no line feed) into rows no wider than `wrap` where words allow. Rows
+// break only at blanks: ImGui's own wrap also breaks after a quotation mark, which would split
+// Hebrew abbreviations such as ז"ל at their gershayim.
 void wrap_paragraph(ImFont* f, float scale, std::string_view para, float wrap, std::vector<std::string_view>& rows) {
-    const char* s = para.data();
-    const char* end = para.data() + para.size();
-    if (s == end) {
+    if (para.empty()) {
         rows.emplace_back();
         return;
     }
-    while (s < end) {
-        const char* eol = f->CalcWordWrapPositionA(scale, s, end, wrap);
-        if (eol <= s) {  // a single character wider than the row still takes a row of its own
-            unsigned int c = 0;
-            eol = s + std::max(1, ImTextCharFromUtf8(&c, s, end));
+    const float size = scale * f->FontSize;
+    const std::size_t n = para.size();
+    auto width = [&](std::size_t from, std::size_t to) { return row_width(f, size, para.substr(from, to - from)); };
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t end = start;  // end of the last word that fits on this row
+        std::size_t pos = start;
+        while (pos < n) {
+            std::size_t word_begin = pos;
+            while (word_begin < n && is_blank_byte(para[word_begin])) ++word_begin;
+            std::size_t word_end = word_begin;
+            while (word_end < n && !is_blank_byte(para[word_end])) ++word_end;
+            if (word_end == word_begin) break;  // only blanks are left
+            if (width(start, word_end) <= wrap) {
+                end = pos = word_end;
+                continue;
+            }
+            if (end == start) {
+                // A word wider than the row is cut between characters; each row takes at least one.
+                std::size_t p = start;
+                while (p < word_end) {
+                    unsigned int c = 0;
+                    const int len = std::max(1, ImTextCharFromUtf8(&c, para.data() + p, para.data() + n));
+                    if (p != start && width(start, p + len) > wrap) break;
+                    p += static_cast<std::size_t>(len);
+                }
+                end = p;
+            }
+            break;
         }
-        const char* row_end = eol;
-        while (row_end > s && is_blank_byte(row_end[-1])) --row_end;
-        rows.emplace_back(s, static_cast<std::size_t>(row_end - s));
-        s = eol;
-        while (s < end && is_blank_byte(*s)) ++s;
+        rows.emplace_back(para.substr(start, end - start));
+        start = end;
+        while (start < n && is_blank_byte(para[start])) ++start;
     }
 }
 
