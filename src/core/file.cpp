@@ -75,13 +75,13 @@ Result<void> replace_file_via(const std::filesystem::path& target, const std::fi
     return {};
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::string, int> read_file_errno(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
+    if (fd < 0) return std::unexpected(errno);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return fail(os_error_text(EISDIR));
+        return std::unexpected(EISDIR);
     }
     std::string out;
     char buf[65536];
@@ -91,13 +91,19 @@ Result<std::string> read_file(const std::filesystem::path& path) {
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            return fail(os_error_text(err));
+            return std::unexpected(err);
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return out;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    auto bytes = read_file_errno(path);
+    if (!bytes) return fail(os_error_text(bytes.error()));
+    return std::move(*bytes);
 }
 
 }  // namespace korvane

@@ -38,6 +38,8 @@ Result<void> replace_file_via(const std::filesystem::path& target, const std::fi
 
 // Reads a whole file; the message is the operating system's description of the failure.
 Result<std::string> read_file(const std::filesystem::path& path);
+// The same, keeping the errno value, so a missing file can be told apart from other failures.
+std::expected<std::string, int> read_file_errno(const std::filesystem::path& path);
 
 // The operating system's description of an errno value.
 std::string os_error_text(int error_number);

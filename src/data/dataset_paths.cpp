@@ -27,30 +27,8 @@ std::expected<std::optional<FileTime>, int> real_stat(const fs::path& path) {
     return FileTime(since_epoch);
 }
 
-// Like read_file, but keeps the errno value: a missing file is told apart from other failures.
 std::expected<std::string, int> real_read(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(EISDIR);
-    }
-    std::string out;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(err);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    return read_file_errno(path);
 }
 
 // Equal component by component: a trailing or doubled separator and inner "." make no difference.
