@@ -51,36 +51,21 @@ void heritage_clock_panel(Rect area, const PanelContext& ctx) {
 }
 
 void masthead_date_section(Rect area, const PanelContext& ctx) {
-    clipped(inset(area, Margins::symmetric(18, 14)),
-            [&](Rect body) { masthead_date_body(body, ctx.palette, ctx.data, ctx.scale); });
-    // The divider at the section's right edge.
-    const float x = area.max.x - 1;
-    ImGui::GetWindowDrawList()->AddLine({x, area.min.y + 18}, {x, area.max.y - 18},
-                                        to_imgui(faded(ctx.palette[6], 0.2f)), 1.0f);
+    masthead_section(area, ctx.palette, true,
+                     [&](Rect body) { masthead_date_body(body, ctx.palette, ctx.data, ctx.scale); });
 }
-
-namespace {
-
-// The masthead's title line, centred; returns the rectangle it took.
-Rect masthead_label(Rect area, const PanelContext& ctx, std::string_view title) {
-    const FontRef font{FontFamily::bold, 14 * ctx.scale};
-    const float h = measure_text(title, font, TextOrder::logical).y;
-    Rect line{area.min, {area.max.x, area.min.y + h}};
-    label(line, title, {.font = font, .colour = ctx.palette[9], .align = HAlign::center});
-    return line;
-}
-
-}  // namespace
 
 void masthead_clock_section(Rect area, const PanelContext& ctx) {
     const ThemePalette& p = ctx.palette;
-    float y = masthead_label(area, ctx, "זמן נוכחי").max.y;
-    y += std::round(std::clamp(0.04f * area.height(), 2.0f, 10.0f) * 32.0f) / 32.0f;
-    const FontRef time_font{FontFamily::bold, 64 * ctx.scale};
-    const float h = measure_text(ctx.data.current_time_text, time_font, TextOrder::logical).y;
-    label({{area.min.x, y}, {area.max.x, y + h}}, ctx.data.current_time_text,
-          {.font = time_font, .colour = p[6], .align = HAlign::center});
-    render_clock_detail_lines({{area.min.x, y + h}, area.max}, ctx, true);
+    masthead_section(area, p, true, [&](Rect body) {
+        float y = body.min.y + masthead_caption(body, p, "זמן נוכחי", ctx.scale, HAlign::center);
+        y += std::clamp(0.04f * body.height(), 2.0f, 10.0f);
+        const FontRef time_font{FontFamily::bold, 64 * ctx.scale};
+        const float h = measure_text(ctx.data.current_time_text, time_font, TextOrder::logical).y;
+        label({{body.min.x, y}, {body.max.x, y + h}}, ctx.data.current_time_text,
+              {.font = time_font, .colour = p[6], .align = HAlign::center});
+        render_clock_detail_lines({{body.min.x, y + h}, body.max}, ctx, true);
+    });
 }
 
 void render_clock_detail_lines(Rect area, const PanelContext& ctx, bool show_countdown) {

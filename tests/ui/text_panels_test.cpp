@@ -106,6 +106,7 @@ TEST_F(TextPanelsTest, YahrzeitColumnsScrollOnTheirOwnAndBlankListsShowTheMessag
 }  // namespace
 }  // namespace korvane::ui
 
+#include "ui/panels.h"
 #include "ui/panels/masthead.h"
 
 namespace korvane::ui {
@@ -117,6 +118,70 @@ TEST(Masthead, DailyTextColoursComeFromTheHeadingColour) {
     EXPECT_EQ(m[7], p[6]);
     EXPECT_EQ(m[8], faded(p[6], 0.68f));
     for (std::size_t k : {0u, 1u, 2u, 6u, 9u, 12u}) EXPECT_EQ(m[k], p[k]) << k;
+}
+
+struct Painted {
+    int count = 0;
+    ImVec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+};
+// Where the last frame painted `colour` inside the band of heights [top, bottom].
+Painted painted(Rgba colour, float top = -1e9f, float bottom = 1e9f) {
+    Painted e;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; i < d->CmdListsCount; ++i)
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer)
+            if (v.col == to_imgui(colour) && v.pos.y >= top && v.pos.y <= bottom) {
+                ++e.count;
+                e.min = {std::min(e.min.x, v.pos.x), std::min(e.min.y, v.pos.y)};
+                e.max = {std::max(e.max.x, v.pos.x), std::max(e.max.y, v.pos.y)};
+            }
+    return e;
+}
+
+// The clock section is a padded section with its divider, and its caption is the masthead's dot
+// and faded text, centred as one row above the time.
+TEST_F(TextPanelsTest, MastheadClockSectionHasTheDividerAndTheDottedCaption) {
+    data::DisplayData data;
+    data.current_time_text = "12:34:56";
+    UiState ui;
+    const config::BrandingConfig branding;
+    const config::PaymentsConfig payments;
+    const config::AlertsConfig alerts;
+    const config::ExperimentalConfig experimental;
+    const BoardInputs inputs{
+        .branding = branding, .payments = payments, .alerts = alerts, .experimental = experimental};
+    const BoardTextures textures;
+    const PanelContext ctx{pal, data, ui, inputs, textures};
+    const Rect area{{100, 50}, {700, 250}};
+    frame([&] { masthead_clock_section(area, ctx); });
+
+    const Painted divider = painted(faded(pal[6], 0.2f));
+    ASSERT_GT(divider.count, 0);
+    EXPECT_NEAR(divider.min.y, 50 + 18, 1);
+    EXPECT_NEAR(divider.max.y, 250 - 18, 1);
+    EXPECT_NEAR((divider.min.x + divider.max.x) / 2, 700 - 1, 1);
+
+    // The caption's row sits inside the 14-point top padding, the dot left of the text, and the
+    // row as a whole is centred on the section.
+    const float caption_top = 50 + 14, caption_bottom = caption_top + 20;
+    const Painted dot = painted(pal[9], caption_top, caption_bottom);
+    const Painted text = painted(faded(pal[6], 0.65f), caption_top, caption_bottom);
+    ASSERT_GT(dot.count, 0);
+    ASSERT_GT(text.count, 0);
+    EXPECT_NEAR(dot.max.x - dot.min.x, 7, 1.5);
+    EXPECT_LT(dot.max.x, text.min.x);
+    EXPECT_NEAR((dot.min.x + text.max.x) / 2, 400, 3);
+
+    // The big time is below the caption, in colour 6.
+    const Painted time = painted(pal[6], caption_bottom, 250);
+    EXPECT_GT(time.count, 0);
+    EXPECT_NEAR((time.min.x + time.max.x) / 2, 400, 3);
+}
+
+// Without the divider flag a section paints no divider.
+TEST_F(TextPanelsTest, MastheadSectionWithoutDivider) {
+    frame([&] { masthead_section({{0, 0}, {300, 200}}, pal, false, [](Rect) {}); });
+    EXPECT_EQ(painted(faded(pal[6], 0.2f)).count, 0);
 }
 
 }  // namespace

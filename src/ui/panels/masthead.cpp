@@ -15,14 +15,19 @@ void masthead_section(Rect area, const ThemePalette& palette, bool divider, cons
     }
 }
 
-float masthead_caption(Rect area, const ThemePalette& palette, std::string_view text, float scale) {
+float masthead_caption(Rect area, const ThemePalette& palette, std::string_view text, float scale, HAlign align) {
     const FontRef font{FontFamily::bold, 13 * scale};
     const float dot = 7 * scale;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float h = std::max(measure_text(text, font, TextOrder::logical).y, dot);
-    ImGui::GetWindowDrawList()->AddCircleFilled({area.min.x + dot * 0.5f, area.min.y + h * 0.5f}, 3.5f * scale,
+    const ImVec2 size = measure_text(text, font, TextOrder::logical);
+    const float h = std::max(size.y, dot);
+    // The dot and the text are one row; centring moves them together.
+    float left = area.min.x;
+    if (align == HAlign::center)
+        left = std::max(area.min.x, area.min.x + (area.width() - (dot + spacing + size.x)) / 2);
+    ImGui::GetWindowDrawList()->AddCircleFilled({left + dot * 0.5f, area.min.y + h * 0.5f}, 3.5f * scale,
                                                 to_imgui(palette[9]));
-    label({{area.min.x + dot + spacing, area.min.y}, {area.max.x, area.min.y + h}}, text,
+    label({{left + dot + spacing, area.min.y}, {area.max.x, area.min.y + h}}, text,
           {.font = font, .colour = faded(palette[6], 0.65f), .valign = VAlign::center});
     return h;
 }

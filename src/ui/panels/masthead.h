@@ -5,6 +5,7 @@
 
 #include "ui/theme.h"
 #include "ui/toolkit/layout.h"
+#include "ui/toolkit/text.h"
 
 // Pieces of the modern masthead: the padded sections with their dividers and the small caption
 // line over a section's content.
@@ -15,8 +16,9 @@ namespace korvane::ui {
 void masthead_section(Rect area, const ThemePalette& palette, bool divider, const std::function<void(Rect)>& body);
 
 // A dot in colour 9 and the text (reading order) small and faded, on one line at the top of the
-// area. Returns the height of the line.
-float masthead_caption(Rect area, const ThemePalette& palette, std::string_view text, float scale);
+// area, from its left edge or centred as one row. Returns the height of the line.
+float masthead_caption(Rect area, const ThemePalette& palette, std::string_view text, float scale,
+                       HAlign align = HAlign::left);
 
 // The palette of the masthead's daily text: main text in colour 6, secondary text faded from it.
 ThemePalette masthead_text_palette(const ThemePalette& palette);
