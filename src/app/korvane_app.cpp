@@ -76,8 +76,9 @@ bool styled_button(const char* label, ImVec2 size, const ButtonLook& look, const
 }  // namespace
 
 KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-                       Clocks clocks)
+                       Clocks clocks, platform::HttpOptions http)
     : clocks_(std::move(clocks)),
+      http_(std::move(http)),
       config_(std::move(config)),
       zone_(data::Zone::configured_or_local(config_.timezone)),
       provider_(make_provider(config_, config_path)),
@@ -86,9 +87,8 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       last_input_at_(clocks_.steady()) {
     install_look(context, config_);
     textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
-    // Later work plugs in here, in this order: the textures, the settings window (which opens the
-    // guided setup at once on a first-run document), the audio output of the Shema beeps and an
-    // idle remote manager.
+    // The settings window (which opens the guided setup at once on a first-run document) and an
+    // idle remote manager will be set up here, after the textures.
 }
 
 KorvaneApp::~KorvaneApp() = default;
@@ -188,7 +188,7 @@ void KorvaneApp::payment_impression() {
     auto post = impression_step(
         impression_key_, config_.payments,
         [this](config::PaymentMethod method) { return textures_.payment_loaded(method); }, elapsed);
-    if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event));
+    if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event), http_);
 }
 
 bool KorvaneApp::system_status() {

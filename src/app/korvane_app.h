@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "data/display_data.h"
 #include "data/zone.h"
+#include "platform/http.h"
 #include "ui/board.h"
 
 namespace korvane::app {
@@ -26,8 +27,10 @@ class KorvaneApp {
 public:
     static constexpr std::chrono::seconds kControlsVisible{10};
 
+    // `http` is the client set-up of the board's own outbound posts (the payment impressions);
+    // tests give it the certificate of their fake gateway.
     KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-               Clocks clocks = Clocks::system());
+               Clocks clocks = Clocks::system(), platform::HttpOptions http = {});
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;
@@ -63,6 +66,7 @@ private:
     bool system_status();
 
     Clocks clocks_;
+    platform::HttpOptions http_;
     config::AppConfig config_;
     data::Zone zone_;  // the configured zone or the local one, for the time override
     std::unique_ptr<data::DataProvider> provider_;

@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+#include <imgui_internal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "app/korvane_app.h"
 #include "app/window.h"
+#include "fakes/fake_server.h"
+#include "ui/board_layout.h"
 
 using namespace std::chrono_literals;
 
@@ -45,10 +57,25 @@ protected:
         ASSERT_NE(window, nullptr);
     }
 
-    void start(config::AppConfig config = sample_config()) {
+    void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {}) {
         Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
-        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), "/nonexistent/config.toml", clocks);
+        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), "/nonexistent/config.toml", clocks,
+                                           std::move(http));
         frame();
+    }
+
+    // A configured board in New York that reaches no outside service.
+    static config::AppConfig new_york_config() {
+        config::AppConfig config;
+        config.location.name = "New York";
+        config.location.latitude = 40.7128;
+        config.location.longitude = -74.0060;
+        config.timezone = "America/New_York";
+        config.weather.enabled = false;
+        config.overrides.enabled = false;
+        config.datasets.hayom_yom_enabled = false;
+        config.payments.enabled = false;
+        return config;
     }
 
     static config::AppConfig sample_config() {
@@ -235,6 +262,136 @@ TEST_F(AppWindow, StatusButtonShowsWhetherTheConfigurationHasProblems) {
     app->rebuild_runtime(window->context(), config);
     EXPECT_EQ(pixel_at(x, y), (std::array<int, 3>{31, 105, 72}));
     EXPECT_TRUE(app->controls_expanded()) << "a rebuild leaves the controls as they are";
+}
+
+// Through the Shema countdown the board beeps for the configured number of seconds, once per
+// displayed second, and the whole board flashes at the configured rate on the input clock.
+TEST_F(AppWindow, ShemaCountdownBeepsAndFlashesAtTheConfiguredRate) {
+    auto config = new_york_config();
+    config.alerts.sof_zman_ksh_sound_seconds = 3;
+    config.alerts.sof_zman_ksh_flash_hz = 1.0f;  // the default is 2 Hz: the times below tell them apart
+    start(config);
+    ASSERT_TRUE(app->shema_row());
+    EXPECT_FALSE(app->data()->sof_zman_ksh_countdown) << "10:00 in New York is past the latest Shema";
+
+    // 100 seconds before the latest Shema of 12 February 2026 (New York is 5 hours behind UTC).
+    const auto latest_utc = date::sys_days{date::year{2026} / 2 / 12} + 5h + *app->shema_row();
+    std::vector<std::uint64_t> beeps;
+    for (int second = 0; second < 5; ++second) {
+        utc_now = latest_utc - 100s + std::chrono::seconds(second) - 16ms;
+        frame();
+        ASSERT_TRUE(app->data()->sof_zman_ksh_countdown);
+        EXPECT_EQ(*app->data()->sof_zman_ksh_countdown, 100 - second);
+        frame();  // a second frame in the same second does not beep again
+        beeps.push_back(app->alarm().beep_count());
+    }
+    EXPECT_EQ(beeps, (std::vector<std::uint64_t>{1, 2, 3, 3, 3}));
+
+    // A point of the board between the middle and the bottom row, where no panel covers the flash.
+    const config::AppConfig& running = app->config();
+    const ui::BoardInputs inputs{.branding = running.branding,
+                                 .payments = running.payments,
+                                 .alerts = running.alerts,
+                                 .experimental = running.experimental,
+                                 .theme = running.ui.theme,
+                                 .language = running.ui.language};
+    const ui::BoardLayout layout = ui::plan_board({kWidth, kHeight}, *app->data(), inputs);
+    const float gap_y = (layout.middle.max.y + layout.bottom.min.y) / 2;
+    ASSERT_GT(layout.bottom.min.y - layout.middle.max.y, 2);
+    // Red and white phases alternate each whole second of the input clock at 1 Hz.
+    std::set<std::array<int, 3>> red, white;
+    for (double t : {0.2, 0.7, 1.2, 1.7, 2.2, 3.2}) {
+        ImGui::GetCurrentContext()->Time = t;
+        const auto pixel = pixel_at(kWidth / 2.0f, gap_y);
+        const double used = ImGui::GetTime();  // the frame's own time, after its step
+        (static_cast<long long>(used) % 2 == 0 ? red : white).insert(pixel);
+    }
+    ASSERT_EQ(red.size(), 1u) << "every red frame looks the same";
+    ASSERT_EQ(white.size(), 1u) << "every white frame looks the same";
+    const auto r = *red.begin(), w = *white.begin();
+    EXPECT_GT(r[0] - r[1], w[0] - w[1]) << "the red phase is the redder one";
+    EXPECT_GT(w[1], r[1]) << "the white phase is the lighter one";
+
+    // Once the countdown is over the flash and the beeps stop.
+    utc_now = latest_utc + 1s;
+    frame();
+    EXPECT_FALSE(app->data()->sof_zman_ksh_countdown);
+    EXPECT_EQ(app->alarm().beep_count(), 0u);
+}
+
+// The board itself reports each change of the donation card to the gateway, once per rotation
+// slot, with the event body.
+TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
+    auto certificate = fakes::make_test_certificate();
+    fakes::FakeServer gateway(certificate);
+    std::atomic<int> answered = 0;
+    gateway.post("/api/payments/impression", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        ++answered;
+    });
+    gateway.start();
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-impression-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    platform::HttpOptions http;
+    http.ca_bundle_path = certificate.write_certificate(dir).string();
+
+    auto config = new_york_config();
+    config.payments.enabled = true;
+    config.payments.gateway_enabled = true;
+    config.payments.track_impressions = true;
+    config.payments.gateway_base_url = gateway.base_url();
+    config.payments.campaign_id = "winter";
+    config.payments.rotation_seconds = 10;
+    config.payments.zelle = {true, "donate@shul.test", "https://pay.shul.test/zelle", "", std::nullopt};
+    config.payments.cash_app = {true, "$ShulFund", "", "", std::nullopt};
+    ImGui::GetCurrentContext()->Time = 0;
+    start(config, http);  // slot 0: the first card is reported at once
+    for (double t : {4.0, 10.5, 12.0, 20.5}) {
+        ImGui::GetCurrentContext()->Time = t;
+        frame();
+    }
+    for (int i = 0; i < 2000 && answered < 3; ++i) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    std::multiset<std::string> bodies;
+    for (const auto& r : gateway.requests()) bodies.insert(r.body);
+    const auto body = [](std::string_view provider) -> std::string {
+        return fmt::format(R"({{"board_id":"main","campaign_id":"winter","provider":"{}","source":"board_panel",)"
+                           R"("app_version":"0.7.2"}})",
+                           provider);
+    };
+    EXPECT_EQ(bodies, (std::multiset<std::string>{body("zelle"), body("cash_app"), body("zelle")}));
+    std::filesystem::remove_all(dir);
+}
+
+// The refresh button of System Status rebuilds the providers at once: a day file written a moment
+// ago, which the provider would only look for after five seconds, shows in the next frame.
+TEST_F(AppWindow, SystemStatusRefreshRebuildsTheProvidersAtOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-refresh-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "days");
+    auto config = new_york_config();
+    config.overrides.enabled = true;
+    config.overrides.dir = (dir / "days").string();
+    config.ticker_text = "The configured ticker";
+    start(config);
+    EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("The configured ticker"));
+    std::ofstream(dir / "days" / "2026-02-12.toml") << "ticker_text = \"From today's file\"\n";
+
+    expand();
+    click(kStatusX, kRowMiddle);
+    ASSERT_TRUE(app->status_open());
+    for (int i = 0; i < 3; ++i) frame();  // the window fits its height to its rows
+    ImGuiWindow* status = ImGui::FindWindowByName("System Status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_THAT(app->data()->ticker_text, ::testing::Not(::testing::HasSubstr("From today's file")))
+        << "the provider has not looked at the folder again yet";
+
+    // The refresh button is the last row, at the window's bottom left.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    click(status->Pos.x + style.WindowPadding.x + 20, status->Pos.y + status->Size.y - style.WindowPadding.y - 6);
+    frame();
+    EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("From today's file"));
+    EXPECT_TRUE(app->status_open()) << "the window stays open";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
