@@ -1,0 +1,138 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/zip_lookup.h"
+#include "config/app_config.h"
+#include "config/payments.h"
+#include "core/channel.h"
+#include "core/result.h"
+#include "remote/pairing.h"
+
+// The owner settings window's state between frames. Only the user-interface thread touches it.
+namespace korvane::app {
+
+// The Owner Center pages in tab order.
+enum class OwnerPage : std::uint8_t {
+    home,
+    tefillos,
+    shiurim,
+    weekly_content,
+    donations,
+    appearance,
+    location,
+    remote,
+    advanced
+};
+
+struct OwnerPageInfo {
+    OwnerPage page;
+    std::string_view tab_label;
+};
+inline constexpr std::array<OwnerPageInfo, 9> owner_pages{{
+    {OwnerPage::home, "Home"},
+    {OwnerPage::tefillos, "Tefillos"},
+    {OwnerPage::shiurim, "Shiurim"},
+    {OwnerPage::weekly_content, "Weekly content"},
+    {OwnerPage::donations, "Donations"},
+    {OwnerPage::appearance, "Appearance"},
+    {OwnerPage::location, "Location"},
+    {OwnerPage::remote, "Remote"},
+    {OwnerPage::advanced, "Advanced"},
+}};
+
+// The guided setup's steps, by `onboarding_step`.
+inline constexpr std::array<std::string_view, 5> onboarding_step_labels{"Welcome", "Location", "Appearance", "Tefillos",
+                                                                        "Finish"};
+
+// What the shell lends the Owner Center for one frame: the test clock, edited in place by the
+// Advanced page's Testing section, and the latest Shema time of the displayed day.
+struct TestClockAccess {
+    std::int32_t* day_offset = nullptr;
+    std::string* time_text = nullptr;
+    std::optional<std::chrono::seconds>* time_override = nullptr;  // time of day
+    std::optional<std::chrono::seconds> latest_shema;
+};
+
+struct ConfigUi {
+    config::AppConfig working_config;
+    std::string baseline_toml;  // empty when the opening configuration cannot be written as TOML
+    std::string timezone_text;
+    std::filesystem::path config_path;
+    std::optional<std::string> error_text;
+    std::optional<std::string> testing_status;
+    std::optional<std::string> zip_status;
+    std::optional<OneshotReceiver<Result<ZipLookupResult>>> zip_lookup_rx;
+    std::optional<std::string> qr_import_status;
+    std::optional<OneshotReceiver<Result<std::string>>> qr_import_rx;  // a data URI
+    std::string paste_text;
+    std::optional<std::string> backup_status;
+    std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
+    std::optional<std::string> pairing_status;
+    bool open = false;
+    bool show_onboarding = false;
+    bool zip_lookup_pending = false;
+    std::uint8_t onboarding_step = 0;  // 0 to 4
+    std::optional<config::PaymentMethod> qr_import_method;
+    OwnerPage owner_page = OwnerPage::home;
+
+    // A state for the running configuration; opens at once in the guided setup on a board that
+    // has not finished it.
+    static ConfigUi create(const config::AppConfig& running, std::filesystem::path config_path);
+    // Opens from the running configuration, or closes.
+    void toggle(const config::AppConfig& running);
+
+    // Derived each frame from the state alone.
+    config::AppConfig effective_config() const;
+    std::vector<std::string> issues() const;
+    bool dirty() const;
+
+    // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
+    // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).
+    bool collect_job_answers();
+
+    // The two windows, drawn each frame while open; a save leaves its configuration in `pending`.
+    void show_owner_center(std::optional<config::AppConfig>& pending, const TestClockAccess& clock);
+    void show_onboarding_window(std::optional<config::AppConfig>& pending);
+
+    // Owner Center pages, each drawn into the current window.
+    void show_owner_home();
+    void show_owner_schedule();
+    void show_owner_shiurim();
+    void show_owner_weekly_content();
+    void show_owner_donations();
+    void show_owner_appearance();
+    void show_owner_location();
+    void show_owner_remote();
+    void show_owner_advanced(const TestClockAccess& clock);
+
+    // The Advanced page's section bodies.
+    void show_advanced_backup();
+    void show_advanced_testing(const TestClockAccess& clock);
+    void show_advanced_location();
+    void show_advanced_zip_row();
+    void show_advanced_zmanim();
+    void show_advanced_tefillos();
+    void show_advanced_classes();
+    void show_advanced_ui();
+    void show_advanced_alerts();
+    void show_advanced_experimental();
+    void show_advanced_content();
+    void show_advanced_overrides();
+    void show_advanced_datasets();
+    void show_advanced_weather();
+    void show_advanced_branding();
+    void show_advanced_other();
+
+    // Starts the import of an official QR picture for `method` (a file dialog, then a worker).
+    void begin_qr_import(config::PaymentMethod method, std::string_view name);
+};
+
+}  // namespace korvane::app

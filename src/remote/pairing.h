@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "config/app_config.h"
+#include "core/channel.h"
+#include "core/result.h"
+
+namespace korvane::remote {
+
+// The owner service's answer to a pairing request: the board's identity, its bearer credential
+// and the short code (with its expiry) that the owner enters in the service. Texts exactly as sent.
+struct PairingResult {
+    std::string board_id;
+    std::string board_token;
+    std::string pairing_code;
+    std::string expires_at;
+    bool operator==(const PairingResult&) const = default;
+};
+
+// Sends the pairing request for `config` (a copy of the settings window's working copy) on a
+// worker thread and returns at once; exactly one answer arrives on the receiver.
+OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config);
+
+}  // namespace korvane::remote
