@@ -107,8 +107,10 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
                row_separator(row);
                const SaveState state = save_state(n, changed);
                const TextLook look{.strong = true, .colour = state.colour};
-               row.next(text_size(state.text, look).x);
-               ImGui::AlignTextToFramePadding();
+               const ImVec2 size = text_size(state.text, look);
+               row.next(size.x);
+               // Centred on the 32-point tabs beside it.
+               ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (32 - size.y) / 2));
                text(state.text, look);
            });
     gap(10);
