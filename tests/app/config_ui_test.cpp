@@ -1,6 +1,7 @@
 #include "app/settings/config_ui.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,6 +467,112 @@ TEST(OwnerCenterWindow, EveryPageDraws) {
         }
         EXPECT_EQ(ui.owner_page, info.page);
     }
+}
+
+// The Owner Center in a headless frame, with a pointer that can find and click its buttons.
+class HeadlessOwnerCenter {
+public:
+    explicit HeadlessOwnerCenter(ConfigUi& ui) : ui_(ui) {}
+
+    void frame() {
+        context_.bare_frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({940, 720});
+            ImGui::Begin("Owner Center", nullptr, ImGuiWindowFlags_NoTitleBar);
+            ui_.show_owner_center(pending, clock_);
+            ImGui::End();
+        });
+    }
+
+    // Clicks the button `id` (the id its page gives it) on the page area, found by moving the
+    // pointer down the page until ImGui reports it under the pointer.
+    bool click_page_button(std::string_view id, float x = 300) {
+        return click_page_item(
+            [&](ImGuiID page) { return ImHashStr("##button", 0, ImHashStr(id.data(), id.size(), page)); }, x);
+    }
+    // The same for an ImGui widget of the page, by its label.
+    bool click_page_widget(std::string_view label, float x) {
+        return click_page_item([&](ImGuiID page) { return ImHashStr(label.data(), label.size(), page); }, x);
+    }
+
+    std::optional<config::AppConfig> pending;
+    std::int32_t offset = 0;
+    std::string time_text;
+    std::optional<std::chrono::nanoseconds> time_override;
+
+    float page_left() const {
+        ImGuiWindow* page = page_window();
+        return page != nullptr ? page->DC.CursorStartPos.x : 0;
+    }
+
+private:
+    static ImGuiWindow* page_window() {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->ParentWindow != nullptr && std::string_view(w->ParentWindow->Name) == "Owner Center" &&
+                std::string_view(w->Name).find("##owner_page") != std::string_view::npos)
+                return w;
+        return nullptr;
+    }
+
+    bool click_page_item(const std::function<ImGuiID(ImGuiID)>& id_in, float x) {
+        ImGuiWindow* page = page_window();
+        if (page == nullptr) return false;
+        const ImGuiID target = id_in(page->ID);
+        ImGuiIO& io = ImGui::GetIO();
+        for (float y = 0; y < 720; y += 5) {
+            io.MousePos = {x, y};
+            frame();
+            if (ImGui::GetCurrentContext()->HoveredId != target) continue;
+            io.MouseDown[0] = true;
+            frame();
+            io.MouseDown[0] = false;
+            frame();
+            return true;
+        }
+        return false;
+    }
+
+    ConfigUi& ui_;
+    ui::HeadlessContext context_{{1280, 720}};
+    TestClockAccess clock_{&offset, &time_text, &time_override, std::nullopt};
+};
+
+TEST(TestingControls, TheDrawnSectionMovesTheLentClockAndLeavesTheDocument) {
+    ConfigUi ui = opened();
+    ui.owner_page = OwnerPage::advanced;
+    HeadlessOwnerCenter center(ui);
+    center.frame();
+    ASSERT_TRUE(center.click_page_widget("Testing (not saved)", 300));
+    center.time_text = "07:45";
+    // Apply follows the row's label and its 140-point field.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float apply_x = center.page_left() + style.IndentSpacing + ImGui::CalcTextSize("Time override (local):").x +
+                          style.ItemSpacing.x + 140 + style.ItemSpacing.x + 10;
+    ASSERT_TRUE(center.click_page_widget("Apply", apply_x));
+    EXPECT_EQ(center.time_override, std::chrono::nanoseconds(7h + 45min));
+    EXPECT_EQ(ui.testing_status, "Time override set: 07:45:00");
+    EXPECT_EQ(ui.working_config, running_config());
+    EXPECT_FALSE(ui.dirty());
+}
+
+TEST(HomePage, TaskButtonsChangeThePageOrOpenTheGuidedSetupWithTheEdits) {
+    ConfigUi ui = opened();
+    HeadlessOwnerCenter center(ui);
+    center.frame();
+    ASSERT_TRUE(center.click_page_button("Shiurim"));
+    EXPECT_EQ(ui.owner_page, OwnerPage::shiurim);
+
+    ui.owner_page = OwnerPage::home;
+    ui.working_config.location.name = "Edited before the guided setup";
+    ui.error_text = "Failed to save: x";
+    ui.onboarding_step = 3;
+    center.frame();
+    ASSERT_TRUE(center.click_page_button("Guided setup"));
+    EXPECT_TRUE(ui.show_onboarding);
+    EXPECT_EQ(ui.onboarding_step, 0);
+    EXPECT_FALSE(ui.error_text);
+    EXPECT_EQ(ui.working_config.location.name, "Edited before the guided setup");
+    EXPECT_TRUE(ui.open);
 }
 
 }  // namespace
