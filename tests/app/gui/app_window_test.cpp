@@ -292,6 +292,9 @@ TEST_F(AppWindow, AFirstRunBoardOpensTheGuidedSetupAtStart) {
     ImGuiWindow* guided = ImGui::FindWindowByName("Welcome to Korvane");
     ASSERT_NE(guided, nullptr);
     EXPECT_TRUE(guided->Active);
+    // The screen less 24 points each way, within 340..900 by 460..740.
+    EXPECT_EQ(guided->Size.x, 900);
+    EXPECT_EQ(guided->Size.y, 696);
 }
 
 // While the settings window is open the board does not take its file's changes; SAVE & APPLY
