@@ -77,14 +77,18 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
                 label(name);
                 ImGui::TableNextColumn();
             };
+            // Fixed widths: a fit-to-content column has no width of its own to give its fields.
             row("Latitude");
+            ImGui::SetNextItemWidth(160);
             dark_drag_free("latitude", location.latitude, 0.0001f, "%.4f");
             row("Longitude");
+            ImGui::SetNextItemWidth(160);
             dark_drag_free("longitude", location.longitude, 0.0001f, "%.4f");
             row("Elevation (meters)");
+            ImGui::SetNextItemWidth(160);
             dark_drag_free("elevation", location.elevation_meters, 1.0f, "%.0f");
             row("Timezone");
-            dark_input("timezone", ui.timezone_text, "", 0);
+            dark_input("timezone", ui.timezone_text, "", 280);
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
