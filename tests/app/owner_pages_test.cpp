@@ -94,21 +94,23 @@ TEST(WeeklyContent, PageHoldsExactlyTwoEntries) {
     }
 }
 
-TEST(WeeklyContent, BoxRowsAreAddedAndRemoved) {
-    ConfigUi ui;
-    auto& entries = ui.working_config.content.mispalelim_he;
-    entries = {"", "a\nb\nc"};
-    PageDriver page([&] { ui.show_owner_weekly_content(); });
+TEST(WeeklyContent, BoxRowsAreAddedAndRemovedSideBySideOrStacked) {
+    for (float width : {1400.0f, 600.0f}) {
+        ConfigUi ui;
+        auto& entries = ui.working_config.content.mispalelim_he;
+        entries = {"", "a\nb\nc"};
+        PageDriver page([&] { ui.show_owner_weekly_content(); }, ImVec2(width, 3000));
 
-    page.click({"weekly_names_left", 0, "x"});  // the only, empty row of an empty entry
-    EXPECT_EQ(entries[0], "");
-    page.click({"weekly_names_right", 1, "x"});
-    EXPECT_EQ(entries[1], "a\nc");
-    page.click({"weekly_names_right", "+ Add row"});
-    EXPECT_EQ(entries[1], "a\nc\n");
-    page.click({"weekly_names_left", "+ Add row"});
-    EXPECT_EQ(entries[0], "\n");
-    EXPECT_EQ(entries.size(), 2u);
+        page.click({"weekly_names_left", 0, "x"});  // the only, empty row of an empty entry
+        EXPECT_EQ(entries[0], "");
+        page.click({"weekly_names_right", 1, "x"});
+        EXPECT_EQ(entries[1], "a\nc");
+        page.click({"weekly_names_right", "+ Add row"});
+        EXPECT_EQ(entries[1], "a\nc\n");
+        page.click({"weekly_names_left", "+ Add row"});
+        EXPECT_EQ(entries[0], "\n");
+        EXPECT_EQ(entries.size(), 2u);
+    }
 }
 
 struct FakeZipService {

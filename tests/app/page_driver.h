@@ -20,7 +20,10 @@ using IdPart = std::variant<std::string, int>;
 
 class PageDriver {
 public:
-    explicit PageDriver(std::function<void()> draw) : draw_(std::move(draw)) { frame(); }
+    explicit PageDriver(std::function<void()> draw, ImVec2 display = {1400, 3000})
+        : context_(display), draw_(std::move(draw)) {
+        frame();
+    }
 
     void frame(const std::function<void()>& after = {}) {
         context_.frame([&](ui::Rect) {
@@ -57,7 +60,7 @@ public:
     }
 
 private:
-    ui::HeadlessContext context_{ImVec2(1400, 3000)};
+    ui::HeadlessContext context_;
     std::function<void()> draw_;
 };
 

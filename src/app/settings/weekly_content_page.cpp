@@ -95,9 +95,10 @@ void ConfigUi::show_owner_weekly_content() {
             // Two equal columns; groups keep the boxes' identities as they are when stacked.
             const float spacing = ImGui::GetStyle().ItemSpacing.x;
             const float column = (w - spacing) / 2;
-            const float left = ImGui::GetCursorPosX();
+            const float left = ImGui::GetCursorScreenPos().x;
             box("weekly_names_left", "First box", content.mispalelim_he[0], column);
-            ImGui::SameLine(left + column + spacing);
+            ImGui::SameLine();
+            ImGui::SetCursorScreenPos(ImVec2(left + column + spacing, ImGui::GetCursorScreenPos().y));
             box("weekly_names_right", "Second box", content.mispalelim_he[1], column);
         }
     });
