@@ -10,15 +10,6 @@ namespace korvane::app {
 
 // settings (core)
 // pages
-void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>&) {}
-void edit_clock_time(std::string_view, std::string&) {}
-void edit_service_rules(std::vector<config::ServiceRule>&) {}
-void manual_content_editor(std::string_view, std::string&) {}
-void ConfigUi::show_owner_schedule() {}
-void ConfigUi::show_owner_shiurim() {}
-void ConfigUi::show_owner_weekly_content() {}
-void ConfigUi::show_owner_appearance() {}
-void ConfigUi::show_owner_location() {}
 // donations
 void ConfigUi::begin_qr_import(config::PaymentMethod, std::string_view) {}
 void ConfigUi::show_owner_donations() {}

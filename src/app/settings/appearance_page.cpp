@@ -1,0 +1,152 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
+#include "app/settings/page_widgets.h"
+#include "platform/file_dialog.h"
+
+namespace korvane::app {
+
+namespace {
+
+using config::DisplayLanguage;
+using config::ThemePreset;
+
+struct SchemeCard {
+    ThemePreset theme;
+    std::string_view label;
+    std::uint32_t fill;
+    std::uint32_t label_colour;
+};
+
+constexpr std::array<SchemeCard, 6> kSchemes{{
+    {ThemePreset::heritage, "Heritage", 0xBC913AFF, 0x1F150FFF},
+    {ThemePreset::classic_dark, "Classic dark", 0x373A3EFF, 0xFFFFFFFF},
+    {ThemePreset::steel_blue, "Steel blue", 0x375B7DFF, 0xFFFFFFFF},
+    {ThemePreset::forest, "Forest", 0x305B41FF, 0xFFFFFFFF},
+    {ThemePreset::high_contrast, "High contrast", 0x000000FF, 0xFFFFFFFF},
+    {ThemePreset::paper_light, "Paper light", 0xDED5BEFF, 0x1F150FFF},
+}};
+constexpr std::uint32_t kSchemeOutline = 0xEBBE3EFF;
+
+constexpr std::array<pages::Choice<DisplayLanguage>, 2> kLanguages{{
+    {DisplayLanguage::hebrew, "Hebrew"},
+    {DisplayLanguage::english, "English"},
+}};
+
+struct ImageRow {
+    const char* identity;
+    std::string_view title;
+    std::string_view hint;
+    std::optional<std::string> config::BrandingConfig::*field;
+};
+constexpr std::array<ImageRow, 2> kImageRows{{
+    {"owner_logo", "Logo", "Transparent PNG recommended. It appears in the ticker bar.",
+     &config::BrandingConfig::logo_image},
+    {"owner_background", "Background", "Use a 16:9 image, ideally 1920 x 1080 pixels.",
+     &config::BrandingConfig::background_image},
+}};
+
+// The button of one colour scheme: its preview fill, a gold outline (wide on the current one).
+bool scheme_button(const SchemeCard& card, bool current) {
+    std::string text(card.label);
+    if (current) text += "  selected";
+    const ImVec2 size(std::max(132.0f, pages::button_width(text)), 44);
+    if (card.theme != kSchemes.front().theme) pages::same_line_if_fits(size.x);
+    ImGui::PushID(static_cast<int>(card.theme));
+    ImGui::PushStyleColor(ImGuiCol_Button, pages::rgba(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pages::rgba(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pages::rgba(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_Text, pages::rgba(card.label_colour));
+    ImGui::PushStyleColor(ImGuiCol_Border, pages::rgba(kSchemeOutline));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, current ? 3.0f : 1.0f);
+    const bool clicked = ImGui::Button((text + "###scheme").c_str(), size);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(5);
+    ImGui::PopID();
+    return clicked;
+}
+
+void image_row(const ImageRow& row, std::optional<std::string>& field, const ImagePicker& pick) {
+    using namespace pages;
+    ImGui::PushID(row.identity);
+    strong_label(row.title);
+    small_label(row.hint);
+    if (!field) field.emplace();
+    dark_input("path", *field, "No image selected", 360);
+    same_line_if_fits(button_width("Choose image"));
+    if (dark_button("Choose image")) {
+        if (std::optional<std::string> chosen = pick()) field = std::move(*chosen);
+    }
+    same_line_if_fits(button_width("Clear"));
+    if (dark_button("Clear")) field.reset();
+    settle_image_field(field);
+    gap(8);
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void settle_image_field(std::optional<std::string>& field) {
+    if (field && field->empty()) field.reset();
+}
+
+ImagePicker default_image_picker() {
+    return [] { return platform::pick_file(platform::FileFilter{"Image", {"png", "jpg", "jpeg"}}); };
+}
+
+void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick) {
+    using namespace pages;
+    owner_page_heading("Appearance", "Choose a consistent look for the board. Changes apply after saving.");
+    config::UiConfig& look = ui.working_config.ui;
+
+    owner_section_frame("Color scheme", [&] {
+        for (const SchemeCard& card : kSchemes)
+            if (scheme_button(card, card.theme == look.theme)) look.theme = card.theme;
+    });
+
+    owner_section_frame("Text", [&] {
+        ImGui::AlignTextToFramePadding();
+        label("Display language");
+        ImGui::SameLine();
+        {
+            DarkTextScope dark;
+            ImGui::SetNextItemWidth(140);
+            // Anything but english reads as Hebrew, the board's own language.
+            DisplayLanguage shown =
+                look.language == DisplayLanguage::english ? DisplayLanguage::english : DisplayLanguage::hebrew;
+            if (choice_combo<DisplayLanguage>("##language", shown, kLanguages)) look.language = shown;
+        }
+        same_line_if_fits(13);
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        same_line_if_fits(ImGui::CalcTextSize("Scroll speed").x + 200);
+        label("Scroll speed");
+        ImGui::SameLine();
+        {
+            DarkTextScope dark;
+            // Shown within the span, stored only when moved, and then within the span too.
+            float speed = std::clamp(look.scroll_speed_multiplier, 0.1f, 2.0f);
+            if (!(speed == speed)) speed = 0.1f;  // NaN
+            ImGui::SetNextItemWidth(200);
+            if (ImGui::SliderFloat("##scroll_speed", &speed, 0.1f, 2.0f, "%.1fx", ImGuiSliderFlags_AlwaysClamp))
+                look.scroll_speed_multiplier = std::clamp(speed, 0.1f, 2.0f);
+        }
+    });
+
+    owner_section_frame("Logo and background", [&] {
+        for (const ImageRow& row : kImageRows) image_row(row, ui.working_config.branding.*row.field, pick);
+    });
+}
+
+void ConfigUi::show_owner_appearance() {
+    draw_appearance_page(*this, default_image_picker());
+}
+
+}  // namespace korvane::app

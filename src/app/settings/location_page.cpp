@@ -1,0 +1,102 @@
+#include <imgui.h>
+
+#include <string>
+
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
+#include "app/settings/page_widgets.h"
+#include "config/defaults.h"
+
+namespace korvane::app {
+
+void request_zip_lookup(ConfigUi& ui, const ZipLookupStarter& start) {
+    const std::optional<std::string> zip = normalize_us_zip(ui.working_config.location.zip_code);
+    if (!zip) {
+        ui.zip_status = "Enter a valid 5-digit US ZIP code.";
+        return;
+    }
+    ui.zip_lookup_pending = true;
+    ui.zip_status = "Looking up ZIP...";
+    // A receiver held before is dropped: its answer no longer matters.
+    ui.zip_lookup_rx = start(*zip);
+}
+
+ZipLookupStarter default_zip_lookup() {
+    return [](std::string zip) { return start_zip_lookup(std::move(zip), std::string(config::zip_lookup_origin)); };
+}
+
+void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
+    using namespace pages;
+    owner_page_heading("Location and weather",
+                       "A correct location controls zmanim, candle lighting, Shabbos ending, and the forecast.");
+    config::LocationConfig& location = ui.working_config.location;
+    config::WeatherConfig& weather = ui.working_config.weather;
+
+    owner_section_frame("Find your location", [&] {
+        label("US ZIP code");
+        dark_input("zip_code", location.zip_code, "11213", 120);
+        const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
+        same_line_if_fits(button_width(button));
+        // One identity for both texts, so the button stays the same widget while it waits.
+        ImGui::PushID("find_location");
+        const bool clicked = dark_button(std::string(button) + "###find", !ui.zip_lookup_pending);
+        ImGui::PopID();
+        if (clicked) request_zip_lookup(ui, start);
+        if (ui.zip_status) wrapped_label(*ui.zip_status);
+        gap(8);
+        label("Location shown on the board");
+        dark_input("location_name", location.name, "", 360);
+        ImGui::Checkbox("Use Israel calendar rules", &location.israel);
+    });
+
+    owner_section_frame("Weather", [&] {
+        ImGui::Checkbox("Show weather in the ticker", &weather.enabled);
+        if (!weather.enabled) return;
+        ImGui::AlignTextToFramePadding();
+        label("Refresh every");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(130);
+        dark_drag<std::uint64_t>("refresh_minutes", weather.refresh_minutes, 5, 240, 0.25f, "%llu minutes");
+        same_line_if_fits(ImGui::CalcTextSize("Forecast length").x + 130);
+        label("Forecast length");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(130);
+        dark_drag<std::uint64_t>("max_periods", weather.max_periods, 2, 20, 0.25f, "%llu periods");
+        if (weather.user_agent.find("set contact") != std::string::npos)
+            coloured_label("Weather requires operator contact information in Advanced settings.", kErrorRed);
+    });
+
+    if (ImGui::CollapsingHeader("Precise coordinates and timezone")) {
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
+        if (ImGui::BeginTable("##coordinates", 2, ImGuiTableFlags_SizingFixedFit)) {
+            const auto row = [](std::string_view name) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::AlignTextToFramePadding();
+                label(name);
+                ImGui::TableNextColumn();
+            };
+            // Fixed widths: a fit-to-content column has no width of its own to give its fields.
+            row("Latitude");
+            ImGui::SetNextItemWidth(160);
+            dark_drag_free("latitude", location.latitude, 0.0001f, "%.4f");
+            row("Longitude");
+            ImGui::SetNextItemWidth(160);
+            dark_drag_free("longitude", location.longitude, 0.0001f, "%.4f");
+            row("Elevation (meters)");
+            ImGui::SetNextItemWidth(160);
+            dark_drag_free("elevation", location.elevation_meters, 1.0f, "%.0f");
+            row("Timezone");
+            dark_input("timezone", ui.timezone_text, "", 280);
+            ImGui::EndTable();
+        }
+        ImGui::PopStyleVar();
+    }
+}
+
+void ConfigUi::show_owner_location() {
+    draw_location_page(*this, default_zip_lookup());
+}
+
+}  // namespace korvane::app

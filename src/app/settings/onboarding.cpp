@@ -1,0 +1,230 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
+#include "app/settings/page_widgets.h"
+#include "config/document_forms.h"
+#include "core/unicode.h"
+
+namespace korvane::app {
+
+namespace {
+
+using namespace pages;
+
+constexpr std::uint32_t kOutlineGrey = 0x9D9C92FF;
+constexpr std::uint32_t kWidgetFill = 0xD6D5C9FF;
+constexpr std::uint32_t kButtonFill = 0x3D3229FF;
+constexpr std::uint32_t kReadyGreen = 0x30784CFF;
+
+constexpr std::array<std::string_view, 4> kPrepared{
+    "Hebrew and civil dates, parsha, holidays, Rosh Chodesh, and seasonal tefillah text",
+    "Location-aware zmanim, candle lighting, Shabbos ending, and weather",
+    "Daily Tehillim, Tanya, Rambam, Sefer Hamitzvot, Hayom Yom, and Jewish history",
+    "A full-screen board designed for an unattended display",
+};
+
+constexpr std::array<std::pair<config::ThemePreset, std::string_view>, 6> kThemeNames{{
+    {config::ThemePreset::heritage, "Heritage"},
+    {config::ThemePreset::classic_dark, "Classic dark"},
+    {config::ThemePreset::steel_blue, "Steel blue"},
+    {config::ThemePreset::forest, "Forest"},
+    {config::ThemePreset::high_contrast, "High contrast"},
+    {config::ThemePreset::paper_light, "Paper light"},
+}};
+
+void step_strip(std::uint8_t current) {
+    const float w = ImGui::GetContentRegionAvail().x;
+    framed(kDark, kOutlineGrey, ImVec2(8, 6), std::max(w - 18, 120.0f), [&] {
+        for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
+            const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
+            if (s > 0) {
+                same_line_if_fits(ImGui::CalcTextSize("/").x);
+                coloured_label("/", kWidgetFill);
+            }
+            same_line_if_fits(ImGui::CalcTextSize(text.c_str()).x);
+            strong_label(text, s == current ? kGold : kLight);
+        }
+    });
+}
+
+void welcome_step() {
+    owner_page_heading("Set up your shul board",
+                       "This guided setup configures the essentials. You can change every option later in the Owner "
+                       "Center.");
+    owner_section_frame("What Korvane prepares automatically", [] {
+        for (std::size_t i = 0; i < kPrepared.size(); ++i) {
+            std::array<char, 4> number{};
+            std::snprintf(number.data(), number.size(), "%02zu", i + 1);
+            strong_label(number.data(), kGold);
+            same_line_if_fits(ImGui::CalcTextSize(kPrepared[i].data()).x);
+            wrapped_label(kPrepared[i]);
+        }
+    });
+    owner_section_frame("Before you begin", [] {
+        label("Have your shul's ZIP code and regular weekday tefillah times available.");
+        label("Setup usually takes about two minutes and can be completed with touch, mouse, or keyboard.");
+    });
+}
+
+void finish_step(const ConfigUi& ui) {
+    owner_page_heading("Review your board", "Confirm these essentials, then save and start the display.");
+    owner_section_frame("Installation summary", [&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(12, 4.5f));
+        if (ImGui::BeginTable("##summary", 2, ImGuiTableFlags_SizingFixedFit)) {
+            for (const auto& [name, value] : installation_summary(ui.working_config)) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                strong_label(name, kGold);
+                ImGui::TableNextColumn();
+                label(value);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::PopStyleVar();
+    });
+    owner_section_frame("Ready check", [&] {
+        const std::vector<std::string> issues = ui.issues();
+        if (!issues.empty()) {
+            coloured_label("Please correct " + std::to_string(issues.size()) + " item(s) before finishing:", kErrorRed);
+            for (const std::string& issue : issues) wrapped_label("\u2022 " + issue);
+        } else {
+            strong_label("READY TO START", kReadyGreen);
+            label("Your configuration is valid. Select Finish & Start Display below.");
+        }
+    });
+    small_label("To reopen settings later, select the gold MENU button and then SETTINGS.");
+}
+
+// The step body in a scroll area that shrinks to what it held last frame, up to `most`.
+void step_body(ConfigUi& ui, float most) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID key = ImGui::GetID("##step_content_height");
+    const float last = storage->GetFloat(key, most);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild("##onboarding_step", ImVec2(0, std::clamp(last, 1.0f, most)), false);
+    switch (ui.onboarding_step) {
+        case 0: welcome_step(); break;
+        case 1: ui.show_owner_location(); break;
+        case 2: ui.show_owner_appearance(); break;
+        case 3: ui.show_owner_schedule(); break;
+        default: finish_step(ui); break;
+    }
+    const float content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    storage->SetFloat(key, content);
+}
+
+void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+    const ButtonLook back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
+    const ButtonLook next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
+    ButtonLook finish = next;
+    finish.min_size = {210, 36};
+    const ButtonLook later{.label = kLight, .fill = kButtonFill};
+
+    const float w = ImGui::GetContentRegionAvail().x;
+    framed(kDark, kGold, ImVec2(10, 7), std::max(w - 22, 120.0f), [&] {
+        bool first = true;
+        const auto place = [&](std::string_view text, const ButtonLook& look) {
+            if (!first) same_line_if_fits(std::max(button_width(text), look.min_size.x));
+            first = false;
+        };
+        if (ui.onboarding_step > 0) {
+            place("BACK", back);
+            if (styled_button("BACK", back)) onboarding_back(ui);
+        }
+        // Read again after BACK, so a step moved back to the welcome already offers BEGIN SETUP.
+        if (ui.onboarding_step == 0) {
+            place("BEGIN SETUP", next);
+            if (styled_button("BEGIN SETUP", next)) onboarding_next(ui);
+        } else if (ui.onboarding_step < 4) {
+            place("NEXT", next);
+            if (styled_button("NEXT", next)) onboarding_next(ui);
+        } else {
+            place("FINISH & START DISPLAY", finish);
+            if (styled_button("FINISH & START DISPLAY", finish, ui.issues().empty())) finish_onboarding(ui, pending);
+        }
+        place("SET UP LATER", later);
+        const bool close = styled_button("SET UP LATER", later);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Close for now; setup will return next time");
+        if (close) onboarding_later(ui);
+    });
+}
+
+}  // namespace
+
+std::string_view theme_label(config::ThemePreset theme) {
+    for (const auto& [value, name] : kThemeNames)
+        if (value == theme) return name;
+    return kThemeNames.front().second;
+}
+
+std::vector<std::pair<std::string, std::string>> installation_summary(const config::AppConfig& config) {
+    const config::ServicesConfig& services = config.services;
+    return {
+        {"Location", config.location.name},
+        {"Calendar", config.location.israel ? "Israel" : "Diaspora"},
+        {"Language", config.ui.language == config::DisplayLanguage::english ? "English" : "Hebrew"},
+        {"Theme", std::string(theme_label(config.ui.theme))},
+        {"Tefillos", std::to_string(services.shacharis.size()) + " Shacharis, " +
+                         std::to_string(services.mincha.size()) + " Mincha, " + std::to_string(services.maariv.size()) +
+                         " Maariv"},
+        {"Weather", config.weather.enabled ? "Enabled" : "Disabled"},
+    };
+}
+
+void onboarding_back(ConfigUi& ui) {
+    if (ui.onboarding_step > 0) --ui.onboarding_step;
+    ui.error_text.reset();
+}
+
+void onboarding_next(ConfigUi& ui) {
+    if (ui.onboarding_step < 4) ++ui.onboarding_step;
+    ui.error_text.reset();
+}
+
+void onboarding_later(ConfigUi& ui) {
+    ui.open = false;
+    ui.error_text.reset();
+}
+
+void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+    config::AppConfig& config = ui.working_config;
+    const std::string_view zone = trim(ui.timezone_text);
+    config.timezone = zone.empty() ? std::nullopt : std::optional<std::string>(zone);
+    config.onboarding_completed = true;
+    if (Result<void> saved = config.save(ui.config_path); !saved) {
+        ui.error_text = "Failed to save setup: " + saved.error();
+        return;
+    }
+    pending = config;
+    ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);
+    ui.open = false;
+    ui.error_text.reset();
+}
+
+void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending) {
+    OwnerPaletteScope palette;
+    owner_masthead();
+    const float height = ImGui::GetWindowHeight();
+    step_strip(onboarding_step);
+    gap(8);
+    step_body(*this, std::max(height - 300, 160.0f));
+    if (error_text) {
+        gap(6);
+        ImGui::PushStyleColor(ImGuiCol_Text, rgba(kErrorRed));
+        wrapped_label(*error_text);
+        ImGui::PopStyleColor();
+    }
+    gap(8);
+    navigation_bar(*this, pending);
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,202 @@
+#include "app/settings/page_widgets.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/settings/owner_look.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace korvane::app::pages {
+
+namespace {
+
+const char* begin_of(std::string_view text) {
+    return text.data();
+}
+const char* end_of(std::string_view text) {
+    return text.data() + text.size();
+}
+
+// ImGui wants a NUL-terminated identity; labels here are short fixed texts.
+std::string hidden_label(std::string_view id) {
+    std::string out = "##";
+    out += id;
+    return out;
+}
+
+template <typename T>
+constexpr ImGuiDataType data_type() {
+    if constexpr (std::is_same_v<T, std::int64_t>)
+        return ImGuiDataType_S64;
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return ImGuiDataType_U64;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return ImGuiDataType_U32;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return ImGuiDataType_S32;
+    else if constexpr (std::is_same_v<T, double>)
+        return ImGuiDataType_Double;
+    else
+        static_assert(sizeof(T) == 0, "unsupported drag type");
+}
+
+}  // namespace
+
+ImVec4 rgba(std::uint32_t value) {
+    return ImVec4(static_cast<float>((value >> 24) & 0xFF) / 255.0f, static_cast<float>((value >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((value >> 8) & 0xFF) / 255.0f, static_cast<float>(value & 0xFF) / 255.0f);
+}
+
+void label(std::string_view text) {
+    ImGui::TextUnformatted(begin_of(text), end_of(text));
+}
+
+void coloured_label(std::string_view text, std::uint32_t colour) {
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(colour));
+    label(text);
+    ImGui::PopStyleColor();
+}
+
+void strong_label(std::string_view text, std::optional<std::uint32_t> colour) {
+    ImFont* bold = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()});
+    if (bold != nullptr) ImGui::PushFont(bold);
+    coloured_label(text, colour.value_or(kLight));
+    if (bold != nullptr) ImGui::PopFont();
+}
+
+void small_label(std::string_view text) {
+    const float size = std::max(ImGui::GetFontSize() - 2.0f, 8.0f);
+    ImFont* small = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::proportional, size});
+    if (small != nullptr) ImGui::PushFont(small);
+    ImGui::PushTextWrapPos(0);
+    label(text);
+    ImGui::PopTextWrapPos();
+    if (small != nullptr) ImGui::PopFont();
+}
+
+void wrapped_label(std::string_view text) {
+    ImGui::PushTextWrapPos(0);
+    label(text);
+    ImGui::PopTextWrapPos();
+}
+
+void same_line_if_fits(float width) {
+    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+    if (x + width <= right) ImGui::SameLine();
+}
+
+float button_width(std::string_view text) {
+    return ImGui::CalcTextSize(begin_of(text), end_of(text), true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
+    DarkTextScope dark;
+    if (!enabled) ImGui::BeginDisabled();
+    const std::string id(text);  // fixed button texts only: never configured text
+    const bool clicked = ImGui::Button(id.c_str(), size);
+    if (!enabled) ImGui::EndDisabled();
+    return clicked && enabled;
+}
+
+bool dark_input(std::string_view id, std::string& text, std::string_view hint, float width) {
+    DarkTextScope dark;
+    if (width > 0) ImGui::SetNextItemWidth(width);
+    const std::string hint_text(hint);
+    return ImGui::InputTextWithHint(hidden_label(id).c_str(), hint_text.c_str(), &text);
+}
+
+bool dark_multiline(std::string_view id, std::string& text, ImVec2 size, std::string_view hint) {
+    DarkTextScope dark;
+    // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
+    const bool changed = ImGui::InputTextMultiline(hidden_label(id).c_str(), &text, size);
+    if (text.empty() && !hint.empty() && !ImGui::IsItemActive()) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
+                                            ImGui::GetColorU32(ImGuiCol_TextDisabled), begin_of(hint), end_of(hint));
+    }
+    return changed;
+}
+
+template <typename T>
+bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format) {
+    const T before = value;
+    value = std::clamp(value, min, max);
+    ImGui::DragScalar(hidden_label(id).c_str(), data_type<T>(), &value, speed, &min, &max, format,
+                      ImGuiSliderFlags_AlwaysClamp);
+    return value != before;
+}
+
+template <typename T>
+bool dark_drag(std::string_view id, T& value, T min, T max, float speed, const char* format) {
+    DarkTextScope dark;
+    return drag_value(id, value, min, max, speed, format);
+}
+
+bool dark_drag_free(std::string_view id, double& value, float speed, const char* format) {
+    DarkTextScope dark;
+    return ImGui::DragScalar(hidden_label(id).c_str(), ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+}
+
+#define KORVANE_DRAG_TYPES(T)                                                    \
+    template bool drag_value<T>(std::string_view, T&, T, T, float, const char*); \
+    template bool dark_drag<T>(std::string_view, T&, T, T, float, const char*);
+KORVANE_DRAG_TYPES(std::int64_t)
+KORVANE_DRAG_TYPES(std::uint64_t)
+KORVANE_DRAG_TYPES(std::uint32_t)
+KORVANE_DRAG_TYPES(std::int32_t)
+#undef KORVANE_DRAG_TYPES
+
+void framed(std::uint32_t fill, std::uint32_t outline, ImVec2 padding, float min_width,
+            const std::function<void()>& body) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    ImDrawListSplitter layers;
+    layers.Split(draw, 2);
+    layers.SetCurrentChannel(draw, 1);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + padding.x, start.y + padding.y));
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(min_width, 0));
+    body();
+    ImGui::EndGroup();
+    const ImVec2 inner = ImGui::GetItemRectMax();
+    const ImVec2 end(std::max(inner.x, start.x + padding.x + min_width) + padding.x, inner.y + padding.y);
+    layers.SetCurrentChannel(draw, 0);
+    draw->AddRectFilled(start, end, ImGui::GetColorU32(rgba(fill)));
+    if (outline != 0) draw->AddRect(start, end, ImGui::GetColorU32(rgba(outline)));
+    layers.Merge(draw);
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
+}
+
+bool styled_button(std::string_view text, const ButtonLook& look, bool enabled) {
+    ImFont* bold =
+        look.strong ? ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()}) : nullptr;
+    if (bold != nullptr) ImGui::PushFont(bold);
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(look.label));
+    ImGui::PushStyleColor(ImGuiCol_Button, rgba(look.fill));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgba(look.outline));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline != 0 ? 1.0f : 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
+    if (!enabled) ImGui::BeginDisabled();
+    const std::string id(text);  // fixed button texts only
+    const ImVec2 fit = ImGui::CalcTextSize(id.c_str(), nullptr, true);
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const ImVec2 size(std::max(fit.x + 2 * pad.x, look.min_size.x), std::max(fit.y + 2 * pad.y, look.min_size.y));
+    const bool clicked = ImGui::Button(id.c_str(), size);
+    if (!enabled) ImGui::EndDisabled();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(3);
+    if (bold != nullptr) ImGui::PopFont();
+    return clicked && enabled;
+}
+
+void gap(float points) {
+    ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y)));
+}
+
+}  // namespace korvane::app::pages

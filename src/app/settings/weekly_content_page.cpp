@@ -1,0 +1,128 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
+#include "app/settings/page_widgets.h"
+
+namespace korvane::app {
+
+namespace {
+
+// One mispalelim box: one text field per line of its entry.
+void box_editor(std::string_view title, std::string& entry, float width) {
+    using namespace pages;
+    strong_label(title);
+    std::vector<std::string> rows = split_rows(entry);
+    ListAction action;
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        ImGui::PushID(static_cast<int>(j));
+        dark_input("row", rows[j], "Name or notice", std::max(width - 32, 120.0f));
+        ImGui::SameLine();
+        {
+            DarkTextScope dark;
+            if (ImGui::SmallButton("x")) action.remove = j;
+        }
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Remove row");
+        ImGui::PopID();
+    }
+    apply_list_action(rows, action);
+    if (dark_button("+ Add row")) rows.emplace_back();
+    entry = join_rows(rows);
+}
+
+}  // namespace
+
+std::vector<std::string> split_rows(std::string_view entry) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = entry.find('\n', start);
+        if (end == std::string_view::npos) {
+            rows.emplace_back(entry.substr(start));
+            return rows;
+        }
+        rows.emplace_back(entry.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string join_rows(const std::vector<std::string>& rows) {
+    std::string out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += rows[i];
+    }
+    return out;
+}
+
+void hold_two_entries(std::vector<std::string>& entries) {
+    entries.resize(2);
+}
+
+void manual_content_editor(std::string_view label, std::string& text) {
+    using namespace pages;
+    gap(8);
+    strong_label(label);
+    const float rows = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
+    dark_multiline(label, text, ImVec2(ImGui::GetContentRegionAvail().x, rows));
+}
+
+void ConfigUi::show_owner_weekly_content() {
+    using namespace pages;
+    owner_page_heading("Weekly names and notices",
+                       "This is the content owners are most likely to update during the week.");
+    config::ContentConfig& content = working_config.content;
+    hold_two_entries(content.mispalelim_he);
+
+    owner_section_frame("Mispallelim / yahrzeits", [&] {
+        wrapped_label("Enter one person or notice per row. The two groups match the two board boxes.");
+        const auto box = [&](const char* identity, std::string_view title, std::string& entry, float width) {
+            ImGui::PushID(identity);
+            ImGui::BeginGroup();
+            box_editor(title, entry, width);
+            ImGui::EndGroup();
+            ImGui::PopID();
+        };
+        const float w = ImGui::GetContentRegionAvail().x;
+        if (w < 640) {
+            box("weekly_names_left", "First box", content.mispalelim_he[0], w);
+            box("weekly_names_right", "Second box", content.mispalelim_he[1], w);
+        } else {
+            // Two equal columns; groups keep the boxes' identities as they are when stacked.
+            const float spacing = ImGui::GetStyle().ItemSpacing.x;
+            const float column = (w - spacing) / 2;
+            const float left = ImGui::GetCursorScreenPos().x;
+            box("weekly_names_left", "First box", content.mispalelim_he[0], column);
+            ImGui::SameLine();
+            ImGui::SetCursorScreenPos(ImVec2(left + column + spacing, ImGui::GetCursorScreenPos().y));
+            box("weekly_names_right", "Second box", content.mispalelim_he[1], column);
+        }
+    });
+
+    owner_section_frame("Ticker and bottom notice", [&] {
+        label("Scrolling ticker text");
+        const float two_rows = 2 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
+        dark_multiline("ticker_text", working_config.ticker_text, ImVec2(ImGui::CalcItemWidth(), two_rows),
+                       "Announcement or community message");
+        gap(6);
+        label("Extra note on the bottom status line");
+        dark_input("bottom_status", content.bottom_status_he, "", ImGui::GetContentRegionAvail().x);
+        small_label("Seasonal prayer text is generated automatically; use this only for an additional note.");
+    });
+
+    if (ImGui::CollapsingHeader("Manual fallback content")) {
+        wrapped_label(
+            "Normally these panels are populated by the offline daily dataset. Text entered here is used only when "
+            "daily data is unavailable.");
+        manual_content_editor("Daily learning (Hebrew)", content.shiurei_limud_he);
+        manual_content_editor("Jewish History (Hebrew)", content.jewish_history_he);
+        manual_content_editor("Hayom Yom (Hebrew)", content.hayom_yom_he);
+        manual_content_editor("Hayom Yom (English)", content.hayom_yom_en);
+    }
+}
+
+}  // namespace korvane::app

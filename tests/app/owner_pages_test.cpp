@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/page_driver.h"
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
+
+namespace korvane::app {
+namespace {
+
+using config::ClassItem;
+
+TEST(ListAction, SwapWinsOverRemovalAndNothingLeavesTheList) {
+    struct Case {
+        ListAction action;
+        std::vector<int> after;
+    };
+    const std::vector<Case> cases{
+        {{}, {1, 2, 3}},
+        {{.remove = 1}, {1, 3}},
+        {{.swap = std::pair<std::size_t, std::size_t>{0, 1}}, {2, 1, 3}},
+        {{.remove = 2, .swap = std::pair<std::size_t, std::size_t>{2, 1}}, {1, 3, 2}},
+        {{.remove = 7}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> list{1, 2, 3};
+        apply_list_action(list, c.action);
+        EXPECT_EQ(list, c.after);
+    }
+}
+
+TEST(ShiurimPage, ListActionsMoveRemoveAndAdd) {
+    ConfigUi ui;
+    auto& items = ui.working_config.classes.items;
+    items = {{"06:15", "a"}, {"07:05", "b"}, {"20:00", "c"}};
+    PageDriver page([&] { ui.show_owner_shiurim(); });
+
+    page.click({"owner_shiur", 0, "Move down"});
+    EXPECT_EQ(items, (std::vector<ClassItem>{{"07:05", "b"}, {"06:15", "a"}, {"20:00", "c"}}));
+    page.click({"owner_shiur", 2, "Move up"});
+    EXPECT_EQ(items, (std::vector<ClassItem>{{"07:05", "b"}, {"20:00", "c"}, {"06:15", "a"}}));
+    // The ends of the list: disabled buttons change nothing.
+    page.click({"owner_shiur", 0, "Move up"});
+    page.click({"owner_shiur", 2, "Move down"});
+    EXPECT_EQ(items.front().label_he, "b");
+    EXPECT_EQ(items.back().label_he, "a");
+
+    for (int i = 0; i < 3; ++i) page.click({"owner_shiur", 0, "Remove"});
+    EXPECT_TRUE(items.empty());
+    page.click({"+ Add shiur"});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], (ClassItem{"19:00", "\u05E9\u05D9\u05E2\u05D5\u05E8"}));
+    EXPECT_EQ(clock_time_view(items[0].time), (ClockTimeView{7, 0, true}));
+
+    page.choose({"owner_shiur", 0, "time", "##hour"}, "8");
+    EXPECT_EQ(items[0].time, "20:00");
+}
+
+TEST(ShiurimPage, TimeAsWrittenInTheFileStaysUntilChanged) {
+    ConfigUi ui;
+    ui.working_config.classes.items = {{"7:30", "x"}};
+    PageDriver page([&] { ui.show_owner_shiurim(); });
+    page.frame();
+    EXPECT_EQ(ui.working_config.classes.items[0].time, "7:30");
+}
+
+TEST(WeeklyContent, RowsSplitAndJoinByteForByte) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"", {""}},
+        {"a\nb", {"a", "b"}},
+        {"a\n", {"a", ""}},
+        {"\n\n", {"", "", ""}},
+        {"a\r\n b \r\n", {"a\r", " b \r", ""}},
+    };
+    for (const auto& [entry, rows] : cases) {
+        EXPECT_EQ(split_rows(entry), rows);
+        EXPECT_EQ(join_rows(rows), entry);
+    }
+}
+
+TEST(WeeklyContent, PageHoldsExactlyTwoEntries) {
+    for (const std::vector<std::string>& before :
+         {std::vector<std::string>{}, {"one"}, {"a", "b", "c"}, {"a", "b", "c", "d"}}) {
+        ConfigUi ui;
+        ui.working_config.content.mispalelim_he = before;
+        PageDriver page([&] { ui.show_owner_weekly_content(); });
+        const auto& after = ui.working_config.content.mispalelim_he;
+        ASSERT_EQ(after.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(after[i], i < before.size() ? before[i] : "");
+    }
+}
+
+TEST(WeeklyContent, BoxRowsAreAddedAndRemovedSideBySideOrStacked) {
+    for (float width : {1400.0f, 600.0f}) {
+        ConfigUi ui;
+        auto& entries = ui.working_config.content.mispalelim_he;
+        entries = {"", "a\nb\nc"};
+        PageDriver page([&] { ui.show_owner_weekly_content(); }, ImVec2(width, 3000));
+
+        page.click({"weekly_names_left", 0, "x"});  // the only, empty row of an empty entry
+        EXPECT_EQ(entries[0], "");
+        page.click({"weekly_names_right", 1, "x"});
+        EXPECT_EQ(entries[1], "a\nc");
+        page.click({"weekly_names_right", "+ Add row"});
+        EXPECT_EQ(entries[1], "a\nc\n");
+        page.click({"weekly_names_left", "+ Add row"});
+        EXPECT_EQ(entries[0], "\n");
+        EXPECT_EQ(entries.size(), 2u);
+    }
+}
+
+struct FakeZipService {
+    std::vector<std::string> asked;
+    ZipLookupStarter starter() {
+        return [this](std::string zip) {
+            asked.push_back(zip);
+            return oneshot_channel<Result<ZipLookupResult>>().second;
+        };
+    }
+};
+
+TEST(LocationPage, FindLocationChecksTheZipBeforeLookingItUp) {
+    struct Case {
+        const char* typed;
+        std::optional<std::string> looked_up;
+    };
+    const std::vector<Case> cases{
+        {"11213-1234", "11213"}, {" 11 213 ", "11213"}, {"1121", std::nullopt}, {"abcde", std::nullopt}};
+    for (const Case& c : cases) {
+        FakeZipService service;
+        ConfigUi ui;
+        ui.working_config.location.zip_code = c.typed;
+        request_zip_lookup(ui, service.starter());
+        EXPECT_EQ(ui.working_config.location.zip_code, c.typed);  // unchanged until the answer
+        if (c.looked_up) {
+            EXPECT_EQ(service.asked, std::vector<std::string>{*c.looked_up});
+            EXPECT_TRUE(ui.zip_lookup_pending);
+            EXPECT_TRUE(ui.zip_lookup_rx.has_value());
+            EXPECT_EQ(ui.zip_status, "Looking up ZIP...");
+        } else {
+            EXPECT_TRUE(service.asked.empty());
+            EXPECT_FALSE(ui.zip_lookup_pending);
+            EXPECT_FALSE(ui.zip_lookup_rx.has_value());
+            EXPECT_EQ(ui.zip_status, "Enter a valid 5-digit US ZIP code.");
+        }
+    }
+}
+
+TEST(LocationPage, ButtonStartsOneLookupAtATime) {
+    FakeZipService service;
+    ConfigUi ui;
+    ui.working_config.location.zip_code = "11213";
+    PageDriver page([&] { draw_location_page(ui, service.starter()); });
+    page.click({"find_location", "###find"});
+    page.click({"find_location", "###find"});  // now "Looking up..." and disabled
+    EXPECT_EQ(service.asked, std::vector<std::string>{"11213"});
+    EXPECT_TRUE(ui.zip_lookup_pending);
+}
+
+TEST(LocationPage, WeatherFieldsArePulledIntoRangeOnlyWhileShown) {
+    for (bool enabled : {true, false}) {
+        ConfigUi ui;
+        auto& weather = ui.working_config.weather;
+        weather.enabled = enabled;
+        weather.refresh_minutes = 1;
+        weather.max_periods = 30;
+        FakeZipService service;
+        PageDriver page([&] { draw_location_page(ui, service.starter()); });
+        EXPECT_EQ(weather.refresh_minutes, enabled ? 5u : 1u);
+        EXPECT_EQ(weather.max_periods, enabled ? 20u : 30u);
+        if (enabled) {
+            page.click({"Show weather in the ticker"});
+            EXPECT_FALSE(weather.enabled);
+        }
+    }
+}
+
+TEST(AppearancePage, SchemeButtonsSetTheTheme) {
+    ConfigUi ui;
+    PageDriver page([&] { draw_appearance_page(ui, [] { return std::nullopt; }); });
+    page.click({static_cast<int>(config::ThemePreset::forest), "###scheme"});
+    EXPECT_EQ(ui.working_config.ui.theme, config::ThemePreset::forest);
+    page.choose({"##language"}, "English");
+    EXPECT_EQ(ui.working_config.ui.language, config::DisplayLanguage::english);
+}
+
+TEST(AppearancePage, ImageFieldsNeverStoreAnEmptyPath) {
+    std::optional<std::string> picked;
+    ConfigUi ui;
+    auto& branding = ui.working_config.branding;
+    PageDriver page([&] { draw_appearance_page(ui, [&] { return picked; }); });
+    EXPECT_FALSE(branding.logo_image.has_value());  // shown empty, stored absent
+
+    page.click({"owner_logo", "Clear"});
+    EXPECT_FALSE(branding.logo_image.has_value());
+    page.click({"owner_logo", "Choose image"});  // cancelled
+    EXPECT_FALSE(branding.logo_image.has_value());
+    picked = "assets/logos/shul.png";
+    page.click({"owner_background", "Choose image"});
+    EXPECT_EQ(branding.background_image, "assets/logos/shul.png");
+    EXPECT_FALSE(branding.logo_image.has_value());
+
+    branding.background_image = "";  // the owner deleted the typed path
+    page.frame();
+    EXPECT_FALSE(branding.background_image.has_value());
+}
+
+TEST(AppearancePage, ScrollSpeedOutsideTheSliderIsKeptUntilMoved) {
+    ConfigUi ui;
+    ui.working_config.ui.scroll_speed_multiplier = 3.0f;
+    PageDriver page([&] { draw_appearance_page(ui, [] { return std::nullopt; }); });
+    page.frame();
+    EXPECT_EQ(ui.working_config.ui.scroll_speed_multiplier, 3.0f);
+}
+
+}  // namespace
+}  // namespace korvane::app
