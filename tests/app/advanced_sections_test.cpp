@@ -144,6 +144,18 @@ TEST(AdvancedNumberRows, StoredValuesAreClampedWhenDrawn) {
 
 #undef NUMBER_ROW
 
+// Typing a number outside the range stores the nearest bound as it is typed.
+TEST(AdvancedNumberRows, TypedValuesAreClamped) {
+    SectionDriver driver;
+    driver.draw(&ConfigUi::show_advanced_location);
+    driver.type({"##Latitude:"}, "95", &ConfigUi::show_advanced_location);
+    EXPECT_EQ(driver.ui.working_config.location.latitude, 90.0);
+
+    driver.draw(&ConfigUi::show_advanced_experimental);
+    driver.type({"##Queue:"}, "12", &ConfigUi::show_advanced_experimental);
+    EXPECT_EQ(driver.ui.working_config.experimental.native_inline_queue, 8u);
+}
+
 // Sections write only what the owner changes: drawing every body over a document full of text
 // that would be a format directive, if user text ever reached ImGui as one, leaves it as it was
 // (the yahrzeit list is the one key a section reshapes on sight).
