@@ -45,11 +45,12 @@ bool number_field(std::string_view label_text, T& value, const NumberSpec<T>& sp
     ImGui::SameLine();
     if (width > 0) ImGui::SetNextItemWidth(width);
     // Fine drags need as many decimals as one step of the pointer moves, or the shown value
-    // would stand still while the stored one changes.
+    // would stand still while the stored one changes (0.0001 as a float is a hair below it, hence
+    // the tolerance).
     char format[16] = "";
     if constexpr (std::is_floating_point_v<T>) {
         int decimals = 3;
-        if (spec.speed > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(spec.speed))), 3, 9);
+        if (spec.speed > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(spec.speed) - 1e-6)), 3, 9);
         std::snprintf(format, sizeof format, "%%.%df", decimals);
     }
     const T* min = spec.min ? &*spec.min : nullptr;
