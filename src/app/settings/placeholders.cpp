@@ -15,19 +15,6 @@ void ConfigUi::begin_qr_import(config::PaymentMethod, std::string_view) {}
 void ConfigUi::show_owner_donations() {}
 void ConfigUi::show_advanced_branding() {}
 // advanced
-void ConfigUi::show_advanced_location() {}
-void ConfigUi::show_advanced_zip_row() {}
-void ConfigUi::show_advanced_zmanim() {}
-void ConfigUi::show_advanced_tefillos() {}
-void ConfigUi::show_advanced_classes() {}
-void ConfigUi::show_advanced_ui() {}
-void ConfigUi::show_advanced_alerts() {}
-void ConfigUi::show_advanced_experimental() {}
-void ConfigUi::show_advanced_content() {}
-void ConfigUi::show_advanced_overrides() {}
-void ConfigUi::show_advanced_datasets() {}
-void ConfigUi::show_advanced_weather() {}
-void ConfigUi::show_advanced_other() {}
 // remote
 void ConfigUi::show_owner_remote() {}
 
