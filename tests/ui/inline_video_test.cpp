@@ -72,8 +72,11 @@ TEST(InlineVideoState, SettingsAreClampedAndMakeTheKey) {
     native_inline_video_reset_if_changed(p.state, "k1");
     const std::string name = p.state.texture_name;
     EXPECT_EQ(name, fmt::format("native_inline_video_{:x}", inline_video_key_hash("k1")));
-    EXPECT_NE(inline_video_key_hash("k1"), inline_video_key_hash("k2"));
-    EXPECT_NE(inline_video_key_hash(""), inline_video_key_hash("\xFF"));
+    // SipHash-1-3, zero keys, over the bytes and 0xFF: the values of a reference implementation.
+    EXPECT_EQ(inline_video_key_hash("k1"), 0xe152438f776c599bULL);
+    EXPECT_EQ(inline_video_key_hash(""), 0x30406ea523c53defULL);
+    EXPECT_EQ(inline_video_key_hash("https://a.test/x|streamvu_direct_hls|muted|fps:12|w:960|q:6|qsz:2|rms:33"),
+              0xb7f4423311b4efb4ULL);
 }
 
 TEST(InlineVideoState, BackOffGrowsToFiveMinutesAndTheCountSaturates) {
@@ -254,6 +257,46 @@ TEST(InlineVideoPanel, PlaysFramesAndRestartsWhenASettingChanges) {
     const std::string pids = programs.read("pids");
     const pid_t second = std::stoi(pids.substr(pids.find('\n') + 1));
     EXPECT_TRUE(eventually([&] { return gone(second); }));
+}
+
+// Clicks at `at`: pressed in one frame, released in the next (when an ImGui button fires).
+void click(HeadlessContext& ui, ImVec2 at, const std::function<void(Rect)>& draw) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    ui.frame(draw);
+    io.MouseDown[0] = true;
+    ui.frame(draw);
+    io.MouseDown[0] = false;
+    ui.frame(draw);
+}
+
+TEST(InlineVideoPanel, RetryAndOpenButtons) {
+    FakePrograms programs;  // no ffmpeg; xdg-open records its arguments
+    programs.install_recorder("xdg-open");
+    HeadlessContext ui;
+    Player p;
+    config::ExperimentalConfig e;
+    const WebEmbedRequest request{.title = "LIVE STREAM", .address = "https://example.test/page", .english = true};
+    Rect open_button;
+    auto draw = [&](Rect area) {
+        web_embed_panel(area, palette(config::ThemePreset::heritage), 1, p.state, request, e);
+        open_button = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};  // the last item drawn
+    };
+    ui.frame(draw);
+    ASSERT_GT(open_button.width(), 10);
+    p.state.retry_attempts = 3;
+    p.state.started = true;
+
+    // Retry inline sits left of Open external on the same row.
+    click(ui, {open_button.min.x - 12, (open_button.min.y + open_button.max.y) / 2}, draw);
+    EXPECT_EQ(p.state.retry_attempts, 1u);  // reset, then this failure
+    EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+    EXPECT_EQ(p.state.last_error, "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg");
+
+    click(ui, {(open_button.min.x + open_button.max.x) / 2, (open_button.min.y + open_button.max.y) / 2}, draw);
+    EXPECT_EQ(p.state.status, "Opened in system browser");
+    EXPECT_EQ(p.state.last_error, std::nullopt);
+    EXPECT_EQ(programs.recorded_args("xdg-open"), std::vector<std::string>{"https://example.test/page"});
 }
 
 TEST(InlineVideoPanel, ExternalOpenOutcomes) {
