@@ -179,7 +179,7 @@ TEST(InlineWorker, LiveFramesThenStopKillsAndReapsTheDecoder) {
     EXPECT_EQ(run.rx.try_recv().status, RecvStatus::disconnected);
 }
 
-TEST(InlineWorker, FullChannelDropsFramesAndDroppedPanelEndsTheAttempt) {
+TEST(InlineWorker, FullChannelDropsFramesAndAClosedStopChannelEndsTheAttempt) {
     FakePrograms programs;
     std::string frames;
     for (int i = 0; i < 6; ++i) frames += make_jpeg(8, 8);
@@ -233,6 +233,29 @@ TEST(InlineWorker, DecoderEndingsAndAMissingDecoder) {
         EXPECT_EQ(drain(run.rx), c.messages) << c.name;
         EXPECT_EQ(run.rx.try_recv().status, RecvStatus::disconnected) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace korvane::ui
+
+namespace korvane::ui {
+namespace {
+
+TEST(InlineWorker, StopDuringResolutionStartsNoDecoder) {
+    FakePrograms programs;
+    const std::string gate = programs.file("gate").string(), waiting = programs.file("waiting").string();
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\ntouch '" + waiting + "'\nwhile [ ! -e '" + gate +
+                                   "' ]; do sleep 0.01; done\necho https://cdn.test/a.m3u8\n");
+    programs.install("ffmpeg", "touch '" + programs.file("started").string() + "'\nexec sleep 600\n");
+    auto [tx, rx] = stream_channel<InlineVideoMsg>(2);
+    auto [stop_tx, stop_rx] = stop_channel();
+    native_inline_video_start_worker(std::move(tx), std::move(stop_rx), "https://youtu.be/abc", InlineVideoSettings{},
+                                     config::WebEmbedKind::iframe);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(waiting); }));
+    ASSERT_EQ(stop_tx.try_send(StopSignal{}), SendStatus::sent);
+    programs.write("gate", "");
+    ASSERT_TRUE(eventually([&] { return rx.try_recv().status == RecvStatus::disconnected; }));
+    EXPECT_FALSE(std::filesystem::exists(programs.file("started")));
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std
             send_once(frames, InlineVideoError{resolved.error()});
             return;
         }
+        // Resolution may take seconds; a panel that stopped meanwhile gets no decoder started.
+        if (stop.try_recv().status != RecvStatus::empty) return;
         run_inline_ffmpeg_worker(*resolved, std::move(frames), std::move(stop), settings);
     });
 }
