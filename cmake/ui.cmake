@@ -6,4 +6,5 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 korvane_module(ui
   DEPS korvane_text korvane_data korvane_config korvane_platform PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::GL
-       ${CMAKE_DL_LIBS})
+       ${CMAKE_DL_LIBS}
+  TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG)

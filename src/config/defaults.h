@@ -30,6 +30,16 @@ inline constexpr std::string_view kotel_player_url = "https://kotel.cam.test/pla
 inline constexpr std::string_view kotel_player_mark = "kotel.cam.test/player";
 inline constexpr std::string_view kotel_playlist_path = "live_kotel3_abr/playlist.m3u8";
 inline constexpr std::string_view retired_kotel_stream_id = "x7kq2pl9wz4";
+// The Kotel camera's HLS playlist that inline playback and the external players open.
+inline constexpr std::string_view kotel_stream_url = "https://kotel.cam.test/live_kotel3_abr/playlist.m3u8";
+
+// The streaming platform's views service answering "/links/ID.json" and "/players/ID.json":
+// scheme and host, no trailing slash.
+inline constexpr std::string_view streamvu_views_origin = "https://views.streamvu.test";
+
+// The video site's hosts whose page addresses are resolved by yt-dlp, each with its "/".
+inline constexpr std::string_view video_site_host_mark = "youtube.com/";
+inline constexpr std::string_view video_site_short_host_mark = "youtu.be/";
 
 // Payment providers' public web domains (lower-case ASCII).
 inline constexpr std::string_view cash_app_domain = "cash.app";

@@ -13,6 +13,7 @@
 #include "ui/justify.h"
 #include "ui/rich_html.h"
 #include "ui/scroll_state.h"
+#include "ui/video/inline_video.h"
 
 namespace korvane::ui {
 
@@ -63,6 +64,8 @@ struct UiState {
     JustifyCache hayom_yom_en_justify;
     JustifyCache jewish_history_justify;
     RichHtmlCache history_rich_cache;
+    // The live-stream panel's player; dropping it stops a running stream.
+    NativeInlineVideoState inline_video;
 };
 
 // Draws the whole board for one frame from its inputs alone, in a full-window panel of the

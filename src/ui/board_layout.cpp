@@ -139,8 +139,8 @@ BoardLayout plan_board(ImVec2 window, const data::DisplayData& data, const Board
         add_cells(out, BoardRow::middle, out.middle, sizes, kinds, gap, lang);
         out.slots[first].replaces = PanelKind::jewish_history;
         out.slots[first + 2].replaces = PanelKind::hayom_yom_en;
-        // The English panel's donation replacement always speaks English.
-        if (right == PanelKind::payment) out.slots[first + 2].language = DisplayLanguage::english;
+        // The English panel's replacements, donation or live stream, always speak English.
+        if (right != PanelKind::hayom_yom_en) out.slots[first + 2].language = DisplayLanguage::english;
     }
 
     // Optional row: one equal cell per shown panel, Daily Thought first.

@@ -14,6 +14,7 @@
 #include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
 #include "ui/toolkit/text.h"
+#include "ui/video/inline_video.h"
 
 namespace korvane::ui {
 
@@ -124,11 +125,14 @@ void headed_panel(Rect area, const PanelContext& ctx, std::string_view title, Di
 }
 
 void web_embed_panel(Rect area, const PanelContext& ctx, const Slot& slot) {
-    // Until the inline video exists, the slot keeps the panel the stream would replace.
-    Slot replaced = slot;
-    replaced.kind = slot.replaces == PanelKind::live_stream ? PanelKind::jewish_history : slot.replaces;
-    replaced.rect = area;
-    draw_panel(replaced, ctx);
+    const auto& exp = ctx.inputs.experimental;
+    const WebEmbedRequest request{.title = live_stream_title(exp.web_embed_url, slot.language),
+                                  .address = exp.web_embed_url,
+                                  .kind = exp.web_embed_kind,
+                                  .autoplay = exp.web_embed_autoplay,
+                                  .muted = exp.web_embed_muted,
+                                  .english = slot.language == DisplayLanguage::english};
+    web_embed_panel(area, ctx.palette, ctx.scale, ctx.ui_state.inline_video, request, exp);
 }
 
 void center_lists_panel(Rect area, const PanelContext& ctx) {

@@ -303,6 +303,7 @@ TEST(BoardCells, StreamsKeepWhatTheyReplaceAndTheEnglishDonationSpeaksEnglish) {
     b.experimental.web_embed_enabled = true;
     b.experimental.web_embed_replace = WebEmbedReplacePanel::hayom_yom_english;
     EXPECT_EQ(slot(b.plan(), BoardRow::middle, 2).replaces, PanelKind::hayom_yom_en);
+    EXPECT_EQ(slot(b.plan(), BoardRow::middle, 2).language, DisplayLanguage::english);  // on a Hebrew board
     b.experimental.web_embed_replace = WebEmbedReplacePanel::jewish_history;
     EXPECT_EQ(slot(b.plan(), BoardRow::middle, 0).replaces, PanelKind::jewish_history);
     b.experimental.web_embed_replace = WebEmbedReplacePanel::hayom_yom_hebrew;

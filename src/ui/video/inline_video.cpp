@@ -1,0 +1,354 @@
+#include "ui/video/inline_video.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/unicode.h"
+#include "platform/process.h"
+#include "text/visual.h"
+#include "ui/panels/framed.h"
+#include "ui/toolkit/text.h"
+#include "ui/video/external.h"
+
+namespace korvane::ui {
+
+namespace {
+
+using config::WebEmbedKind;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kFfmpegMissing = "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg";
+constexpr Rgba kErrorRed{0xFF, 0x80, 0x80, 0xFF};
+constexpr Rgba kBlack{0, 0, 0, 0xFF};
+
+class GlVideoTextures final : public VideoTextureStore {
+public:
+    std::optional<VideoTexture> create(std::string_view, const InlineVideoFrame& frame) override {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        if (id == 0) return std::nullopt;
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        VideoTexture texture{reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)), 0, 0};
+        update(texture, frame);
+        return texture;
+    }
+
+    void update(VideoTexture& texture, const InlineVideoFrame& frame) override {
+        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const auto w = static_cast<GLsizei>(frame.width), h = static_cast<GLsizei>(frame.height);
+        if (texture.width == frame.width && texture.height == frame.height)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        texture.width = frame.width;
+        texture.height = frame.height;
+    }
+
+    void free(const VideoTexture& texture) override {
+        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
+        glDeleteTextures(1, &id);
+    }
+};
+
+void drop_texture(NativeInlineVideoState& state) {
+    if (state.texture && state.textures) state.textures->free(*state.texture);
+    state.texture.reset();
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) {
+    return std::rotl(x, b);
+}
+
+struct SipState {
+    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
+                  v3 = 0x7465646279746573ULL;
+    void round() {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    }
+    void compress(std::uint64_t m) {
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+};
+
+template <class T>
+T clamp_to(std::uint64_t value, std::uint64_t low, std::uint64_t high) {
+    return static_cast<T>(std::clamp<std::uint64_t>(value, low, high));
+}
+
+std::string_view by_language(bool english, std::string_view hebrew, std::string_view english_text) {
+    return english ? english_text : hebrew;
+}
+
+}  // namespace
+
+std::shared_ptr<VideoTextureStore> gl_video_textures() {
+    static const auto store = std::make_shared<GlVideoTextures>();
+    return store;
+}
+
+NativeInlineVideoState::~NativeInlineVideoState() {
+    stop_tx.reset();
+    frames_rx.reset();
+    drop_texture(*this);
+}
+
+InlineVideoSettings inline_video_settings(const config::ExperimentalConfig& e) {
+    return {.fps = clamp_to<std::uint32_t>(e.native_inline_fps, 1, 30),
+            .max_width = clamp_to<std::uint32_t>(e.native_inline_max_width, 320, 1920),
+            .jpeg_quality = clamp_to<std::uint8_t>(e.native_inline_jpeg_quality, 2, 31),
+            .queue = clamp_to<std::size_t>(e.native_inline_queue, 1, 8),
+            .repaint_ms = clamp_to<std::uint64_t>(e.native_inline_repaint_ms, 16, 500)};
+}
+
+std::string inline_video_key(std::string_view address, WebEmbedKind kind, bool muted, const InlineVideoSettings& s) {
+    return fmt::format("{}|{}|{}|fps:{}|w:{}|q:{}|qsz:{}|rms:{}", address,
+                       kind == WebEmbedKind::streamvu_direct_hls ? "streamvu_direct_hls" : "iframe",
+                       muted ? "muted" : "unmuted", s.fps, s.max_width, static_cast<unsigned>(s.jpeg_quality), s.queue,
+                       s.repaint_ms);
+}
+
+std::uint64_t inline_video_key_hash(std::string_view key) {
+    std::string bytes(key);
+    bytes.push_back('\xFF');
+    SipState s;
+    const std::size_t whole = bytes.size() / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 7; b >= 0; --b) m = (m << 8) | static_cast<std::uint8_t>(bytes[i + b]);
+        s.compress(m);
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(bytes.size()) << 56;
+    for (std::size_t i = whole; i < bytes.size(); ++i)
+        last |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[i])) << (8 * (i - whole));
+    s.compress(last);
+    s.v2 ^= 0xff;
+    for (int i = 0; i < 3; ++i) s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+std::chrono::seconds inline_video_retry_delay(std::uint32_t attempts) {
+    const std::uint32_t exponent = std::min<std::uint32_t>(attempts == 0 ? 0 : attempts - 1, 5);
+    return std::chrono::seconds(std::min<std::uint64_t>(10ULL << exponent, 300));
+}
+
+std::optional<std::chrono::milliseconds> inline_video_repaint_after(const NativeInlineVideoState& state,
+                                                                    const InlineVideoSettings& settings,
+                                                                    VideoClock::time_point now) {
+    if (state.playing) return std::chrono::milliseconds(settings.repaint_ms);
+    if (!state.retry_at) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*state.retry_at - now);
+    return std::clamp<std::chrono::milliseconds>(left, 0ms, 1000ms);
+}
+
+void native_inline_video_stop(NativeInlineVideoState& state) {
+    if (state.stop_tx) {
+        (void)state.stop_tx->try_send(StopSignal{});
+        state.stop_tx.reset();
+    }
+    state.frames_rx.reset();
+    state.playing = false;
+    drop_texture(state);
+    state.retry_at.reset();
+}
+
+void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::string_view key) {
+    if (key == state.settings_key) return;
+    native_inline_video_stop(state);
+    state.settings_key = std::string(key);
+    state.started = false;
+    state.texture_name = fmt::format("native_inline_video_{:x}", inline_video_key_hash(key));
+    state.status.reset();
+    state.last_error.reset();
+    state.retry_at.reset();
+    state.retry_attempts = 0;
+}
+
+void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error) {
+    state.playing = false;
+    state.frames_rx.reset();
+    state.stop_tx.reset();
+    if (state.retry_attempts != std::numeric_limits<std::uint32_t>::max()) ++state.retry_attempts;
+    const auto delay = inline_video_retry_delay(state.retry_attempts);
+    log::get("korvane::ui")
+        ->warn("inline video unavailable; retry scheduled retry_seconds={} error={}", delay.count(), error);
+    state.retry_at = VideoClock::now() + delay;
+    state.status = fmt::format("Inline stream: reconnecting in {}s", delay.count());
+    state.last_error = std::move(error);
+}
+
+std::optional<std::string> native_inline_video_start_if_needed(NativeInlineVideoState& state, std::string_view address,
+                                                               WebEmbedKind kind, bool,
+                                                               const InlineVideoSettings& settings, bool force) {
+    if (!force && state.playing) return std::nullopt;
+    if (state.started && !force) {
+        if (!state.retry_at || VideoClock::now() < *state.retry_at) return state.last_error;
+        state.started = false;
+        state.retry_at.reset();
+    }
+    if (force) {
+        native_inline_video_stop(state);
+        state.started = false;
+        state.retry_attempts = 0;
+    }
+    state.started = true;
+
+    // Blocks the frame for as long as "ffmpeg -version" takes; it is quick.
+    auto probe = platform::spawn("ffmpeg", {"-version"});
+    auto probed = probe ? probe->wait() : Result<platform::ExitStatus>(std::unexpected(probe.error()));
+    if (!probed || !probed->success()) {
+        native_inline_video_schedule_retry(state, std::string(kFfmpegMissing));
+        return std::string(kFfmpegMissing);
+    }
+
+    auto [frames_tx, frames_rx] = stream_channel<InlineVideoMsg>(settings.queue);
+    auto [stop_tx, stop_rx] = stop_channel();
+    native_inline_video_start_worker(std::move(frames_tx), std::move(stop_rx), std::string(address), settings, kind);
+    state.frames_rx = std::move(frames_rx);
+    state.stop_tx = std::move(stop_tx);
+    state.playing = true;
+    state.last_error.reset();
+    state.retry_at.reset();
+    state.status = "Inline stream: resolving\u2026";
+    return std::nullopt;
+}
+
+void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
+    if (!state.frames_rx) return;
+    std::optional<InlineVideoFrame> newest;
+    bool closed = false;
+    for (;;) {
+        auto got = state.frames_rx->try_recv();
+        if (got.status == RecvStatus::empty) break;
+        if (got.status == RecvStatus::disconnected) {
+            closed = true;
+            break;
+        }
+        if (auto* frame = std::get_if<InlineVideoFrame>(&*got.value))
+            newest = std::move(*frame);
+        else if (auto* status = std::get_if<InlineVideoStatus>(&*got.value))
+            state.status = std::move(status->text);
+        else if (auto* error = std::get_if<InlineVideoError>(&*got.value))
+            state.last_error = std::move(error->text);
+    }
+    // A frame whose pixels do not match its size is not uploaded: the GPU would read past them.
+    if (newest && newest->width > 0 && newest->height > 0 &&
+        newest->rgba.size() == newest->width * newest->height * 4) {
+        if (!state.texture) {
+            if (state.textures) state.texture = state.textures->create(state.texture_name, *newest);
+        } else {
+            state.textures->update(*state.texture, *newest);
+        }
+        state.last_error.reset();
+        state.retry_at.reset();
+        state.retry_attempts = 0;
+    }
+    if (closed) native_inline_video_schedule_retry(state, state.last_error.value_or("Inline stream ended"));
+}
+
+bool native_inline_video_paint(Rect area, NativeInlineVideoState& state) {
+    if (!state.texture) return false;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(area.min, area.max, to_imgui(kBlack), 0.0f);
+    const auto tw = static_cast<float>(state.texture->width), th = static_cast<float>(state.texture->height);
+    if (tw > 0 && th > 0) {
+        const float scale = std::max(std::min(area.width() / tw, area.height() / th), 0.01f);
+        const ImVec2 size{tw * scale, th * scale};
+        const ImVec2 centre{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
+        const ImVec2 min{centre.x - size.x / 2, centre.y - size.y / 2};
+        draw->AddImage(state.texture->id, min, {min.x + size.x, min.y + size.y}, {0, 0}, {1, 1}, to_imgui(kWhite));
+    }
+    ImGui::SetCursorScreenPos(area.min);
+    ImGui::Dummy({std::max(area.width(), 0.0f), std::max(area.height(), 0.0f)});
+    return true;
+}
+
+void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome) {
+    if (outcome) {
+        state.status = *outcome;
+        state.last_error.reset();
+    } else {
+        state.last_error = outcome.error();
+    }
+}
+
+void web_embed_panel(Rect area, const ThemePalette& palette, float scale, NativeInlineVideoState& state,
+                     const WebEmbedRequest& request, const config::ExperimentalConfig& experimental) {
+    framed_panel(area, palette, scale, request.title, [&](Rect body) {
+        const bool english = request.english;
+        auto text_line = [&](float y, std::string_view text, Rgba colour) {
+            const Rect r = label({{body.min.x, y}, {body.max.x, std::max(body.max.y, y)}}, text,
+                                 {.font = {FontFamily::proportional, 14 * scale},
+                                  .colour = colour,
+                                  .align = english ? HAlign::left : HAlign::right,
+                                  .overflow = Overflow::wrap});
+            return r.max.y + 4 * scale;
+        };
+
+        const std::string_view address = trim(request.address);
+        if (address.empty()) {
+            state.repaint_after.reset();
+            text_line(body.min.y, by_language(english, "הגדר כתובת URL בהגדרות", "Set an embed URL in Settings."),
+                      palette[8]);
+            return;
+        }
+        const InlineVideoSettings settings = inline_video_settings(experimental);
+        native_inline_video_reset_if_changed(state, inline_video_key(address, request.kind, request.muted, settings));
+        if (request.autoplay)
+            (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, false);
+        native_inline_video_pump(body, state);
+        state.repaint_after = inline_video_repaint_after(state, settings, VideoClock::now());
+        if (native_inline_video_paint(body, state)) return;
+
+        float y = text_line(body.min.y,
+                            by_language(english, "שידור פנימי זמין באובונטו עם ffmpeg (נפתח בתוך הפאנל)",
+                                        "Inline video is available on Ubuntu with ffmpeg (inside this panel)."),
+                            palette[8]);
+        const std::string retry = text::visual(by_language(english, "נסה שוב פנימי", "Retry inline")) + "##retry";
+        const std::string open = text::visual(by_language(english, "פתח חיצוני", "Open external")) + "##open";
+        ImGui::SetCursorScreenPos({body.min.x, y});
+        const bool retry_pressed = ImGui::Button(retry.c_str());
+        ImGui::SameLine();
+        const bool open_pressed = ImGui::Button(open.c_str());
+        y = ImGui::GetItemRectMax().y + 4 * scale;
+        if (state.status) y = text_line(y, *state.status, palette[8]);
+        if (state.last_error)
+            text_line(y, std::string(by_language(english, "שגיאה בפתיחה", "Open failed")) + ": " + *state.last_error,
+                      kErrorRed);
+
+        if (retry_pressed)
+            (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, true);
+        if (open_pressed) apply_external_open(state, launch_native_embed(address, request.kind, request.muted));
+    });
+}
+
+}  // namespace korvane::ui

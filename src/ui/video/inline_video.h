@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "config/presentation_sections.h"
+#include "core/result.h"
+#include "ui/theme.h"
+#include "ui/toolkit/layout.h"
+#include "ui/video/worker.h"
+
+// The live-stream panel: the newest decoded frame of the stream, or while there is none an
+// explanation, the Retry and Open buttons and the status and error lines; behind it the player
+// state that starts, drains, retries and stops the decoding worker.
+namespace korvane::ui {
+
+using VideoClock = std::chrono::steady_clock;
+
+struct VideoTexture {
+    ImTextureID id = nullptr;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    bool operator==(const VideoTexture&) const = default;
+};
+
+// Where frames become GPU textures; the panel's tests put a recording stand-in here.
+class VideoTextureStore {
+public:
+    virtual ~VideoTextureStore() = default;
+    virtual std::optional<VideoTexture> create(std::string_view name, const InlineVideoFrame& frame) = 0;
+    virtual void update(VideoTexture& texture, const InlineVideoFrame& frame) = 0;
+    virtual void free(const VideoTexture& texture) = 0;
+};
+// OpenGL textures: linear filtering, edge clamping, no mipmaps. Needs the renderer's context.
+std::shared_ptr<VideoTextureStore> gl_video_textures();
+
+// The panel's player state, one per board, kept across configuration changes. Only the
+// user-interface thread touches it; the worker is reached through the two channels alone.
+struct NativeInlineVideoState {
+    std::string settings_key;
+    std::optional<std::string> status;
+    std::optional<std::string> last_error;
+    std::optional<FrameReceiver> frames_rx;
+    std::optional<StopSender> stop_tx;
+    std::optional<VideoTexture> texture;
+    std::string texture_name;
+    std::optional<VideoClock::time_point> retry_at;
+    std::uint32_t retry_attempts = 0;
+    bool playing = false;
+    bool started = false;
+
+    // The repaint that the last drawn frame asked for; none when it asked for none.
+    std::optional<std::chrono::milliseconds> repaint_after;
+    std::shared_ptr<VideoTextureStore> textures = gl_video_textures();
+
+    NativeInlineVideoState() = default;
+    NativeInlineVideoState(const NativeInlineVideoState&) = delete;
+    NativeInlineVideoState& operator=(const NativeInlineVideoState&) = delete;
+    // Ends a running worker (its stop channel closes) and frees the texture.
+    ~NativeInlineVideoState();
+};
+
+// The five native inline settings of the section, clamped.
+InlineVideoSettings inline_video_settings(const config::ExperimentalConfig& experimental);
+// The key of one stream: address, kind, muted flag and the clamped settings.
+std::string inline_video_key(std::string_view trimmed_address, config::WebEmbedKind kind, bool muted,
+                             const InlineVideoSettings& settings);
+// SipHash-1-3 with both keys 0 over the bytes followed by one byte 0xFF.
+std::uint64_t inline_video_key_hash(std::string_view key);
+// The back-off before the next attempt after `attempts` failures (at least 1).
+std::chrono::seconds inline_video_retry_delay(std::uint32_t attempts);
+// When the next repaint is wanted for this state.
+std::optional<std::chrono::milliseconds> inline_video_repaint_after(const NativeInlineVideoState& state,
+                                                                    const InlineVideoSettings& settings,
+                                                                    VideoClock::time_point now);
+
+void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::string_view key);
+std::optional<std::string> native_inline_video_start_if_needed(NativeInlineVideoState& state, std::string_view address,
+                                                               config::WebEmbedKind kind, bool muted,
+                                                               const InlineVideoSettings& settings, bool force);
+void native_inline_video_pump(Rect area, NativeInlineVideoState& state);
+bool native_inline_video_paint(Rect area, NativeInlineVideoState& state);
+void native_inline_video_stop(NativeInlineVideoState& state);
+void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error);
+
+// "Open external"'s answer into the status and error lines.
+void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome);
+
+// What the panel shows and does; one call a frame.
+struct WebEmbedRequest {
+    std::optional<std::string_view> title;
+    std::string_view address;  // untrimmed
+    config::WebEmbedKind kind = config::WebEmbedKind::iframe;
+    bool autoplay = false;
+    bool muted = true;
+    bool english = false;
+};
+void web_embed_panel(Rect area, const ThemePalette& palette, float scale, NativeInlineVideoState& state,
+                     const WebEmbedRequest& request, const config::ExperimentalConfig& experimental);
+
+}  // namespace korvane::ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "config/presentation_sections.h"
+#include "platform/process.h"
+#include "ui/video/stream_channel.h"
+
+// Inline playback's decoding: an ffmpeg child writing JPEG images to a pipe, a reader thread that
+// cuts them apart, and a worker thread that decodes them and hands frames to the panel.
+namespace korvane::ui {
+
+// The decoding settings, already clamped by the panel.
+struct InlineVideoSettings {
+    std::uint32_t fps = 12;
+    std::uint32_t max_width = 960;
+    std::uint8_t jpeg_quality = 6;
+    std::size_t queue = 2;
+    std::uint64_t repaint_ms = 33;
+    bool operator==(const InlineVideoSettings&) const = default;
+};
+
+// One decoded picture: rows top down, 4 bytes a pixel (R, G, B, A; opaque).
+struct InlineVideoFrame {
+    std::vector<std::uint8_t> rgba;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    bool operator==(const InlineVideoFrame&) const = default;
+};
+struct InlineVideoStatus {
+    std::string text;
+    bool operator==(const InlineVideoStatus&) const = default;
+};
+struct InlineVideoError {
+    std::string text;
+    bool operator==(const InlineVideoError&) const = default;
+};
+using InlineVideoMsg = std::variant<InlineVideoFrame, InlineVideoStatus, InlineVideoError>;
+
+using FrameSender = StreamSender<InlineVideoMsg>;
+using FrameReceiver = StreamReceiver<InlineVideoMsg>;
+using StopReceiver = StreamReceiver<StopSignal>;
+using StopSender = StreamSender<StopSignal>;
+
+// The reader's bound: output holding no complete image is thrown away beyond this.
+inline constexpr std::size_t kMjpegBufferLimit = 8388608;
+inline constexpr std::size_t kMjpegReadBlock = 16384;
+
+// ffmpeg's arguments for one stream (the program name not included).
+std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& settings);
+
+// Cuts a byte stream into whole JPEG images (FF D8 up to the first FF D9 after it).
+class MjpegCutter {
+public:
+    // Appends one read and hands every complete image to `emit`; false from `emit` ends the
+    // cutting and the call returns false.
+    bool feed(std::string_view chunk, const std::function<bool(std::string image)>& emit);
+    std::size_t buffered() const { return buffer_.size(); }
+
+private:
+    std::string buffer_;
+};
+
+// The frame reader thread's body: reads the decoder's output until it ends, sending every image
+// that fits into the channel (a full channel drops it).
+void read_mjpeg_frames(platform::UniqueFd output, StreamSender<std::string> images);
+
+// Runs ffmpeg for a resolved address until the decoder ends, the panel stops the attempt or
+// drops its receiver; the decoder is always killed and reaped before this returns.
+void run_inline_ffmpeg_worker(const std::string& address, FrameSender frames, StopReceiver stop,
+                              const InlineVideoSettings& settings);
+
+// Starts the detached worker thread of one attempt: resolution, then the decoder.
+void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std::string address,
+                                      const InlineVideoSettings& settings, config::WebEmbedKind kind);
+
+}  // namespace korvane::ui
