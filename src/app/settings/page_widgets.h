@@ -11,7 +11,7 @@
 
 #include "app/settings/owner_widgets.h"
 
-// Small drawing pieces of the simple owner pages. Every text is drawn unformatted and every
+// Small drawing helpers of the simple owner pages. Every text is drawn unformatted and every
 // widget label is a fixed "##" identity, so configured text never reaches ImGui as a format or
 // an identity.
 namespace korvane::app::pages {
