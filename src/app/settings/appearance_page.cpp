@@ -61,11 +61,11 @@ bool scheme_button(const SchemeCard& card, bool current) {
     const ImVec2 size(std::max(132.0f, pages::button_width(text)), 44);
     if (card.theme != kSchemes.front().theme) pages::same_line_if_fits(size.x);
     ImGui::PushID(static_cast<int>(card.theme));
-    ImGui::PushStyleColor(ImGuiCol_Button, pages::rgba(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pages::rgba(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pages::rgba(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_Text, pages::rgba(card.label_colour));
-    ImGui::PushStyleColor(ImGuiCol_Border, pages::rgba(kSchemeOutline));
+    ImGui::PushStyleColor(ImGuiCol_Button, pages::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pages::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pages::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_Text, pages::colour(card.label_colour));
+    ImGui::PushStyleColor(ImGuiCol_Border, pages::colour(kSchemeOutline));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, current ? 3.0f : 1.0f);
     const bool clicked = ImGui::Button((text + "###scheme").c_str(), size);
     ImGui::PopStyleVar();

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 #include "app/settings/page_widgets.h"
 #include "config/document_forms.h"
-#include "core/unicode.h"
 
 namespace korvane::app {
 
@@ -18,9 +18,9 @@ namespace {
 
 using namespace pages;
 
-constexpr std::uint32_t kOutlineGrey = 0x9D9C92FF;
-constexpr std::uint32_t kWidgetFill = 0xD6D5C9FF;
-constexpr std::uint32_t kButtonFill = 0x3D3229FF;
+using owner::kOutlineGrey;
+using owner::kWidgetFill;
+constexpr std::uint32_t kButtonFill = owner::kWidgetOutline;
 constexpr std::uint32_t kReadyGreen = 0x30784CFF;
 
 constexpr std::array<std::string_view, 4> kPrepared{
@@ -41,17 +41,18 @@ constexpr std::array<std::pair<config::ThemePreset, std::string_view>, 6> kTheme
 
 void step_strip(std::uint8_t current) {
     const float w = ImGui::GetContentRegionAvail().x;
-    framed(kDark, kOutlineGrey, ImVec2(8, 6), std::max(w - 18, 120.0f), [&] {
-        for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
-            const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
-            if (s > 0) {
-                same_line_if_fits(ImGui::CalcTextSize("/").x);
-                coloured_label("/", kWidgetFill);
-            }
-            same_line_if_fits(ImGui::CalcTextSize(text.c_str()).x);
-            strong_label(text, s == current ? kGold : kLight);
-        }
-    });
+    framed({.fill = kDark, .outline = kOutlineGrey, .padding = {8, 6}, .min_content_width = std::max(w - 18, 120.0f)},
+           [&] {
+               for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
+                   const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
+                   if (s > 0) {
+                       same_line_if_fits(ImGui::CalcTextSize("/").x);
+                       coloured_label("/", kWidgetFill);
+                   }
+                   same_line_if_fits(ImGui::CalcTextSize(text.c_str()).x);
+                   strong_label(text, s == current ? kGold : kLight);
+               }
+           });
 }
 
 void welcome_step() {
@@ -123,16 +124,16 @@ void step_body(ConfigUi& ui, float most) {
 }
 
 void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
-    const ButtonLook back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
-    const ButtonLook next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
-    ButtonLook finish = next;
+    const BarButton back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
+    const BarButton next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
+    BarButton finish = next;
     finish.min_size = {210, 36};
-    const ButtonLook later{.label = kLight, .fill = kButtonFill};
+    const BarButton later{.label = kLight, .fill = kButtonFill};
 
     const float w = ImGui::GetContentRegionAvail().x;
-    framed(kDark, kGold, ImVec2(10, 7), std::max(w - 22, 120.0f), [&] {
+    framed({.fill = kDark, .outline = kGold, .padding = {10, 7}, .min_content_width = std::max(w - 22, 120.0f)}, [&] {
         bool first = true;
-        const auto place = [&](std::string_view text, const ButtonLook& look) {
+        const auto place = [&](std::string_view text, const BarButton& look) {
             if (!first) same_line_if_fits(std::max(button_width(text), look.min_size.x));
             first = false;
         };
@@ -197,8 +198,7 @@ void onboarding_later(ConfigUi& ui) {
 
 void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
     config::AppConfig& config = ui.working_config;
-    const std::string_view zone = trim(ui.timezone_text);
-    config.timezone = zone.empty() ? std::nullopt : std::optional<std::string>(zone);
+    config.timezone = timezone_from_text(ui.timezone_text);
     config.onboarding_completed = true;
     if (Result<void> saved = config.save(ui.config_path); !saved) {
         ui.error_text = "Failed to save setup: " + saved.error();
@@ -219,7 +219,7 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     step_body(*this, std::max(height - 300, 160.0f));
     if (error_text) {
         gap(6);
-        ImGui::PushStyleColor(ImGuiCol_Text, rgba(kErrorRed));
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(kErrorRed));
         wrapped_label(*error_text);
         ImGui::PopStyleColor();
     }

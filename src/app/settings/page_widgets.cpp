@@ -45,25 +45,20 @@ constexpr ImGuiDataType data_type() {
 
 }  // namespace
 
-ImVec4 rgba(std::uint32_t value) {
-    return ImVec4(static_cast<float>((value >> 24) & 0xFF) / 255.0f, static_cast<float>((value >> 16) & 0xFF) / 255.0f,
-                  static_cast<float>((value >> 8) & 0xFF) / 255.0f, static_cast<float>(value & 0xFF) / 255.0f);
-}
-
 void label(std::string_view text) {
     ImGui::TextUnformatted(begin_of(text), end_of(text));
 }
 
-void coloured_label(std::string_view text, std::uint32_t colour) {
-    ImGui::PushStyleColor(ImGuiCol_Text, rgba(colour));
+void coloured_label(std::string_view text, std::uint32_t rgba) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(rgba));
     label(text);
     ImGui::PopStyleColor();
 }
 
-void strong_label(std::string_view text, std::optional<std::uint32_t> colour) {
+void strong_label(std::string_view text, std::optional<std::uint32_t> rgba) {
     ImFont* bold = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()});
     if (bold != nullptr) ImGui::PushFont(bold);
-    coloured_label(text, colour.value_or(kLight));
+    coloured_label(text, rgba.value_or(kLight));
     if (bold != nullptr) ImGui::PopFont();
 }
 
@@ -151,35 +146,13 @@ KORVANE_DRAG_TYPES(std::uint32_t)
 KORVANE_DRAG_TYPES(std::int32_t)
 #undef KORVANE_DRAG_TYPES
 
-void framed(std::uint32_t fill, std::uint32_t outline, ImVec2 padding, float min_width,
-            const std::function<void()>& body) {
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    ImDrawListSplitter layers;
-    layers.Split(draw, 2);
-    layers.SetCurrentChannel(draw, 1);
-    ImGui::SetCursorScreenPos(ImVec2(start.x + padding.x, start.y + padding.y));
-    ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(min_width, 0));
-    body();
-    ImGui::EndGroup();
-    const ImVec2 inner = ImGui::GetItemRectMax();
-    const ImVec2 end(std::max(inner.x, start.x + padding.x + min_width) + padding.x, inner.y + padding.y);
-    layers.SetCurrentChannel(draw, 0);
-    draw->AddRectFilled(start, end, ImGui::GetColorU32(rgba(fill)));
-    if (outline != 0) draw->AddRect(start, end, ImGui::GetColorU32(rgba(outline)));
-    layers.Merge(draw);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
-}
-
-bool styled_button(std::string_view text, const ButtonLook& look, bool enabled) {
+bool styled_button(std::string_view text, const BarButton& look, bool enabled) {
     ImFont* bold =
         look.strong ? ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()}) : nullptr;
     if (bold != nullptr) ImGui::PushFont(bold);
-    ImGui::PushStyleColor(ImGuiCol_Text, rgba(look.label));
-    ImGui::PushStyleColor(ImGuiCol_Button, rgba(look.fill));
-    ImGui::PushStyleColor(ImGuiCol_Border, rgba(look.outline));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(look.label));
+    ImGui::PushStyleColor(ImGuiCol_Button, colour(look.fill));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(look.outline));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline != 0 ? 1.0f : 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
     if (!enabled) ImGui::BeginDisabled();
@@ -193,10 +166,6 @@ bool styled_button(std::string_view text, const ButtonLook& look, bool enabled) 
     ImGui::PopStyleColor(3);
     if (bold != nullptr) ImGui::PopFont();
     return clicked && enabled;
-}
-
-void gap(float points) {
-    ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y)));
 }
 
 }  // namespace korvane::app::pages

@@ -9,24 +9,28 @@
 
 #include <imgui.h>
 
-// Small drawing pieces of the simple owner pages. Every text is drawn unformatted and every
+#include "app/settings/owner_widgets.h"
+
+// Small drawing helpers of the simple owner pages. Every text is drawn unformatted and every
 // widget label is a fixed "##" identity, so configured text never reaches ImGui as a format or
 // an identity.
 namespace korvane::app::pages {
 
-inline constexpr std::uint32_t kGold = 0xD2A33AFF;
-inline constexpr std::uint32_t kDark = 0x1F150FFF;
-inline constexpr std::uint32_t kLight = 0xECEBE0FF;
-inline constexpr std::uint32_t kErrorRed = 0xFF8080FF;
+using owner::kDark;
+using owner::kErrorRed;
+using owner::kGold;
+using owner::kLight;
 
-// A straight-alpha colour from #RRGGBBAA.
-ImVec4 rgba(std::uint32_t value);
+using owner::colour;
+using owner::framed;
+using owner::FrameLook;
+using owner::gap;
 
 void label(std::string_view text);
-void coloured_label(std::string_view text, std::uint32_t colour);
+void coloured_label(std::string_view text, std::uint32_t rgba);
 // Strong text, light unless given a colour: the cards it sits on are dark, where the owner
 // palette's dark strong colour would not show.
-void strong_label(std::string_view text, std::optional<std::uint32_t> colour = std::nullopt);
+void strong_label(std::string_view text, std::optional<std::uint32_t> rgba = std::nullopt);
 void small_label(std::string_view text);
 void wrapped_label(std::string_view text);
 
@@ -75,22 +79,14 @@ bool choice_combo(const char* id, E& value, std::span<const Choice<E>> choices, 
     return changed;
 }
 
-// A filled frame around what `body` draws, `padding` inside it; it grows with its content and
-// is at least `min_width` wide inside.
-void framed(std::uint32_t fill, std::uint32_t outline, ImVec2 padding, float min_width,
-            const std::function<void()>& body);
-
 // A button of the guided setup's bar: its own label colour, fill and outline (0: none).
-struct ButtonLook {
+struct BarButton {
     std::uint32_t label = kLight;
     std::uint32_t fill = 0x3D3229FF;
     std::uint32_t outline = 0;
     ImVec2 min_size{0, 0};
     bool strong = false;
 };
-bool styled_button(std::string_view text, const ButtonLook& look, bool enabled = true);
-
-// Empty vertical space of about `points`.
-void gap(float points);
+bool styled_button(std::string_view text, const BarButton& look, bool enabled = true);
 
 }  // namespace korvane::app::pages
