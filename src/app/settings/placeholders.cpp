@@ -38,7 +38,6 @@ void ConfigUi::show_owner_weekly_content() {}
 void ConfigUi::show_owner_appearance() {}
 void ConfigUi::show_owner_location() {}
 // donations
-void ConfigUi::show_advanced_branding() {}
 // advanced
 void ConfigUi::show_advanced_location() {}
 void ConfigUi::show_advanced_zip_row() {}
