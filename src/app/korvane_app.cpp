@@ -2,7 +2,9 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <string_view>
 
 #include "app/impression.h"
@@ -87,8 +89,9 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       last_input_at_(clocks_.steady()) {
     install_look(context, config_);
     textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
-    // The settings window (which opens the guided setup at once on a first-run document) and an
-    // idle remote manager will be set up here, after the textures.
+    // A first-run document opens the guided setup at once.
+    config_ui_ = ConfigUi::create(config_, config_path_);
+    // An idle remote manager will be set up here.
 }
 
 KorvaneApp::~KorvaneApp() = default;
@@ -120,12 +123,15 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 2. The display clock. Changes of the test clock later in this frame show from the next one.
     const data::Moment now = display_moment(clocks_.utc(), test_clock_, zone_);
 
-    // 3. Hot reload of the configuration file. It will pause while the settings window is open;
-    // until that window exists there is no working copy to protect, and a stray F1 must not
-    // silently stop an unattended board from taking its file's changes.
-    if (auto reloaded = watcher_.poll(clocks_.steady())) {
-        rebuild_runtime(context, std::move(*reloaded));
-        // The settings window's state is rebuilt from the new document here once it exists.
+    // 3. Hot reload of the configuration file, paused while the settings window is open so the
+    // owner's working copy is not pulled from under the edits; a check that falls due meanwhile
+    // runs once the window closes. A file saved by the window itself is loaded once more here,
+    // which also ends a finished guided setup.
+    if (!config_ui_.open) {
+        if (auto reloaded = watcher_.poll(clocks_.steady())) {
+            rebuild_runtime(context, std::move(*reloaded));
+            config_ui_ = ConfigUi::create(config_, config_path_);
+        }
     }
 
     // 4-6. Screenshot uploads, credential rotations and the remote-management tick with its
@@ -171,13 +177,17 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 14. The display controls.
     display_controls();
 
-    // 15. Escape closes an open settings window.
-    if (settings_open_ && input.escape) settings_open_ = false;
+    // 15. Escape closes an open settings window; its jobs and texts stay until the next toggle.
+    if (config_ui_.open && input.escape) {
+        config_ui_.open = false;
+        config_ui_.error_text.reset();
+    }
 
     // 16. The System Status refresh.
     if (refresh_requested) rebuild_runtime(context, config::AppConfig(config_));
 
-    // 17. The settings window's step comes with that window.
+    // 17. The settings window.
+    if (config_ui_.open) settings_window(context);
 
     // 18. The next frame is requested by the window shell 16 ms after this one began.
 }
@@ -204,7 +214,56 @@ bool KorvaneApp::system_status() {
 }
 
 void KorvaneApp::toggle_settings() {
-    settings_open_ = !settings_open_;
+    config_ui_.toggle(config_);
+}
+
+void KorvaneApp::settings_window(ImGuiContext* context) {
+    // The window shell asks for the next frame 16 ms on, sooner than the 100 ms that an
+    // outstanding QR import or pairing answer needs.
+    config_ui_.collect_job_answers();
+
+    const bool guided = config_ui_.show_onboarding;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 area = viewport->WorkSize;
+    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    if (guided) {
+        ImGui::SetNextWindowSize(
+            ImVec2(std::clamp(area.x - 24, 340.0f, 900.0f), std::clamp(area.y - 24, 460.0f, 740.0f)),
+            ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSizeConstraints(ImVec2(340, 0), ImVec2(FLT_MAX, FLT_MAX));
+    } else {
+        ImGui::SetNextWindowSize(ImVec2(940, 720), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSizeConstraints(ImVec2(360, 0), ImVec2(FLT_MAX, FLT_MAX));
+    }
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(0x8F, 0x8C, 0x7E));
+    ImGui::PushStyleColor(ImGuiCol_Border, rgb(0x9D, 0x9C, 0x92));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 2.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 10));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    std::optional<config::AppConfig> pending;
+    const bool drawn = ImGui::Begin(guided ? "Welcome to Korvane" : "Owner Center", nullptr, kFlags);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    if (drawn) {
+        if (guided) {
+            config_ui_.show_onboarding_window(pending);
+        } else {
+            const TestClockAccess clock{
+                .day_offset = &test_clock_.day_offset,
+                .time_text = &test_clock_.time_text,
+                .time_override = &test_clock_.time_override,
+                .latest_shema = shema_row_time_
+                                    ? std::optional(std::chrono::floor<std::chrono::seconds>(*shema_row_time_))
+                                    : std::nullopt,
+            };
+            config_ui_.show_owner_center(pending, clock);
+        }
+    }
+    ImGui::End();
+    // Applied at once; the file check that follows the closing loads the saved file again.
+    if (pending) rebuild_runtime(context, std::move(*pending));
 }
 
 void KorvaneApp::handle_keys(const FrameInput& input) {
@@ -225,7 +284,7 @@ void KorvaneApp::display_controls() {
         controls_expanded_ = false;
         return;
     }
-    if (settings_open_) return;
+    if (config_ui_.open) return;
     const bool has_problems = !config_.validation_errors().empty();
     controls_shown_ = true;
 

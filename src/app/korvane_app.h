@@ -12,6 +12,7 @@
 #include "app/config_watch.h"
 #include "app/display_clock.h"
 #include "app/frame_input.h"
+#include "app/settings/config_ui.h"
 #include "app/textures.h"
 #include "config/app_config.h"
 #include "data/display_data.h"
@@ -48,7 +49,10 @@ public:
     const std::optional<data::DisplayData>& data() const { return data_; }
     std::optional<std::int64_t> data_second() const { return data_second_; }
     std::optional<data::TimeOfDay> shema_row() const { return shema_row_time_; }
-    bool settings_open() const { return settings_open_; }
+    bool settings_open() const { return config_ui_.open; }
+    const ConfigUi& config_ui() const { return config_ui_; }
+    // The settings window's state, where the window tests make their edits.
+    ConfigUi& config_ui() { return config_ui_; }
     bool controls_expanded() const { return controls_expanded_; }
     bool status_open() const { return status_open_; }
     const LoadedTextures& textures() const { return textures_; }
@@ -64,6 +68,7 @@ private:
     void rebuild_data(data::Moment now);
     void payment_impression();
     bool system_status();
+    void settings_window(ImGuiContext* context);
 
     Clocks clocks_;
     platform::HttpOptions http_;
@@ -71,10 +76,8 @@ private:
     data::Zone zone_;  // the configured zone or the local one, for the time override
     std::unique_ptr<data::DataProvider> provider_;
     ui::UiState ui_state_;
-    // Textures and the settings window (ConfigUi) come with their own work; until then the
-    // settings shortcut only opens and closes the gates that the open window holds.
-    bool settings_open_ = false;
     std::filesystem::path config_path_;
+    ConfigUi config_ui_;
     ConfigWatcher watcher_;
     std::optional<data::DisplayData> data_;
     std::optional<std::int64_t> data_second_;

@@ -57,7 +57,7 @@ inline constexpr std::array<std::string_view, 5> onboarding_step_labels{"Welcome
 struct TestClockAccess {
     std::int32_t* day_offset = nullptr;
     std::string* time_text = nullptr;
-    std::optional<std::chrono::seconds>* time_override = nullptr;  // time of day
+    std::optional<std::chrono::nanoseconds>* time_override = nullptr;  // time of day
     std::optional<std::chrono::seconds> latest_shema;
 };
 

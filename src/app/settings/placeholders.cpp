@@ -9,24 +9,6 @@
 namespace korvane::app {
 
 // settings (core)
-ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::path path) { ConfigUi ui; ui.working_config = running; ui.config_path = std::move(path); return ui; }
-void ConfigUi::toggle(const config::AppConfig& running) { open = !open; if (open) working_config = running; }
-config::AppConfig ConfigUi::effective_config() const { return working_config; }
-std::vector<std::string> ConfigUi::issues() const { return effective_config().validation_errors(); }
-bool ConfigUi::dirty() const { return false; }
-bool ConfigUi::collect_job_answers() { return false; }
-void ConfigUi::show_owner_center(std::optional<config::AppConfig>&, const TestClockAccess&) {}
-OwnerPaletteScope::OwnerPaletteScope() {}
-OwnerPaletteScope::~OwnerPaletteScope() {}
-DarkTextScope::DarkTextScope() {}
-DarkTextScope::~DarkTextScope() {}
-void owner_masthead() {}
-void owner_page_heading(std::string_view, std::string_view) {}
-void owner_section_frame(std::string_view, const std::function<void()>& body) { body(); }
-void ConfigUi::show_owner_home() {}
-void ConfigUi::show_owner_advanced(const TestClockAccess&) {}
-void ConfigUi::show_advanced_backup() {}
-void ConfigUi::show_advanced_testing(const TestClockAccess&) {}
 // pages
 void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>&) {}
 void edit_clock_time(std::string_view, std::string&) {}

@@ -57,9 +57,10 @@ protected:
         ASSERT_NE(window, nullptr);
     }
 
-    void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {}) {
+    void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
+               std::filesystem::path path = "/nonexistent/config.toml") {
         Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
-        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), "/nonexistent/config.toml", clocks,
+        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), std::move(path), clocks,
                                            std::move(http));
         frame();
     }
@@ -67,6 +68,7 @@ protected:
     // A configured board in New York that reaches no outside service.
     static config::AppConfig new_york_config() {
         config::AppConfig config;
+        config.onboarding_completed = true;
         config.location.name = "New York";
         config.location.latitude = 40.7128;
         config.location.longitude = -74.0060;
@@ -80,6 +82,7 @@ protected:
 
     static config::AppConfig sample_config() {
         config::AppConfig config;
+        config.onboarding_completed = true;
         config.sample_mode = true;
         return config;
     }
@@ -262,6 +265,82 @@ TEST_F(AppWindow, StatusButtonShowsWhetherTheConfigurationHasProblems) {
     app->rebuild_runtime(window->context(), config);
     EXPECT_EQ(pixel_at(x, y), (std::array<int, 3>{31, 105, 72}));
     EXPECT_TRUE(app->controls_expanded()) << "a rebuild leaves the controls as they are";
+}
+
+TEST_F(AppWindow, SettingsShortcutOpensTheOwnerCenterOnTheRunningConfiguration) {
+    start(new_york_config());
+    EXPECT_FALSE(app->settings_open()) << "a finished guided setup opens nothing at start";
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_FALSE(app->config_ui().show_onboarding);
+    EXPECT_EQ(app->config_ui().working_config, app->config());
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    EXPECT_TRUE(center->Active);
+    ImGuiWindow* guided = ImGui::FindWindowByName("Welcome to Korvane");
+    EXPECT_TRUE(guided == nullptr || !guided->Active);
+}
+
+TEST_F(AppWindow, AFirstRunBoardOpensTheGuidedSetupAtStart) {
+    auto config = new_york_config();
+    config.onboarding_completed = false;
+    start(config);
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_TRUE(app->config_ui().show_onboarding);
+    EXPECT_FALSE(app->controls_shown());
+    ImGuiWindow* guided = ImGui::FindWindowByName("Welcome to Korvane");
+    ASSERT_NE(guided, nullptr);
+    EXPECT_TRUE(guided->Active);
+}
+
+// While the settings window is open the board does not take its file's changes; SAVE & APPLY
+// writes the working copy and the board runs on it from the next frame.
+TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "From the start";
+    ASSERT_TRUE(config.save(path));
+    start(config, {}, path);
+
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    auto changed = config;
+    changed.ticker_text = "From the file";
+    ASSERT_TRUE(changed.save(path));
+    steady_now += 2s;
+    frame();
+    EXPECT_EQ(app->config().ticker_text, "From the start") << "no reload under the open window";
+    key(SDLK_ESCAPE);
+    frame();
+    frame();
+    EXPECT_EQ(app->config().ticker_text, "From the file") << "the waiting check runs once the window closes";
+
+    key(SDLK_F1);
+    frame();
+    app->config_ui().working_config.ticker_text = "Saved in the window";
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    // SAVE & APPLY is the bottom bar's first button: 10 points in, 7 points above the bar's foot.
+    const ImGuiID save_id = ImHashStr("##button", 0, ImHashStr("save", 0, center->ID));
+    const float x = center->DC.CursorStartPos.x + 10 + 75;
+    const float y = center->DC.CursorMaxPos.y - 7 - 18;
+    move_pointer(x, y);
+    EXPECT_EQ(ImGui::GetCurrentContext()->HoveredId, save_id);
+    click(x, y);
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(app->config().ticker_text, "Saved in the window");
+    frame();
+    EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("Saved in the window"));
+    auto saved = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->ticker_text, "Saved in the window");
+    std::filesystem::remove_all(dir);
 }
 
 // Through the Shema countdown the board beeps for the configured number of seconds, once per

@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
-    write_config("window_title = \"Board under test\"\nticker_text = \"first\"\n");
+    write_config("onboarding_completed = true\nwindow_title = \"Board under test\"\nticker_text = \"first\"\n");
     auto child = start();
     ASSERT_TRUE(child.has_value()) << child.error();
 
@@ -104,7 +104,7 @@ TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
     EXPECT_GT(colours.size(), 50u) << "anti-aliased text has many shades";
 
     // A valid edit is applied.
-    write_config("window_title = \"Board under test\"\nticker_text = \"second\"\n");
+    write_config("onboarding_completed = true\nwindow_title = \"Board under test\"\nticker_text = \"second\"\n");
     const auto edited = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait_for(*child, "INFO korvane::app: config reloaded: " + config.string(), 60s)) << log;
     std::cout

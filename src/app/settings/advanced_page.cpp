@@ -1,0 +1,281 @@
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_actions.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/owner_widgets.h"
+#include "config/document_forms.h"
+#include "core/unicode.h"
+
+namespace korvane::app {
+
+namespace {
+
+using std::chrono::seconds;
+
+void note(std::string_view text) {
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+}
+
+void status_line(const std::optional<std::string>& status) {
+    if (status) note(*status);
+}
+
+bool plain_button(const char* label) {
+    DarkTextScope dark;
+    return ImGui::Button(label);
+}
+
+// Reads "HH" ":" "MM" [":" "SS"] with one or two digits per part and nothing else.
+std::optional<int> two_digit_part(std::string_view& text, int most) {
+    int value = 0, digits = 0;
+    while (!text.empty() && digits < 2 && text.front() >= '0' && text.front() <= '9') {
+        value = value * 10 + (text.front() - '0');
+        text.remove_prefix(1);
+        ++digits;
+    }
+    if (digits == 0 || value > most) return std::nullopt;
+    return value;
+}
+
+std::optional<seconds> read_clock(std::string_view text, bool with_seconds) {
+    const auto hours = two_digit_part(text, 23);
+    if (!hours || text.empty() || text.front() != ':') return std::nullopt;
+    text.remove_prefix(1);
+    const auto minutes = two_digit_part(text, 59);
+    if (!minutes) return std::nullopt;
+    int secs = 0;
+    if (with_seconds) {
+        if (text.empty() || text.front() != ':') return std::nullopt;
+        text.remove_prefix(1);
+        const auto read = two_digit_part(text, 59);
+        if (!read) return std::nullopt;
+        secs = *read;
+    }
+    if (!text.empty()) return std::nullopt;
+    return seconds(*hours * 3600 + *minutes * 60 + secs);
+}
+
+// The system zone's time of day now, with its fraction.
+std::chrono::nanoseconds local_time_of_day_now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto fraction = now - std::chrono::floor<seconds>(now);
+    return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min) + seconds(local.tm_sec) +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(fraction);
+}
+
+struct AdvancedSection {
+    const char* title;
+    bool open_at_start;
+    void (ConfigUi::*body)();
+};
+
+}  // namespace
+
+std::string configuration_copy_text(const ConfigUi& ui) {
+    return config::document_to_toml(ui.working_config, config::TomlLayout::compact);
+}
+
+void copy_configuration(ConfigUi& ui) {
+    ImGui::SetClipboardText(configuration_copy_text(ui).c_str());
+    ui.backup_status = "Configuration copied. Store it in a secure document.";
+}
+
+void load_pasted_setup(ConfigUi& ui) {
+    // Pasted bytes are checked for UTF-8 as a file's are.
+    auto read = config::document_from_toml_bytes(ui.paste_text);
+    if (!read) {
+        ui.backup_status = "The pasted setup is not valid: " + read.error();
+        return;
+    }
+    read->normalize_runtime();
+    const auto problems = read->validation_errors();
+    if (!problems.empty()) {
+        std::string status = "Pasted setup has " + std::to_string(problems.size()) + " issue(s): ";
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            if (i > 0) status += "; ";
+            status += problems[i];
+        }
+        ui.backup_status = std::move(status);
+        return;
+    }
+    ui.working_config = std::move(*read);
+    ui.timezone_text = ui.working_config.timezone.value_or("");
+    ui.backup_status = "Setup loaded. Review it, then select Save & Apply.";
+}
+
+void clear_pasted_text(ConfigUi& ui) {
+    ui.paste_text.clear();
+    ui.backup_status.reset();
+}
+
+std::optional<seconds> read_test_time(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    if (auto with_seconds = read_clock(trimmed, true)) return with_seconds;
+    return read_clock(trimmed, false);
+}
+
+std::string hms_text(seconds time) {
+    const auto total = time.count();
+    char out[32];
+    std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld", static_cast<long long>(total / 3600),
+                  static_cast<long long>(total / 60 % 60), static_cast<long long>(total % 60));
+    return out;
+}
+
+void apply_test_time(ConfigUi& ui, const TestClockAccess& clock) {
+    const auto time = read_test_time(*clock.time_text);
+    if (!time) {
+        ui.testing_status = "Invalid time. Use HH:MM or HH:MM:SS (24h).";
+        return;
+    }
+    *clock.time_override = *time;
+    ui.testing_status = "Time override set: " + hms_text(*time);
+}
+
+void clear_test_time(ConfigUi& ui, const TestClockAccess& clock) {
+    clock.time_override->reset();
+    clock.time_text->clear();
+    ui.testing_status = "Time override cleared.";
+}
+
+void test_time_now(ConfigUi& ui, const TestClockAccess& clock, std::chrono::nanoseconds local_time_of_day) {
+    *clock.time_override = local_time_of_day;
+    *clock.time_text = hms_text(std::chrono::floor<seconds>(local_time_of_day));
+    ui.testing_status = "Time override set to now.";
+}
+
+void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock) {
+    if (!clock.latest_shema) return;
+    const seconds target = std::max(*clock.latest_shema - seconds(120), seconds(0));
+    *clock.time_override = target;
+    *clock.time_text = hms_text(target);
+    ui.testing_status = "Jumped to 2 minutes before Sof Zman Krias Shema.";
+}
+
+void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
+    static constexpr std::array<AdvancedSection, 13> kSettings{{
+        {"Location", true, &ConfigUi::show_advanced_location},
+        {"Zmanim", false, &ConfigUi::show_advanced_zmanim},
+        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos},
+        {"Classes", false, &ConfigUi::show_advanced_classes},
+        {"UI", false, &ConfigUi::show_advanced_ui},
+        {"Alerts", false, &ConfigUi::show_advanced_alerts},
+        {"Experimental", false, &ConfigUi::show_advanced_experimental},
+        {"Content (Panels)", false, &ConfigUi::show_advanced_content},
+        {"Overrides", false, &ConfigUi::show_advanced_overrides},
+        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets},
+        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather},
+        {"Branding", false, &ConfigUi::show_advanced_branding},
+        {"Other", false, &ConfigUi::show_advanced_other},
+    }};
+    // Headers sit on the widget fill, so their titles are dark; ImGui keeps each one's open state
+    // by its title for the life of the program.
+    const auto header = [](const char* title, bool open_at_start) {
+        DarkTextScope dark;
+        return ImGui::CollapsingHeader(title, open_at_start ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    };
+    if (header("Backup & transfer", true)) {
+        ImGui::Indent();
+        show_advanced_backup();
+        ImGui::Unindent();
+    }
+    owner::gap(8);
+    if (header("Testing (not saved)", false)) {
+        ImGui::Indent();
+        show_advanced_testing(clock);
+        ImGui::Unindent();
+    }
+    for (const AdvancedSection& section : kSettings) {
+        if (!header(section.title, section.open_at_start)) continue;
+        ImGui::Indent();
+        (this->*section.body)();
+        ImGui::Unindent();
+    }
+}
+
+void ConfigUi::show_advanced_backup() {
+    note("Copy this board's complete setup for safekeeping or transfer to another display.");
+    if (plain_button("Copy complete configuration")) copy_configuration(*this);
+    owner::gap(8);
+    note("Restore or transfer a configuration");
+    {
+        DarkTextScope dark;
+        const float height = ImGui::GetTextLineHeight() * 4 + ImGui::GetStyle().FramePadding.y * 2;
+        ImGui::InputTextMultiline("##paste_text", &paste_text, ImVec2(-FLT_MIN, height));
+        if (paste_text.empty() && !ImGui::IsItemActive()) {
+            // ImGui's multi-line field has no hint of its own.
+            const ImVec2 at = ImGui::GetItemRectMin();
+            const ImVec2 pad = ImGui::GetStyle().FramePadding;
+            ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
+                                                ImGui::GetColorU32(owner::colour(owner::kSubtitleGrey)),
+                                                "Paste a Korvane configuration here");
+        }
+    }
+    if (plain_button("Validate & load pasted setup")) load_pasted_setup(*this);
+    ImGui::SameLine();
+    if (plain_button("Clear pasted text")) clear_pasted_text(*this);
+    status_line(backup_status);
+}
+
+void ConfigUi::show_advanced_testing(const TestClockAccess& clock) {
+    note(
+        "These controls affect the current session only. Use them to test alerts without changing the device "
+        "clock.");
+    owner::gap(6);
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Day offset (days):");
+    ImGui::SameLine();
+    {
+        DarkTextScope dark;
+        ImGui::SetNextItemWidth(120);
+        ImGui::DragInt("##day_offset", clock.day_offset, 1.0f, -4000, 4000, "%d", ImGuiSliderFlags_AlwaysClamp);
+        *clock.day_offset = std::clamp(*clock.day_offset, -4000, 4000);
+        ImGui::SameLine();
+        if (ImGui::Button("Reset##day_offset")) *clock.day_offset = 0;
+    }
+    owner::gap(6);
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Time override (local):");
+    ImGui::SameLine();
+    bool apply = false, clear = false, now = false, jump = false;
+    {
+        DarkTextScope dark;
+        ImGui::SetNextItemWidth(140);
+        ImGui::InputTextWithHint("##test_time", "HH:MM or HH:MM:SS", clock.time_text);
+        ImGui::SameLine();
+        apply = ImGui::Button("Apply");
+        ImGui::SameLine();
+        clear = ImGui::Button("Clear");
+        ImGui::SameLine();
+        now = ImGui::Button("Now");
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!clock.latest_shema);
+        jump = ImGui::Button("SZK -2m");
+        ImGui::EndDisabled();
+    }
+    if (apply) apply_test_time(*this, clock);
+    if (clear) clear_test_time(*this, clock);
+    if (now) test_time_now(*this, clock, local_time_of_day_now());
+    if (jump) jump_before_shema(*this, clock);
+
+    note("Note: time override uses the currently-applied timezone; save & apply to change timezone settings.");
+    status_line(testing_status);
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,149 @@
+#include "app/settings/config_ui.h"
+
+#include "app/settings/owner_actions.h"
+
+#include <string_view>
+
+#include "config/document_forms.h"
+#include "core/unicode.h"
+
+namespace korvane::app {
+
+namespace {
+
+std::string compact_toml(const config::AppConfig& config) {
+    return config::document_to_toml(config, config::TomlLayout::compact);
+}
+
+// The owner service's address as the owner's phone opens it: every trailing "/" removed.
+std::string_view without_trailing_slashes(std::string_view url) {
+    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    return url;
+}
+
+}  // namespace
+
+std::optional<std::string> timezone_from_text(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::path path) {
+    ConfigUi ui;
+    ui.working_config = running;
+    ui.baseline_toml = compact_toml(running);
+    ui.timezone_text = running.timezone.value_or("");
+    ui.config_path = std::move(path);
+    ui.open = ui.show_onboarding = !running.onboarding_completed;
+    return ui;
+}
+
+void ConfigUi::toggle(const config::AppConfig& running) {
+    open = !open;
+    error_text.reset();
+    testing_status.reset();
+    zip_status.reset();
+    qr_import_status.reset();
+    backup_status.reset();
+    pairing_status.reset();
+    zip_lookup_pending = false;
+    qr_import_method.reset();
+    // Dropping a receiver abandons its job: the worker runs on and its answer is lost.
+    zip_lookup_rx.reset();
+    qr_import_rx.reset();
+    pairing_rx.reset();
+    paste_text.clear();
+    if (!open) return;
+    working_config = running;
+    baseline_toml = compact_toml(running);
+    owner_page = OwnerPage::home;
+    timezone_text = running.timezone.value_or("");
+}
+
+config::AppConfig ConfigUi::effective_config() const {
+    config::AppConfig effective = working_config;
+    effective.timezone = timezone_from_text(timezone_text);
+    return effective;
+}
+
+std::vector<std::string> ConfigUi::issues() const {
+    return effective_config().validation_errors();
+}
+
+bool ConfigUi::dirty() const {
+    return compact_toml(effective_config()) != baseline_toml;
+}
+
+bool ConfigUi::collect_job_answers() {
+    bool outstanding = false;
+
+    if (qr_import_rx) {
+        auto got = qr_import_rx->try_recv();
+        if (got.status == RecvStatus::empty) {
+            outstanding = true;
+        } else {
+            if (got.status == RecvStatus::disconnected) {
+                qr_import_status = "QR image import was interrupted.";
+            } else if (!got.value->has_value()) {
+                qr_import_status = got.value->error();
+            } else if (qr_import_method) {
+                config::payment_account(working_config.payments, *qr_import_method).qr_image_data =
+                    std::move(**got.value);
+                qr_import_status = "QR image imported. Select Save changes to apply it.";
+            }
+            qr_import_method.reset();
+            qr_import_rx.reset();
+        }
+    }
+
+    if (zip_lookup_rx) {
+        auto got = zip_lookup_rx->try_recv();
+        if (got.status != RecvStatus::empty) {
+            zip_lookup_pending = false;
+            zip_lookup_rx.reset();
+            if (got.status == RecvStatus::disconnected) {
+                zip_status = "ZIP lookup failed: disconnected";
+            } else if (!got.value->has_value()) {
+                zip_status = "ZIP lookup failed: " + got.value->error();
+            } else {
+                const ZipLookupResult& found = **got.value;
+                config::LocationConfig& location = working_config.location;
+                location.zip_code = found.zip;
+                location.name = found.label;
+                location.latitude = found.latitude;
+                location.longitude = found.longitude;
+                zip_status = "Updated location from ZIP " + found.zip;
+            }
+        }
+    }
+
+    if (pairing_rx) {
+        auto got = pairing_rx->try_recv();
+        if (got.status == RecvStatus::empty) {
+            outstanding = true;
+        } else {
+            pairing_rx.reset();
+            if (got.status == RecvStatus::disconnected) {
+                pairing_status = "Pairing request was interrupted.";
+            } else if (!got.value->has_value()) {
+                pairing_status = "Pairing failed: " + got.value->error();
+            } else {
+                const remote::PairingResult& paired = **got.value;
+                config::RemoteManagementConfig& remote = working_config.remote_management;
+                remote.enabled = true;
+                remote.board_id = paired.board_id;
+                remote.board_token = paired.board_token;
+                remote.applied_revision = 0;
+                pairing_status = "PAIRING CODE: " + paired.pairing_code + "\nOpen " +
+                                 std::string(without_trailing_slashes(remote.service_url)) +
+                                 "/companion/ on the owner's phone. Select Save & Apply on this display after the "
+                                 "owner pairs. This code expires at " +
+                                 paired.expires_at + ".";
+            }
+        }
+    }
+    return outstanding;
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings/config_ui.h"
+
+// What the Owner Center's buttons do, apart from their drawing, so each can be checked alone.
+namespace korvane::app {
+
+// The `timezone` that a timezone text stands for: trimmed, and no zone when nothing is left.
+std::optional<std::string> timezone_from_text(std::string_view text);
+
+// The header's save state: the issue count, else UNSAVED or SAVED.
+struct SaveState {
+    std::string text;
+    std::uint32_t colour;  // #RRGGBBAA
+};
+SaveState save_state(std::size_t issues, bool dirty);
+
+// SAVE & APPLY: a saved document goes to `pending` and the window closes; otherwise the window
+// stays open with the reason in `error_text` and nothing is written.
+void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending);
+void close_without_saving(ConfigUi& ui);
+// Back to the document the window was opened with; nothing changes when it cannot be read.
+void reset_changes(ConfigUi& ui);
+
+// Backup & transfer. The copy is the working copy's compact TOML text.
+std::string configuration_copy_text(const ConfigUi& ui);
+void copy_configuration(ConfigUi& ui);  // the text to the clipboard, and the status
+void load_pasted_setup(ConfigUi& ui);
+void clear_pasted_text(ConfigUi& ui);
+
+// Testing controls. Times of day are whole seconds with the fraction where one is given.
+std::optional<std::chrono::seconds> read_test_time(std::string_view text);
+std::string hms_text(std::chrono::seconds time);
+void apply_test_time(ConfigUi& ui, const TestClockAccess& clock);
+void clear_test_time(ConfigUi& ui, const TestClockAccess& clock);
+void test_time_now(ConfigUi& ui, const TestClockAccess& clock, std::chrono::nanoseconds local_time_of_day);
+void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock);
+
+// The Home page's texts that come from the working copy.
+std::string tefillah_count_line(const config::AppConfig& config);
+std::string payment_panel_summary(const config::PaymentsConfig& payments);
+
+}  // namespace korvane::app

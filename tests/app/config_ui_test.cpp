@@ -1,0 +1,472 @@
+#include "app/settings/config_ui.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/settings/owner_actions.h"
+#include "app/settings/owner_widgets.h"
+#include "config/document_forms.h"
+#include "core/file.h"
+#include "ui/toolkit/headless.h"
+
+using namespace std::chrono_literals;
+
+namespace korvane::app {
+namespace {
+
+config::AppConfig running_config() {
+    config::AppConfig config;
+    config.onboarding_completed = true;
+    config.location.name = "Crown Heights";
+    config.timezone = "America/New_York";
+    config.weather.enabled = false;
+    return config;
+}
+
+// An open window on the running configuration.
+ConfigUi opened(const config::AppConfig& running = running_config()) {
+    ConfigUi ui = ConfigUi::create(running, "/nonexistent/config.toml");
+    ui.toggle(running);
+    return ui;
+}
+
+class TempDir {
+public:
+    TempDir() : path_(std::filesystem::temp_directory_path() / ("korvane-settings-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(ConfigUiState, OpensAtOnceInTheGuidedSetupOnlyBeforeItIsFinished) {
+    for (const bool completed : {false, true}) {
+        config::AppConfig config = running_config();
+        config.onboarding_completed = completed;
+        const ConfigUi ui = ConfigUi::create(config, "/x/config.toml");
+        EXPECT_EQ(ui.open, !completed);
+        EXPECT_EQ(ui.show_onboarding, !completed);
+        EXPECT_EQ(ui.working_config, config);
+        EXPECT_EQ(ui.timezone_text, "America/New_York");
+        EXPECT_FALSE(ui.dirty());
+    }
+}
+
+TEST(ConfigUiState, ReopeningByToggleStartsAfreshFromTheRunningConfiguration) {
+    const config::AppConfig running = running_config();
+    ConfigUi ui = opened(running);
+    ui.working_config.location.name = "Edited";
+    ui.timezone_text = "Europe/London";
+    ui.owner_page = OwnerPage::advanced;
+    ui.backup_status = ui.testing_status = ui.zip_status = ui.pairing_status = ui.qr_import_status = "status";
+    ui.error_text = "error";
+    ui.paste_text = "pasted";
+    ui.zip_lookup_pending = true;
+    ui.qr_import_method = config::PaymentMethod::venmo;
+    auto [sender, receiver] = oneshot_channel<Result<ZipLookupResult>>();
+    ui.zip_lookup_rx = std::move(receiver);
+    ui.onboarding_step = 2;
+
+    ui.open = false;  // Escape
+    ui.toggle(running);
+    EXPECT_TRUE(ui.open);
+    EXPECT_EQ(ui.working_config, running);
+    EXPECT_EQ(ui.timezone_text, "America/New_York");
+    EXPECT_EQ(ui.owner_page, OwnerPage::home);
+    EXPECT_FALSE(ui.backup_status || ui.testing_status || ui.zip_status || ui.pairing_status || ui.qr_import_status ||
+                 ui.error_text || ui.zip_lookup_rx || ui.qr_import_method || ui.zip_lookup_pending);
+    EXPECT_TRUE(ui.paste_text.empty());
+    EXPECT_EQ(ui.onboarding_step, 2) << "a put-off guided setup returns at its step";
+    ui.toggle(running);
+    EXPECT_FALSE(ui.open);
+}
+
+TEST(ConfigUiState, SaveStateFollowsTheEffectiveConfiguration) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> running_zone;
+        std::function<void(ConfigUi&)> edit;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", "America/New_York", [](ConfigUi&) {}, "SAVED"},
+        {"one character typed", "America/New_York", [](ConfigUi& ui) { ui.working_config.location.name += "x"; },
+         "UNSAVED"},
+        {"typed and deleted", "America/New_York",
+         [](ConfigUi& ui) {
+             ui.working_config.location.name += "x";
+             ui.working_config.location.name.pop_back();
+         },
+         "SAVED"},
+        {"blank zone text is no zone", std::nullopt, [](ConfigUi& ui) { ui.timezone_text = "   "; }, "SAVED"},
+        {"zone text trimmed", "America/New_York", [](ConfigUi& ui) { ui.timezone_text = " America/New_York "; },
+         "SAVED"},
+        {"stored zone with blanks", " America/New_York", [](ConfigUi&) {}, "UNSAVED"},
+        {"stored empty zone", "", [](ConfigUi&) {}, "UNSAVED"},
+        {"unknown zone typed", "America/New_York", [](ConfigUi& ui) { ui.timezone_text = "Mars/Olympus"; },
+         "1 issue(s)"},
+    };
+    for (const auto& c : cases) {
+        config::AppConfig running = running_config();
+        running.timezone = c.running_zone;
+        ConfigUi ui = opened(running);
+        c.edit(ui);
+        EXPECT_EQ(save_state(ui.issues().size(), ui.dirty()).text, c.state) << c.what;
+    }
+    ConfigUi unknown = opened();
+    unknown.timezone_text = "Mars/Olympus";
+    EXPECT_EQ(unknown.working_config.timezone, "America/New_York") << "only the effective copy has the typed zone";
+}
+
+TEST(ConfigUiState, AnInvalidRunningConfigurationOpensWithItsIssues) {
+    config::AppConfig running = running_config();
+    running.location.latitude = 91;
+    running.location.longitude = 200;
+    const ConfigUi ui = opened(running);
+    EXPECT_TRUE(ui.open);
+    EXPECT_EQ(ui.issues(), running.validation_errors());
+    EXPECT_EQ(save_state(2, false).text, "2 issue(s)");
+}
+
+TEST(OwnerCenterActions, SaveAndApplyWritesTheCleanedDocumentAndHandsItOver) {
+    TempDir dir;
+    ConfigUi ui = ConfigUi::create(running_config(), dir.path() / "config.toml");
+    ui.toggle(running_config());
+    ui.working_config.ticker_text = "New notice";
+    ui.timezone_text = "  Europe/London ";
+    ui.error_text = "old";
+    std::optional<config::AppConfig> pending;
+    save_and_apply(ui, pending);
+
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->ticker_text, "New notice");
+    EXPECT_EQ(pending->timezone, "Europe/London");
+    EXPECT_FALSE(ui.open);
+    EXPECT_FALSE(ui.error_text);
+    auto loaded = config::AppConfig::load_or_default(dir.path() / "config.toml");
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, *pending);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "config.toml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(OwnerCenterActions, ASaveThatCannotHappenKeepsTheWindowAndTheWorkingCopy) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::filesystem::path path;
+        std::function<void(ConfigUi&)> edit;
+        std::string error_start;
+    };
+    const std::vector<Case> cases = {
+        {"unwritable folder", dir.path() / "missing" / "config.toml",
+         [](ConfigUi& ui) { ui.working_config.ticker_text = "x"; }, "Failed to save: "},
+        {"unknown zone", dir.path() / "config.toml", [](ConfigUi& ui) { ui.timezone_text = "Mars/Olympus"; },
+         "Invalid timezone: "},
+    };
+    for (const auto& c : cases) {
+        ConfigUi ui = ConfigUi::create(running_config(), c.path);
+        ui.toggle(running_config());
+        c.edit(ui);
+        const config::AppConfig before = ui.working_config;
+        std::optional<config::AppConfig> pending;
+        save_and_apply(ui, pending);
+        EXPECT_FALSE(pending) << c.what;
+        EXPECT_TRUE(ui.open) << c.what;
+        ASSERT_TRUE(ui.error_text) << c.what;
+        EXPECT_TRUE(ui.error_text->starts_with(c.error_start)) << c.what << ": " << *ui.error_text;
+        EXPECT_EQ(ui.working_config.ticker_text, before.ticker_text) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "config.toml")) << c.what;
+    }
+}
+
+TEST(OwnerCenterActions, ResetChangesReturnsToTheOpeningDocument) {
+    ConfigUi ui = opened();
+    ui.working_config.classes.items.push_back({"20:00", "שיעור"});
+    ui.timezone_text = "Europe/London";
+    ui.error_text = "Failed to save: x";
+    ui.backup_status = "kept";
+    ui.owner_page = OwnerPage::shiurim;
+    reset_changes(ui);
+    EXPECT_EQ(ui.working_config, running_config());
+    EXPECT_EQ(ui.timezone_text, "America/New_York");
+    EXPECT_FALSE(ui.error_text);
+    EXPECT_EQ(ui.backup_status, "kept");
+    EXPECT_EQ(ui.owner_page, OwnerPage::shiurim);
+    EXPECT_EQ(save_state(ui.issues().size(), ui.dirty()).text, "SAVED");
+
+    ui.baseline_toml = "not [ toml";
+    ui.working_config.ticker_text = "edited";
+    reset_changes(ui);
+    EXPECT_EQ(ui.working_config.ticker_text, "edited") << "an unreadable baseline changes nothing";
+}
+
+TEST(SettingsJobs, AnswersChangeOnlyTheWorkingCopyAndSayWhatHappened) {
+    ConfigUi ui = opened();
+
+    // ZIP: only the latest lookup's answer counts.
+    auto [first_tx, first_rx] = oneshot_channel<Result<ZipLookupResult>>();
+    ui.zip_lookup_rx = std::move(first_rx);
+    auto [second_tx, second_rx] = oneshot_channel<Result<ZipLookupResult>>();
+    ui.zip_lookup_rx = std::move(second_rx);
+    ui.zip_lookup_pending = true;
+    first_tx.send(ZipLookupResult{"10001", "New York, NY 10001", 40.75, -73.99});
+    EXPECT_FALSE(ui.collect_job_answers()) << "a ZIP lookup needs no extra repaint";
+    EXPECT_TRUE(ui.zip_lookup_pending);
+    second_tx.send(ZipLookupResult{"11213", "Brooklyn, NY 11213", 40.66, -73.94});
+    ui.collect_job_answers();
+    EXPECT_FALSE(ui.zip_lookup_pending);
+    EXPECT_FALSE(ui.zip_lookup_rx);
+    EXPECT_EQ(ui.working_config.location.zip_code, "11213");
+    EXPECT_EQ(ui.working_config.location.name, "Brooklyn, NY 11213");
+    EXPECT_EQ(ui.working_config.location.latitude, 40.66);
+    EXPECT_EQ(ui.working_config.location.longitude, -73.94);
+    EXPECT_EQ(ui.zip_status, "Updated location from ZIP 11213");
+
+    // QR: stored for the named method; discarded when the method was cleared meanwhile.
+    auto [qr_tx, qr_rx] = oneshot_channel<Result<std::string>>();
+    ui.qr_import_rx = std::move(qr_rx);
+    ui.qr_import_method = config::PaymentMethod::venmo;
+    EXPECT_TRUE(ui.collect_job_answers()) << "an outstanding QR import asks for a repaint";
+    qr_tx.send(std::string("data:image/png;base64,AAAA"));
+    ui.collect_job_answers();
+    EXPECT_EQ(ui.working_config.payments.venmo.qr_image_data, "data:image/png;base64,AAAA");
+    EXPECT_EQ(ui.qr_import_status, "QR image imported. Select Save changes to apply it.");
+    EXPECT_FALSE(ui.qr_import_method || ui.qr_import_rx);
+    auto [late_tx, late_rx] = oneshot_channel<Result<std::string>>();
+    ui.qr_import_rx = std::move(late_rx);
+    ui.qr_import_status = "unchanged";
+    late_tx.send(std::string("data:image/png;base64,BBBB"));
+    ui.collect_job_answers();
+    EXPECT_EQ(ui.working_config.payments.venmo.qr_image_data, "data:image/png;base64,AAAA");
+    EXPECT_EQ(ui.qr_import_status, "unchanged");
+
+    // Pairing: the credentials go into the working copy; the address loses its trailing slashes.
+    ui.working_config.remote_management.service_url = "https://owner.example///";
+    ui.working_config.remote_management.applied_revision = 7;
+    auto [pair_tx, pair_rx] = oneshot_channel<Result<remote::PairingResult>>();
+    ui.pairing_rx = std::move(pair_rx);
+    EXPECT_TRUE(ui.collect_job_answers());
+    pair_tx.send(remote::PairingResult{"board-1", "token-1", "ABC-123", "2026-12-16T04:00:00Z"});
+    EXPECT_FALSE(ui.collect_job_answers());
+    const auto& remote = ui.working_config.remote_management;
+    EXPECT_TRUE(remote.enabled);
+    EXPECT_EQ(remote.board_id, "board-1");
+    EXPECT_EQ(remote.board_token, "token-1");
+    EXPECT_EQ(remote.applied_revision, 0u);
+    EXPECT_EQ(ui.pairing_status,
+              "PAIRING CODE: ABC-123\nOpen https://owner.example/companion/ on the owner's phone. Select Save & "
+              "Apply on this display after the owner pairs. This code expires at 2026-12-16T04:00:00Z.");
+    EXPECT_FALSE(ui.pairing_rx);
+}
+
+TEST(SettingsJobs, FailedAndInterruptedJobsLeaveTheWorkingCopy) {
+    ConfigUi ui = opened();
+    const config::AppConfig before = ui.working_config;
+    {
+        auto [qr_tx, qr_rx] = oneshot_channel<Result<std::string>>();
+        auto [zip_tx, zip_rx] = oneshot_channel<Result<ZipLookupResult>>();
+        auto [pair_tx, pair_rx] = oneshot_channel<Result<remote::PairingResult>>();
+        ui.qr_import_rx = std::move(qr_rx);
+        ui.qr_import_method = config::PaymentMethod::zelle;
+        ui.zip_lookup_rx = std::move(zip_rx);
+        ui.zip_lookup_pending = true;
+        ui.pairing_rx = std::move(pair_rx);
+    }  // every worker ends without answering
+    EXPECT_FALSE(ui.collect_job_answers());
+    EXPECT_EQ(ui.qr_import_status, "QR image import was interrupted.");
+    EXPECT_EQ(ui.zip_status, "ZIP lookup failed: disconnected");
+    EXPECT_EQ(ui.pairing_status, "Pairing request was interrupted.");
+
+    auto [qr_tx, qr_rx] = oneshot_channel<Result<std::string>>();
+    auto [zip_tx, zip_rx] = oneshot_channel<Result<ZipLookupResult>>();
+    auto [pair_tx, pair_rx] = oneshot_channel<Result<remote::PairingResult>>();
+    ui.qr_import_rx = std::move(qr_rx);
+    ui.qr_import_method = config::PaymentMethod::zelle;
+    ui.zip_lookup_rx = std::move(zip_rx);
+    ui.pairing_rx = std::move(pair_rx);
+    qr_tx.send(fail("QR image must be a PNG or JPEG."));
+    zip_tx.send(fail("unexpected response: empty places[]"));
+    pair_tx.send(fail("HTTP 503"));
+    ui.collect_job_answers();
+    EXPECT_EQ(ui.qr_import_status, "QR image must be a PNG or JPEG.");
+    EXPECT_EQ(ui.zip_status, "ZIP lookup failed: unexpected response: empty places[]");
+    EXPECT_EQ(ui.pairing_status, "Pairing failed: HTTP 503");
+    EXPECT_FALSE(ui.qr_import_rx || ui.zip_lookup_rx || ui.pairing_rx || ui.qr_import_method || ui.zip_lookup_pending);
+    EXPECT_EQ(ui.working_config, before);
+}
+
+TEST(BackupTransfer, CopyThenPasteGivesTheSameConfiguration) {
+    ui::HeadlessContext context;  // the clipboard
+    ConfigUi ui = opened();
+    ui.working_config.remote_management.board_token = "secret-token";
+    ui.working_config.classes.items.push_back({"20:00", "שיעור תניא"});
+    ui.working_config.ticker_text = "Line \"one\"\nline two";
+    const config::AppConfig copied = ui.working_config;
+    copy_configuration(ui);
+    EXPECT_EQ(ui.backup_status, "Configuration copied. Store it in a secure document.");
+
+    ConfigUi other = opened(config::AppConfig{});
+    other.paste_text = ImGui::GetClipboardText();
+    load_pasted_setup(other);
+    EXPECT_EQ(other.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+    EXPECT_EQ(other.working_config, copied);
+    EXPECT_EQ(other.timezone_text, "America/New_York");
+    EXPECT_FALSE(other.paste_text.empty()) << "the paste box keeps its text";
+
+    clear_pasted_text(other);
+    EXPECT_TRUE(other.paste_text.empty());
+    EXPECT_FALSE(other.backup_status);
+}
+
+TEST(BackupTransfer, ABadPasteSaysWhyAndKeepsTheWorkingCopy) {
+    struct Case {
+        std::string pasted;
+        std::string status;  // its start
+    };
+    const std::vector<Case> cases = {
+        {"location = [", "The pasted setup is not valid: "},
+        {"ticker_text = \"\xff\"", "The pasted setup is not valid: "},
+        {"[location]\nlatitude = 91.0\n", "Pasted setup has 1 issue(s): Latitude must be between -90 and 90."},
+        {"timezone = \"Mars/Olympus\"\n[location]\nlatitude = 91.0\nlongitude = 200.0\n",
+         "Pasted setup has 3 issue(s): "},
+    };
+    for (const auto& c : cases) {
+        ConfigUi ui = opened();
+        ui.timezone_text = "Europe/London";
+        const config::AppConfig before = ui.working_config;
+        ui.paste_text = c.pasted;
+        load_pasted_setup(ui);
+        ASSERT_TRUE(ui.backup_status);
+        EXPECT_TRUE(ui.backup_status->starts_with(c.status)) << *ui.backup_status;
+        EXPECT_EQ(ui.working_config, before) << c.pasted;
+        EXPECT_EQ(ui.timezone_text, "Europe/London");
+    }
+    ConfigUi three = opened();
+    three.paste_text = cases[3].pasted;
+    load_pasted_setup(three);
+    EXPECT_EQ(std::count(three.backup_status->begin(), three.backup_status->end(), ';'), 2);
+}
+
+TEST(BackupTransfer, APasteIsNormalizedAndAnEmptyOneIsTheDefaultDocument) {
+    ConfigUi ui = opened();
+    ui.paste_text = "config_revision = 1\n";
+    load_pasted_setup(ui);
+    EXPECT_EQ(ui.working_config.config_revision, 2u);
+    EXPECT_EQ(ui.timezone_text, "") << "no timezone key empties the timezone field";
+
+    ui.paste_text = "";
+    load_pasted_setup(ui);
+    config::AppConfig defaults;
+    defaults.normalize_runtime();
+    ASSERT_TRUE(defaults.validation_errors().empty());
+    EXPECT_EQ(ui.working_config, defaults);
+    EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+}
+
+TEST(TestingControls, TimeTextIsReadAsHoursMinutesAndOptionalSeconds) {
+    const std::vector<std::pair<std::string, std::optional<std::chrono::seconds>>> cases = {
+        {"07:45", 7h + 45min},
+        {"  18:30:15 ", 18h + 30min + 15s},
+        {"7:05", 7h + 5min},
+        {"00:00:00", 0s},
+        {"23:59:59", 23h + 59min + 59s},
+        {"25:00", std::nullopt},
+        {"12:60", std::nullopt},
+        {"noon", std::nullopt},
+        {"", std::nullopt},
+        {"12:30:", std::nullopt},
+        {"12:30pm", std::nullopt},
+    };
+    for (const auto& [text, time] : cases) EXPECT_EQ(read_test_time(text), time) << text;
+    EXPECT_EQ(hms_text(7h + 45min), "07:45:00");
+}
+
+TEST(TestingControls, ButtonsMoveTheTestClockAndSayWhatTheyDid) {
+    ConfigUi ui = opened();
+    std::int32_t offset = 3;
+    std::string text = " 18:30:15 ";
+    std::optional<std::chrono::nanoseconds> override_time;
+    TestClockAccess clock{&offset, &text, &override_time, 9h + 14min + 37s};
+
+    apply_test_time(ui, clock);
+    EXPECT_EQ(override_time, 18h + 30min + 15s);
+    EXPECT_EQ(ui.testing_status, "Time override set: 18:30:15");
+    EXPECT_EQ(text, " 18:30:15 ") << "the field keeps what was typed";
+
+    text = "25:00";
+    apply_test_time(ui, clock);
+    EXPECT_EQ(ui.testing_status, "Invalid time. Use HH:MM or HH:MM:SS (24h).");
+    EXPECT_EQ(override_time, 18h + 30min + 15s);
+
+    jump_before_shema(ui, clock);
+    EXPECT_EQ(override_time, 9h + 12min + 37s);
+    EXPECT_EQ(text, "09:12:37");
+    EXPECT_EQ(ui.testing_status, "Jumped to 2 minutes before Sof Zman Krias Shema.");
+    clock.latest_shema = 1min + 10s;
+    jump_before_shema(ui, clock);
+    EXPECT_EQ(override_time, 0s);
+
+    test_time_now(ui, clock, 14h + 3min + 9s + 250ms);
+    EXPECT_EQ(override_time, 14h + 3min + 9s + 250ms);
+    EXPECT_EQ(text, "14:03:09");
+    EXPECT_EQ(ui.testing_status, "Time override set to now.");
+
+    clear_test_time(ui, clock);
+    EXPECT_FALSE(override_time);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(ui.testing_status, "Time override cleared.");
+    EXPECT_EQ(offset, 3) << "the day offset is left alone";
+    EXPECT_EQ(ui.working_config, running_config()) << "nothing of the test clock is in the configuration";
+}
+
+TEST(HomePage, TaskTextsComeFromTheWorkingCopy) {
+    config::AppConfig config;
+    config.services.shacharis = {"06:30", "07:15", "08:00"};
+    config.services.mincha = {"13:45"};
+    config.services.maariv = {"20:00", "21:00", "22:00"};
+    EXPECT_EQ(tefillah_count_line(config), "3 Shacharis  |  1 Mincha  |  3 Maariv");
+
+    config::PaymentsConfig payments;
+    payments.enabled = false;
+    EXPECT_EQ(payment_panel_summary(payments), "Disabled");
+    payments.enabled = true;
+    payments.replace = config::PaymentReplacePanel::mispalelim;
+    EXPECT_EQ(payment_panel_summary(payments), "Enabled, replacing Yahrzeits");
+}
+
+// Every page draws inside the Owner Center without upsetting ImGui's stacks, whatever the page.
+TEST(OwnerCenterWindow, EveryPageDraws) {
+    ui::HeadlessContext context({1280, 720});
+    ConfigUi ui = opened();
+    std::int32_t offset = 0;
+    std::string text;
+    std::optional<std::chrono::nanoseconds> override_time;
+    const TestClockAccess clock{&offset, &text, &override_time, std::nullopt};
+    for (const OwnerPageInfo& info : owner_pages) {
+        ui.owner_page = info.page;
+        ui.error_text = "Failed to save: disk full";
+        for (int i = 0; i < 2; ++i) {
+            context.bare_frame([&] {
+                ImGui::SetNextWindowSize({940, 720});
+                ImGui::Begin("Owner Center", nullptr, ImGuiWindowFlags_NoTitleBar);
+                std::optional<config::AppConfig> pending;
+                ui.show_owner_center(pending, clock);
+                ImGui::End();
+                EXPECT_FALSE(pending);
+            });
+        }
+        EXPECT_EQ(ui.owner_page, info.page);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::app
