@@ -42,7 +42,7 @@ protected:
     // Collects the answer as the window does each frame, until it is in.
     static void wait_for_answer(ConfigUi& ui) {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (take_qr_import_answer(ui) && std::chrono::steady_clock::now() < give_up)
+        while (ui.collect_job_answers() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(ui.qr_import_rx.has_value());
     }
@@ -141,7 +141,7 @@ TEST_F(QrImportTest, AnswerWithoutAMethodIsDiscarded) {
     ui.qr_import_rx = std::move(receiver);
     ui.qr_import_method = PaymentMethod::paypal;
     { auto gone = std::move(sender); }
-    EXPECT_FALSE(take_qr_import_answer(ui));
+    EXPECT_FALSE(ui.collect_job_answers());
     EXPECT_EQ(ui.qr_import_status, "QR image import was interrupted.");
     EXPECT_EQ(ui.working_config, before);
 }

@@ -81,22 +81,4 @@ void ConfigUi::begin_qr_import(config::PaymentMethod method, std::string_view na
     qr_import_rx = std::move(receiver);  // an earlier import's answer is no longer listened to
 }
 
-bool take_qr_import_answer(ConfigUi& ui) {
-    if (!ui.qr_import_rx) return false;
-    auto answer = ui.qr_import_rx->try_recv();
-    if (answer.status == RecvStatus::empty) return true;
-    const auto method = ui.qr_import_method;
-    ui.qr_import_method.reset();
-    ui.qr_import_rx.reset();
-    if (answer.status == RecvStatus::disconnected) {
-        ui.qr_import_status = "QR image import was interrupted.";
-    } else if (!*answer.value) {
-        ui.qr_import_status = answer.value->error();
-    } else if (method) {
-        config::payment_account(ui.working_config.payments, *method).qr_image_data = std::move(**answer.value);
-        ui.qr_import_status = "QR image imported. Select Save changes to apply it.";
-    }
-    return false;
-}
-
 }  // namespace korvane::app

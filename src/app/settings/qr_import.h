@@ -8,8 +8,6 @@
 // Importing an official payment QR picture into the settings window's working copy.
 namespace korvane::app {
 
-struct ConfigUi;
-
 // Reads the chosen file (never more than one byte over the picture limit, so a huge or endless
 // file cannot fill the memory) and turns it into a data URI, or gives the owner's message.
 Result<std::string> read_payment_qr_image(const std::string& path);
@@ -17,9 +15,5 @@ Result<std::string> read_payment_qr_image(const std::string& path);
 // The worker's body: reads and checks `path` and sends the result; when the window has stopped
 // listening the result is dropped.
 void start_payment_qr_import(OneshotSender<Result<std::string>> sender, const std::string& path);
-
-// Takes the import's answer, if any, into the working copy. True while it is still outstanding,
-// so the window asks for a repaint soon.
-bool take_qr_import_answer(ConfigUi& ui);
 
 }  // namespace korvane::app
