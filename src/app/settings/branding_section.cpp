@@ -31,7 +31,7 @@ constexpr std::array<PositionChoice, 3> position_choices{{
 void image_row(const char* label, const char* id, std::optional<std::string>& field) {
     if (!field) field.emplace();
     ImGui::PushID(id);
-    widgets::label(label);
+    widgets::row_label(label);
     ImGui::SameLine();
     widgets::text_field(id, *field);
     ImGui::SameLine();
@@ -60,7 +60,7 @@ void asset_list(const char* id, const char* face, const char* folder, const char
 }
 
 void number_row(const char* label, const char* id, float& value, float speed, float lo, float hi, const char* format) {
-    widgets::label(label);
+    widgets::row_label(label);
     ImGui::SameLine();
     widgets::drag_float(id, value, speed, lo, hi, format);
 }

@@ -47,7 +47,7 @@ void same_row_if_fits(float widget_width) {
 }
 
 void labelled_field(const char* text, const char* id, std::string& value, float width, const char* hint) {
-    widgets::label(text);
+    widgets::row_label(text);
     same_row_if_fits(width);
     DarkTextScope dark;
     widgets::text_field(id, value, width, hint);
@@ -170,7 +170,7 @@ void ConfigUi::show_owner_donations() {
 
     owner_section_frame("1. Turn on the donation card", [&] {
         widgets::checkbox("Show donations on the board", payments.enabled);
-        widgets::label("Replace this board card:");
+        widgets::row_label("Replace this board card:");
         same_row_if_fits(200);
         std::vector<std::string> labels;
         std::optional<std::size_t> current;
@@ -236,7 +236,7 @@ void ConfigUi::show_owner_donations() {
             for (const auto& row : rows) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                widgets::label(row.label);
+                widgets::row_label(row.label);
                 ImGui::TableNextColumn();
                 DarkTextScope dark;
                 widgets::text_field(row.id, *row.value, row.width, row.hint);
@@ -249,7 +249,7 @@ void ConfigUi::show_owner_donations() {
     });
 
     owner_section_frame("4. Rotation", [&] {
-        widgets::label("Show each enabled method for");
+        widgets::row_label("Show each enabled method for");
         same_row_if_fits(120);
         {
             DarkTextScope dark;

@@ -62,6 +62,11 @@ void label(std::string_view text, std::optional<ImU32> colour) {
     seen(text);
 }
 
+void row_label(std::string_view text) {
+    ImGui::AlignTextToFramePadding();
+    label(text);
+}
+
 void wrapped_label(std::string_view text) {
     ImGui::PushTextWrapPos(0.0f);
     unformatted(text);

@@ -31,6 +31,8 @@ inline constexpr ImU32 kYellow = IM_COL32(0xFF, 0xFF, 0x00, 0xFF);
 
 void label(std::string_view text, std::optional<ImU32> colour = std::nullopt);
 void wrapped_label(std::string_view text);
+// A label in front of a widget on the same row, lined up with the widget's text.
+void row_label(std::string_view text);
 void strong_label(std::string_view text);
 void small_label(std::string_view text);
 
