@@ -88,6 +88,9 @@ TEST_F(BrandingSectionTest, ImageRowsTypeBrowseAndClear) {
     dialog->answers("/home/shul/Pictures/sky.jpg");
     page->click("Browse\u2026", 0);
     EXPECT_EQ(branding().background_image, "/home/shul/Pictures/sky.jpg");
+    EXPECT_EQ(dialog->arguments(),
+              (std::vector<std::string>{"zenity", "--file-selection",
+                                        "--file-filter=Image | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"}));
     dialog->cancels();
     page->click("Browse\u2026", 0);
     EXPECT_EQ(branding().background_image, "/home/shul/Pictures/sky.jpg");

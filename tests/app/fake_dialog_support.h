@@ -4,14 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 // While alive, PATH holds only a folder with a fake "zenity" that answers as the test tells it.
 namespace korvane::app::testing {
 
 class FakeDialog {
 public:
-    explicit FakeDialog(const std::filesystem::path& folder) {
+    explicit FakeDialog(const std::filesystem::path& folder) : log_(folder / "arguments.txt") {
         std::filesystem::create_directories(folder);
         std::filesystem::remove(folder / "zenity");
         std::filesystem::create_symlink(std::filesystem::path(KORVANE_BINARY_DIR) / "korvane_fake_dialog",
@@ -19,11 +21,12 @@ public:
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
         ::setenv("PATH", folder.c_str(), 1);
+        ::setenv("FAKE_DIALOG_LOG", log_.c_str(), 1);
         cancels();
     }
     ~FakeDialog() {
         ::setenv("PATH", saved_path_.c_str(), 1);
-        for (const char* name : {"FAKE_DIALOG_ANSWER", "FAKE_DIALOG_EXIT"}) ::unsetenv(name);
+        for (const char* name : {"FAKE_DIALOG_LOG", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_EXIT"}) ::unsetenv(name);
     }
     FakeDialog(const FakeDialog&) = delete;
     FakeDialog& operator=(const FakeDialog&) = delete;
@@ -37,7 +40,16 @@ public:
         ::setenv("FAKE_DIALOG_EXIT", "1", 1);
     }
 
+    // The arguments of the last dialog shown, one a line.
+    std::vector<std::string> arguments() const {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
 private:
+    std::filesystem::path log_;
     std::string saved_path_;
 };
 

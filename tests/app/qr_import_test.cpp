@@ -97,6 +97,20 @@ TEST_F(QrImportTest, ChosenPictureIsStoredForItsMethod) {
     EXPECT_EQ(ui.working_config, expected);  // the method stays off; nothing else changes
     EXPECT_EQ(ui.qr_import_status, "QR image imported. Select Save changes to apply it.");
     EXPECT_EQ(ui.qr_import_method, std::nullopt);
+    EXPECT_EQ(dialog->arguments(),
+              (std::vector<std::string>{"zenity", "--file-selection",
+                                        "--file-filter=QR image | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"}));
+
+    // A second import started before the first answers: only the second is listened to.
+    ui.working_config = before;
+    auto [first, first_rx] = oneshot_channel<Result<std::string>>();
+    ui.qr_import_rx = std::move(first_rx);
+    ui.qr_import_method = PaymentMethod::zelle;
+    ui.begin_qr_import(PaymentMethod::paypal, "PayPal");
+    first.send("data:image/png;base64,AAAA");  // nobody listens any more
+    wait_for_answer(ui);
+    EXPECT_EQ(ui.working_config.payments.zelle, before.payments.zelle);
+    EXPECT_TRUE(ui.working_config.payments.paypal.qr_image_data.has_value());
 }
 
 TEST_F(QrImportTest, FailuresLeaveTheWorkingCopyAlone) {
