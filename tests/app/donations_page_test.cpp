@@ -107,7 +107,10 @@ TEST(DonationsPage, ZelleWithoutLinkHintsAndOpensItsPictureSection) {
     EXPECT_EQ(page.count("Choose QR image..."), 1);
     for (const auto& name : page.names()) EXPECT_FALSE(name.starts_with("QR will open")) << name;
 
-    // A section keeps the state the owner gives it.
+    // The section keeps its first state once a link is typed, and then the owner's choice.
+    page.type("payment_url", "https://bank.example/zelle", 1);
+    EXPECT_EQ(ui.working_config.payments.zelle.payment_url, "https://bank.example/zelle");
+    EXPECT_EQ(page.count("Choose QR image..."), 1);
     page.click("Use a QR image instead of a payment URL");
     EXPECT_EQ(page.count("Choose QR image..."), 2);
     page.click("Import official QR image");

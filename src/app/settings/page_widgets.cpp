@@ -152,8 +152,9 @@ std::optional<std::size_t> choice(const char* id, std::string_view face, const s
 }
 
 bool begin_section(const char* title, bool open_at_first) {
-    // Default-open applies only until the toolkit has stored the owner's own choice.
-    const bool open = ImGui::TreeNodeEx(title, open_at_first ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    // The first state is stored at once, so it no longer follows the fields that chose it.
+    ImGui::SetNextItemOpen(open_at_first, ImGuiCond_Once);
+    const bool open = ImGui::TreeNodeEx(title, 0);
     seen(title);
     return open;
 }
