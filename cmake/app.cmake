@@ -5,3 +5,7 @@ set(KORVANE_APP_LIBS korvane_app)
 if(TARGET test_app_gui)
   add_dependencies(test_app_gui korvane)
 endif()
+# The settings tests stand a fake program in for the file dialog.
+if(TARGET test_app)
+  add_dependencies(test_app korvane_fake_dialog)
+endif()

@@ -11,9 +11,6 @@ namespace korvane::app {
 // settings (core)
 // pages
 // donations
-void ConfigUi::begin_qr_import(config::PaymentMethod, std::string_view) {}
-void ConfigUi::show_owner_donations() {}
-void ConfigUi::show_advanced_branding() {}
 // advanced
 // remote
 void ConfigUi::show_owner_remote() {}

@@ -1,0 +1,263 @@
+#include "app/settings/donations_page.h"
+
+#include <imgui.h>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "app/image_source.h"
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/donation_widgets.h"
+#include "config/defaults.h"
+#include "core/unicode.h"
+
+namespace korvane::app {
+using config::PaymentAccountConfig;
+using config::PaymentMethod;
+using config::PaymentReplacePanel;
+
+namespace {
+
+// Hints quote the provider domains that the payment check accepts, so they can never disagree.
+const std::string paypal_note = "Example: https://" + std::string(config::paypal_short_domain) + "/YourName";
+const std::string cash_app_link_hint =
+    "$YourCashtag or https://" + std::string(config::cash_app_domain) + "/$YourCashtag";
+const std::string paypal_label_hint = std::string(config::paypal_short_domain) + " name or recipient name";
+const std::string gateway_hint(config::owner_service_origin);
+
+struct ReplaceChoice {
+    PaymentReplacePanel value;
+    std::string_view label;
+};
+constexpr std::array<ReplaceChoice, 6> replace_choices{{
+    {PaymentReplacePanel::jewish_history, "Jewish History"},
+    {PaymentReplacePanel::hayom_yom_hebrew, "Hayom Yom (Hebrew)"},
+    {PaymentReplacePanel::hayom_yom_english, "Hayom Yom (English)"},
+    {PaymentReplacePanel::tehillim, "Tehillim"},
+    {PaymentReplacePanel::daily_study, "Daily Study"},
+    {PaymentReplacePanel::mispalelim, "Yahrzeits"},
+}};
+
+// Keeps a label and its widget on one row while the widget fits, else moves the widget down.
+void same_row_if_fits(float widget_width) {
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < widget_width) ImGui::NewLine();
+}
+
+void labelled_field(const char* text, const char* id, std::string& value, float width, const char* hint) {
+    widgets::row_label(text);
+    same_row_if_fits(width);
+    DarkTextScope dark;
+    widgets::text_field(id, value, width, hint);
+}
+
+void show_status_line(const PaymentStatusLine& status) {
+    switch (status.kind) {
+        case PaymentStatusKind::none: break;
+        case PaymentStatusKind::imported:
+            widgets::label(status.text, widgets::kGreen);
+            widgets::small_label(
+                "Its encoded destination is controlled by the provider image, so scans cannot be counted by the "
+                "campaign gateway.");
+            break;
+        case PaymentStatusKind::invalid: widgets::label(status.text, widgets::kRed); break;
+        case PaymentStatusKind::payload: widgets::label(status.text, widgets::kGreen); break;
+        case PaymentStatusKind::zelle_hint: widgets::label(status.text, widgets::kGold); break;
+    }
+}
+
+void show_qr_image_body(PaymentAccountConfig& account, bool& choose_clicked) {
+    {
+        DarkTextScope dark;
+        choose_clicked = widgets::button("Choose QR image...");
+    }
+    if (!account.qr_image_data) {
+        labelled_field("Image URL or file:", "qr_image", account.qr_image, 360, "https://... or assets/payments/...");
+    } else {
+        widgets::strong_label("Imported image ready (" +
+                              std::to_string(imported_image_kib(account.qr_image_data->size())) + " KiB)");
+        ImGui::SameLine();
+        DarkTextScope dark;
+        if (widgets::button("Remove imported image")) account.qr_image_data.reset();
+    }
+    const auto paths = list_image_paths("assets/payments");
+    if (paths.empty()) return;
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const auto& path : paths) names.push_back(widgets::file_name_label(path));
+    DarkTextScope dark;
+    if (auto chosen = widgets::choice("packaged_qr", "Choose a packaged QR image...", names, std::nullopt)) {
+        account.qr_image = paths[*chosen];
+        account.qr_image_data.reset();
+    }
+}
+
+}  // namespace
+
+const std::array<PaymentEditorInfo, 5> payment_editors{{
+    {PaymentMethod::cash_app, "Cash App", "Cash App", "$Cashtag or recipient name",
+     "Enter $Cashtag, Cashtag, or paste a Cash App payment link"},
+    {PaymentMethod::venmo, "Venmo", "Venmo", "@username or recipient name",
+     "Paste the exact profile/share link copied from Venmo"},
+    {PaymentMethod::paypal, "PayPal", "PayPal", paypal_label_hint, paypal_note},
+    {PaymentMethod::zelle, "Zelle", "Zelle", "Enrolled phone number or email",
+     "Only paste a share URL exported by your bank"},
+    {PaymentMethod::custom, "Other payment link", "payment", "Name shown below the QR code",
+     "Paste any trusted HTTPS donation or payment URL"},
+}};
+
+PaymentStatusLine payment_status_line(PaymentMethod method, const PaymentAccountConfig& account) {
+    if (account.qr_image_data && !is_blank(*account.qr_image_data))
+        return {PaymentStatusKind::imported, "Imported QR image will be displayed instead of the payment link."};
+    auto payload = config::payment_qr_payload(method, account);
+    if (!payload) return {PaymentStatusKind::invalid, payload.error()};
+    if (*payload) return {PaymentStatusKind::payload, "QR will open: " + **payload};
+    if (method == PaymentMethod::zelle)
+        return {PaymentStatusKind::zelle_hint, "Zelle: import the official 'My Code' QR image from your banking app."};
+    return {};
+}
+
+std::uint64_t imported_image_kib(std::size_t data_uri_length) {
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(data_uri_length), std::uint64_t{3}, &product))
+        product = std::numeric_limits<std::uint64_t>::max();
+    return product / 4096;
+}
+
+bool live_stream_shares_card(const config::PaymentsConfig& payments, const config::ExperimentalConfig& experimental) {
+    if (!payments.enabled || !experimental.web_embed_enabled) return false;
+    using config::WebEmbedReplacePanel;
+    switch (payments.replace) {
+        case PaymentReplacePanel::jewish_history:
+            return experimental.web_embed_replace == WebEmbedReplacePanel::jewish_history;
+        case PaymentReplacePanel::hayom_yom_hebrew:
+            return experimental.web_embed_replace == WebEmbedReplacePanel::hayom_yom_hebrew;
+        case PaymentReplacePanel::hayom_yom_english:
+            return experimental.web_embed_replace == WebEmbedReplacePanel::hayom_yom_english;
+        default: return false;  // the live stream cannot take the other cards
+    }
+}
+
+bool payment_account_editor(PaymentAccountConfig& account, std::string_view display_label, PaymentMethod method,
+                            std::string_view label_hint, std::string_view link_note, bool is_zelle) {
+    const std::string use_text = "Use " + std::string(display_label);
+    widgets::checkbox(use_text.c_str(), account.enabled);
+    if (!account.enabled) return false;
+
+    const std::string label_hint_text(label_hint);
+    labelled_field("Label shown on board:", "account_label", account.account_label, 300, label_hint_text.c_str());
+    const bool cash_app = method == PaymentMethod::cash_app;
+    labelled_field(cash_app ? "Payment link or $Cashtag:" : "Payment URL:", "payment_url", account.payment_url, 430,
+                   cash_app ? cash_app_link_hint.c_str() : "https://...");
+    widgets::small_label(link_note);
+    show_status_line(payment_status_line(method, account));
+
+    bool choose_clicked = false;
+    const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
+    if (widgets::begin_section(title, is_zelle && is_blank(account.payment_url))) {
+        show_qr_image_body(account, choose_clicked);
+        widgets::end_section();
+    }
+    return choose_clicked;
+}
+
+void ConfigUi::show_owner_donations() {
+    auto& payments = working_config.payments;
+    owner_page_heading("Donation QR codes",
+                       "Paste a payment link and Korvane creates the QR code. No separate QR generator is needed.");
+
+    owner_section_frame("1. Turn on the donation card", [&] {
+        widgets::checkbox("Show donations on the board", payments.enabled);
+        widgets::row_label("Replace this board card:");
+        same_row_if_fits(200);
+        std::vector<std::string> labels;
+        std::optional<std::size_t> current;
+        for (std::size_t i = 0; i < replace_choices.size(); ++i) {
+            labels.emplace_back(replace_choices[i].label);
+            if (replace_choices[i].value == payments.replace) current = i;
+        }
+        {
+            DarkTextScope dark;
+            ImGui::SetNextItemWidth(200);
+            const std::string_view face = current ? replace_choices[*current].label : std::string_view{};
+            if (auto chosen = widgets::choice("replace", face, labels, current))
+                payments.replace = replace_choices[*chosen].value;
+        }
+        if (live_stream_shares_card(payments, working_config.experimental))
+            widgets::label("The live stream uses this same card. Donations will take precedence.", widgets::kYellow);
+    });
+
+    owner_section_frame("2. Add payment methods", [&] {
+        widgets::label("Enable only the methods you want to rotate on screen.");
+        ImGui::Dummy({0, 6});
+        for (const auto& editor : payment_editors) {
+            bool choose_clicked = false;
+            ImGui::PushID("payment_account");
+            ImGui::PushID(editor.display_label.data(), editor.display_label.data() + editor.display_label.size());
+            {
+                widgets::FramedGroup group(6);
+                choose_clicked = payment_account_editor(config::payment_account(payments, editor.method),
+                                                        editor.display_label, editor.method, editor.label_hint,
+                                                        editor.link_note, editor.method == PaymentMethod::zelle);
+            }
+            ImGui::PopID();
+            ImGui::PopID();
+            if (choose_clicked) begin_qr_import(editor.method, editor.import_name);
+        }
+        if (qr_import_status) {
+            ImGui::Dummy({0, 6});
+            widgets::strong_label(*qr_import_status);
+        }
+    });
+
+    owner_section_frame("3. Campaign tracking", [&] {
+        widgets::checkbox("Use campaign links and anonymous scan tracking", payments.gateway_enabled);
+        widgets::small_label(
+            "Portable payment links are routed through your HTTPS gateway. Imported bank-issued QR images remain "
+            "unchanged.");
+        if (!payments.gateway_enabled) return;
+        ImGui::Dummy({0, 6});
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {7, 4});  // 14 points between columns, 8 between rows
+        if (ImGui::BeginTable("campaign_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
+            struct Row {
+                const char* label;
+                const char* id;
+                std::string* value;
+                float width;
+                const char* hint;
+            };
+            const Row rows[] = {
+                {"Gateway URL:", "gateway_base_url", &payments.gateway_base_url, 390, gateway_hint.c_str()},
+                {"Board ID:", "board_id", &payments.board_id, 220, "main"},
+                {"Campaign ID:", "campaign_id", &payments.campaign_id, 220, "general"},
+            };
+            for (const auto& row : rows) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                widgets::row_label(row.label);
+                ImGui::TableNextColumn();
+                DarkTextScope dark;
+                widgets::text_field(row.id, *row.value, row.width, row.hint);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::PopStyleVar();
+        widgets::checkbox("Count each payment card appearance", payments.track_impressions);
+        widgets::small_label("Only anonymous board, campaign, provider, app version, and timestamp data are sent.");
+    });
+
+    owner_section_frame("4. Rotation", [&] {
+        widgets::row_label("Show each enabled method for");
+        same_row_if_fits(120);
+        {
+            DarkTextScope dark;
+            ImGui::SetNextItemWidth(120);
+            widgets::drag_u64("rotation_seconds", payments.rotation_seconds, 0.25f, 1, 300, "%llu seconds");
+        }
+        widgets::small_label("Recommended: 10 seconds per method.");
+    });
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,84 @@
+#include "app/settings/qr_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/image_source.h"
+#include "app/settings/config_ui.h"
+#include "core/file.h"
+#include "core/unicode.h"
+#include "platform/file_dialog.h"
+
+namespace korvane::app {
+
+namespace {
+
+// The path as the owner can read it: bytes that are not UTF-8 become U+FFFD.
+std::string readable(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        auto error = find_utf8_error(text);
+        if (!error) {
+            out.append(text);
+            break;
+        }
+        out.append(text.substr(0, error->valid_up_to));
+        append_utf8(out, U'\uFFFD');
+        text.remove_prefix(std::min(text.size(), error->valid_up_to + error->error_len.value_or(text.size())));
+    }
+    return out;
+}
+
+Result<std::string> read_capped(const std::string& path, std::size_t limit) {
+    auto failure = [&](int error) { return fail("Unable to read " + readable(path) + ": " + os_error_text(error)); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return failure(error);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+Result<std::string> read_payment_qr_image(const std::string& path) {
+    auto bytes = read_capped(path, kMaxImageBytes);
+    if (!bytes) return fail(bytes.error());
+    return embedded_image_data_uri(*bytes);
+}
+
+void start_payment_qr_import(OneshotSender<Result<std::string>> sender, const std::string& path) {
+    sender.send(read_payment_qr_image(path));
+}
+
+void ConfigUi::begin_qr_import(config::PaymentMethod method, std::string_view name) {
+    qr_import_method = method;
+    qr_import_status = "Waiting for " + std::string(name) + " QR image...";
+    auto [sender, receiver] = oneshot_channel<Result<std::string>>();
+    // The dialog runs on the worker too, so the board keeps drawing while the owner chooses.
+    spawn_worker("qr-import", [sender = std::move(sender)]() mutable {
+        auto path = platform::pick_file(platform::FileFilter{"QR image", {"png", "jpg", "jpeg"}});
+        if (!path) {
+            sender.send(fail("QR image selection cancelled."));
+            return;
+        }
+        start_payment_qr_import(std::move(sender), *path);
+    });
+    qr_import_rx = std::move(receiver);  // an earlier import's answer is no longer listened to
+}
+
+}  // namespace korvane::app
