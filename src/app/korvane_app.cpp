@@ -85,6 +85,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       config_path_(std::move(config_path)),
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()) {
+    remote_.http = http_;
     install_look(context, config_);
     textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     // The settings window (which opens the guided setup at once on a first-run document) and an
@@ -128,8 +129,9 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         // The settings window's state is rebuilt from the new document here once it exists.
     }
 
-    // 4-6. Screenshot uploads, credential rotations and the remote-management tick with its
-    // configuration and commands come with remote management.
+    // 4-6. Screenshot uploads, finished uploads and rotations, and the remote-management tick
+    // with its configuration and commands.
+    remote_steps(context, input);
 
     // 7. The record of the displayed second.
     rebuild_data(now);
