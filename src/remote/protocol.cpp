@@ -147,8 +147,9 @@ public:
         if (v.is_number_unsigned()) return v.get<std::uint64_t>();
         if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
             return static_cast<std::uint64_t>(v.get<std::int64_t>());
+        // A nested value is named by its type only: writing it out could go as deep as it nests.
         return fail(read_error(fmt::format("invalid value: {}, expected an unsigned 64-bit integer for `{}` in {}",
-                                           v.dump(), key, message_)));
+                                           v.is_structured() ? std::string(v.type_name()) : v.dump(), key, message_)));
     }
 
 private:
@@ -320,7 +321,8 @@ Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) 
     if (!config) return fail(config.error());
     auto revision = reader.revision("revision");
     if (!revision) return fail(revision.error());
-    return RemoteConfigResponse{**config, *revision};
+    // Moved, not copied: a received document may be large.
+    return RemoteConfigResponse{std::move(parsed->value["config"]), *revision};
 }
 
 Result<V2SyncResponse> read_sync_response(std::string_view body) {
@@ -340,7 +342,7 @@ Result<V2SyncResponse> read_sync_response(std::string_view body) {
         if (!revision) return fail(revision.error());
         auto value = cr.required("value");
         if (!value) return fail(value.error());
-        out.config = V2RemoteConfig{*revision, **value};
+        out.config = V2RemoteConfig{*revision, std::move(parsed->value["config"]["value"])};
     }
 
     auto commands = reader.member("commands");

@@ -182,11 +182,18 @@ TEST(OwnerProtocol, SyncAnswersAreReadStrictly) {
         R"({"config":{"revision":1,"revision":2,"value":{}}})",
         R"({"commands":[],"commands":[]})",
     };
-    for (const char* body : bad) {
+    // Deep nesting is read and refused without exhausting the stack.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deep_revision = R"({"config":{"revision":)" + deep + R"(,"value":{}}})";
+    std::vector<std::string> bodies(std::begin(bad), std::end(bad));
+    bodies.push_back(deep_revision);
+    for (const auto& body : bodies) {
         auto read = read_sync_response(body);
-        ASSERT_FALSE(read) << body;
+        ASSERT_FALSE(read) << body.substr(0, 80);
         EXPECT_TRUE(read.error().starts_with("Failed to read JSON: ")) << read.error();
     }
+    auto deep_value = read_sync_response(R"({"config":{"revision":1,"value":)" + deep + "}}");
+    ASSERT_TRUE(deep_value);
 }
 
 TEST(OwnerProtocol, SmallAnswersNeedTheirOneKey) {

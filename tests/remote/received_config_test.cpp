@@ -25,6 +25,14 @@ TEST(ReceivedConfig, OnlyAReadableValidDocumentIsAccepted) {
         EXPECT_TRUE(refused.error().starts_with("remote configuration is invalid: ")) << refused.error();
     }
 
+    // A hostile nesting is refused, not followed down.
+    json deep = json::array();
+    json* inner = &deep;
+    for (int i = 0; i < 100000; ++i) inner = &inner->emplace_back(json::array());
+    json nested = config::document_to_json(sent);
+    nested["ticker_text"] = std::move(deep);
+    EXPECT_FALSE(decode_remote_config(1, nested));
+
     json two_problems = config::document_to_json(sent);
     two_problems["location"]["latitude"] = 91.0;
     two_problems["location"]["longitude"] = 181.0;

@@ -56,7 +56,6 @@ void ConfigUi::show_advanced_datasets() {}
 void ConfigUi::show_advanced_weather() {}
 void ConfigUi::show_advanced_other() {}
 // remote
-void ConfigUi::show_owner_remote() {}
 
 }  // namespace korvane::app
 // clang-format on
