@@ -428,10 +428,12 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
         {"id":"c4","command":"capture_screenshot"},
         {"id":"c4","command":"capture_screenshot"},
         {"id":"c5","command":"rotate_credentials"}])");
-    owner.answer("/api/v2/device/sync",
-                 {200, nlohmann::json{{"config", {{"revision", 5}, {"value", config::document_to_json(received)}}},
-                                      {"commands", commands}}
-                           .dump()});
+    // The first sync brings the configuration and the commands; later ones bring nothing.
+    owner.answers("/api/v2/device/sync",
+                  {{200, nlohmann::json{{"config", {{"revision", 5}, {"value", config::document_to_json(received)}}},
+                                        {"commands", commands}}
+                             .dump()},
+                   {200, "{}"}});
     owner.answer("/api/v2/device/screenshots", {200, R"({"id":"shot-1"})"});
     owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}"});
 
@@ -454,7 +456,6 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
     EXPECT_EQ(saved->remote_management.applied_revision, 5u);
 
     // The later results arrive from the workers; the next sync then goes out at once with all.
-    owner.answer("/api/v2/device/sync", {200, "{}"});
     auto reported = [&](const char* id) {
         const auto sent = owner.requests();
         return std::any_of(sent.begin(), sent.end(), [&](const auto& r) {
@@ -513,10 +514,14 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     config.remote_management.protocol_version = 2;
     auto received = config;
     received.ticker_text = "Never shown";
-    owner.answer("/api/v2/device/sync",
-                 {200, nlohmann::json{{"config", {{"revision", 6}, {"value", config::document_to_json(received)}}},
-                                      {"commands", {{{"id", "x1"}, {"command", "exit_test_mode"}}}}}
-                           .dump()});
+    owner.answers("/api/v2/device/sync",
+                  {{200, nlohmann::json{{"config", {{"revision", 6}, {"value", config::document_to_json(received)}}},
+                                        {"commands",
+                                         {{{"id", "x1"}, {"command", "exit_test_mode"}},
+                                          {{"id", "x2"}, {"command", "rotate_credentials"}}}}}
+                             .dump()},
+                   {200, "{}"}});
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + std::string(40, 'n') + "\"}"});
     Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
     app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);
     for (int i = 0; i < 2000 && !app->remote().pending_rejection; ++i) {
@@ -527,7 +532,33 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     EXPECT_EQ(app->remote().pending_rejection->revision, 6u);
     EXPECT_FALSE(app->remote().pending_rejection->reason.empty());
     EXPECT_EQ(app->config().ticker_text, config.ticker_text);
+    // The commands of the same answer ran in that frame.
     EXPECT_EQ(app->remote().pending_results, (std::vector<remote::CommandResult>{{"x1", true, "Test mode disabled"}}));
+    // A replacement credential that cannot be saved leaves the old one in use.
+    std::optional<remote::CommandResult> rotation;
+    for (int i = 0; i < 2000 && !rotation; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+        for (const auto& r : app->remote().pending_results)
+            if (r.id == "x2") rotation = r;
+    }
+    ASSERT_TRUE(rotation);
+    EXPECT_FALSE(rotation->success);
+    EXPECT_TRUE(rotation->result.starts_with("failed to persist replacement credential: ")) << rotation->result;
+    EXPECT_EQ(app->config().remote_management.board_token, "secret-token");
+    // The next sync reported the refusal.
+    std::vector<nlohmann::json> syncs;
+    for (int i = 0; i < 2000 && syncs.size() < 2; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+        syncs.clear();
+        for (const auto& r : owner.requests())
+            if (r.path == "/api/v2/device/sync") syncs.push_back(nlohmann::json::parse(r.body));
+    }
+    ASSERT_GE(syncs.size(), 2u);
+    const auto& second = syncs[1];
+    EXPECT_EQ(second["rejected_revision"], 6);
+    EXPECT_FALSE(second["rejection_reason"].get<std::string>().empty());
 }
 
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {

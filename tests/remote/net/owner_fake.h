@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/channel.h"
 #include "fakes/fake_server.h"
@@ -41,9 +43,11 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    void answer(const std::string& path, Answer a) {
+    void answer(const std::string& path, Answer a) { answers(path, {std::move(a)}); }
+    // Answers in turn; the last one repeats.
+    void answers(const std::string& path, std::vector<Answer> in_turn) {
         std::lock_guard lock(mutex_);
-        answers_[path] = std::move(a);
+        answers_[path] = std::deque<Answer>(in_turn.begin(), in_turn.end());
     }
     std::string base_url() const { return server_.base_url(); }
     std::vector<fakes::RecordedRequest> requests() const { return server_.requests(); }
@@ -62,7 +66,11 @@ private:
             Answer a;
             {
                 std::lock_guard lock(mutex_);
-                a = answers_[path];
+                auto& queue = answers_[path];
+                if (!queue.empty()) {
+                    a = queue.front();
+                    if (queue.size() > 1) queue.pop_front();
+                }
             }
             if (a.stall) a.stall->hold();
             res.status = a.status;
@@ -74,7 +82,7 @@ private:
     fakes::FakeServer server_;
     std::filesystem::path dir_;
     std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
+    std::map<std::string, std::deque<Answer>> answers_;
 };
 
 // Waits (bounded) for a worker's one message; nothing when the worker ended without one.
