@@ -74,7 +74,7 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     collect_finished_jobs();
 
     // 6. The tick, only while the settings window is closed.
-    if (settings_open_) return;
+    if (settings_open()) return;
     auto outcome = remote_.tick(config_, clocks_.steady());
     if (!outcome) return;
     if (!*outcome) {
@@ -110,7 +110,8 @@ void KorvaneApp::collect_finished_jobs() {
         // Only the credential changes: no rebuild.
         config_.remote_management.board_token = std::move(*result);
         watcher_.record_written();
-        // The settings window's state is rebuilt from the running configuration here once it exists.
+        // The settings window's state is rebuilt from the running configuration here (also while
+        // it is open): config_ui_ = ConfigUi::create(config_, config_path_) once the shell holds it.
         report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
     }
 }
@@ -126,7 +127,8 @@ void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConf
     logger()->info("applied remote configuration revision={}", received.revision);
     watcher_.record_written();
     rebuild_runtime(context, std::move(document));
-    // The settings window's state is rebuilt from the running configuration here once it exists.
+    // The settings window's state is rebuilt from the running configuration here:
+    // config_ui_ = ConfigUi::create(config_, config_path_) once the shell holds it.
 }
 
 void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command) {

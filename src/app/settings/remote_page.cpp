@@ -97,37 +97,6 @@ bool pairing_allowed(std::string_view service_url) {
     return trim(service_url).starts_with("https://");
 }
 
-void apply_pairing_answer(ConfigUi& ui, Received<Result<remote::PairingResult>> answer) {
-    if (answer.status == RecvStatus::empty) return;
-    ui.pairing_rx.reset();
-    if (answer.status == RecvStatus::disconnected || !answer.value) {
-        ui.pairing_status = "Pairing request was interrupted.";
-        return;
-    }
-    if (!*answer.value) {
-        ui.pairing_status = "Pairing failed: " + answer.value->error();
-        return;
-    }
-    const remote::PairingResult& paired = **answer.value;
-    auto& rm = ui.working_config.remote_management;
-    rm.enabled = true;
-    rm.board_id = paired.board_id;
-    rm.board_token = paired.board_token;
-    rm.applied_revision = 0;
-    ui.pairing_status = "PAIRING CODE: " + paired.pairing_code + "\nOpen " + companion_address(rm.service_url) +
-                        " on the owner's phone. Select Save & Apply on this display after the owner pairs. This code "
-                        "expires at " +
-                        paired.expires_at + ".";
-}
-
-bool collect_pairing_answer(ConfigUi& ui) {
-    if (!ui.pairing_rx) return false;
-    auto answer = ui.pairing_rx->try_recv();
-    if (answer.status == RecvStatus::empty) return true;
-    apply_pairing_answer(ui, std::move(answer));
-    return false;
-}
-
 void ConfigUi::show_owner_remote() {
     owner_page_heading("Remote management",
                        "Pair this display with the Tremaly to update it securely from a phone, tablet, or computer.");
