@@ -1,4 +1,4 @@
-korvane_module(app DEPS korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
+korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
   PRIVATE_DEPS nlohmann_json::nlohmann_json TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG)
 set(KORVANE_APP_LIBS korvane_app)
 # The window tests run the built board as a child process.

@@ -2,7 +2,19 @@
 
 #include <SDL_events.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+
 namespace korvane::app {
+
+// A window capture that an earlier frame asked for, with the value the request carried.
+struct CapturedScreenshot {
+    std::string user_value;
+    std::shared_ptr<const platform::RgbaImage> image;
+};
 
 // What one frame's SDL events ask of the board: the shortcut keys pressed and whether any of them
 // counts as user input (which keeps the display controls on screen).
@@ -14,6 +26,8 @@ struct FrameInput {
     bool escape = false;
     bool any_input = false;
     bool quit = false;
+    // Captures of the previous frame's picture, one per request, in the order asked.
+    std::vector<CapturedScreenshot> screenshots;
 };
 
 // Adds one event to the frame's input.

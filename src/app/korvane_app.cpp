@@ -87,11 +87,11 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       config_path_(std::move(config_path)),
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()) {
+    remote_.http = http_;
     install_look(context, config_);
     textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
     // A first-run document opens the guided setup at once.
     config_ui_ = ConfigUi::create(config_, config_path_);
-    // An idle remote manager will be set up here.
 }
 
 KorvaneApp::~KorvaneApp() = default;
@@ -134,8 +134,9 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         }
     }
 
-    // 4-6. Screenshot uploads, credential rotations and the remote-management tick with its
-    // configuration and commands come with remote management.
+    // 4-6. Screenshot uploads, finished uploads and rotations, and the remote-management tick
+    // with its configuration and commands.
+    remote_steps(context, input);
 
     // 7. The record of the displayed second.
     rebuild_data(now);

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 
@@ -18,6 +22,7 @@
 #include "data/display_data.h"
 #include "data/zone.h"
 #include "platform/http.h"
+#include "remote/manager.h"
 #include "ui/board.h"
 
 namespace korvane::app {
@@ -60,6 +65,10 @@ public:
     const std::optional<std::string>& impression_key() const { return impression_key_; }
     // True when the display controls were drawn in the last frame.
     bool controls_shown() const { return controls_shown_; }
+    const remote::RemoteManager& remote() const { return remote_; }
+    // The command ids whose window capture this frame asked for; the window shell takes the
+    // picture after the frame is drawn and hands it back with the next frame's input.
+    std::vector<std::string> take_capture_requests() { return std::exchange(capture_requests_, {}); }
 
 private:
     void toggle_settings();
@@ -69,6 +78,12 @@ private:
     void payment_impression();
     bool system_status();
     void settings_window(ImGuiContext* context);
+    // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
+    void remote_steps(ImGuiContext* context, const FrameInput& input);
+    void collect_finished_jobs();
+    void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received);
+    void run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command);
+    void report(std::string id, bool success, std::string_view result);
 
     Clocks clocks_;
     platform::HttpOptions http_;
@@ -91,6 +106,14 @@ private:
     // Kept across rebuilds, so a new configuration neither repeats nor resets the beeps.
     alarm::AlarmEngine alarm_;
     std::optional<std::string> impression_key_;
+    // Remote management: built idle here and never replaced, a rebuild leaves it as it is.
+    remote::RemoteManager remote_;
+    using JobReceiver = OneshotReceiver<Result<std::string>>;
+    std::set<std::string> pending_screenshot_ids_;
+    std::vector<std::pair<std::string, JobReceiver>> screenshot_uploads_;
+    std::set<std::string> pending_rotation_ids_;
+    std::vector<std::pair<std::string, JobReceiver>> credential_rotations_;
+    std::vector<std::string> capture_requests_;
 };
 
 }  // namespace korvane::app

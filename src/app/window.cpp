@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "app/korvane_app.h"
 #include "core/file.h"
@@ -110,13 +111,23 @@ void Window::note_pointer(const SDL_Event& event) {
     }
 }
 
+void Window::request_capture(std::string user_value) {
+    capture_requested_ = true;
+    capture_values_.push_back(std::move(user_value));
+}
+
 bool Window::frame(KorvaneApp& app) {
-    return frame([&app](ImGuiContext* context, const FrameInput& input) { app.update(context, input); });
+    return frame([this, &app](ImGuiContext* context, const FrameInput& input) {
+        app.update(context, input);
+        // Taken after this frame's board is drawn, delivered with the next frame's input.
+        for (auto& value : app.take_capture_requests()) request_capture(std::move(value));
+    });
 }
 
 bool Window::frame(const Update& update) {
     ImGui::SetCurrentContext(context_);
     FrameInput input;
+    input.screenshots = std::exchange(delivered_, {});
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         ImGui_ImplSDL2_ProcessEvent(&event);
@@ -166,6 +177,11 @@ bool Window::frame(const Update& update) {
     if (capture_requested_) {
         capture_ = ui::capture_back_buffer(width, height);
         capture_requested_ = false;
+        if (!capture_values_.empty()) {
+            auto shared = std::make_shared<const platform::RgbaImage>(*capture_);
+            for (auto& value : capture_values_) delivered_.push_back({std::move(value), shared});
+            capture_values_.clear();
+        }
     }
     SDL_GL_SwapWindow(window_);
     ++frames_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -51,6 +52,8 @@ public:
     const platform::RgbaImage* last_capture() const { return capture_ ? &*capture_ : nullptr; }
     // Asks the next frame to keep its picture.
     void request_capture() { capture_requested_ = true; }
+    // The same, delivered to the frame after that in its input's screenshots with `user_value`.
+    void request_capture(std::string user_value);
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t failed_frames() const { return failed_frames_; }
@@ -66,7 +69,9 @@ private:
     std::uint64_t failed_frames_ = 0;
     bool capture_requested_ = false;
     std::optional<platform::RgbaImage> capture_;
-    std::optional<ImVec2> pointer_;  // where the last pointer event was, in window points
+    std::vector<std::string> capture_values_;    // requests of this frame that want the picture delivered
+    std::vector<CapturedScreenshot> delivered_;  // handed to the next frame's input
+    std::optional<ImVec2> pointer_;              // where the last pointer event was, in window points
 };
 
 // Opens the board's window for the configuration and runs the frame loop until the window

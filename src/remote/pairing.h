@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "core/channel.h"
 #include "core/result.h"
+#include "platform/http.h"
 
 namespace korvane::remote {
 
@@ -21,5 +22,12 @@ struct PairingResult {
 // Sends the pairing request for `config` (a copy of the settings window's working copy) on a
 // worker thread and returns at once; exactly one answer arrives on the receiver.
 OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config);
+// The same with the transport set-up of the request (tests: their fake's certificate).
+OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config, platform::HttpOptions http);
+
+struct OwnerRequest;
+// The pairing exchange itself, blocking, and the worker that runs it and sends its one answer.
+Result<PairingResult> run_json_post(const OwnerRequest& request, const platform::HttpOptions& http);
+void spawn_json_post(OwnerRequest request, platform::HttpOptions http, OneshotSender<Result<PairingResult>> tx);
 
 }  // namespace korvane::remote

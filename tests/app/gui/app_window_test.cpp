@@ -14,7 +14,9 @@
 
 #include "app/korvane_app.h"
 #include "app/window.h"
+#include "config/document_forms.h"
 #include "fakes/fake_server.h"
+#include "remote/net/owner_fake.h"
 #include "ui/board_layout.h"
 
 using namespace std::chrono_literals;
@@ -483,6 +485,164 @@ namespace korvane::app {
 namespace {
 
 // A frame that throws halfway through its drawing is counted, and the next frames draw normally.
+// What the owner service sends is carried out by the frame: a received configuration is saved
+// with the board's own identity and applied, and every command ends in its result, reported with
+// the next sync; a screenshot goes up from the window's picture, a rotated credential is saved.
+TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
+    remote::testing::OwnerFake owner;
+    const auto path = owner.dir() / "config.toml";
+    auto config = new_york_config();
+    config.remote_management.enabled = true;
+    config.remote_management.service_url = owner.base_url();
+    config.remote_management.board_id = "board-1";
+    config.remote_management.board_token = "secret-token";
+    config.remote_management.protocol_version = 2;
+    ASSERT_TRUE(config.save(path));
+
+    auto received = config;
+    received.ticker_text = "From the owner";
+    received.remote_management.board_id = "somebody-else";
+    const std::string new_token(40, 'n');
+    const nlohmann::json commands = nlohmann::json::parse(R"([
+        {"id":"c1","command":"enter_test_mode"},
+        {"id":"c2","command":"restart_app"},
+        {"id":"c3","command":"Refresh_data"},
+        {"id":"c4","command":"capture_screenshot"},
+        {"id":"c4","command":"capture_screenshot"},
+        {"id":"c5","command":"rotate_credentials"}])");
+    // The first sync brings the configuration and the commands; later ones bring nothing.
+    owner.answers("/api/v2/device/sync",
+                  {{200, nlohmann::json{{"config", {{"revision", 5}, {"value", config::document_to_json(received)}}},
+                                        {"commands", commands}}
+                             .dump()},
+                   {200, "{}"}});
+    owner.answer("/api/v2/device/screenshots", {200, R"({"id":"shot-1"})"});
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}"});
+
+    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+    app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);
+    auto frames_until = [&](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(frames_until([&] { return app->config().ticker_text == "From the owner"; }));
+    EXPECT_EQ(app->config().remote_management.board_id, "board-1");
+    EXPECT_EQ(app->config().remote_management.applied_revision, 5u);
+    EXPECT_EQ(app->test_clock().day_offset, 1);
+    auto saved = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->ticker_text, "From the owner");
+    EXPECT_EQ(saved->remote_management.applied_revision, 5u);
+
+    // The later results arrive from the workers; the next sync then goes out at once with all.
+    auto reported = [&](const char* id) {
+        const auto sent = owner.requests();
+        return std::any_of(sent.begin(), sent.end(), [&](const auto& r) {
+            return r.path == "/api/v2/device/sync" &&
+                   r.body.find(fmt::format("\"id\":\"{}\"", id)) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(frames_until([&] { return reported("c4") && reported("c5") && app->remote().pending_results.empty(); }))
+        << app->remote().pending_results.size();
+    EXPECT_EQ(app->config().remote_management.board_token, new_token);
+    EXPECT_EQ(config::AppConfig::load_or_default(path)->remote_management.board_token, new_token);
+    EXPECT_EQ(app->config().ticker_text, "From the owner");
+
+    const auto sent = owner.requests();
+    std::vector<remote::CommandResult> results;
+    std::string last_auth;
+    for (const auto& r : sent) {
+        if (r.path == "/api/v2/device/screenshots") {
+            auto picture = platform::decode_image(r.body);
+            ASSERT_TRUE(picture) << picture.error();
+            EXPECT_EQ(picture->width, static_cast<std::uint32_t>(kWidth));
+        }
+        if (r.path != "/api/v2/device/sync") continue;
+        last_auth = r.header("Authorization");
+        const auto body = nlohmann::json::parse(r.body);
+        for (const auto& item : body["command_results"])
+            results.push_back(
+                {item["id"].get<std::string>(), item["success"].get<bool>(), item["result"].get<std::string>()});
+    }
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/api/v2/device/screenshots"; }),
+        1);
+    EXPECT_EQ(last_auth, "Bearer " + new_token);
+    EXPECT_THAT(
+        results,
+        ::testing::UnorderedElementsAre(
+            remote::CommandResult{"c1", true, "Test mode enabled with a one-day offset"},
+            remote::CommandResult{"c2", false, "Remote restart is not supported on this platform build"},
+            remote::CommandResult{"c3", false, "Unknown command rejected"},
+            remote::CommandResult{"c4", true, "Screenshot uploaded: shot-1"},
+            remote::CommandResult{"c5", true, "Replacement credential persisted; previous credentials revoked"}));
+}
+
+// A received configuration that cannot be saved is not applied; its revision and the save error
+// go out with the next sync, and the commands of the same answer still run.
+TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
+    remote::testing::OwnerFake owner;
+    // A folder where the file should be: every save fails.
+    const auto path = owner.dir() / "config.toml";
+    std::filesystem::create_directories(path);
+    auto config = new_york_config();
+    config.remote_management.enabled = true;
+    config.remote_management.service_url = owner.base_url();
+    config.remote_management.board_id = "board-1";
+    config.remote_management.board_token = "secret-token";
+    config.remote_management.protocol_version = 2;
+    auto received = config;
+    received.ticker_text = "Never shown";
+    owner.answers("/api/v2/device/sync",
+                  {{200, nlohmann::json{{"config", {{"revision", 6}, {"value", config::document_to_json(received)}}},
+                                        {"commands",
+                                         {{{"id", "x1"}, {"command", "exit_test_mode"}},
+                                          {{"id", "x2"}, {"command", "rotate_credentials"}}}}}
+                             .dump()},
+                   {200, "{}"}});
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + std::string(40, 'n') + "\"}"});
+    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+    app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);
+    for (int i = 0; i < 2000 && !app->remote().pending_rejection; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(app->remote().pending_rejection);
+    EXPECT_EQ(app->remote().pending_rejection->revision, 6u);
+    EXPECT_FALSE(app->remote().pending_rejection->reason.empty());
+    EXPECT_EQ(app->config().ticker_text, config.ticker_text);
+    // The commands of the same answer ran in that frame.
+    EXPECT_EQ(app->remote().pending_results, (std::vector<remote::CommandResult>{{"x1", true, "Test mode disabled"}}));
+    // A replacement credential that cannot be saved leaves the old one in use.
+    std::optional<remote::CommandResult> rotation;
+    for (int i = 0; i < 2000 && !rotation; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+        for (const auto& r : app->remote().pending_results)
+            if (r.id == "x2") rotation = r;
+    }
+    ASSERT_TRUE(rotation);
+    EXPECT_FALSE(rotation->success);
+    EXPECT_TRUE(rotation->result.starts_with("failed to persist replacement credential: ")) << rotation->result;
+    EXPECT_EQ(app->config().remote_management.board_token, "secret-token");
+    // The next sync reported the refusal.
+    std::vector<nlohmann::json> syncs;
+    for (int i = 0; i < 2000 && syncs.size() < 2; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+        syncs.clear();
+        for (const auto& r : owner.requests())
+            if (r.path == "/api/v2/device/sync") syncs.push_back(nlohmann::json::parse(r.body));
+    }
+    ASSERT_GE(syncs.size(), 2u);
+    const auto& second = syncs[1];
+    EXPECT_EQ(second["rejected_revision"], 6);
+    EXPECT_FALSE(second["rejection_reason"].get<std::string>().empty());
+}
+
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
     Window* window = shared_window();
     ASSERT_NE(window, nullptr);

@@ -1,0 +1,164 @@
+// Steps 4 to 6 of the frame: what remote management received is carried out here, on the
+// user-interface thread; the network work stays on the workers.
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/korvane_app.h"
+#include "core/log.h"
+#include "remote/jobs.h"
+
+namespace korvane::app {
+
+namespace {
+
+auto logger() {
+    return log::get("korvane::app");
+}
+
+// The commands that answer at once, with their result.
+enum class Immediate { refresh, enter_test_mode, exit_test_mode, restart };
+
+struct CommandEntry {
+    std::string_view word;
+    Immediate action;
+    bool success;
+    std::string_view result;
+};
+
+constexpr std::array<CommandEntry, 5> kImmediateCommands{{
+    {"refresh_data", Immediate::refresh, true, "Display data reloaded"},
+    {"reload_display", Immediate::refresh, true, "Display data reloaded"},
+    {"enter_test_mode", Immediate::enter_test_mode, true, "Test mode enabled with a one-day offset"},
+    {"exit_test_mode", Immediate::exit_test_mode, true, "Test mode disabled"},
+    {"restart_app", Immediate::restart, false, "Remote restart is not supported on this platform build"},
+}};
+
+constexpr std::string_view kUnknownCommand = "Unknown command rejected";
+
+using JobList = std::vector<std::pair<std::string, OneshotReceiver<Result<std::string>>>>;
+
+// Takes the finished jobs out of `jobs` (the others keep their order); a worker that ended
+// without answering gives `stopped`.
+std::vector<std::pair<std::string, Result<std::string>>> take_finished(JobList& jobs, std::string_view stopped) {
+    std::vector<std::pair<std::string, Result<std::string>>> finished;
+    std::erase_if(jobs, [&](auto& job) {
+        auto got = job.second.try_recv();
+        if (got.status == RecvStatus::empty) return false;
+        if (got.status == RecvStatus::ready)
+            finished.emplace_back(job.first, std::move(*got.value));
+        else
+            finished.emplace_back(job.first, fail(std::string(stopped)));
+        return true;
+    });
+    return finished;
+}
+
+}  // namespace
+
+void KorvaneApp::report(std::string id, bool success, std::string_view result) {
+    remote_.complete_command(std::move(id), success, result);
+}
+
+void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
+    // 4. Captured pictures go to upload workers; the encoding happens there.
+    for (const auto& shot : input.screenshots) {
+        if (!shot.image || !pending_screenshot_ids_.contains(shot.user_value)) continue;
+        screenshot_uploads_.emplace_back(
+            shot.user_value,
+            remote::start_screenshot_upload(config::AppConfig(config_), shot.user_value, shot.image, http_));
+    }
+
+    // 5. Finished uploads, then finished rotations, every frame.
+    collect_finished_jobs();
+
+    // 6. The tick, only while the settings window is closed.
+    if (settings_open()) return;
+    auto outcome = remote_.tick(config_, clocks_.steady());
+    if (!outcome) return;
+    if (!*outcome) {
+        logger()->warn("remote management: {}", outcome->error());
+        return;
+    }
+    remote::RemoteSync sync = std::move(**outcome);
+    if (sync.config) apply_remote_config(context, std::move(*sync.config));
+    for (const auto& command : sync.commands) run_remote_command(context, command);
+}
+
+void KorvaneApp::collect_finished_jobs() {
+    for (auto& [id, result] : take_finished(screenshot_uploads_, "screenshot upload worker stopped unexpectedly")) {
+        pending_screenshot_ids_.erase(id);
+        if (result)
+            report(std::move(id), true, *result);
+        else
+            report(std::move(id), false, result.error());
+    }
+    for (auto& [id, result] : take_finished(credential_rotations_, "credential rotation worker stopped unexpectedly")) {
+        pending_rotation_ids_.erase(id);
+        if (!result) {
+            report(std::move(id), false, result.error());
+            continue;
+        }
+        config::AppConfig rotated = config_;
+        rotated.remote_management.board_token = *result;
+        if (auto saved = rotated.save(config_path_); !saved) {
+            // The board goes on with the old credential, on disk and in use.
+            report(std::move(id), false, "failed to persist replacement credential: " + saved.error());
+            continue;
+        }
+        // Only the credential changes: no rebuild.
+        config_.remote_management.board_token = std::move(*result);
+        watcher_.record_written();
+        // The settings window starts again from the running configuration, also while it is open:
+        // its working copy would otherwise save the old credential back.
+        config_ui_ = ConfigUi::create(config_, config_path_);
+        report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
+    }
+}
+
+void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received) {
+    config::AppConfig document = std::move(received.config);
+    remote::merge_remote_identity(config_.remote_management, document.remote_management, received.revision);
+    if (auto saved = document.save(config_path_); !saved) {
+        remote_.pending_rejection = remote::PendingRejection{received.revision, saved.error()};
+        logger()->warn("failed to save remote configuration: {}", saved.error());
+        return;
+    }
+    logger()->info("applied remote configuration revision={}", received.revision);
+    watcher_.record_written();
+    rebuild_runtime(context, std::move(document));
+    config_ui_ = ConfigUi::create(config_, config_path_);
+}
+
+void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command) {
+    // Compared byte for byte: no trimming, no case folding.
+    if (command.command == "capture_screenshot") {
+        if (pending_screenshot_ids_.insert(command.id).second) capture_requests_.push_back(command.id);
+        return;
+    }
+    if (command.command == "rotate_credentials") {
+        if (pending_rotation_ids_.insert(command.id).second)
+            credential_rotations_.emplace_back(
+                command.id, remote::start_credential_rotation(config::AppConfig(config_), command.id, http_));
+        return;
+    }
+    const auto entry = std::find_if(kImmediateCommands.begin(), kImmediateCommands.end(),
+                                    [&](const CommandEntry& e) { return e.word == command.command; });
+    if (entry == kImmediateCommands.end()) {
+        report(command.id, false, kUnknownCommand);
+        return;
+    }
+    switch (entry->action) {
+        case Immediate::refresh: rebuild_runtime(context, config::AppConfig(config_)); break;
+        case Immediate::enter_test_mode: test_clock_.day_offset = 1; break;
+        case Immediate::exit_test_mode:
+            test_clock_.day_offset = 0;
+            test_clock_.time_override.reset();
+            break;
+        case Immediate::restart: break;
+    }
+    report(command.id, entry->success, entry->result);
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,392 @@
+#include "remote/protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "config/defaults.h"
+#include "config/document_forms.h"
+#include "config/json_form.h"
+#include "core/unicode.h"
+
+namespace korvane::remote {
+
+using nlohmann::json;
+using platform::HttpHeader;
+using platform::HttpMethod;
+
+namespace {
+
+constexpr std::chrono::milliseconds kRequestTimeout = std::chrono::seconds(15);
+constexpr std::chrono::milliseconds kUploadTimeout = std::chrono::seconds(30);
+
+HttpHeader bearer(std::string_view token) {
+    return {"Authorization", "Bearer " + std::string(token)};
+}
+
+// A key that was given twice inside one object, with the keys of the objects around it.
+struct Duplicate {
+    std::vector<std::string> parents;
+    std::string key;
+};
+
+struct ParsedAnswer {
+    json value;
+    std::vector<Duplicate> duplicates;
+};
+
+std::string without_exception_tag(std::string text) {
+    // nlohmann's texts begin "[json.exception.parse_error.101] "; the tag says nothing to an owner.
+    if (text.starts_with("[json.exception.")) {
+        if (auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+    }
+    return text;
+}
+
+std::string read_error(std::string_view what) {
+    return "Failed to read JSON: " + std::string(what);
+}
+
+Result<ParsedAnswer> parse_answer(std::string_view body) {
+    struct Frame {
+        bool object = false;
+        std::set<std::string> keys;
+        std::string last_key;
+    };
+    ParsedAnswer out;
+    std::vector<Frame> frames;
+    auto callback = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: frames.push_back(Frame{true, {}, {}}); break;
+            case json::parse_event_t::array_start: frames.push_back(Frame{false, {}, {}}); break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!frames.empty()) frames.pop_back();
+                break;
+            case json::parse_event_t::key: {
+                if (frames.empty()) break;
+                const std::string& key = parsed.get_ref<const std::string&>();
+                Frame& frame = frames.back();
+                if (!frame.keys.insert(key).second) {
+                    Duplicate d;
+                    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+                        if (frames[i].object) d.parents.push_back(frames[i].last_key);
+                    d.key = key;
+                    out.duplicates.push_back(std::move(d));
+                }
+                frame.last_key = key;
+                break;
+            }
+            case json::parse_event_t::value: break;
+        }
+        return true;
+    };
+    try {
+        out.value = json::parse(body.begin(), body.end(), callback);
+    } catch (const json::exception& e) {
+        return fail(read_error(without_exception_tag(e.what())));
+    }
+    return out;
+}
+
+// Reads the defined keys of one object of an answer.
+class ObjectReader {
+public:
+    ObjectReader(const json& value, std::string_view message, std::vector<std::string> path,
+                 const std::vector<Duplicate>& duplicates)
+        : value_(value), message_(message), path_(std::move(path)), duplicates_(duplicates) {}
+
+    Result<void> require_object() const {
+        if (!value_.is_object())
+            return fail(read_error(
+                fmt::format("invalid type: {}, expected {} as a JSON object", value_.type_name(), message_)));
+        return {};
+    }
+
+    bool given_twice(std::string_view key) const {
+        return std::any_of(duplicates_.begin(), duplicates_.end(),
+                           [&](const Duplicate& d) { return d.parents == path_ && d.key == key; });
+    }
+
+    // The member under `key` (or its alias); nothing when absent. Two of them is an error.
+    Result<const json*> member(std::string_view key, std::string_view alias = {}) const {
+        const json* found = nullptr;
+        for (std::string_view name : {key, alias}) {
+            if (name.empty()) continue;
+            auto it = value_.find(std::string(name));
+            if (it == value_.end()) continue;
+            if (found != nullptr || given_twice(name)) return fail(duplicate(key));
+            found = &*it;
+        }
+        return found;
+    }
+
+    Result<const json*> required(std::string_view key, std::string_view alias = {}) const {
+        auto found = member(key, alias);
+        if (!found) return found;
+        if (*found == nullptr) return fail(read_error(fmt::format("missing field `{}` in {}", key, message_)));
+        return found;
+    }
+
+    Result<std::string> string(std::string_view key, std::string_view alias = {}) const {
+        auto found = required(key, alias);
+        if (!found) return fail(found.error());
+        if (!(*found)->is_string())
+            return fail(read_error(fmt::format("invalid type: {}, expected a string for `{}` in {}",
+                                               (*found)->type_name(), key, message_)));
+        return (*found)->get<std::string>();
+    }
+
+    Result<std::uint64_t> revision(std::string_view key) const {
+        auto found = required(key);
+        if (!found) return fail(found.error());
+        const json& v = **found;
+        if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+        if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+            return static_cast<std::uint64_t>(v.get<std::int64_t>());
+        // A nested value is named by its type only: writing it out could go as deep as it nests.
+        return fail(read_error(fmt::format("invalid value: {}, expected an unsigned 64-bit integer for `{}` in {}",
+                                           v.is_structured() ? std::string(v.type_name()) : v.dump(), key, message_)));
+    }
+
+private:
+    std::string duplicate(std::string_view key) const {
+        return read_error(fmt::format("duplicate field `{}` in {}", key, message_));
+    }
+
+    const json& value_;
+    std::string_view message_;
+    std::vector<std::string> path_;
+    const std::vector<Duplicate>& duplicates_;
+};
+
+// The unreserved characters of RFC 3986.
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+json command_result_json(const CommandResult& r) {
+    return json{{"id", r.id}, {"result", r.result}, {"success", r.success}};
+}
+
+}  // namespace
+
+std::string_view app_version() {
+    return config::program_version;
+}
+
+std::string_view platform_name() {
+#ifdef __APPLE__
+    return "macos";
+#else
+    return "linux";
+#endif
+}
+
+std::string base_address(std::string_view service_url) {
+    std::string base(trim(service_url));
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+bool uses_second_generation(const config::AppConfig& config) {
+    return config.remote_management.protocol_version >= 2;
+}
+
+std::string encode_query_value(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        if (unreserved(c))
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::string pairing_request_json(const config::AppConfig& config) {
+    const auto& rm = config.remote_management;
+    json body{
+        {"app_version", app_version()},    {"board_id", rm.board_id},     {"config", config::document_to_json(config)},
+        {"display_name", rm.display_name}, {"platform", platform_name()},
+    };
+    return config::json_text(body);
+}
+
+std::string sync_request_json(const V2SyncRequest& request) {
+    auto results = json::array();
+    for (const auto& r : request.command_results) results.push_back(command_result_json(r));
+    json body{
+        {"applied_revision", request.applied_revision},
+        {"bootstrap_config", request.bootstrap_config ? *request.bootstrap_config : json(nullptr)},
+        {"command_results", std::move(results)},
+        {"health",
+         json{
+             {"app_version", app_version()}, {"last_error", ""}, {"platform", platform_name()}, {"uptime_seconds", 0}}},
+        {"rejected_revision", request.rejected_revision ? json(*request.rejected_revision) : json(nullptr)},
+        {"rejection_reason", request.rejection_reason},
+    };
+    return config::json_text(body);
+}
+
+OwnerRequest pairing_request(const config::AppConfig& config) {
+    const auto& rm = config.remote_management;
+    OwnerRequest request;
+    request.method = HttpMethod::post;
+    request.url = base_address(rm.service_url) +
+                  (uses_second_generation(config) ? "/api/v2/pair/start" : "/api/fleet/pair/start");
+    request.headers.push_back({"Content-Type", "application/json"});
+    // A board that was never paired has no credential to show.
+    if (!rm.board_token.empty()) request.headers.push_back(bearer(rm.board_token));
+    request.body = pairing_request_json(config);
+    request.timeout = kRequestTimeout;
+    return request;
+}
+
+OwnerRequest config_poll_request(const config::AppConfig& config) {
+    const auto& rm = config.remote_management;
+    OwnerRequest request;
+    request.method = HttpMethod::get;
+    request.url = fmt::format("{}/api/fleet/board/config?revision={}&app_version={}&platform={}",
+                              base_address(rm.service_url), rm.applied_revision, app_version(), platform_name());
+    request.headers.push_back(bearer(rm.board_token));
+    request.timeout = kRequestTimeout;
+    return request;
+}
+
+OwnerRequest sync_request(const config::AppConfig& config, const V2SyncRequest& body) {
+    const auto& rm = config.remote_management;
+    OwnerRequest request;
+    request.method = HttpMethod::post;
+    request.url = base_address(rm.service_url) + "/api/v2/device/sync";
+    request.headers.push_back(bearer(rm.board_token));
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = sync_request_json(body);
+    request.timeout = kRequestTimeout;
+    return request;
+}
+
+OwnerRequest screenshot_upload_request(const config::AppConfig& config, std::string_view command_id, std::string png) {
+    const auto& rm = config.remote_management;
+    OwnerRequest request;
+    request.method = HttpMethod::post;
+    request.url =
+        base_address(rm.service_url) + "/api/v2/device/screenshots?command_id=" + encode_query_value(command_id);
+    request.headers.push_back(bearer(rm.board_token));
+    request.headers.push_back({"Content-Type", "image/png"});
+    request.body = std::move(png);
+    request.timeout = kUploadTimeout;
+    return request;
+}
+
+OwnerRequest credential_rotation_request(const config::AppConfig& config, std::string_view command_id) {
+    const auto& rm = config.remote_management;
+    OwnerRequest request;
+    request.method = HttpMethod::post;
+    request.url =
+        base_address(rm.service_url) + "/api/v2/device/credentials/rotate?command_id=" + encode_query_value(command_id);
+    request.headers.push_back(bearer(rm.board_token));
+    request.timeout = kRequestTimeout;
+    return request;
+}
+
+Result<PairingResult> read_pairing_result(std::string_view body) {
+    auto parsed = parse_answer(body);
+    if (!parsed) return fail(parsed.error());
+    ObjectReader reader(parsed->value, "PairingResult", {}, parsed->duplicates);
+    if (auto ok = reader.require_object(); !ok) return fail(ok.error());
+    PairingResult out;
+    auto board_id = reader.string("board_id", "device_id");
+    if (!board_id) return fail(board_id.error());
+    auto board_token = reader.string("board_token", "device_token");
+    if (!board_token) return fail(board_token.error());
+    auto code = reader.string("pairing_code");
+    if (!code) return fail(code.error());
+    auto expires = reader.string("expires_at");
+    if (!expires) return fail(expires.error());
+    return PairingResult{std::move(*board_id), std::move(*board_token), std::move(*code), std::move(*expires)};
+}
+
+Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) {
+    auto parsed = parse_answer(body);
+    if (!parsed) return fail(parsed.error());
+    ObjectReader reader(parsed->value, "RemoteConfigResponse", {}, parsed->duplicates);
+    if (auto ok = reader.require_object(); !ok) return fail(ok.error());
+    auto config = reader.required("config");
+    if (!config) return fail(config.error());
+    auto revision = reader.revision("revision");
+    if (!revision) return fail(revision.error());
+    // Moved, not copied: a received document may be large.
+    return RemoteConfigResponse{std::move(parsed->value["config"]), *revision};
+}
+
+Result<V2SyncResponse> read_sync_response(std::string_view body) {
+    auto parsed = parse_answer(body);
+    if (!parsed) return fail(parsed.error());
+    const auto& dups = parsed->duplicates;
+    ObjectReader reader(parsed->value, "V2SyncResponse", {}, dups);
+    if (auto ok = reader.require_object(); !ok) return fail(ok.error());
+    V2SyncResponse out;
+
+    auto config = reader.member("config");
+    if (!config) return fail(config.error());
+    if (*config != nullptr && !(*config)->is_null()) {
+        ObjectReader cr(**config, "V2RemoteConfig", {"config"}, dups);
+        if (auto ok = cr.require_object(); !ok) return fail(ok.error());
+        auto revision = cr.revision("revision");
+        if (!revision) return fail(revision.error());
+        auto value = cr.required("value");
+        if (!value) return fail(value.error());
+        out.config = V2RemoteConfig{*revision, std::move(parsed->value["config"]["value"])};
+    }
+
+    auto commands = reader.member("commands");
+    if (!commands) return fail(commands.error());
+    if (*commands != nullptr) {
+        if (!(*commands)->is_array())
+            return fail(read_error(fmt::format("invalid type: {}, expected a sequence of RemoteCommand for `commands`",
+                                               (*commands)->type_name())));
+        for (const json& element : **commands) {
+            ObjectReader cmd(element, "RemoteCommand", {"commands"}, dups);
+            if (auto ok = cmd.require_object(); !ok) return fail(ok.error());
+            auto id = cmd.string("id");
+            if (!id) return fail(id.error());
+            auto word = cmd.string("command");
+            if (!word) return fail(word.error());
+            out.commands.push_back({std::move(*id), std::move(*word)});
+        }
+    }
+    return out;
+}
+
+Result<std::string> read_screenshot_upload_response(std::string_view body) {
+    auto parsed = parse_answer(body);
+    if (!parsed) return fail(parsed.error());
+    ObjectReader reader(parsed->value, "ScreenshotUploadResponse", {}, parsed->duplicates);
+    if (auto ok = reader.require_object(); !ok) return fail(ok.error());
+    return reader.string("id");
+}
+
+Result<std::string> read_credential_rotation_response(std::string_view body) {
+    auto parsed = parse_answer(body);
+    if (!parsed) return fail(parsed.error());
+    ObjectReader reader(parsed->value, "CredentialRotationResponse", {}, parsed->duplicates);
+    if (auto ok = reader.require_object(); !ok) return fail(ok.error());
+    return reader.string("board_token");
+}
+
+Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, const platform::HttpOptions& http) {
+    platform::HttpOptions options = http;
+    options.total_timeout = std::min(options.total_timeout, request.timeout);
+    options.connect_timeout = std::min(options.connect_timeout, options.total_timeout);
+    platform::HttpClient client(std::move(options));
+    return platform::require_success(
+        client.send(platform::HttpRequest{request.method, request.url, request.headers, request.body}));
+}
+
+}  // namespace korvane::remote

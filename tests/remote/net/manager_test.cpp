@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/document_forms.h"
+#include "remote/manager.h"
+#include "remote/net/owner_fake.h"
+
+namespace korvane::remote {
+namespace {
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::OwnerFake;
+using Clock = RemoteManager::Clock;
+
+constexpr const char* kSync = "/api/v2/device/sync";
+
+class Manager : public ::testing::Test {
+protected:
+    Manager() {
+        manager.http = fake.http;
+        config.remote_management.enabled = true;
+        config.remote_management.service_url = fake.base_url();
+        config.remote_management.board_id = "board-1";
+        config.remote_management.board_token = "secret-token";
+        config.remote_management.protocol_version = 2;
+        config.remote_management.poll_seconds = 30;
+    }
+
+    // Ticks at `now` until the poll in flight has answered.
+    std::optional<Result<RemoteSync>> collect(Clock::time_point now) {
+        for (int i = 0; i < 5000; ++i) {
+            if (auto got = manager.tick(config, now)) return got;
+            if (!manager.sync_rx) return std::nullopt;
+            std::this_thread::sleep_for(2ms);
+        }
+        return std::nullopt;
+    }
+
+    json sent(std::size_t index) const { return json::parse(fake.requests().at(index).body); }
+    std::size_t polls() const { return fake.requests().size(); }
+
+    OwnerFake fake;
+    RemoteManager manager;
+    config::AppConfig config;
+    const Clock::time_point t0 = Clock::time_point() + 1000h;
+};
+
+TEST_F(Manager, PollsAtOnceThenEveryIntervalOfAtLeastFifteenSeconds) {
+    fake.answer(kSync, {200, "{}"});
+    for (std::uint64_t setting : {5u, 15u, 40u}) {
+        SCOPED_TRACE(setting);
+        config.remote_management.poll_seconds = setting;
+        manager = RemoteManager{};
+        manager.http = fake.http;
+        const std::size_t before = polls();
+        EXPECT_FALSE(manager.tick(config, t0));
+        auto first = collect(t0);
+        ASSERT_TRUE(first && *first) << (first ? first->error() : "no answer");
+        EXPECT_EQ(**first, RemoteSync{});
+        const auto interval = std::chrono::seconds(std::max<std::uint64_t>(setting, 15));
+        EXPECT_FALSE(manager.tick(config, t0 + interval - 1ms));
+        EXPECT_FALSE(manager.sync_rx);
+        EXPECT_FALSE(manager.tick(config, t0 + interval));
+        EXPECT_TRUE(manager.sync_rx);
+        ASSERT_TRUE(collect(t0 + interval));
+        EXPECT_EQ(polls() - before, 2u);
+    }
+    // A recorded result makes the next tick poll at once.
+    manager.complete_command("c1", true, "done");
+    EXPECT_FALSE(manager.tick(config, t0 + 16s));
+    EXPECT_TRUE(manager.sync_rx);
+}
+
+TEST_F(Manager, NeverPollsWithoutBeingEnabledAndIdentified) {
+    const std::pair<const char*, void (*)(config::RemoteManagementConfig&)> cases[] = {
+        {"disabled", [](auto& rm) { rm.enabled = false; }},
+        {"blank id", [](auto& rm) { rm.board_id = "   "; }},
+        {"empty token", [](auto& rm) { rm.board_token.clear(); }},
+        {"blank token", [](auto& rm) { rm.board_token = " \t"; }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        auto c = config;
+        change(c.remote_management);
+        EXPECT_FALSE(manager.tick(c, t0));
+        EXPECT_FALSE(manager.sync_rx);
+    }
+    EXPECT_EQ(polls(), 0u);
+}
+
+TEST_F(Manager, ResultsStayPendingUntilAPollThatCarriedThemSucceeds) {
+    fakes::Gate& gate = fake.new_gate();
+    fake.answer(kSync, {200, R"({"commands":[{"id":"c1","command":"refresh_data"}]})", &gate});
+    manager.complete_command("c0", true, "Display data reloaded");
+    EXPECT_FALSE(manager.tick(config, t0));
+    ASSERT_TRUE(gate.wait_for_holders(1));
+    // Recorded while the poll is in flight: that poll's answer does not acknowledge it.
+    manager.complete_command("c1", false, "Unknown command rejected");
+    gate.release();
+    auto answered = collect(t0);
+    ASSERT_TRUE(answered && *answered);
+    // The service re-sent c1 while its result still waits: not carried out again.
+    EXPECT_TRUE((*answered)->commands.empty());
+    EXPECT_EQ(manager.pending_results, (std::vector<CommandResult>{{"c1", false, "Unknown command rejected"}}));
+    EXPECT_EQ(sent(0)["command_results"],
+              json::parse(R"([{"id":"c0","result":"Display data reloaded","success":true}])"));
+
+    // The next tick polls at once with c1; its answer acknowledges it, and c1 may come again later.
+    fake.answer(kSync, {200, "{}"});
+    EXPECT_FALSE(manager.tick(config, t0 + 1s));
+    ASSERT_TRUE(collect(t0 + 1s));
+    EXPECT_EQ(sent(1)["command_results"][0]["id"], "c1");
+    EXPECT_TRUE(manager.pending_results.empty());
+    fake.answer(kSync, {200, R"({"commands":[{"id":"c1","command":"refresh_data"}]})"});
+    EXPECT_FALSE(manager.tick(config, t0 + 31s));
+    auto again = collect(t0 + 31s);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->commands, (std::vector<RemoteCommand>{{"c1", "refresh_data"}}));
+
+    // A failed poll leaves every result to be sent again.
+    manager.complete_command("c2", true, "x");
+    fake.answer(kSync, {500, ""});
+    EXPECT_FALSE(manager.tick(config, t0 + 32s));
+    auto failed = collect(t0 + 32s);
+    ASSERT_TRUE(failed && !*failed);
+    EXPECT_TRUE(failed->error().starts_with("remote sync failed: HTTP status 500")) << failed->error();
+    EXPECT_EQ(manager.pending_results.size(), 1u);
+    EXPECT_TRUE(manager.in_flight_ids.empty());
+}
+
+TEST_F(Manager, ARefusedConfigurationIsReportedUntilASyncSucceeds) {
+    config::AppConfig bad;
+    bad.location.latitude = 95;
+    fake.answer(kSync, {200, json{{"config", {{"revision", 8}, {"value", config::document_to_json(bad)}}},
+                                  {"commands", {{{"id", "c1"}, {"command", "refresh_data"}}}}}
+                                 .dump()});
+    EXPECT_FALSE(manager.tick(config, t0));
+    auto refused = collect(t0);
+    ASSERT_TRUE(refused && !*refused);
+    const std::string reason = "remote configuration rejected: Latitude must be between -90 and 90.";
+    EXPECT_EQ(refused->error(), reason);
+    EXPECT_EQ(manager.pending_rejection, (PendingRejection{8, reason}));
+
+    // A failing sync keeps the refusal for the next one.
+    fake.answer(kSync, {503, ""});
+    EXPECT_FALSE(manager.tick(config, t0 + 30s));
+    ASSERT_TRUE(collect(t0 + 30s));
+    EXPECT_TRUE(manager.pending_rejection);
+
+    config::AppConfig good;
+    good.ticker_text = "new";
+    fake.answer(kSync, {200, json{{"config", {{"revision", 9}, {"value", config::document_to_json(good)}}}}.dump()});
+    EXPECT_FALSE(manager.tick(config, t0 + 60s));
+    auto applied = collect(t0 + 60s);
+    ASSERT_TRUE(applied && *applied) << (applied ? applied->error() : "none");
+    ASSERT_TRUE((*applied)->config);
+    EXPECT_EQ((*applied)->config->revision, 9u);
+    EXPECT_EQ((*applied)->config->config.ticker_text, "new");
+    EXPECT_FALSE(manager.pending_rejection);
+
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(sent(i)["rejected_revision"], 8);
+        EXPECT_EQ(sent(i)["rejection_reason"], reason);
+    }
+    EXPECT_EQ(sent(0)["rejected_revision"], nullptr);
+    EXPECT_EQ(sent(0)["bootstrap_config"], config::document_to_json(config));
+}
+
+TEST_F(Manager, FirstGenerationPollsByRevisionAndLogsRefusalsOnly) {
+    config.remote_management.protocol_version = 1;
+    config.remote_management.applied_revision = 4;
+    config::AppConfig bad;
+    bad.location.longitude = 200;
+    fake.answer("/api/fleet/board/config",
+                {200, json{{"revision", 5}, {"config", config::document_to_json(bad)}}.dump()});
+    EXPECT_FALSE(manager.tick(config, t0));
+    auto refused = collect(t0);
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_EQ(refused->error(), "remote configuration rejected: Longitude must be between -180 and 180.");
+    EXPECT_FALSE(manager.pending_rejection);
+    EXPECT_EQ(fake.requests().at(0).method, "GET");
+}
+
+TEST_F(Manager, ALostWorkerLetsANewPollStartInTheSameTick) {
+    manager.complete_command("c0", true, "x");
+    auto [tx, rx] = oneshot_channel<PollOutcome>();
+    manager.sync_rx = std::move(rx);
+    manager.in_flight_ids = {"c0"};
+    manager.last_poll = t0;
+    { auto gone = std::move(tx); }
+    fake.answer(kSync, {200, "{}"});
+    // Not yet due: only the receiver goes.
+    EXPECT_FALSE(manager.tick(config, t0 + 1s));
+    EXPECT_FALSE(manager.sync_rx);
+    EXPECT_EQ(manager.pending_results.size(), 1u);
+
+    auto [tx2, rx2] = oneshot_channel<PollOutcome>();
+    manager.sync_rx = std::move(rx2);
+    { auto gone = std::move(tx2); }
+    EXPECT_FALSE(manager.tick(config, t0 + 30s));
+    EXPECT_TRUE(manager.sync_rx);
+    // Switching remote management off does not drop the answer in flight.
+    config.remote_management.enabled = false;
+    auto answered = collect(t0 + 30s);
+    ASSERT_TRUE(answered && *answered);
+    EXPECT_TRUE(manager.pending_results.empty());
+}
+
+}  // namespace
+}  // namespace korvane::remote

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "remote/jobs.h"
+#include "remote/manager.h"
+#include "remote/net/owner_fake.h"
+#include "remote/pairing.h"
+#include "remote/protocol.h"
+
+namespace korvane::remote {
+namespace {
+using namespace std::chrono_literals;
+using testing::Answer;
+using testing::OwnerFake;
+
+config::AppConfig board_at(const std::string& base, std::uint8_t generation) {
+    config::AppConfig c;
+    c.remote_management.enabled = true;
+    c.remote_management.service_url = base + "/";
+    c.remote_management.board_id = "board-1";
+    c.remote_management.board_token = "secret-token";
+    c.remote_management.protocol_version = generation;
+    return c;
+}
+
+const std::string kToken40(40, 'n');
+
+// Every request kind with its endpoint, its error prefixes and a run that gives the error text.
+struct Kind {
+    const char* name;
+    const char* path;
+    const char* failed;
+    const char* invalid;
+    std::function<std::optional<std::string>(const config::AppConfig&, const platform::HttpOptions&)> error_of;
+};
+
+std::vector<Kind> kinds() {
+    auto image = std::make_shared<CapturedImage>(CapturedImage{2, 1, std::vector<std::uint8_t>(8, 255)});
+    return {
+        {"pairing", "/api/v2/pair/start", "pairing request failed: ", "invalid pairing response: ",
+         [](const config::AppConfig& c, const platform::HttpOptions& h) -> std::optional<std::string> {
+             auto r = run_json_post(pairing_request(c), h);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"poll", "/api/fleet/board/config", "remote configuration request failed: ", "invalid remote response: ",
+         [](const config::AppConfig& c, const platform::HttpOptions& h) -> std::optional<std::string> {
+             config::AppConfig v1 = c;
+             v1.remote_management.protocol_version = 1;
+             auto r = run_config_get(config_poll_request(v1), h);
+             return r ? std::nullopt : std::optional(r.error().message);
+         }},
+        {"sync", "/api/v2/device/sync", "remote sync failed: ", "invalid remote sync response: ",
+         [](const config::AppConfig& c, const platform::HttpOptions& h) -> std::optional<std::string> {
+             auto r = run_v2_sync(sync_request(c, {}), h);
+             return r ? std::nullopt : std::optional(r.error().message);
+         }},
+        {"upload", "/api/v2/device/screenshots", "screenshot upload failed: ", "invalid screenshot upload response: ",
+         [image](const config::AppConfig& c, const platform::HttpOptions& h) -> std::optional<std::string> {
+             auto r = run_screenshot_upload(screenshot_upload_request(c, "s1", {}), *image, h);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"rotation", "/api/v2/device/credentials/rotate",
+         "credential rotation failed: ", "invalid credential rotation response: ",
+         [](const config::AppConfig& c, const platform::HttpOptions& h) -> std::optional<std::string> {
+             auto r = run_credential_rotation(credential_rotation_request(c, "r1"), h);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+    };
+}
+
+TEST(OwnerService, EveryAnswerIsClassifiedWithItsRequestsPrefix) {
+    OwnerFake fake;
+    fake.http.total_timeout = 400ms;
+    const auto c = board_at(fake.base_url(), 2);
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        struct Case {
+            Answer answer;
+            std::string prefix;
+            std::string names;
+        };
+        fakes::Gate& gate = fake.new_gate();
+        const Case cases[] = {
+            {{500, R"({"id":"x"})"}, kind.failed, "HTTP status 500"},
+            {{404, ""}, kind.failed, "HTTP status 404"},
+            {{200, "not json"}, std::string(kind.invalid) + "Failed to read JSON: ", "parse error"},
+            {{200, ""}, std::string(kind.invalid) + "Failed to read JSON: ", "unexpected end of input"},
+            {{200, "[1]"}, std::string(kind.invalid) + "Failed to read JSON: ", "as a JSON object"},
+            {{200, "{}", &gate}, kind.failed, "Timeout"},
+        };
+        for (const auto& test : cases) {
+            fake.answer(kind.path, test.answer);
+            auto error = kind.error_of(c, fake.http);
+            ASSERT_TRUE(error) << test.answer.body;
+            EXPECT_TRUE(error->starts_with(test.prefix)) << *error;
+            EXPECT_NE(error->find(test.names), std::string::npos) << *error;
+            EXPECT_EQ(error->find("secret-token"), std::string::npos) << *error;
+        }
+        gate.release();
+    }
+}
+
+TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
+    OwnerFake fake;
+    const auto c = board_at(fake.base_url(), 2);
+
+    fake.answer("/api/v2/pair/start",
+                {200, R"({"device_id":"b9","device_token":"t9","pairing_code":"K-1","expires_at":"in 10 minutes"})"});
+    auto paired = start_pairing(c, fake.http);
+    auto pairing = testing::wait_for(paired);
+    ASSERT_TRUE(pairing && *pairing) << (pairing ? pairing->error() : "no answer");
+    EXPECT_EQ(**pairing, (PairingResult{"b9", "t9", "K-1", "in 10 minutes"}));
+
+    fake.answer("/api/v2/device/screenshots", {200, R"({"id":"shot-7"})"});
+    auto image = std::make_shared<const CapturedImage>(CapturedImage{1, 1, {64, 0, 0, 128}});
+    auto upload_rx = start_screenshot_upload(c, "a&b c", image, fake.http);
+    auto upload = testing::wait_for(upload_rx);
+    ASSERT_TRUE(upload && *upload) << (upload ? upload->error() : "no answer");
+    EXPECT_EQ(**upload, "Screenshot uploaded: shot-7");
+
+    for (const auto& [token, accepted] : {std::pair{std::string(39, 'n'), false}, std::pair{kToken40, true}}) {
+        fake.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + token + "\"}"});
+        auto rotate_rx = start_credential_rotation(board_at(fake.base_url(), 1), "r1", fake.http);
+        auto rotated = testing::wait_for(rotate_rx);
+        ASSERT_TRUE(rotated);
+        if (accepted)
+            EXPECT_EQ(*rotated, token);
+        else
+            EXPECT_EQ(*rotated, fail("credential rotation returned an invalid token"));
+    }
+
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/api/v2/pair/start");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    // The fake lists the decoded parameters: one, holding the id exactly as sent.
+    EXPECT_EQ(requests[1].query, "command_id=a&b c");
+    EXPECT_EQ(requests[1].header("Content-Type"), "image/png");
+    auto sent = platform::decode_image(requests[1].body);
+    ASSERT_TRUE(sent) << sent.error();
+    EXPECT_EQ(sent->pixels, (std::vector<std::uint8_t>{128, 0, 0, 128}));
+    // A first-generation board still rotates on the second generation's path.
+    EXPECT_EQ(requests[2].path, "/api/v2/device/credentials/rotate");
+    EXPECT_EQ(requests[2].query, "command_id=r1");
+    EXPECT_EQ(requests[2].body, "");
+}
+
+TEST(OwnerService, FirstGenerationPollReadsNoBodyOn204) {
+    OwnerFake fake;
+    auto c = board_at(fake.base_url(), 1);
+    c.remote_management.applied_revision = 41;
+    fake.answer("/api/fleet/board/config", {204, ""});
+    auto none = run_config_get(config_poll_request(c), fake.http);
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_EQ(*none, RemoteSync{});
+    fake.answer("/api/fleet/board/config", {200, ""});
+    auto empty = run_config_get(config_poll_request(c), fake.http);
+    ASSERT_FALSE(empty);
+    EXPECT_TRUE(empty.error().message.starts_with("invalid remote response: Failed to read JSON: "));
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    // The fake lists the decoded parameters sorted by name.
+    EXPECT_EQ(requests[0].query, "app_version=0.7.2&platform=" + std::string(platform_name()) + "&revision=41");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
+}
+
+}  // namespace
+}  // namespace korvane::remote
