@@ -8,28 +8,11 @@
 #include <cstdio>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/drag_types.h"
 
 namespace korvane::app {
 namespace rows {
 namespace {
-
-template <class T>
-constexpr ImGuiDataType data_type() {
-    if constexpr (std::is_same_v<T, std::int64_t>)
-        return ImGuiDataType_S64;
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return ImGuiDataType_U64;
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return ImGuiDataType_U32;
-    else if constexpr (std::is_same_v<T, std::uint8_t>)
-        return ImGuiDataType_U8;
-    else if constexpr (std::is_same_v<T, float>)
-        return ImGuiDataType_Float;
-    else if constexpr (std::is_same_v<T, double>)
-        return ImGuiDataType_Double;
-    else
-        static_assert(sizeof(T) == 0, "not a number field type");
-}
 
 // Widget identities come from the fixed label text, never from what the owner typed.
 std::string hidden_id(std::string_view label) {
@@ -55,7 +38,7 @@ bool number_field(std::string_view label_text, T& value, const NumberSpec<T>& sp
     }
     const T* min = spec.min ? &*spec.min : nullptr;
     const T* max = spec.max ? &*spec.max : nullptr;
-    return ImGui::DragScalar(hidden_id(label_text).c_str(), data_type<T>(), &value, spec.speed, min, max,
+    return ImGui::DragScalar(hidden_id(label_text).c_str(), imgui_data_type<T>(), &value, spec.speed, min, max,
                              format[0] ? format : nullptr, min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/settings/drag_types.h"
 #include "app/settings/owner_look.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -25,22 +26,6 @@ std::string hidden_label(std::string_view id) {
     std::string out = "##";
     out += id;
     return out;
-}
-
-template <typename T>
-constexpr ImGuiDataType data_type() {
-    if constexpr (std::is_same_v<T, std::int64_t>)
-        return ImGuiDataType_S64;
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return ImGuiDataType_U64;
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return ImGuiDataType_U32;
-    else if constexpr (std::is_same_v<T, std::int32_t>)
-        return ImGuiDataType_S32;
-    else if constexpr (std::is_same_v<T, double>)
-        return ImGuiDataType_Double;
-    else
-        static_assert(sizeof(T) == 0, "unsupported drag type");
 }
 
 }  // namespace
@@ -121,7 +106,7 @@ template <typename T>
 bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format) {
     const T before = value;
     value = std::clamp(value, min, max);
-    ImGui::DragScalar(hidden_label(id).c_str(), data_type<T>(), &value, speed, &min, &max, format,
+    ImGui::DragScalar(hidden_label(id).c_str(), imgui_data_type<T>(), &value, speed, &min, &max, format,
                       ImGuiSliderFlags_AlwaysClamp);
     return value != before;
 }
