@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "config/document_forms.h"
 #include "fakes/fake_server.h"
+#include "platform/image.h"
 #include "remote/net/owner_fake.h"
 #include "ui/board_layout.h"
 
@@ -297,6 +298,49 @@ TEST_F(AppWindow, AFirstRunBoardOpensTheGuidedSetupAtStart) {
     // The screen less 24 points each way, within 340..900 by 460..740.
     EXPECT_EQ(guided->Size.x, 900);
     EXPECT_EQ(guided->Size.y, 696);
+}
+
+// Every Owner Center page and every guided-setup step draws in a real window over the board.
+// Writes build/settings-pictures/PAGE.png to look at; checks the window's own fill is there.
+TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    const auto owner_fill = [](const platform::RgbaImage& picture) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 3 < picture.pixels.size(); i += 4)
+            if (picture.pixels[i] == 0x8F && picture.pixels[i + 1] == 0x8C && picture.pixels[i + 2] == 0x7E) ++n;
+        return n;
+    };
+    const auto shoot = [&](const std::string& name) {
+        frame();
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_GT(owner_fill(*picture), 1000u) << name;
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
+    };
+
+    start(new_york_config());
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    for (const auto& info : owner_pages) {
+        app->config_ui().owner_page = info.page;
+        shoot("owner-" + std::string(info.tab_label));
+        EXPECT_TRUE(app->settings_open()) << info.tab_label;
+    }
+
+    auto first_run = new_york_config();
+    first_run.onboarding_completed = false;
+    start(first_run);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = step;
+        shoot("setup-" + std::string(onboarding_step_labels[step]));
+    }
 }
 
 // While the settings window is open the board does not take its file's changes; SAVE & APPLY
