@@ -202,7 +202,11 @@ void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
     for (const AdvancedSection& section : kSettings) {
         if (!header(section.title, section.open_at_start)) continue;
         ImGui::Indent();
-        (this->*section.body)();
+        {
+            // The rows' fields have the light widget fill: light text in them could not be read.
+            DarkTextScope dark;
+            (this->*section.body)();
+        }
         ImGui::Unindent();
     }
 }
