@@ -67,10 +67,10 @@ void ConfigUi::show_advanced_datasets() {
 void ConfigUi::show_advanced_weather() {
     auto& weather = working_config.weather;
     rows::check_row("Enable weather ticker", weather.enabled);
-    rows::number_row("Refresh (minutes):", weather.refresh_minutes, rows::NumberSpec<std::uint64_t>{1, 240});
+    rows::number_row("Refresh (minutes):", weather.refresh_minutes, rows::DragRange<std::uint64_t>{1, 240});
     rows::text_row("User-Agent:", weather.user_agent);
     rows::note("Tip: NWS may reject generic User-Agent strings. Include an email or phone number.");
-    rows::number_row("Forecast periods:", weather.max_periods, rows::NumberSpec<std::uint64_t>{2, 20});
+    rows::number_row("Forecast periods:", weather.max_periods, rows::DragRange<std::uint64_t>{2, 20});
 }
 
 }  // namespace korvane::app

@@ -77,7 +77,7 @@ void ConfigUi::show_advanced_ui() {
         font_file_row(ui.font.custom_path, [] { return platform::pick_file({"Font", {"ttf", "otf"}}); });
     }
     rows::gap(6);
-    rows::number_field("Scroll speed:", ui.scroll_speed_multiplier, rows::NumberSpec<float>{0.1f, 3.0f, 0.05f});
+    rows::number_field("Scroll speed:", ui.scroll_speed_multiplier, rows::DragRange<float>{0.1f, 3.0f, 0.05f});
     ImGui::SameLine();
     rows::label("(1.0 = old speed, 0.5 = half speed)");
 }
@@ -87,7 +87,7 @@ void ConfigUi::show_advanced_alerts() {
     auto& alerts = working_config.alerts;
     rows::check_row("Sof Zman Krias Shema alert", alerts.sof_zman_ksh_enabled);
     rows::number_row("Lead seconds:", alerts.sof_zman_ksh_lead_seconds, rows::whole_range<std::uint64_t>());
-    rows::number_row("Flash Hz:", alerts.sof_zman_ksh_flash_hz, rows::NumberSpec<float>{});
+    rows::number_row("Flash Hz:", alerts.sof_zman_ksh_flash_hz, rows::DragRange<float>{});
     rows::check_row("Sound enabled", alerts.sof_zman_ksh_sound_enabled);
     rows::number_row("Sound seconds:", alerts.sof_zman_ksh_sound_seconds, rows::whole_range<std::uint64_t>());
     rows::note("Note: browsers may require a tap/click before sound can play.");
@@ -120,15 +120,15 @@ void ConfigUi::show_advanced_experimental() {
     rows::gap(8);
 
     rows::note("Native inline video caps (Ubuntu/Linux):");
-    rows::number_field("FPS:", embed.native_inline_fps, rows::NumberSpec<std::uint32_t>{1, 30}, paired_field_width);
+    rows::number_field("FPS:", embed.native_inline_fps, rows::DragRange<std::uint32_t>{1, 30}, paired_field_width);
     ImGui::SameLine();
-    rows::number_field("Max width:", embed.native_inline_max_width, rows::NumberSpec<std::uint32_t>{320, 1920},
+    rows::number_field("Max width:", embed.native_inline_max_width, rows::DragRange<std::uint32_t>{320, 1920},
                        paired_field_width);
-    rows::number_field("JPEG quality (q:v):", embed.native_inline_jpeg_quality, rows::NumberSpec<std::uint8_t>{2, 31},
+    rows::number_field("JPEG quality (q:v):", embed.native_inline_jpeg_quality, rows::DragRange<std::uint8_t>{2, 31},
                        paired_field_width);
     ImGui::SameLine();
-    rows::number_field("Queue:", embed.native_inline_queue, rows::NumberSpec<std::uint64_t>{1, 8}, paired_field_width);
-    rows::number_field("Repaint ms:", embed.native_inline_repaint_ms, rows::NumberSpec<std::uint64_t>{16, 500},
+    rows::number_field("Queue:", embed.native_inline_queue, rows::DragRange<std::uint64_t>{1, 8}, paired_field_width);
+    rows::number_field("Repaint ms:", embed.native_inline_repaint_ms, rows::DragRange<std::uint64_t>{16, 500},
                        paired_field_width);
     rows::note("Note: Linux ARM applies additional safety clamps to reduce long-run memory pressure.");
     rows::note("Tip: if audio doesn't play in a browser, tap/click once to allow audio.");

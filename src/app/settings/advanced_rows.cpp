@@ -22,8 +22,8 @@ std::string hidden_id(std::string_view label) {
 }  // namespace
 
 template <class T>
-bool number_field(std::string_view label_text, T& value, const NumberSpec<T>& spec, float width) {
-    value = clamped(value, spec);
+bool number_field(std::string_view label_text, T& value, const DragRange<T>& range, float width) {
+    value = clamped(value, range);
     ImGui::TextUnformatted(label_text.data(), label_text.data() + label_text.size());
     ImGui::SameLine();
     if (width > 0) ImGui::SetNextItemWidth(width);
@@ -33,21 +33,21 @@ bool number_field(std::string_view label_text, T& value, const NumberSpec<T>& sp
     char format[16] = "";
     if constexpr (std::is_floating_point_v<T>) {
         int decimals = 3;
-        if (spec.speed > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(spec.speed) - 1e-6)), 3, 9);
+        if (range.speed > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(range.speed) - 1e-6)), 3, 9);
         std::snprintf(format, sizeof format, "%%.%df", decimals);
     }
-    const T* min = spec.min ? &*spec.min : nullptr;
-    const T* max = spec.max ? &*spec.max : nullptr;
-    return ImGui::DragScalar(hidden_id(label_text).c_str(), imgui_data_type<T>(), &value, spec.speed, min, max,
+    const T* min = range.min ? &*range.min : nullptr;
+    const T* max = range.max ? &*range.max : nullptr;
+    return ImGui::DragScalar(hidden_id(label_text).c_str(), imgui_data_type<T>(), &value, range.speed, min, max,
                              format[0] ? format : nullptr, min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
 }
 
-template bool number_field(std::string_view, std::int64_t&, const NumberSpec<std::int64_t>&, float);
-template bool number_field(std::string_view, std::uint64_t&, const NumberSpec<std::uint64_t>&, float);
-template bool number_field(std::string_view, std::uint32_t&, const NumberSpec<std::uint32_t>&, float);
-template bool number_field(std::string_view, std::uint8_t&, const NumberSpec<std::uint8_t>&, float);
-template bool number_field(std::string_view, float&, const NumberSpec<float>&, float);
-template bool number_field(std::string_view, double&, const NumberSpec<double>&, float);
+template bool number_field(std::string_view, std::int64_t&, const DragRange<std::int64_t>&, float);
+template bool number_field(std::string_view, std::uint64_t&, const DragRange<std::uint64_t>&, float);
+template bool number_field(std::string_view, std::uint32_t&, const DragRange<std::uint32_t>&, float);
+template bool number_field(std::string_view, std::uint8_t&, const DragRange<std::uint8_t>&, float);
+template bool number_field(std::string_view, float&, const DragRange<float>&, float);
+template bool number_field(std::string_view, double&, const DragRange<double>&, float);
 
 bool text_field(std::string_view id, std::string& text, float width) {
     if (width > 0) ImGui::SetNextItemWidth(width);

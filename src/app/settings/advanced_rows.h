@@ -28,33 +28,33 @@ namespace rows {
 // The inclusive range and drag speed of a number field. An integer field drags at 0.25 per
 // point over its type's whole range; a floating-point one at 1.0 per point without bounds.
 template <class T>
-struct NumberSpec {
+struct DragRange {
     std::optional<T> min;
     std::optional<T> max;
     float speed = std::is_integral_v<T> ? 0.25f : 1.0f;
 };
 
 template <class T>
-NumberSpec<T> whole_range(float speed = 0.25f) {
+DragRange<T> whole_range(float speed = 0.25f) {
     return {std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max(), speed};
 }
 
 // A stored value pulled into the field's range (a NaN has no nearest bound and stays).
 template <class T>
-T clamped(T value, const NumberSpec<T>& spec) {
-    if (spec.min && value < *spec.min) return *spec.min;
-    if (spec.max && value > *spec.max) return *spec.max;
+T clamped(T value, const DragRange<T>& range) {
+    if (range.min && value < *range.min) return *range.min;
+    if (range.max && value > *range.max) return *range.max;
     return value;
 }
 
 // The label and its drag-or-type field on the current line; `width` 0 is the default width.
 // True when the value changed this frame.
 template <class T>
-bool number_field(std::string_view label, T& value, const NumberSpec<T>& spec, float width = 0);
+bool number_field(std::string_view label, T& value, const DragRange<T>& range, float width = 0);
 // A number field on a row of its own.
 template <class T>
-bool number_row(std::string_view label, T& value, const NumberSpec<T>& spec) {
-    return number_field(label, value, spec);
+bool number_row(std::string_view label, T& value, const DragRange<T>& range) {
+    return number_field(label, value, range);
 }
 
 bool text_row(std::string_view label, std::string& text);

@@ -25,9 +25,9 @@ void ConfigUi::show_advanced_location() {
     if (zip_status) rows::label(*zip_status);
     rows::gap(6);
     rows::text_row("Name:", location.name);
-    rows::number_row("Latitude:", location.latitude, rows::NumberSpec<double>{-90.0, 90.0, 0.0001f});
-    rows::number_row("Longitude:", location.longitude, rows::NumberSpec<double>{-180.0, 180.0, 0.0001f});
-    rows::number_row("Elevation (m):", location.elevation_meters, rows::NumberSpec<double>{-500.0, 9000.0, 1.0f});
+    rows::number_row("Latitude:", location.latitude, rows::DragRange<double>{-90.0, 90.0, 0.0001f});
+    rows::number_row("Longitude:", location.longitude, rows::DragRange<double>{-180.0, 180.0, 0.0001f});
+    rows::number_row("Elevation (m):", location.elevation_meters, rows::DragRange<double>{-500.0, 9000.0, 1.0f});
     rows::gap(6);
     rows::text_row("Timezone (IANA):", timezone_text);
     rows::check_row("Use Israel rules", location.israel);
