@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <chrono>
+#include <thread>
 
 #include "ui/toolkit/headless.h"
 #include "ui/video_fakes.h"
@@ -294,6 +297,11 @@ TEST(InlineVideoPanel, RetryAndOpenButtons) {
     EXPECT_EQ(p.state.last_error, "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg");
 
     click(ui, {(open_button.min.x + open_button.max.x) / 2, (open_button.min.y + open_button.max.y) / 2}, draw);
+    // The opener runs on a worker; its outcome shows in a frame after it answered.
+    for (int i = 0; i < 500 && p.state.status != "Opened in system browser"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ui.frame(draw);
+    }
     EXPECT_EQ(p.state.status, "Opened in system browser");
     EXPECT_EQ(p.state.last_error, std::nullopt);
     EXPECT_EQ(programs.recorded_args("xdg-open"), std::vector<std::string>{"https://example.test/page"});

@@ -340,6 +340,11 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
         ImGui::SameLine();
         const bool open_pressed = ImGui::Button(open.c_str());
         y = ImGui::GetItemRectMax().y + 4 * scale;
+        if (state.external_open_rx) {
+            auto outcome = state.external_open_rx->try_recv();
+            if (outcome.status == RecvStatus::ready) apply_external_open(state, *outcome.value);
+            if (outcome.status != RecvStatus::empty) state.external_open_rx.reset();
+        }
         if (state.status) y = text_line(y, *state.status, palette[8]);
         if (state.last_error)
             text_line(y, std::string(by_language(english, "שגיאה בפתיחה", "Open failed")) + ": " + *state.last_error,
@@ -347,7 +352,13 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
 
         if (retry_pressed)
             (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, true);
-        if (open_pressed) apply_external_open(state, launch_native_embed(address, request.kind, request.muted));
+        if (open_pressed) {
+            auto [tx, rx] = oneshot_channel<Result<std::string>>();
+            spawn_worker("open-external",
+                         [tx = std::move(tx), address = std::string(address), kind = request.kind,
+                          muted = request.muted]() mutable { tx.send(launch_native_embed(address, kind, muted)); });
+            state.external_open_rx = std::move(rx);
+        }
     });
 }
 

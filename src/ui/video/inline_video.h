@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "config/presentation_sections.h"
+#include "core/channel.h"
 #include "core/result.h"
 #include "ui/theme.h"
 #include "ui/toolkit/layout.h"
@@ -54,6 +55,9 @@ struct NativeInlineVideoState {
     std::uint32_t retry_attempts = 0;
     bool playing = false;
     bool started = false;
+    // "Open external" in progress: resolving a video-site address can take up to a minute, so it
+    // runs on a worker and its outcome is taken when it arrives.
+    std::optional<OneshotReceiver<Result<std::string>>> external_open_rx;
 
     // The repaint that the last drawn frame asked for; none when it asked for none.
     std::optional<std::chrono::milliseconds> repaint_after;
