@@ -163,7 +163,12 @@ TEST_F(ListBody, NextRowIsMarked) {
     std::vector<TimeLabel> rows = rows_of(3);
     rows[1].is_next = true;
     const Rect area{{0, 0}, {300, 90}};
+    // Without anti-aliasing the band's vertices are the rectangle the code asks for, not its
+    // half-point fringe.
+    ImGui::SetCurrentContext(ui_->context());
+    ImGui::GetStyle().AntiAliasedFill = false;
     ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f); });
+    ImGui::GetStyle().AntiAliasedFill = true;
     const auto band = vertices_of(ui_->draw_data(), to_imgui(p[11]));
     ASSERT_FALSE(band.empty());
     float min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
@@ -172,10 +177,10 @@ TEST_F(ListBody, NextRowIsMarked) {
         min_y = std::min(min_y, v.y), max_y = std::max(max_y, v.y);
     }
     const float row_h = (90 - 2) / 3.0f;
-    EXPECT_NEAR(min_x, 0, 0.5f);
-    EXPECT_NEAR(max_x, 300, 0.5f);
-    EXPECT_NEAR(min_y, row_h + 1 + 0.2f, 0.5f);
-    EXPECT_NEAR(max_y, 2 * row_h + 1 - 0.2f, 0.5f);
+    EXPECT_NEAR(min_x, 0, 1e-3);
+    EXPECT_NEAR(max_x, 300, 1e-3);
+    EXPECT_NEAR(min_y, row_h + 1 + 0.2f, 1e-3);
+    EXPECT_NEAR(max_y, 2 * row_h + 1 - 0.2f, 1e-3);
     // Both texts of the next row, and only they, in colour 10.
     const auto marked = vertices_of(ui_->draw_data(), to_imgui(p[10]));
     ASSERT_FALSE(marked.empty());
