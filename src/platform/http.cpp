@@ -18,6 +18,8 @@ namespace {
 
 constexpr long max_redirects = 5;
 constexpr const char* allowed_protocols = "http,https";
+// A redirect may re-send the request with its body and credentials: never in clear text.
+constexpr const char* allowed_redirect_protocols = "https";
 
 struct StatusReason {
     long status;
@@ -89,6 +91,16 @@ bool is_token_char(char c) {
 
 bool is_valid_header_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), is_token_char);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool has_header(const std::vector<HttpHeader>& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(), [&](const HttpHeader& h) { return same_name(h.name, name); });
 }
 
 // The user name and password of a URL, so that an error text quoting the URL can drop them.
@@ -183,11 +195,16 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             if (auto added = add_header(headers, header); !added) return fail(added.error());
     if (request.method == HttpMethod::post) {
         // curl would otherwise ask larger bodies to wait for "100 Continue", a second's stall
-        // with servers that never send it.
-        curl_slist* extended = curl_slist_append(headers.get(), "Expect:");
-        if (!extended) return fail("out of memory building the request headers");
-        headers.release();
-        headers.reset(extended);
+        // with servers that never send it, and label an untyped body as a form.
+        std::vector<const char*> removed{"Expect:"};
+        if (!has_header(options_.headers, "Content-Type") && !has_header(request.headers, "Content-Type"))
+            removed.push_back("Content-Type:");
+        for (const char* line : removed) {
+            curl_slist* extended = curl_slist_append(headers.get(), line);
+            if (!extended) return fail("out of memory building the request headers");
+            headers.release();
+            headers.reset(extended);
+        }
     }
 
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -203,7 +220,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, allowed_protocols);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, allowed_redirect_protocols);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, max_redirects);
     // Workers must not get SIGALRM from the resolver's timeout.
@@ -228,6 +245,16 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                   log::redact_url_credentials(request.url));
 
     const CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // A refused redirect fails here, with the refused address as the effective one.
+        long redirects = 0;
+        char* target = nullptr;
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &target);
+        if (redirects > 0 && target)
+            return fail(fmt::format("redirect to {} refused: only https redirects are followed",
+                                    scrub(log::redact_url_credentials(target), credentials)));
+    }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.over_limit)) {
         return fail(scrub(transport_error(code, error_buffer), credentials));
     }

@@ -54,14 +54,15 @@ struct HttpResponse {
     bool operator==(const HttpResponse&) const = default;
 };
 
-// A blocking client: http and https only (redirects included), at most 5 redirects, no signals.
+// A blocking client: http and https only, at most 5 redirects and those to https only, no signals.
 // One client may serve several requests in turn; it shares nothing between threads.
 class HttpClient {
 public:
     explicit HttpClient(HttpOptions options = {});
 
     // The error text describes the transport failure (connection, name resolution, timeout, TLS,
-    // refused scheme, too many redirects, oversized body); a URL's credentials never appear in it.
+    // refused scheme or redirect, too many redirects, oversized body); a URL's credentials never
+    // appear in it.
     Result<HttpResponse> send(const HttpRequest& request) const;
     Result<HttpResponse> get(std::string_view url, std::vector<HttpHeader> headers = {}) const;
     Result<HttpResponse> post(std::string_view url, std::string body, std::vector<HttpHeader> headers = {}) const;

@@ -141,17 +141,12 @@ TEST_F(HttpClientTest, AnAnswerSlowerThanTheTimeoutIsATransportError) {
     held.release();
 }
 
-TEST_F(HttpClientTest, FollowsAtMostFiveRedirects) {
+TEST_F(HttpClientTest, RefusesARedirectOverPlainHttp) {
     HttpClient client;
-    auto five = client.get(url("/redirect/5"));
-    ASSERT_TRUE(five) << five.error();
-    EXPECT_EQ(five->status, 200);
-    EXPECT_EQ(five->body, "landed");
-    EXPECT_EQ(five->url, url("/redirect/0"));
-
-    auto six = client.get(url("/redirect/6"));
-    ASSERT_FALSE(six);
-    EXPECT_NE(six.error().find("Maximum (5) redirects followed"), std::string::npos) << six.error();
+    auto redirected = client.get(url("/redirect/1"));
+    ASSERT_FALSE(redirected);
+    EXPECT_EQ(redirected.error(), "redirect to " + url("/redirect/0") + " refused: only https redirects are followed");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(HttpClientTest, RefusesSchemesOtherThanHttpAlsoOnRedirect) {
@@ -254,6 +249,73 @@ TEST(HttpClientTls, TrustsTheTestAuthorityOnlyWhenGivenIt) {
     auto refused = system_store.get(server.base_url() + "/secure");
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
+}
+
+// A TLS origin that redirects: to its own paths, or to a plain-HTTP peer that records what reaches it.
+class HttpRedirectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plain.get("/landing",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content("clear", "text/plain"); });
+        plain.post("/landing",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("clear", "text/plain"); });
+        plain.start();
+        secure.get(R"(/redirect/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1]);
+            if (left == 0) return res.set_content("landed", "text/plain");
+            res.set_redirect("/redirect/" + std::to_string(left - 1));
+        });
+        auto to_plain = [this](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_header("Location", req.get_param_value("to"));
+        };
+        secure.get(R"(/to-plain/(\d+))", to_plain);
+        secure.post(R"(/to-plain/(\d+))", to_plain);
+        secure.start();
+        ca = certificate.write_certificate(std::filesystem::path(KORVANE_BINARY_DIR) / "test-tmp" / "http-redirect");
+    }
+
+    fakes::TestCertificate certificate = fakes::make_test_certificate();
+    FakeServer plain;
+    FakeServer secure{certificate};
+    std::filesystem::path ca;
+};
+
+TEST_F(HttpRedirectTest, FollowsAtMostFiveRedirectsWithinHttps) {
+    HttpClient client(HttpOptions{.ca_bundle_path = ca.string()});
+    auto five = client.get(secure.base_url() + "/redirect/5");
+    ASSERT_TRUE(five) << five.error();
+    EXPECT_EQ(five->status, 200);
+    EXPECT_EQ(five->body, "landed");
+    EXPECT_EQ(five->url, secure.base_url() + "/redirect/0");
+
+    auto six = client.get(secure.base_url() + "/redirect/6");
+    ASSERT_FALSE(six);
+    EXPECT_NE(six.error().find("Maximum (5) redirects followed"), std::string::npos) << six.error();
+}
+
+// A redirect to plain HTTP would carry the request, a posted body with its credential included,
+// in clear text.
+TEST_F(HttpRedirectTest, ARedirectToPlainHttpIsRefusedBeforeAnythingIsSent) {
+    const std::string landing = plain.base_url() + "/landing";
+    const std::string with_password = "http://board:s3cret@127.0.0.1:" + std::to_string(plain.port()) + "/landing";
+    struct Case {
+        int status;
+        HttpMethod method;
+        std::string location;
+    };
+    HttpClient client(HttpOptions{.ca_bundle_path = ca.string()});
+    for (const Case& c : {Case{307, HttpMethod::post, landing}, Case{308, HttpMethod::post, landing},
+                          Case{302, HttpMethod::get, landing}, Case{301, HttpMethod::get, with_password}}) {
+        SCOPED_TRACE(c.status);
+        const std::string from = secure.base_url() + "/to-plain/" + std::to_string(c.status) +
+                                 "?to=" + httplib::detail::encode_query_param(c.location);
+        auto response = client.send(HttpRequest{c.method, from, {}, R"({"board_token":"t"})"});
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error(), "redirect to " + landing + " refused: only https redirects are followed");
+    }
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(secure.requests().size(), 4u);
 }
 
 // The fake weather service serves the documents a forecast needs and each of its faults.

@@ -145,6 +145,9 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     EXPECT_EQ(requests[2].path, "/api/v2/device/credentials/rotate");
     EXPECT_EQ(requests[2].query, "command_id=r1");
     EXPECT_EQ(requests[2].body, "");
+    // Only the credential: no body type for an empty body.
+    EXPECT_EQ(requests[2].header("Authorization"), "Bearer secret-token");
+    EXPECT_FALSE(requests[2].headers.contains("Content-Type"));
 }
 
 TEST(OwnerService, FirstGenerationPollReadsNoBodyOn204) {
