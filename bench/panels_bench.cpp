@@ -83,15 +83,18 @@ void BM_ClockDateAndLists(benchmark::State& state) {
     Context ctx(theme);
     const data::DisplayData data = configured_data(config::DisplayLanguage::english);
     const ui::ThemePalette p = ui::palette(theme);
+    ui::AutoScrollState details;
+    ui::ListScrolls lists;
     auto one_frame = [&] {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({1920, 1080});
         ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration);
         ui::heritage_date_panel({{0, 0}, {600, 260}}, p, data, 1.45f);
-        ui::heritage_clock_panel({{600, 0}, {1100, 260}}, p, data, 1.45f);
+        ui::heritage_clock_panel({{600, 0}, {1100, 260}}, p, data, 1.45f, details, {1.0f / 60, 1});
         ui::masthead_date_body({{1100, 0}, {1600, 260}}, p, data, 1.45f);
-        ui::center_lists_panel({{600, 270}, {1400, 800}}, p, data, config::DisplayLanguage::english, 1.45f);
+        ui::center_lists_panel({{600, 270}, {1400, 800}}, p, data, config::DisplayLanguage::english, 1.45f, lists,
+                               {1.0f / 60, 1});
         ImGui::End();
         ImGui::Render();
     };

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/display_scale.h"
 #include "app/korvane_app.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -72,6 +73,8 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     if (w->gl_ == nullptr) return fail(std::string("cannot create the OpenGL context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(w->window_, w->gl_);
     SDL_GL_SetSwapInterval(1);
+    w->display_scale_ = display_scale_for(w->window_);
+    if (w->display_scale_ != 1) logger()->info("display scale {}", w->display_scale_);
 
     w->context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(w->context_);
@@ -149,6 +152,7 @@ bool Window::frame(const Update& update) {
     // pointer; the position that the pointer events carried stands in.
     ImGuiIO& frame_io = ImGui::GetIO();
     if (pointer_ && !ImGui::IsMousePosValid(&frame_io.MousePos)) frame_io.MousePos = *pointer_;
+    lay_out_in_points(frame_io, display_scale_);
     ImGui::NewFrame();
     try {
         update(context_, input);

@@ -72,6 +72,7 @@ private:
     std::vector<std::string> capture_values_;    // requests of this frame that want the picture delivered
     std::vector<CapturedScreenshot> delivered_;  // handed to the next frame's input
     std::optional<ImVec2> pointer_;              // where the last pointer event was, in window points
+    float display_scale_ = 1;                    // pixels per point of a window that reports pixels
 };
 
 // Opens the board's window for the configuration and runs the frame loop until the window

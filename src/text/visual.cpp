@@ -71,110 +71,137 @@ bool is_separator(FriBidiCharType t) {
 }
 
 // Buffers reused across calls: the function runs for many labels every frame.
-struct Scratch {
+struct RowScratch {
+    std::vector<FriBidiLevel> levels;
+    std::vector<std::uint32_t> order;
+};
+
+}  // namespace
+
+// The resolved levels of one paragraph, before the line rules that each row applies itself.
+struct Paragraph::Analysis {
     std::vector<FriBidiChar> chars;
     std::vector<std::uint32_t> starts;  // byte offset of each character; one extra at the end
     std::vector<FriBidiCharType> types;
     std::vector<FriBidiBracketType> brackets;
     std::vector<FriBidiLevel> levels;
-    std::vector<std::uint32_t> order;
-};
-
-// Rule L1 over [0, end): separators, the white space before them and the white space at the end
-// take the paragraph level.
-void reset_trailing_levels(Scratch& s, std::size_t end, FriBidiLevel paragraph_level) {
-    bool trailing = true;
-    for (std::size_t i = end; i-- > 0;) {
-        FriBidiCharType t = s.types[i];
-        if (is_separator(t)) {
-            s.levels[i] = paragraph_level;
-            trailing = true;
-        } else if (trailing && resets_with_white_space(t)) {
-            s.levels[i] = paragraph_level;
-        } else {
-            trailing = false;
-        }
-    }
-}
-
-void append_visual_line(std::string_view line, std::string& out, Scratch& s) {
-    s.chars.clear();
-    s.starts.clear();
-    for (std::size_t pos = 0; pos < line.size();) {
-        s.starts.push_back(static_cast<std::uint32_t>(pos));
-        s.chars.push_back(decode_utf8(line, pos));
-    }
-    s.starts.push_back(static_cast<std::uint32_t>(line.size()));
-    const auto n = static_cast<FriBidiStrIndex>(s.chars.size());
-    if (n == 0) return;
-
-    s.types.resize(n);
-    s.brackets.resize(n);
-    s.levels.resize(n);
-    fribidi_get_bidi_types(s.chars.data(), n, s.types.data());
-    fribidi_get_bracket_types(s.chars.data(), n, s.types.data(), s.brackets.data());
-
-    // A paragraph separator inside the line (a carriage return, U+2029) starts a paragraph whose
-    // direction is detected afresh; the line is still reordered as one unit below.
     FriBidiLevel first_level = 0;
-    std::size_t first_end = 0;
-    for (FriBidiStrIndex begin = 0; begin < n;) {
-        FriBidiStrIndex end = begin;
-        while (end < n && s.types[end] != FRIBIDI_TYPE_BS) ++end;
-        if (end < n) ++end;  // the separator belongs to the paragraph it ends
-        FriBidiParType direction = FRIBIDI_PAR_ON;
-        if (fribidi_get_par_embedding_levels_ex(s.types.data() + begin, s.brackets.data() + begin, end - begin,
-                                                &direction, s.levels.data() + begin) == 0) {
-            out.append(line);  // out of memory inside the library: leave the line as it is
+    std::size_t first_end = 0;  // characters of the first paragraph, its separator included
+    bool reordered = false;     // the analysis ran and some character has an odd level
+    bool right_to_left = false;
+
+    // Fills the analysis for `line`; leaves `reordered` false when the line stays as written.
+    void run(std::string_view line) {
+        chars.clear();
+        starts.clear();
+        reordered = right_to_left = false;
+        for (std::size_t pos = 0; pos < line.size();) {
+            starts.push_back(static_cast<std::uint32_t>(pos));
+            chars.push_back(decode_utf8(line, pos));
+        }
+        starts.push_back(static_cast<std::uint32_t>(line.size()));
+        const auto n = static_cast<FriBidiStrIndex>(chars.size());
+        if (n == 0) return;
+
+        types.resize(n);
+        brackets.resize(n);
+        levels.resize(n);
+        fribidi_get_bidi_types(chars.data(), n, types.data());
+        fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+
+        // A paragraph separator inside the line (a carriage return, U+2029) starts a paragraph
+        // whose direction is detected afresh; the line is still reordered as one unit.
+        for (FriBidiStrIndex begin = 0; begin < n;) {
+            FriBidiStrIndex end = begin;
+            while (end < n && types[end] != FRIBIDI_TYPE_BS) ++end;
+            if (end < n) ++end;  // the separator belongs to the paragraph it ends
+            FriBidiParType direction = FRIBIDI_PAR_ON;
+            if (fribidi_get_par_embedding_levels_ex(types.data() + begin, brackets.data() + begin, end - begin,
+                                                    &direction, levels.data() + begin) == 0)
+                return;  // out of memory inside the library: leave the line as it is
+            if (begin == 0) {
+                first_level = FRIBIDI_DIR_TO_LEVEL(direction);
+                first_end = static_cast<std::size_t>(end);
+            }
+            begin = end;
+        }
+        right_to_left = (first_level & 1) != 0;
+        reordered = std::any_of(levels.begin(), levels.end(), [](FriBidiLevel l) { return (l & 1) != 0; });
+    }
+
+    std::size_t index_of(std::size_t byte) const {
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byte) - starts.begin());
+    }
+
+    // Rules L1 and L2 over the characters [b, e): `s.order` holds their indices left to right
+    // and `s.levels` their levels after L1. False when the row stays as written.
+    bool order_row(std::size_t b, std::size_t e, RowScratch& s) const {
+        if (!reordered || b >= e) return false;
+        if (std::none_of(levels.begin() + b, levels.begin() + e, [](FriBidiLevel l) { return (l & 1) != 0; }))
+            return false;
+        s.levels.assign(levels.begin() + b, levels.begin() + e);
+        // L1 over the part of the row in the first paragraph: separators, the white space before
+        // them and the white space at the row's end take the paragraph level.
+        const std::size_t l1_end = std::min(e, first_end);
+        bool trailing = true;
+        for (std::size_t i = l1_end; i-- > b;) {
+            const FriBidiCharType t = types[i];
+            if (is_separator(t)) {
+                s.levels[i - b] = first_level;
+                trailing = true;
+            } else if (trailing && resets_with_white_space(t)) {
+                s.levels[i - b] = first_level;
+            } else {
+                trailing = false;
+            }
+        }
+        // L2: from the highest level down to the lowest odd one, reverse every run at or above it.
+        const std::size_t n = e - b;
+        s.order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) s.order[i] = static_cast<std::uint32_t>(i);
+        FriBidiLevel highest = 0;
+        FriBidiLevel lowest_odd = 127;
+        for (FriBidiLevel l : s.levels) {
+            highest = std::max(highest, l);
+            if (l & 1) lowest_odd = std::min(lowest_odd, l);
+        }
+        for (int level = highest; level >= lowest_odd; --level) {
+            for (std::size_t i = 0; i < n;) {
+                if (s.levels[s.order[i]] < level) {
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j < n && s.levels[s.order[j]] >= level) ++j;
+                std::reverse(s.order.begin() + i, s.order.begin() + j);
+                i = j;
+            }
+        }
+        return true;
+    }
+
+    // Appends the row of bytes [begin, end) of `line` in display order.
+    void append_row(std::string_view line, std::size_t begin, std::size_t end, std::string& out, RowScratch& s) const {
+        const std::size_t b = index_of(begin), e = index_of(end);
+        if (!order_row(b, e, s)) {
+            out.append(line.substr(begin, end - begin));
             return;
         }
-        if (begin == 0) {
-            first_level = FRIBIDI_DIR_TO_LEVEL(direction);
-            first_end = static_cast<std::size_t>(end);
-        }
-        begin = end;
-    }
-    if (std::none_of(s.levels.begin(), s.levels.end(), [](FriBidiLevel l) { return (l & 1) != 0; })) {
-        out.append(line);
-        return;
-    }
-    reset_trailing_levels(s, first_end, first_level);
-
-    // Rule L2: from the highest level down to the lowest odd one, reverse every run at or above it.
-    s.order.resize(n);
-    for (FriBidiStrIndex i = 0; i < n; ++i) s.order[i] = static_cast<std::uint32_t>(i);
-    FriBidiLevel highest = 0;
-    FriBidiLevel lowest_odd = 127;
-    for (FriBidiLevel l : s.levels) {
-        highest = std::max(highest, l);
-        if (l & 1) lowest_odd = std::min(lowest_odd, l);
-    }
-    for (int level = highest; level >= lowest_odd; --level) {
-        for (FriBidiStrIndex i = 0; i < n;) {
-            if (s.levels[s.order[i]] < level) {
-                ++i;
-                continue;
+        for (std::uint32_t k : s.order) {
+            const std::size_t index = b + k;
+            if (s.levels[k] & 1) {
+                if (char32_t m = mirrored(chars[index])) {
+                    append_utf8(out, m);
+                    continue;
+                }
             }
-            FriBidiStrIndex j = i;
-            while (j < n && s.levels[s.order[j]] >= level) ++j;
-            std::reverse(s.order.begin() + i, s.order.begin() + j);
-            i = j;
+            // The original bytes, so that bytes which are not valid UTF-8 survive unchanged.
+            out.append(line.substr(starts[index], starts[index + 1] - starts[index]));
         }
     }
+};
 
-    for (std::uint32_t index : s.order) {
-        if (s.levels[index] & 1) {
-            if (char32_t m = mirrored(s.chars[index])) {
-                append_utf8(out, m);
-                continue;
-            }
-        }
-        // The original bytes, so that bytes which are not valid UTF-8 survive unchanged.
-        out.append(line.substr(s.starts[index], s.starts[index + 1] - s.starts[index]));
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool has_hebrew(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -195,7 +222,8 @@ bool has_hebrew(std::string_view text) {
 
 std::string visual(std::string_view logical) {
     if (!has_hebrew(logical)) return std::string(logical);
-    thread_local Scratch scratch;
+    thread_local Paragraph::Analysis analysis;
+    thread_local RowScratch scratch;
     std::string out;
     out.reserve(logical.size());
     std::size_t begin = 0;
@@ -203,11 +231,62 @@ std::string visual(std::string_view logical) {
         std::size_t end = logical.find('\n', begin);
         std::string_view line = logical.substr(begin, end == std::string_view::npos ? logical.npos : end - begin);
         if (begin != 0) out.push_back('\n');
-        append_visual_line(line, out, scratch);
+        analysis.run(line);
+        analysis.append_row(line, 0, line.size(), out, scratch);
         if (end == std::string_view::npos) break;
         begin = end + 1;
     }
     return out;
+}
+
+Paragraph::Paragraph(std::string_view logical) : Paragraph(logical, has_hebrew(logical)) {}
+
+Paragraph::Paragraph(std::string_view logical, bool analyse) : text_(logical) {
+    if (!analyse) return;
+    analysis_ = std::make_unique<Analysis>();
+    analysis_->run(text_);
+}
+
+Paragraph::~Paragraph() = default;
+Paragraph::Paragraph(Paragraph&&) noexcept = default;
+Paragraph& Paragraph::operator=(Paragraph&&) noexcept = default;
+
+bool Paragraph::right_to_left() const {
+    return analysis_ && analysis_->right_to_left;
+}
+
+std::string Paragraph::visual_row(std::size_t begin, std::size_t end) const {
+    end = std::min(end, text_.size());
+    begin = std::min(begin, end);
+    if (!analysis_) return text_.substr(begin, end - begin);
+    thread_local RowScratch scratch;
+    std::string out;
+    out.reserve(end - begin);
+    analysis_->append_row(text_, begin, end, out, scratch);
+    return out;
+}
+
+void Paragraph::visual_characters(std::size_t begin, std::size_t end, std::vector<Character>& out) const {
+    out.clear();
+    end = std::min(end, text_.size());
+    begin = std::min(begin, end);
+    thread_local RowScratch scratch;
+    auto in_order = [&](std::size_t from, std::size_t to) {
+        for (std::size_t pos = from; pos < to;) {
+            const std::size_t start = pos;
+            decode_utf8(text_, pos);
+            out.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0});
+        }
+    };
+    if (!analysis_) return in_order(begin, end);
+    const Analysis& a = *analysis_;
+    const std::size_t b = a.index_of(begin), e = a.index_of(end);
+    if (!a.order_row(b, e, scratch)) return in_order(begin, end);
+    for (std::uint32_t k : scratch.order) {
+        const std::size_t index = b + k;
+        const char32_t m = (scratch.levels[k] & 1) ? mirrored(a.chars[index]) : 0;
+        out.push_back({a.starts[index], a.starts[index + 1], m});
+    }
 }
 
 bool has_invisible_format(std::string_view text) {

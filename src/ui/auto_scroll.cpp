@@ -55,10 +55,9 @@ void auto_scrolling_text(Rect area, std::string_view id, const ThemePalette& pal
     const TextOrder order = text::has_hebrew(trimmed) ? TextOrder::logical : TextOrder::display;
     const auto layout = layout_text(trimmed, font, order, width);
 
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->PushClipRect(area.min, area.max, true);
+    push_clip(area);
     paint_layout(*layout, {area.min.x, area.min.y - state.offset}, width, palette[kMainText], align);
-    draw->PopClipRect();
+    pop_clip();
 
     const float visible = std::max(area.height(), 0.0f);
     const float max_scroll = std::max(layout->size.y - visible, 0.0f);
@@ -88,7 +87,7 @@ std::vector<StudyRow> study_rows(std::string_view text) {
     return rows;
 }
 
-StudyFit fit_study_rows(std::size_t rows, float base, float width, float height,
+StudyFit fit_study_rows(std::size_t rows, float base, float width, float height, float smallest,
                         const std::function<float(float)>& line_height,
                         const std::function<float(float)>& widest_label) {
     StudyFit fit;
@@ -99,15 +98,22 @@ StudyFit fit_study_rows(std::size_t rows, float base, float width, float height,
     fit.row_height = std::max(std::max(h - fit.gap * (n - 1), 1.0f) / n, 1.0f);
     fit.label_size = base + 2;
     fit.value_size = base;
-    const float label_floor = std::max(0.6f * base, 5.0f);
-    const float value_floor = std::max(0.55f * base, 4.5f);
+    const float label_floor = std::max({0.6f * base, 5.0f, smallest});
+    const float value_floor = std::max({0.55f * base, 4.5f, smallest});
+    fit.label_size = std::max(fit.label_size, label_floor);
+    fit.value_size = std::max(fit.value_size, value_floor);
     for (fit.passes = 0; fit.passes < 12; ++fit.passes) {
         const float larger = std::max(line_height(fit.label_size), line_height(fit.value_size));
         if (larger <= 0.88f * fit.row_height) break;
+        if (fit.label_size == label_floor && fit.value_size == value_floor) break;
         const float r = std::clamp(0.88f * fit.row_height / larger, 0.2f, 0.98f);
         fit.label_size = std::max(fit.label_size * r, label_floor);
         fit.value_size = std::max(fit.value_size * r, value_floor);
     }
+    // At the floors the rows grow to hold their fonts as the shrinking would have them.
+    fit.row_height =
+        std::max(fit.row_height, std::max(line_height(fit.label_size), line_height(fit.value_size)) / 0.88f);
+    fit.content_height = fit.row_height * n + fit.gap * (n - 1);
     const float c = std::max(w - std::min(std::max(w - 1, 0.0f), 10.0f), 1.0f);
     const float a = std::max(std::min(0.4f * w, 0.5f * c), 0.5f);
     const float lo = std::min(a, 90.0f);
@@ -119,14 +125,15 @@ StudyFit fit_study_rows(std::size_t rows, float base, float width, float height,
 
 namespace {
 
-// One cell on one line: shrunk to fit its width, then cut with "…" if still too wide.
-void study_cell(Rect cell, std::string_view text, FontFamily family, float size, Rgba colour) {
+// One cell on one line: shrunk to fit its width, never below `smallest`, then cut with "…" if still
+// too wide.
+void study_cell(Rect cell, std::string_view text, FontFamily family, float size, float smallest, Rgba colour) {
     if (text.empty()) return;
     const bool hebrew = text::has_hebrew(text);
     const std::string shown = hebrew ? text::visual(text) : std::string(text);
     const float width = std::max(cell.width(), 1.0f);
     const float measured = text_width_in_font(shown, {family, size});
-    if (measured > width) size *= std::clamp(width / measured * 0.98f, 0.1f, 1.0f);
+    if (measured > width) size = std::max(size * std::clamp(width / measured * 0.98f, 0.1f, 1.0f), smallest);
     label(cell, shown,
           {.font = {family, size},
            .colour = colour,
@@ -139,14 +146,18 @@ void study_cell(Rect cell, std::string_view text, FontFamily family, float size,
 }  // namespace
 
 void auto_scrolling_daily_study(Rect area, std::string_view id, const ThemePalette& palette, std::string_view text,
-                                AutoScrollState& state, float base_size) {
+                                AutoScrollState& state, float base_size, float scale, float dt, float multiplier) {
     (void)id;
     if (trim(text).empty()) return;
-    state = {};
     const std::vector<StudyRow> rows = study_rows(text);
-    if (rows.empty()) return;
+    if (rows.empty()) {
+        state = {};
+        return;
+    }
+    const float smallest = smallest_legible_size(scale);
     const StudyFit fit = fit_study_rows(
-        rows.size(), base_size, area.width(), area.height(), [](float size) { return font_line_height(size); },
+        rows.size(), base_size, area.width(), area.height(), smallest,
+        [](float size) { return font_line_height(size); },
         [&](float size) {
             float widest = 0;
             for (const auto& row : rows) {
@@ -159,19 +170,30 @@ void auto_scrolling_daily_study(Rect area, std::string_view id, const ThemePalet
     const float w = std::max(area.width(), 1.0f);
     const float left = area.min.x;
     const float right = area.min.x + w;
+    push_clip(area);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const float top = area.min.y + (fit.row_height + fit.gap) * static_cast<float>(i);
+        const float top = area.min.y - state.offset + (fit.row_height + fit.gap) * static_cast<float>(i);
         const float bottom = top + fit.row_height;
+        if (bottom < area.min.y || top > area.max.y) continue;
         const StudyRow& row = rows[i];
         if (row.label.empty()) {
-            study_cell({{left, top}, {right, bottom}}, row.value, FontFamily::proportional, fit.value_size, colour);
+            study_cell({{left, top}, {right, bottom}}, row.value, FontFamily::proportional, fit.value_size, smallest,
+                       colour);
             continue;
         }
         study_cell({{left, top}, {left + fit.value_width, bottom}}, row.value, FontFamily::proportional, fit.value_size,
-                   colour);
+                   smallest, colour);
         study_cell({{right - fit.label_width, top}, {right, bottom}}, row.label, FontFamily::bold, fit.label_size,
-                   colour);
+                   smallest, colour);
     }
+    pop_clip();
+
+    const float visible = std::max(area.height(), 0.0f);
+    const float max_scroll = std::max(fit.content_height - visible, 0.0f);
+    float shown = state.offset;
+    if (ImGui::IsMouseHoveringRect(area.min, area.max))
+        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, fit.row_height + fit.gap, visible);
+    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
 }
 
 }  // namespace korvane::ui

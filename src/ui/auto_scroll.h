@@ -37,7 +37,9 @@ struct StudyRow {
 };
 std::vector<StudyRow> study_rows(std::string_view text);
 
-// The font sizes and columns that fit `rows` rows into an area, from a base size.
+// The font sizes and columns that fit `rows` rows into an area, from a base size. The fonts never
+// shrink below `smallest`; rows that would need smaller ones grow to hold them and reach past
+// the area (`content_height` is then taller than it).
 struct StudyFit {
     float gap = 0;
     float row_height = 0;
@@ -45,17 +47,18 @@ struct StudyFit {
     float value_size = 0;
     float label_width = 0;
     float value_width = 0;
+    float content_height = 0;
     int passes = 0;
 };
 // `line_height(size)` and `widest_label(size)` measure with the board's fonts; kept apart for tests.
-StudyFit fit_study_rows(std::size_t rows, float base, float width, float height,
+StudyFit fit_study_rows(std::size_t rows, float base, float width, float height, float smallest,
                         const std::function<float(float)>& line_height,
                         const std::function<float(float)>& widest_label);
 
 // The daily study lines as label and value rows fitted into the area by shrinking the fonts, the
-// value on the left and the label on the right; never scrolls, so the state is reset while there
-// is text.
+// value on the left and the label on the right. Rows that cannot be shrunk to fit at a legible
+// size scroll like a text; otherwise the state is reset while there is text.
 void auto_scrolling_daily_study(Rect area, std::string_view id, const ThemePalette& palette, std::string_view text,
-                                AutoScrollState& state, float base_size);
+                                AutoScrollState& state, float base_size, float scale, float dt, float multiplier);
 
 }  // namespace korvane::ui

@@ -61,7 +61,9 @@ void shema_countdown_overlay(ImVec2 window, std::string_view text) {
 
 void test_banner_overlay(const ThemePalette& p, std::string_view text) {
     constexpr std::string_view hint = "Settings -> Testing can change day/time";
-    const FontRef title_font{FontFamily::bold, 16}, hint_font{FontFamily::proportional, 12};
+    const float s = board_scale();
+    const FontRef title_font{FontFamily::bold, legible_size(16, s)},
+        hint_font{FontFamily::proportional, legible_size(12, s)};
     const ImVec2 a = measure_text(text, title_font), b = measure_text(hint, hint_font);
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     const float w = std::max(a.x, b.x) + 20, h = a.y + spacing + b.y + 12;
@@ -101,6 +103,16 @@ void bottom_row(const BoardLayout& layout, const PanelContext& ctx) {
     draw_row(layout, ctx, BoardRow::bottom);
 }
 
+std::shared_ptr<const TextLayout> fit_status_line(Rect area, std::string_view text, float s) {
+    const float start = 24 * s, smallest = 0.6f * start;
+    for (float size = start;; size = std::max(size - 1, smallest)) {
+        auto layout = layout_text(text, {FontFamily::bold, size}, TextOrder::logical);
+        if (layout->size.x <= area.width() && layout->size.y <= area.height()) return layout;
+        if (size == smallest) break;
+    }
+    return layout_text_cut(text, {FontFamily::bold, smallest}, TextOrder::logical, area.width());
+}
+
 void status_bar(Rect row, const ThemePalette& p, const data::DisplayData& data, float s) {
     Rect inside = frame(row, {.fill = p[1],
                               .stroke = p[2],
@@ -108,13 +120,12 @@ void status_bar(Rect row, const ThemePalette& p, const data::DisplayData& data, 
                               .rounding = p.heritage ? 0.0f : 8.0f,
                               .inner = {12, 12, 6, 6},
                               .outer = {3, 3, 2, 2}});
-    // Wrapped in reading order first, then each row put in display order; centred both ways.
-    label(inside, data.bottom_status_he,
-          {.font = {FontFamily::bold, 24 * s},
-           .colour = p[7],
-           .align = HAlign::center,
-           .valign = VAlign::center,
-           .overflow = Overflow::wrap});
+    // One row, centred both ways: a row of half-cut lines reads worse than a smaller one.
+    auto layout = fit_status_line(inside, data.bottom_status_he, s);
+    push_clip(inside);
+    paint_layout(*layout, {inside.min.x, inside.center().y - layout->size.y * 0.5f}, inside.width(), p[7],
+                 HAlign::center);
+    pop_clip();
 }
 
 void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& text, const BoardTexture* logo,
@@ -126,9 +137,11 @@ void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& 
             paint_texture(*logo, *r, opacity_alpha(branding.logo_opacity));
     }
     const Rgba colour = p.dark ? p[8] : p[4];
-    // The line is reordered for display like every other Hebrew text.
+    // The line is reordered for display like every other Hebrew text; a right-to-left line moves
+    // to the right, so that its first word enters first.
     auto layout = layout_text(text, {FontFamily::proportional, 15 * s}, TextOrder::logical);
-    const float offset = advance_ticker(state, text, bar.width(), layout->size.x, dt);
+    const bool right_to_left = !layout->rows.empty() && layout->rows.front().right_to_left;
+    const float offset = advance_ticker(state, text, bar.width(), layout->size.x, dt, right_to_left);
     if (!layout->empty())
         paint_layout(*layout, {bar.min.x + offset, bar.center().y - layout->size.y * 0.5f}, layout->size.x, colour);
 }

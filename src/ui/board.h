@@ -61,6 +61,8 @@ struct UiState {
     AutoScrollState laws_and_customs_scroll;
     AutoScrollState mispalelim_left_scroll;
     AutoScrollState mispalelim_right_scroll;
+    ListScrolls list_scrolls;
+    AutoScrollState clock_details_scroll;
     JustifyCache hayom_yom_en_justify;
     JustifyCache jewish_history_justify;
     RichHtmlCache history_rich_cache;

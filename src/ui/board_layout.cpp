@@ -222,16 +222,23 @@ std::uint64_t ticker_hash(std::string_view text) {
     return h;
 }
 
-float advance_ticker(UiState& state, std::string_view text, float bar_width, float text_width, float dt) {
+float advance_ticker(UiState& state, std::string_view text, float bar_width, float text_width, float dt,
+                     bool right_to_left) {
+    const float entry = right_to_left ? -text_width : bar_width;
     const std::uint64_t h = ticker_hash(text);
     if (h != state.ticker_text_hash) {
         state.ticker_text_hash = h;
-        state.ticker_offset = bar_width;
+        state.ticker_offset = entry;
     }
     float offset = state.ticker_offset;
-    if (offset == 0.0f) offset = bar_width;
-    offset -= 90.0f * dt;
-    if (text_width + offset < 0) offset = bar_width;
+    if (right_to_left) {
+        offset += 90.0f * dt;
+        if (offset > bar_width) offset = entry;  // its left end has left the bar on the right
+    } else {
+        if (offset == 0.0f) offset = bar_width;
+        offset -= 90.0f * dt;
+        if (text_width + offset < 0) offset = bar_width;
+    }
     state.ticker_offset = offset;
     return offset;
 }

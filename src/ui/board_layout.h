@@ -97,8 +97,10 @@ float clamped_scroll_speed(float multiplier);
 // 64-bit hash of a ticker text; only equality matters.
 std::uint64_t ticker_hash(std::string_view text);
 // One frame of the ticker's motion: the new offset of the text's left edge from the bar's left
-// edge, and the stored hash updated.
-float advance_ticker(UiState& state, std::string_view text, float bar_width, float text_width, float dt);
+// edge, and the stored hash updated. A line enters at the right edge and moves left; a
+// right-to-left line enters at the left edge and moves right, its first word first.
+float advance_ticker(UiState& state, std::string_view text, float bar_width, float text_width, float dt,
+                     bool right_to_left = false);
 // Where the logo is painted on a bar; none when it is not painted.
 std::optional<Rect> ticker_logo_rect(Rect bar, ImVec2 texture_size, const config::BrandingConfig& branding);
 

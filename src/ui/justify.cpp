@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/unicode.h"
+#include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/rich_text.h"
 
@@ -31,9 +32,25 @@ struct Word {
     float width = 0;
 };
 
+// Keeps a row whose own first letter is right-to-left in its left-to-right paragraph: each line
+// of the result is read as a paragraph of its own.
+constexpr std::string_view kLeftToRightMark = "\u200E";
+
 void flush(std::vector<std::string_view>& pending, std::string& out, float target, float space,
            const std::function<float(std::string_view)>& word_width) {
     if (pending.empty()) return;
+    std::string joined;
+    for (std::string_view w : pending) {
+        if (!joined.empty()) joined += ' ';
+        joined += w;
+    }
+    // A right-to-left paragraph is not broken here: laid out as one line, it is wrapped and
+    // ordered with its own direction.
+    if (text::Paragraph(joined).right_to_left()) {
+        out += joined;
+        pending.clear();
+        return;
+    }
     std::vector<std::vector<Word>> lines;
     float line_width = 0;
     for (std::string_view w : pending) {
@@ -46,31 +63,35 @@ void flush(std::vector<std::string_view>& pending, std::string& out, float targe
             line_width += space + width;
         }
     }
+    std::string row;
     for (std::size_t li = 0; li < lines.size(); ++li) {
         if (li > 0) out += '\n';
         const auto& line = lines[li];
+        row.clear();
         const bool last = li + 1 == lines.size();
         if (last || line.size() < 2) {
             for (std::size_t k = 0; k < line.size(); ++k) {
-                if (k > 0) out += ' ';
-                out += line[k].text;
+                if (k > 0) row += ' ';
+                row += line[k].text;
             }
-            continue;
-        }
-        float sum = 0;
-        for (const auto& w : line) sum += w.width;
-        const long gaps = static_cast<long>(line.size()) - 1;
-        const float room = std::max(target - (sum + space * static_cast<float>(gaps)), 0.0f);
-        long extra = static_cast<long>(std::floor(room / space));
-        extra = std::clamp(extra, 0L, 8 * gaps);
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            if (k > 0) {
-                const long g = static_cast<long>(k) - 1;
-                const long spaces = 1 + extra / gaps + (g < extra % gaps ? 1 : 0);
-                out.append(static_cast<std::size_t>(spaces), ' ');
+        } else {
+            float sum = 0;
+            for (const auto& w : line) sum += w.width;
+            const long gaps = static_cast<long>(line.size()) - 1;
+            const float room = std::max(target - (sum + space * static_cast<float>(gaps)), 0.0f);
+            long extra = static_cast<long>(std::floor(room / space));
+            extra = std::clamp(extra, 0L, 8 * gaps);
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                if (k > 0) {
+                    const long g = static_cast<long>(k) - 1;
+                    const long spaces = 1 + extra / gaps + (g < extra % gaps ? 1 : 0);
+                    row.append(static_cast<std::size_t>(spaces), ' ');
+                }
+                row += line[k].text;
             }
-            out += line[k].text;
         }
+        if (text::Paragraph(row).right_to_left()) out += kLeftToRightMark;
+        out += row;
     }
     pending.clear();
 }

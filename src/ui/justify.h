@@ -12,7 +12,9 @@ namespace korvane::ui {
 // Breaks English text into justified lines for a left-aligned label: paragraphs (separated by
 // blank lines) are broken greedily at `target_width`, and every line but a paragraph's last is
 // padded with extra spaces between its words (at most 8 per gap). Paragraphs are separated by
-// one empty line; leading and trailing line feeds are dropped.
+// one empty line; leading and trailing line feeds are dropped. A line that would read from the
+// right on its own (it begins with a Hebrew word) starts with a left-to-right mark, so it stays in
+// its paragraph's direction; a right-to-left paragraph is left as one unbroken line.
 std::string justify_words(std::string_view text, float target_width, float space_width,
                           const std::function<float(std::string_view)>& word_width);
 

@@ -19,6 +19,16 @@ namespace korvane::ui {
 float board_scale(ImVec2 display_size);
 float board_scale();  // of the current context's display size
 
+// No board text is drawn smaller than this many points × the board scale; what would need a smaller
+// size scrolls or is cut instead.
+inline constexpr float kSmallestLegibleSize = 11;
+inline float smallest_legible_size(float scale) {
+    return kSmallestLegibleSize * scale;
+}
+inline float legible_size(float size, float scale) {
+    return std::max(size, smallest_legible_size(scale));
+}
+
 // One-line measurements, without wrapping; the text is measured as given (already in display
 // order where that matters). Colours never change a width, so none is asked for.
 float text_width_at_size(std::string_view text, float size);  // proportional family

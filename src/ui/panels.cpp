@@ -48,7 +48,8 @@ void heritage_date_panel(Rect area, const PanelContext& ctx) {
 }
 
 void heritage_clock_panel(Rect area, const PanelContext& ctx) {
-    heritage_clock_panel(area, ctx.palette, ctx.data, ctx.scale);
+    heritage_clock_panel(area, ctx.palette, ctx.data, ctx.scale, ctx.ui_state.clock_details_scroll,
+                         {ctx.dt, ctx.speed});
 }
 
 void masthead_date_section(Rect area, const PanelContext& ctx) {
@@ -70,7 +71,8 @@ void masthead_clock_section(Rect area, const PanelContext& ctx) {
 }
 
 void render_clock_detail_lines(Rect area, const PanelContext& ctx, bool show_countdown) {
-    render_clock_detail_lines(area, ctx.palette, ctx.data, show_countdown, ctx.scale);
+    render_clock_detail_lines(area, ctx.palette, ctx.data, show_countdown, ctx.scale, ctx.ui_state.clock_details_scroll,
+                              {ctx.dt, ctx.speed});
 }
 
 void masthead_slot_section(Rect area, const PanelContext& ctx) {
@@ -81,12 +83,15 @@ void masthead_slot_section(Rect area, const PanelContext& ctx) {
         return;
     }
     if (exp.web_embed_enabled && exp.web_embed_replace == config::WebEmbedReplacePanel::hayom_yom_hebrew) {
-        Slot stream{.row = BoardRow::header,
-                    .kind = PanelKind::live_stream,
-                    .rect = area,
-                    .language = ctx.inputs.language,
-                    .replaces = PanelKind::hayom_yom_he};
-        web_embed_panel(area, ctx, stream);
+        // Inside the section's padding, as every other body of the masthead.
+        masthead_section(area, ctx.palette, false, [&](Rect body) {
+            Slot stream{.row = BoardRow::header,
+                        .kind = PanelKind::live_stream,
+                        .rect = body,
+                        .language = ctx.inputs.language,
+                        .replaces = PanelKind::hayom_yom_he};
+            web_embed_panel(body, ctx, stream);
+        });
         return;
     }
     masthead_section(area, ctx.palette, false, [&](Rect body) {
@@ -121,7 +126,10 @@ void left_info_panel(Rect area, const PanelContext& ctx) {
 void headed_panel(Rect area, const PanelContext& ctx, std::string_view title, DisplayLanguage language) {
     Rect body = framed_panel(area, ctx, title);
     label(body, by_language(language, "מושבת בהגדרות", "Disabled in settings"),
-          {.font = {FontFamily::proportional, 14}, .colour = ctx.palette[8], .overflow = Overflow::wrap});
+          {.font = {FontFamily::proportional, legible_size(14, ctx.scale)},
+           .colour = ctx.palette[8],
+           .align = HAlign::start,
+           .overflow = Overflow::wrap});
 }
 
 void web_embed_panel(Rect area, const PanelContext& ctx, const Slot& slot) {
@@ -136,7 +144,8 @@ void web_embed_panel(Rect area, const PanelContext& ctx, const Slot& slot) {
 }
 
 void center_lists_panel(Rect area, const PanelContext& ctx) {
-    center_lists_panel(area, ctx.palette, ctx.data, ctx.inputs.language, ctx.scale);
+    center_lists_panel(area, ctx.palette, ctx.data, ctx.inputs.language, ctx.scale, ctx.ui_state.list_scrolls,
+                       {ctx.dt, ctx.speed});
 }
 
 void payment_panel(Rect area, const PanelContext& ctx, DisplayLanguage language) {
@@ -158,7 +167,7 @@ void shiurei_limud_panel(Rect area, const PanelContext& ctx) {
     framed_panel(area, ctx.palette, ctx.scale, by_language(ctx.inputs.language, "שיעורי לימוד", "Daily Study"),
                  [&](Rect body) {
                      shiurei_limud_body(body, ctx.palette, ctx.data.shiurei_limud_he, ctx.ui_state.shiurei_limud_scroll,
-                                        ctx.scale);
+                                        clock_of(ctx));
                  });
 }
 

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "core/unicode.h"
+#include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/toolkit/symbols.h"
+#include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {
@@ -19,51 +22,40 @@ bool is_break_space(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The bytes [begin, end) of a paragraph that come from one run.
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const RichRun* run = nullptr;
+};
+
+// Lays the page out paragraph by paragraph (the runs' text between line feeds): each paragraph
+// finds its direction once, is wrapped in logical order between words, and each row is then put
+// in display order across its styled pieces and placed on its paragraph's side.
 class RowBuilder {
 public:
-    explicit RowBuilder(float width) : width_(width) {}
+    RowBuilder(float width, bool reorder) : width_(width), reorder_(reorder) {}
 
-    // A piece of `run` without line feeds: words and the spaces between them.
+    // Part of `run` without line feeds.
     void add(std::string_view text, const RichRun& run) {
-        const float space = text_width_in_font(" ", run.font);
-        std::size_t i = 0;
-        while (i < text.size()) {
-            if (is_break_space(text[i])) {
-                // Spaces are kept as written but never open a row.
-                std::size_t j = i;
-                while (j < text.size() && is_break_space(text[j])) ++j;
-                if (x_ > 0) place(std::string(j - i, ' '), run, space * static_cast<float>(j - i));
-                i = j;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < text.size() && !is_break_space(text[j])) ++j;
-            const std::string_view word = text.substr(i, j - i);
-            const float w = text_width_in_font(word, run.font);
-            if (x_ > 0 && x_ + w > width_) {
-                trim_trailing_spaces();
-                new_row();
-            }
-            place(std::string(word), run, w);
-            i = j;
-        }
-        note_font(run.font);
+        spans_.push_back({paragraph_.size(), paragraph_.size() + text.size(), &run});
+        paragraph_ += text;
     }
 
+    // Ends the paragraph; `run` holds the line feed.
     void line_feed(const RichRun& run) {
-        note_font(run.font);
-        new_row();
+        finish_paragraph(&run);
+        paragraph_.clear();
+        spans_.clear();
     }
 
     RichLayout finish() {
-        if (row_start_ < out_.pieces.size() || row_height_ > 0) close_row();
+        finish_paragraph(nullptr);
         out_.size = {widest_, y_};
         return std::move(out_);
     }
 
 private:
-    void note_font(FontRef font) { row_height_ = std::max(row_height_, line_height(font)); }
-
     float line_height(FontRef font) {
         for (const auto& [ref, h] : heights_)
             if (ref == font) return h;
@@ -72,55 +64,118 @@ private:
         return h;
     }
 
-    void place(std::string text, const RichRun& run, float w) {
-        note_font(run.font);
-        auto& pieces = out_.pieces;
-        if (pieces.size() > row_start_ && pieces.back().font == run.font && pieces.back().colour == run.colour)
-            pieces.back().text += text;
-        else
-            pieces.push_back({std::move(text), run.font, run.colour, {x_, 0}});
-        x_ += w;
-    }
-
-    void trim_trailing_spaces() {
-        auto& pieces = out_.pieces;
-        while (pieces.size() > row_start_) {
-            auto& last = pieces.back();
-            const std::size_t keep = last.text.find_last_not_of(' ');
-            const std::size_t dropped = keep == std::string::npos ? last.text.size() : last.text.size() - keep - 1;
-            x_ -= text_width_in_font(" ", last.font) * static_cast<float>(dropped);
-            if (keep == std::string::npos) {
-                pieces.pop_back();
-                continue;
-            }
-            last.text.resize(keep + 1);
-            break;
+    float width_of(std::size_t begin, std::size_t end) {
+        float w = 0;
+        for (const Span& span : spans_) {
+            const std::size_t b = std::max(begin, span.begin), e = std::min(end, span.end);
+            if (b < e) w += text_width_in_font(std::string_view(paragraph_).substr(b, e - b), span.run->font);
         }
-        x_ = std::max(x_, 0.0f);
+        return w;
     }
 
-    void close_row() {
-        for (std::size_t k = row_start_; k < out_.pieces.size(); ++k) out_.pieces[k].pos.y = y_;
-        widest_ = std::max(widest_, x_);
-        y_ += row_height_;
+    // Rows as byte ranges of the paragraph: greedy, breaking only at spaces, which never open or
+    // close a row; a word wider than the row stands alone.
+    std::vector<std::pair<std::size_t, std::size_t>> wrap() {
+        std::vector<std::pair<std::size_t, std::size_t>> rows;
+        const std::string_view p = paragraph_;
+        std::size_t start = 0, end = 0, pos = 0;
+        float x = 0;
+        bool open = false;
+        while (pos < p.size()) {
+            std::size_t word = pos;
+            while (word < p.size() && is_break_space(p[word])) ++word;
+            std::size_t word_end = word;
+            while (word_end < p.size() && !is_break_space(p[word_end])) ++word_end;
+            if (word_end == word) break;
+            // The spaces before the word count only when the word joins the row.
+            const float joined = open ? width_of(end, word_end) : 0;
+            if (open && x + joined <= width_) {
+                x += joined;
+            } else {
+                if (open) rows.emplace_back(start, end);
+                start = word;
+                x = width_of(word, word_end);
+                open = true;
+            }
+            end = pos = word_end;
+        }
+        if (open) rows.emplace_back(start, end);
+        return rows;
     }
 
-    void new_row() {
-        close_row();
-        row_start_ = out_.pieces.size();
-        row_height_ = 0;
-        x_ = 0;
+    const Span& span_at(std::size_t byte) const {
+        auto it = std::upper_bound(spans_.begin(), spans_.end(), byte,
+                                   [](std::size_t b, const Span& s) { return b < s.end; });
+        return it == spans_.end() ? spans_.back() : *it;
+    }
+
+    void finish_paragraph(const RichRun* ending) {
+        const text::Paragraph bidi(paragraph_, reorder_);
+        auto rows = wrap();
+        if (rows.empty()) rows.emplace_back(0, 0);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto [begin, end] = rows[r];
+            const bool last = r + 1 == rows.size();
+            // As high as its tallest font; the last row also holds the fonts of the runs that
+            // reach it without a word, and of the line feed that ends it.
+            float height = ending != nullptr && last ? line_height(ending->font) : 0;
+            for (const Span& span : spans_)
+                if ((span.begin < end && span.end > begin) || (last && span.begin >= begin))
+                    height = std::max(height, line_height(span.run->font));
+            place_row(bidi, begin, end);
+            y_ += height;
+        }
+    }
+
+    void place_row(const text::Paragraph& bidi, std::size_t begin, std::size_t end) {
+        if (begin >= end) return;
+        bidi.visual_characters(begin, end, chars_);
+        const std::size_t first = out_.pieces.size();
+        const RichRun* current = nullptr;
+        for (const auto& ch : chars_) {
+            const RichRun* run = span_at(ch.begin).run;
+            if (current == nullptr || run->font != current->font || run->colour != current->colour) {
+                out_.pieces.push_back({{}, run->font, run->colour, {0, y_}});
+                current = run;
+            }
+            std::string& text = out_.pieces.back().text;
+            if (ch.mirror != 0)
+                append_utf8(text, ch.mirror);
+            else
+                text.append(paragraph_, ch.begin, ch.end - ch.begin);
+        }
+        float x = 0;
+        for (std::size_t k = first; k < out_.pieces.size(); ++k) {
+            auto& piece = out_.pieces[k];
+            if (text::has_invisible_format(piece.text)) piece.text = text::remove_invisible_format(piece.text);
+            if (has_astral(piece.text)) piece.text = with_bmp_stand_ins(piece.text);
+            piece.pos.x = x;
+            x += text_width_in_font(piece.text, piece.font);
+        }
+        // A right-to-left row ends at the page's right edge.
+        if (bidi.right_to_left())
+            for (std::size_t k = first; k < out_.pieces.size(); ++k) out_.pieces[k].pos.x += width_ - x;
+        auto& pieces = out_.pieces;
+        pieces.erase(std::remove_if(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end(),
+                                    [](const RichLayout::Piece& piece) { return piece.text.empty(); }),
+                     pieces.end());
+        widest_ = std::max(widest_, x);
     }
 
     float width_;
+    bool reorder_;
+    std::string paragraph_;
+    std::vector<Span> spans_;
+    std::vector<text::Paragraph::Character> chars_;
     RichLayout out_;
     std::vector<std::pair<FontRef, float>> heights_;
-    std::size_t row_start_ = 0;
-    float row_height_ = 0;
-    float x_ = 0;
     float y_ = 0;
     float widest_ = 0;
 };
+
+bool holds_hebrew(const RichText& text) {
+    return std::any_of(text.runs.begin(), text.runs.end(), [](const RichRun& r) { return text::has_hebrew(r.text); });
+}
 
 std::uint64_t colours_hash(const ThemePalette& palette) {
     std::string bytes;
@@ -134,13 +189,13 @@ std::uint64_t colours_hash(const ThemePalette& palette) {
 }  // namespace
 
 RichLayout layout_rich_text(const RichText& text) {
-    RowBuilder rows(text.wrap_width);
+    RowBuilder rows(text.wrap_width, holds_hebrew(text));
     for (const auto& run : text.runs) {
         std::string_view rest = run.text;
         while (true) {
             const std::size_t nl = rest.find('\n');
             std::string_view part = rest.substr(0, nl);
-            if (part.ends_with('\r')) part.remove_suffix(1);
+            if (nl != std::string_view::npos && part.ends_with('\r')) part.remove_suffix(1);
             rows.add(part, run);
             if (nl == std::string_view::npos) break;
             rows.line_feed(run);
@@ -176,8 +231,8 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
     if (!cache.laid_out) return;
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->PushClipRect(area.min, area.max, true);
-    const ImVec4 clip(area.min.x, area.min.y, area.max.x, area.max.y);
+    push_clip(area);
+    const ImVec4 clip(dl->GetClipRectMin().x, dl->GetClipRectMin().y, dl->GetClipRectMax().x, dl->GetClipRectMax().y);
     const ImVec2 origin{area.min.x, area.min.y - state.offset};
     for (const auto& piece : cache.layout.pieces) {
         const float y = origin.y + piece.pos.y;
@@ -186,8 +241,9 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
         ImFont* f = toolkit().fonts.font(piece.font);
         dl->AddText(f, piece.font.size, {origin.x + piece.pos.x, y}, to_imgui(piece.colour), piece.text.data(),
                     piece.text.data() + piece.text.size(), 0.0f, &clip);
+        note_painted_text(piece.font.size);
     }
-    dl->PopClipRect();
+    pop_clip();
 
     const float visible = std::max(area.height(), 0.0f);
     const float max_scroll = std::max(cache.layout.size.y - visible, 0.0f);

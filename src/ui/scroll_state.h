@@ -11,4 +11,18 @@ struct AutoScrollState {
     bool operator==(const AutoScrollState&) const = default;
 };
 
+// The frame time in seconds and the clamped speed multiplier that a self-scrolling area moves by.
+struct ScrollPace {
+    float dt = 0;
+    float speed = 1;
+};
+
+// The three time lists of the schedule column, each scrolling on its own when its rows cannot be
+// drawn at a legible size in its area.
+struct ListScrolls {
+    AutoScrollState zmanim;
+    AutoScrollState tefillos;
+    AutoScrollState classes;
+};
+
 }  // namespace korvane::ui

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/visual.h"
 
@@ -41,6 +43,67 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"english_line_of_mixed_text_unchanged", "(1) 2\nא", "(1) 2\nא"},
                       Case{"invalid_byte_kept", "שלום \xFF", "\xFF םולש"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A paragraph wrapped into rows keeps one direction, found on the whole paragraph: every row is
+// reordered with the paragraph's levels, whatever word the row begins with.
+struct RowCase {
+    const char* name;
+    std::vector<std::string> rows;  // the paragraph's rows in reading order, joined by one space
+    bool right_to_left;
+    std::vector<std::string> display;
+};
+
+class ParagraphRows : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ParagraphRows, EachRowInTheParagraphsOrder) {
+    const RowCase& c = GetParam();
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (const auto& row : c.rows) {
+        if (!text.empty()) text += ' ';
+        ranges.emplace_back(text.size(), text.size() + row.size());
+        text += row;
+    }
+    const Paragraph paragraph(text);
+    EXPECT_EQ(paragraph.right_to_left(), c.right_to_left);
+    ASSERT_EQ(ranges.size(), c.display.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        EXPECT_EQ(paragraph.visual_row(ranges[i].first, ranges[i].second), c.display[i]) << "row " << i;
+    EXPECT_EQ(paragraph.visual_row(0, text.size()), visual(text)) << "one row is the whole line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MixedDirections, ParagraphRows,
+    ::testing::Values(
+        RowCase{"hebrew_row_beginning_with_english",
+                {"נפתח בית המדרש הגדול", "(The Great Beis Midrash) בעיר."},
+                true,
+                {"לודגה שרדמה תיב חתפנ", ".ריעב (The Great Beis Midrash)"}},
+        RowCase{"english_row_beginning_with_hebrew",
+                {"The lecture is about", "שמירת הלשון and more"},
+                false,
+                {"The lecture is about", "ןושלה תרימש and more"}},
+        RowCase{"number_after_english", {"Founded in", "1781 נפתח"}, false, {"Founded in", "1781 חתפנ"}},
+        RowCase{"number_after_hebrew", {"בשנת", "1781 (Vilna) נפתח"}, true, {"תנשב", "חתפנ (Vilna) 1781"}},
+        RowCase{
+            "bracket_pair_across_rows", {"Read (see", "ספר החינוך) today"}, false, {"Read (see", "ךוניחה רפס) today"}},
+        RowCase{"hebrew_paragraph_with_an_english_row", {"אמר", "Rabbi Akiva said"}, true, {"רמא", "Rabbi Akiva said"}},
+        RowCase{"no_strong_letter", {"12:30 -", "(5)"}, false, {"12:30 -", "(5)"}},
+        RowCase{"english_only", {"Hello", "world"}, false, {"Hello", "world"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ParagraphCharacters, MapDisplayPositionsToTheText) {
+    const std::string text = "אב (c)";
+    const Paragraph paragraph(text);
+    std::vector<Paragraph::Character> chars;
+    paragraph.visual_characters(0, text.size(), chars);
+    std::string rebuilt;
+    for (const auto& ch : chars)
+        rebuilt += ch.mirror != 0 ? (ch.mirror == U')' ? ")" : "(") : text.substr(ch.begin, ch.end - ch.begin);
+    EXPECT_EQ(rebuilt, visual(text));
+    EXPECT_EQ(chars.size(), 6u);
+    EXPECT_EQ(chars.back().begin, 0u) << "the first letter is drawn rightmost";
+}
 
 TEST(VisualOrder, KeepsEveryCharacterAndLineFeed) {
     const std::string texts[] = {"שלום (עולם) 123 abc\n\nמנחה 13:45 [x]  \n", "a\rשלום\rb", "ב 5% - {ג}\n\n"};

@@ -109,6 +109,27 @@ TEST_F(AutoScrollAreaTest, LongTextScrollsShortOrBlankTextDoesNot) {
     EXPECT_EQ(blank_state, (AutoScrollState{5, 1, true})) << "a blank text leaves the state";
 }
 
+// The sample day's eight study lines: in a short panel they keep a legible size and scroll; in a
+// tall one they fit and stand still.
+TEST_F(AutoScrollAreaTest, DailyStudyScrollsRatherThanShrinkingPastLegibility) {
+    const std::string study =
+        "תניא: ט' - ל'\nחומש: פרשת יתרו, שלישי\nתהלים: פרקים עז - עח\nרמב\"ם ג' פרקים: הלכות שבת ד' - ו'\n"
+        "רמב\"ם פרק אחד: הלכות תפילה\nספר המצוות: מצות עשה קנ\"ג\nהיום יום: ט\"ו שבט.\nשיעור גמרא: מסכת ברכות";
+    const ThemePalette pal = palette(config::ThemePreset::heritage);
+    for (const auto& [height, scrolls] : {std::pair{100.0f, true}, std::pair{400.0f, false}}) {
+        AutoScrollState s{0, 0, false};
+        reset_painted_text_stats();
+        headless_->frame([&](Rect) {
+            auto_scrolling_daily_study({{0, 0}, {500, height}}, "d", pal, study, s, 18, 1.0f, 1.0f, 1.0f);
+        });
+        EXPECT_GE(painted_text_stats().smallest_size, 11) << height;
+        EXPECT_EQ(s.offset > 0, scrolls) << height;
+        if (!scrolls) {
+            EXPECT_EQ(s, kFresh);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::ui
 
@@ -126,31 +147,40 @@ TEST(DailyStudy, LinesSplitAtTheFirstColon) {
 TEST(DailyStudy, ManyRowsShrinkInTwelvePassesAtMostAndNeverBelowTheFloors) {
     auto line_height = [](float size) { return size * 1.25f; };
     auto narrow_labels = [](float size) { return size * 3; };
-    const StudyFit crowded = fit_study_rows(30, 18, 400, 120, line_height, narrow_labels);
+    const StudyFit crowded = fit_study_rows(30, 18, 400, 120, 0, line_height, narrow_labels);
     EXPECT_LE(crowded.passes, 12);
     EXPECT_GE(crowded.label_size, 0.6f * 18);
     EXPECT_GE(crowded.value_size, 0.55f * 18);
     EXPECT_FLOAT_EQ(crowded.gap, 5.94f);
-    EXPECT_FLOAT_EQ(crowded.row_height, 1.0f) << "the rows still divide the height, never below a point";
+    // At the floors the rows hold their fonts and reach past the area, which then scrolls.
+    EXPECT_FLOAT_EQ(crowded.row_height, 1.25f * crowded.label_size / 0.88f);
+    EXPECT_FLOAT_EQ(crowded.content_height, 30 * crowded.row_height + 29 * crowded.gap);
 
-    const StudyFit roomy = fit_study_rows(2, 18, 400, 300, line_height, narrow_labels);
+    const StudyFit roomy = fit_study_rows(2, 18, 400, 300, 0, line_height, narrow_labels);
     EXPECT_EQ(roomy.passes, 0);
     EXPECT_EQ(roomy.label_size, 20);
     EXPECT_EQ(roomy.value_size, 18);
     EXPECT_EQ(roomy.label_width, 90) << "a narrow label column is widened to 90 points";
     EXPECT_EQ(roomy.value_width, 390 - 90);
+    EXPECT_LE(roomy.content_height, 300);
 
-    const StudyFit small = fit_study_rows(3, 10, 400, 300, line_height, narrow_labels);
+    const StudyFit small = fit_study_rows(3, 10, 400, 300, 0, line_height, narrow_labels);
     EXPECT_FLOAT_EQ(small.gap, 2.0f);
+
+    // The legible size is a floor of its own, above the base size's fractions.
+    const StudyFit legible = fit_study_rows(8, 18, 400, 110, 11, line_height, narrow_labels);
+    EXPECT_EQ(legible.value_size, 11);
+    EXPECT_GE(legible.label_size, 11);
+    EXPECT_GT(legible.content_height, 110);
 }
 
 TEST(DailyStudy, AHugeLabelIsHeldToTheUpperBound) {
     auto line_height = [](float size) { return size; };
-    const StudyFit fit = fit_study_rows(3, 18, 400, 300, line_height, [](float) { return 5000.0f; });
+    const StudyFit fit = fit_study_rows(3, 18, 400, 300, 0, line_height, [](float) { return 5000.0f; });
     // C = 390, A = min(160, 195) = 160, lo = 90, hi = max(min(160, 390 - 140), 90) = 160.
     EXPECT_EQ(fit.label_width, 160);
     EXPECT_EQ(fit.value_width, 230);
-    const StudyFit tiny = fit_study_rows(3, 18, 400, 300, line_height, [](float) { return 2.2f; });
+    const StudyFit tiny = fit_study_rows(3, 18, 400, 300, 0, line_height, [](float) { return 2.2f; });
     EXPECT_EQ(tiny.label_width, 90) << "not below the lower bound";
 }
 

@@ -395,6 +395,22 @@ TEST(Ticker, EntersFromTheRightMovesAtFixedSpeedAndRestarts) {
     EXPECT_NE(ticker_hash(""), ticker_hash("a"));
 }
 
+TEST(Ticker, ARightToLeftLineEntersFromTheLeftAndRestartsThere) {
+    UiState st;
+    EXPECT_FLOAT_EQ(advance_ticker(st, "שלום", 1272, 300, 0.016f, true), -300 + 1.44f);
+    EXPECT_FLOAT_EQ(advance_ticker(st, "שלום", 1272, 300, 1.0f, true), -300 + 1.44f + 90);
+    // Its left end leaves the bar on the right after (1272 + 300) / 90 seconds.
+    int frames = 2;
+    float offset = 0;
+    while ((offset = advance_ticker(st, "שלום", 1272, 300, 0.016f, true)) > -300 + 1.44f + 90) ++frames;
+    EXPECT_EQ(offset, -300);
+    EXPECT_NEAR(1 + frames * 0.016, (1272 + 300) / 90.0, 0.02);
+    // An offset of exactly 0 is an ordinary place on the way.
+    st.ticker_offset = 0;
+    EXPECT_FLOAT_EQ(advance_ticker(st, "שלום", 1272, 300, 0.5f, true), 45);
+    EXPECT_FLOAT_EQ(advance_ticker(st, "other", 1272, 50, 0.0f, true), -50) << "a new text starts on the left";
+}
+
 TEST(Ticker, LogoSizeAndPlace) {
     const Rect bar{{4, 100}, {1276, 126}};
     config::BrandingConfig b;

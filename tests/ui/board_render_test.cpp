@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/unicode.h"
+#include "data/config_provider.h"
 #include "data/sample_provider.h"
 #include "ui/board.h"
 #include "ui/board_layout.h"
+#include "ui/measure.h"
+#include "ui/rows.h"
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
@@ -136,6 +139,7 @@ TEST_F(BoardRender, TexturesAreTintedByTheirOpacity) {
 
 TEST_F(BoardRender, TickerStartsAtTheRightEdgeAndMovesNinetyPointsASecond) {
     ImGui::GetIO().DisplaySize = {1920, 1080};
+    data_.ticker_text = "Special class tonight • Weather 5°";
     frame(0.016f);
     const float bar = 1920 - 8;
     EXPECT_FLOAT_EQ(state_.ticker_offset, bar - 1.44f);
@@ -149,6 +153,135 @@ TEST_F(BoardRender, TickerStartsAtTheRightEdgeAndMovesNinetyPointsASecond) {
     frame(std::nanf(""));
     frame(-1.0f);
     EXPECT_FLOAT_EQ(state_.ticker_offset, bar);
+}
+
+// A line whose paragraph reads from the right enters at the bar's left edge and moves right, so
+// its first word comes in first; it restarts on the left once it has left on the right.
+TEST_F(BoardRender, AHebrewTickerEntersFromTheLeft) {
+    ImGui::GetIO().DisplaySize = {1920, 1080};
+    data_.ticker_text = "הודעה: שיעור מיוחד הערב • Weather 5°";
+    frame(0.016f);
+    float width = 0;
+    headless_->frame([&](Rect) {
+        width = layout_text(data_.ticker_text, {FontFamily::proportional, 15 * 1.45f})->size.x;
+    });
+    ASSERT_GT(width, 100);
+    EXPECT_FLOAT_EQ(state_.ticker_offset, -width + 1.44f);
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(state_.ticker_offset, -width + 1.44f + 45);
+    const float bar = 1920 - 8;
+    state_.ticker_offset = bar - 2;
+    frame(0.016f);
+    EXPECT_FLOAT_EQ(state_.ticker_offset, bar - 2 + 1.44f);
+    frame(0.016f);
+    EXPECT_FLOAT_EQ(state_.ticker_offset, -width) << "left the bar on the right: back to the left edge";
+}
+
+// A status line that needs more than one row at its size: one row inside the bar, in a smaller
+// size down to 0.6 of it, and cut with "…" at its end (the left, for Hebrew) when even that is too
+// wide.
+TEST_F(BoardRender, AStatusLineStaysOneRowInsideItsBar) {
+    const BoardLayout l = plan_board({1280, 720}, data_, inputs());
+    const Rect inside = inset(l.status_bar, {15, 15, 8, 8});
+    const std::string molad_day =
+        "משיב הרוח ומוריד הגשם • ותן טל ומטר לברכה • א\"א תחנון • מולד חודש אדר: יום שני בשעה 10:23 ו-5 חלקים • "
+        "הערב שיעור מיוחד לנשים בבית הכנסת הגדול לרגל ראש חודש • הקידוש בשבת הקרובה נתרם לעילוי נשמת ר' משה בן "
+        "ר' אברהם ז\"ל • הציבור מתבקש להקפיד על השקט בשעת התפילה";
+    // The first words of it that no longer fit one row at 24 points.
+    std::string medium;
+    headless_->frame([&](Rect) {
+        for (std::size_t end = 0; end != std::string::npos;) {
+            end = molad_day.find(' ', end + 1);
+            medium = molad_day.substr(0, end);
+            if (layout_text(medium, {FontFamily::bold, 24})->size.x > inside.width()) break;
+        }
+    });
+    struct Case {
+        std::string text;
+        float min_size, max_size;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"משיב הרוח • ותן טל ומטר", 24, 24, false},
+        {medium, 14.4f, 23, false},
+        {molad_day, 14.4f, 14.4f, true},
+    };
+    ThemePalette p = palette(ThemePreset::classic_dark);
+    p.colours[7] = Rgba{7, 8, 9, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        data_.bottom_status_he = c.text;
+        headless_->frame([&](Rect) {
+            auto layout = fit_status_line(inside, c.text, 1.0f);
+            ASSERT_EQ(layout->rows.size(), 1u);
+            EXPECT_GE(layout->font.size, c.min_size - 1e-4f);
+            EXPECT_LE(layout->font.size, c.max_size + 1e-4f);
+            EXPECT_LE(layout->size.x, inside.width());
+            EXPECT_EQ(layout->rows[0].text.starts_with("…"), c.cut);
+            status_bar(l.status_bar, p, data_, 1.0f);
+        });
+        float top = 1e9, bottom = -1e9;
+        for (const ImDrawList* list : lists("board"))
+            for (const ImDrawVert& v : list->VtxBuffer)
+                if (v.col == to_imgui(p[7])) {
+                    top = std::min(top, v.pos.y);
+                    bottom = std::max(bottom, v.pos.y);
+                    EXPECT_GE(v.pos.x, inside.min.x - 1);
+                    EXPECT_LE(v.pos.x, inside.max.x + 1);
+                }
+        ASSERT_LT(top, bottom) << "the line was painted";
+        EXPECT_GE(top, inside.min.y - 1);
+        EXPECT_LE(bottom, inside.max.y + 1);
+    }
+}
+
+// The smallest text that the default board paints, in every theme at the two common screen
+// sizes, is at least 11 points × the board's scale.
+TEST_F(BoardRender, NoTextOfTheDefaultBoardIsBelowTheLegibleSize) {
+    data::ConfigProvider provider{config::AppConfig{}};
+    data_ = provider.get(data::Moment{std::chrono::seconds(1'770'000'000)}, "Welcome to our synagogue");
+    for (ImVec2 size : {ImVec2{1280, 720}, ImVec2{1920, 1080}}) {
+        ImGui::GetIO().DisplaySize = size;
+        for (auto t : kThemes) {
+            theme_ = t;
+            SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y << " theme " << static_cast<int>(t));
+            frame();
+            reset_painted_text_stats();
+            frame();
+            const PaintedTextStats painted = painted_text_stats();
+            EXPECT_GT(painted.texts, 40u);
+            EXPECT_GE(painted.smallest_size, 11 * board_scale(size) - 1e-3f);
+        }
+    }
+}
+
+// In the modern masthead the live stream that takes the daily text's place keeps to the section's
+// 18 × 14-point padding, as the other sections' bodies do.
+TEST_F(BoardRender, TheMastheadStreamKeepsItsSectionsPadding) {
+    experimental_.web_embed_enabled = true;
+    experimental_.web_embed_replace = config::WebEmbedReplacePanel::hayom_yom_hebrew;
+    experimental_.web_embed_autoplay = false;
+    theme_ = ThemePreset::classic_dark;
+    frame();
+    const BoardLayout l = plan_board({1280, 720}, data_, inputs());
+    const Rect slot = l.slots[2].rect;
+    ASSERT_EQ(l.slots[2].kind, PanelKind::masthead_slot);
+    // The masthead box's own outline and rounded corner run along the slot's edges.
+    const Rect inner_band = inset(slot, Margins::uniform(5));
+    const Rect padded = inset(slot, Margins::symmetric(18, 14));
+    int inside = 0;
+    for (const ImDrawList* list : lists("##korvane_board"))
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if (v.pos.x < inner_band.min.x || v.pos.x > inner_band.max.x || v.pos.y < inner_band.min.y ||
+                v.pos.y > inner_band.max.y)
+                continue;
+            ++inside;
+            EXPECT_GE(v.pos.x, padded.min.x - 1);
+            EXPECT_LE(v.pos.x, padded.max.x + 1);
+            EXPECT_GE(v.pos.y, padded.min.y - 1);
+            EXPECT_LE(v.pos.y, padded.max.y + 1);
+        }
+    EXPECT_GT(inside, 20) << "the stream panel was drawn";
 }
 
 TEST_F(BoardRender, ASteadyFrameLaysOutNoTextAgain) {

@@ -9,6 +9,7 @@
 #include "ui/panels/clock_date.h"
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/text.h"
 
 namespace korvane::ui {
 namespace {
@@ -102,13 +103,39 @@ TEST(ClockDetails, RowsShareTheHeightAndFontsAreCapped) {
     const DetailRows one = detail_rows({200, 140}, 1, 1.0f);
     EXPECT_FLOAT_EQ(one.row_height, 140);
     EXPECT_FLOAT_EQ(detail_font_size(23, one.row_height, 1.0f), 23);
-    // No space at all: rows of 1 point, fonts of 4 × scale, gap at least half a point.
+    // No space at all: rows of 1 point, fonts of the legible 11 × scale, gap at least half a point.
     const DetailRows none = detail_rows({0, 0}, 3, 0.5f);
     EXPECT_FLOAT_EQ(none.row_height, 1);
     EXPECT_FLOAT_EQ(none.row_width, 1);
     EXPECT_FLOAT_EQ(none.gap, 0.5f);
-    EXPECT_FLOAT_EQ(detail_font_size(19, none.row_height, 0.5f), 2);
+    EXPECT_FLOAT_EQ(detail_font_size(19, none.row_height, 0.5f), 5.5f);
+    const DetailRows crowded = detail_rows({200, 40}, 7, 1.0f);
+    EXPECT_FLOAT_EQ(detail_font_size(23, crowded.row_height, 1.0f), 11) << "held at the legible size";
     EXPECT_FLOAT_EQ(detail_rows({10, 10}, 0, 1.0f).row_height, 10);
+}
+
+// Seven lines in a strip that would hold them only at 4 points: they are drawn at a legible size
+// and scroll; the same lines in a tall strip stand still.
+TEST(ClockDetails, CrowdedLinesScrollAtALegibleSize) {
+    HeadlessContext ui({1280, 720});
+    data::DisplayData d;
+    d.weekday_he = "יום ששי";
+    d.sof_zman_ksh_countdown = 605;
+    d.shabbos_mevarchim_he = "שבת מברכים";
+    d.motzaei_shabbat_text = "מוצאי שבת 5:20";
+    d.candle_lighting_text = "הדלקת נרות 4:12";
+    d.pirkei_avot_text = "פרקי אבות פרק א";
+    d.upcoming_event_he = "ראש חודש טבת ביום ראשון";
+    const ThemePalette p = palette(ThemePreset::classic_dark);
+    for (const auto& [height, scrolls] : {std::pair{40.0f, true}, std::pair{400.0f, false}}) {
+        AutoScrollState scroll{0, 0, false};
+        reset_painted_text_stats();
+        ui.frame([&](Rect) {
+            render_clock_detail_lines({{0, 100}, {300, 100 + height}}, p, d, true, 1.0f, scroll, {1.0f, 1.0f});
+        });
+        EXPECT_GE(painted_text_stats().smallest_size, 11) << height;
+        EXPECT_EQ(scroll.offset > 0, scrolls) << height;
+    }
 }
 
 TEST(DateHeading, HolidaysThenPortion) {
@@ -147,22 +174,23 @@ TEST(DateBody, RowSizesCapsAndFitting) {
         EXPECT_FLOAT_EQ(z.hebrew_date, 25);
         EXPECT_FLOAT_EQ(z.civil_date, 21);
 
-        // Too long for any size: the minimum of 8 × s, below the cap of a tall body.
+        // Too long for any size: the legible minimum of 11 × s, below the cap of a tall body.
         const std::string long_heading(400, 'W');
-        EXPECT_FLOAT_EQ(date_body_sizes({300, 600}, long_heading, 1.0f).heading, 8);
+        EXPECT_FLOAT_EQ(date_body_sizes({300, 600}, long_heading, 1.0f).heading, 11);
         const DateBodySizes small = date_body_sizes({300, 600}, long_heading, 0.5f);
         EXPECT_FLOAT_EQ(small.gap, 1.5f);
-        EXPECT_FLOAT_EQ(small.heading, 4);
+        EXPECT_FLOAT_EQ(small.heading, 5.5f);
         // A medium heading steps down in 2-point steps to the first size that fits.
         const std::string medium = text::visual("ערב חנוכה • וישב");
         const float fitted = date_body_sizes({200, 600}, medium, 1.0f).heading;
         EXPECT_LE(text_width_at_size(medium, fitted), 200);
         EXPECT_GT(text_width_at_size(medium, fitted + 2), 200);
         EXPECT_FLOAT_EQ(std::fmod(42 - fitted, 2.0f), 0);
-        // A body with no height still has rows of 1 point and a cap below every size.
+        // A body with no height still has rows of 1 point, and sizes no smaller than legible.
         const DateBodySizes flat = date_body_sizes({300, 0}, "x", 1.0f);
         EXPECT_FLOAT_EQ(flat.row_height, 1);
-        EXPECT_FLOAT_EQ(flat.heading, 0.78f);
+        EXPECT_FLOAT_EQ(flat.heading, 11);
+        EXPECT_FLOAT_EQ(flat.civil_date, 11);
     });
 }
 
@@ -178,13 +206,14 @@ TEST(ClockDatePanels, DrawAtAnySizeOnEveryTheme) {
     d.holidays_he = "חנוכה";
     d.parsha_he = "מקץ";
     d.sof_zman_ksh_countdown = 605;
+    AutoScrollState scroll;
     for (ThemePreset t : {ThemePreset::heritage, ThemePreset::classic_dark, ThemePreset::paper_light})
         for (Rect r : {Rect{{0, 0}, {420, 220}}, Rect{{10, 10}, {12, 11}}, Rect{{0, 0}, {0, 0}}})
             ui.frame([&](Rect) {
-                heritage_clock_panel(r, palette(t), d, 1.0f);
+                heritage_clock_panel(r, palette(t), d, 1.0f, scroll, {});
                 heritage_date_panel(r, palette(t), d, 1.0f);
                 masthead_date_body(r, palette(t), d, 1.0f);
-                render_clock_detail_lines(r, palette(t), d, true, 1.0f);
+                render_clock_detail_lines(r, palette(t), d, true, 1.0f, scroll, {});
             });
     EXPECT_GT(ui.draw_data()->TotalVtxCount, 0);
 }

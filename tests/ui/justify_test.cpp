@@ -37,6 +37,11 @@ TEST(Justify, ParagraphsLinesAndPadding) {
         {"a last line is never stretched", "aaaaaaaaa bb cc", 10, "aaaaaaaaa\nbb cc"},
         {"blank text", " \n\t\n", 20, ""},
         {"empty text", "", 20, ""},
+        {"a row that begins with a Hebrew word stays left to right", "The word שלום means peace", 10,
+         "The   word\n\u200Eשלום\nmeans\npeace"},
+        {"a right-to-left paragraph is left whole for its own wrapping", "שלום עולם\nhello there", 5,
+         "שלום עולם hello there"},
+        {"paragraphs keep their own directions", "שלום עולם\n\nhi you all", 6, "שלום עולם\n\nhi you\nall"},
     };
     for (const auto& c : cases) EXPECT_EQ(justify(c.text, c.width), c.expected) << c.name;
 }

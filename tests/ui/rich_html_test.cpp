@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "ui/measure.h"
 #include "ui/rich_html.h"
 #include "ui/toolkit/headless.h"
 
@@ -43,6 +46,83 @@ TEST_F(RichHtmlTest, RowsWrapAtTheWidthAndBreakAtLineFeeds) {
     }
     EXPECT_GE(rows, 13) << "the heading paragraph, an empty line and two or more rows per sentence";
     EXPECT_EQ(layout.pieces.front().font.family, FontFamily::bold);
+}
+
+// The pieces of each row, left to right, grouped by row.
+std::vector<std::vector<RichLayout::Piece>> rows_of(const RichLayout& layout) {
+    std::vector<std::vector<RichLayout::Piece>> rows;
+    for (const auto& piece : layout.pieces) {
+        if (rows.empty() || rows.back().front().pos.y != piece.pos.y) rows.emplace_back();
+        rows.back().push_back(piece);
+    }
+    for (auto& row : rows)
+        std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.pos.x < b.pos.x; });
+    return rows;
+}
+
+std::string joined(const std::vector<RichLayout::Piece>& row) {
+    std::string out;
+    for (const auto& piece : row) out += piece.text;
+    return out;
+}
+
+float right_edge(const std::vector<RichLayout::Piece>& row) {
+    return row.back().pos.x + text_width_in_font(row.back().text, row.back().font);
+}
+
+// Styled paragraphs of both directions on one row: the row reads in the paragraph's direction
+// across its styled pieces, and a right-to-left row ends at the page's right edge.
+TEST_F(RichHtmlTest, StyledRowsAreInDisplayOrderOnTheirParagraphsSide) {
+    const Rgba accent{0, 0, 255, 255};
+    struct Case {
+        const char* name;
+        const char* html;
+        bool right_to_left;
+        const char* display;
+        const char* rightmost;  // the text of the rightmost piece
+        FontFamily rightmost_family;
+    };
+    const Case cases[] = {
+        {"hebrew page with bold", "<p><b>שנת ה'תקמ\"א (1781)</b> &ndash; נפתח בית הספר הראשון בקהילה.</p>", true,
+         ".הליהקב ןושארה רפסה תיב חתפנ – (1781) א\"מקת'ה תנש", "(1781) א\"מקת'ה תנש", FontFamily::bold},
+        {"hebrew page with an english link", "<p>ראו <a href='x'>The Jewish Encyclopedia</a> לפרטים.</p>", true,
+         ".םיטרפל The Jewish Encyclopedia ואר", " ואר", FontFamily::proportional},
+        {"english page with hebrew", "<p><b>In 1781</b> the school <i>בית הספר</i> opened.</p>", false,
+         "In 1781 the school רפסה תיב opened.", " opened.", FontFamily::proportional},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_->frame([&](Rect) {
+            const RichLayout layout = layout_rich_text(layout_job_from_simple_html(c.html, 1000, 18, kWhite, accent));
+            const auto rows = rows_of(layout);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(joined(rows[0]), c.display);
+            EXPECT_EQ(rows[0].back().text, c.rightmost);
+            EXPECT_EQ(rows[0].back().font.family, c.rightmost_family);
+            if (c.right_to_left) {
+                EXPECT_NEAR(right_edge(rows[0]), 1000, 0.01);
+            } else {
+                EXPECT_EQ(rows[0].front().pos.x, 0);
+            }
+            for (const auto& piece : rows[0])
+                if (piece.text.find("Encyclopedia") != std::string::npos) {
+                    EXPECT_EQ(piece.colour, accent);
+                }
+        });
+    }
+}
+
+TEST_F(RichHtmlTest, WrappedHebrewRowsReadFromTheRightTopToBottom) {
+    const char* html = "<p><b>שנת ה'תקמ\"א (1781)</b> &ndash; נפתח בית הספר הראשון בקהילה, ובו למדו ילדי העיר.</p>";
+    headless_->frame([&](Rect) {
+        const RichLayout layout = layout_rich_text(layout_job_from_simple_html(html, 160, 18, kWhite, kWhite));
+        const auto rows = rows_of(layout);
+        ASSERT_GE(rows.size(), 3u);
+        for (const auto& row : rows) EXPECT_NEAR(right_edge(row), 160, 0.01) << joined(row);
+        EXPECT_EQ(rows.front().back().font.family, FontFamily::bold);
+        EXPECT_TRUE(joined(rows.front()).ends_with("תנש")) << "the first word ends the first row on the right";
+        EXPECT_TRUE(joined(rows.back()).starts_with(".")) << "the final stop is the last row's leftmost mark";
+    });
 }
 
 TEST_F(RichHtmlTest, SteadyFramesReuseTheLayoutAndKeysRebuildIt) {

@@ -74,6 +74,89 @@ TEST_F(TextLayoutTest, WrapsInLogicalOrderThenReordersEachRow) {
     });
 }
 
+// Paragraphs of both directions wrapped into rows: the direction is found once on the whole
+// paragraph, every row is put in display order with it, and the rows of a right-to-left
+// paragraph end at the area's right edge while the others start at its left edge.
+TEST_F(TextLayoutTest, WrappedRowsKeepTheirParagraphsDirectionAndSide) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;  // logical rows, joined by one space into the paragraph
+        bool right_to_left;
+        std::vector<std::string> display;
+    };
+    const Case cases[] = {
+        {"hebrew with english inside",
+         {"נפתח בית המדרש הגדול מאוד", "(The Great Beis Midrash) בעיר."},
+         true,
+         {"דואמ לודגה שרדמה תיב חתפנ", ".ריעב (The Great Beis Midrash)"}},
+        {"english with hebrew inside",
+         {"The lesson of the day is about", "שמירת הלשון and kind speech"},
+         false,
+         {"The lesson of the day is about", "ןושלה תרימש and kind speech"}},
+        {"numbers",
+         {"The first school was founded in", "1781 נפתח בית הספר"},
+         false,
+         {"The first school was founded in", "1781 רפסה תיב חתפנ"}},
+        {"brackets",
+         {"בשנת ה'תקמ\"א נפתח בית הספר", "[Talmud Torah] (1781) בעיר"},
+         true,
+         {"רפסה תיב חתפנ א\"מקת'ה תנשב", "ריעב (1781) [Talmud Torah]"}},
+    };
+    const FontRef font{FontFamily::proportional, 20};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame([&](Rect) {
+            std::string paragraph;
+            float width = 0;
+            for (const auto& row : c.rows) {
+                paragraph += (paragraph.empty() ? "" : " ") + row;
+                width = std::max(width, text_width_at_size(row, 20));
+            }
+            width += 1;
+            auto layout = layout_text(paragraph, font, TextOrder::logical, width);
+            ASSERT_EQ(layout->rows.size(), c.display.size());
+            const Rect area{{100, 0}, {100 + width + 50, 200}};
+            for (std::size_t i = 0; i < c.display.size(); ++i) {
+                EXPECT_EQ(layout->rows[i].text, c.display[i]) << "row " << i;
+                EXPECT_EQ(layout->rows[i].right_to_left, c.right_to_left) << "row " << i;
+            }
+            const Rect painted = paint_layout(*layout, area.min, area.width(), kWhite, HAlign::start);
+            if (c.right_to_left) {
+                EXPECT_FLOAT_EQ(painted.max.x, area.max.x);
+                EXPECT_GT(painted.min.x, area.min.x);
+            } else {
+                EXPECT_FLOAT_EQ(painted.min.x, area.min.x);
+                EXPECT_LT(painted.max.x, area.max.x);
+            }
+        });
+    }
+}
+
+// A cut row ends with "…" where its paragraph ends: on the left for a right-to-left paragraph
+// (even one that begins with an English word), on the right for the others.
+TEST_F(TextLayoutTest, ACutRowEndsWhereItsParagraphEnds) {
+    frame([&](Rect) {
+        TextStyle style{{FontFamily::proportional, 20}};
+        style.overflow = Overflow::elide;
+        const Rect area{{0, 0}, {text_width_at_size("Shacharis and", 20), 30}};
+        const std::pair<std::string, bool> cases[] = {
+            {"שידור חי מהכותל המערבי: Kotel live from Jerusalem", true},
+            {"Live from the Kotel: שידור חי", false},
+        };
+        for (const auto& [text, cut_left] : cases) {
+            auto cut = layout_text_cut(text, style.font, TextOrder::logical, area.width());
+            ASSERT_EQ(cut->rows.size(), 1u);
+            EXPECT_LE(cut->rows[0].width, area.width());
+            if (cut_left) {
+                EXPECT_THAT(cut->rows[0].text, StartsWith("…")) << text;
+            } else {
+                EXPECT_THAT(cut->rows[0].text, EndsWith("…")) << text;
+            }
+            EXPECT_LE(label(area, text, style).width(), area.width());
+        }
+    });
+}
+
 TEST_F(TextLayoutTest, BreaksOnlyBetweenWords) {
     frame([&](Rect) {
         const FontRef font{FontFamily::proportional, 20};

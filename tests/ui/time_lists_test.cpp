@@ -8,6 +8,7 @@
 #include "ui/panels/time_lists.h"
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/text.h"
 
 namespace korvane::ui {
 namespace {
@@ -37,9 +38,10 @@ protected:
 };
 HeadlessContext* ListBody::ui_ = nullptr;
 
-// How many rows fit: all of them, sharing the height with 1 × s between neighbours, never past
-// the bottom; the font follows the rows down to the 0.76 × row cap.
-TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
+// How the rows share the area: with 1 × s between neighbours, the font following the rows down to
+// the 0.76 × row cap but never below the legible 11 × s; rows that a legible font does not fit
+// grow to hold it, and the list then reaches past the area.
+TEST_F(ListBody, RowsShareTheAreaDownToTheLegibleSize) {
     struct Case {
         float width, height;
         std::size_t n;
@@ -47,15 +49,17 @@ TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
         float row_height;
         float font;
     };
+    const float held = 11 / 0.76f;  // the row that holds an 11-point font
     const Case cases[] = {
-        {400, 300, 10, 1.0f, 29.1f, 16.5f},        // capped at 16.5 × s
-        {400, 100, 10, 1.0f, 9.1f, 0.76f * 9.1f},  // 6.916: the row cap wins over 6 × s
+        {400, 300, 10, 1.0f, 29.1f, 16.5f},  // capped at 16.5 × s
         {400, 300, 1, 1.0f, 300, 16.5f},
-        {400, 26.6f, 3, 1.0f, 8.2f, 6.2f},               // between the bounds, under the row cap
         {400, 300, 10, 0.5f, (300 - 4.5f) / 10, 8.25f},  // 16.5 × 0.5
-        {400, 20, 12, 1.0f, 1, 0.76f},                   // more gaps than height: 1-point rows
-        {400, 0, 4, 1.0f, 1, 0.76f},
-        {600, 700, 40, 1.45f, (700 - 39 * 1.45f) / 40, 0.76f * (700 - 39 * 1.45f) / 40},
+        {400, 200, 10, 1.0f, 19.1f, 0.76f * 19.1f},      // the row cap, above the floor
+        {400, 100, 10, 1.0f, held, 11},                  // 6.916 would be too small
+        {400, 26.6f, 3, 1.0f, held, 11},
+        {400, 20, 12, 1.0f, held, 11},
+        {400, 0, 4, 1.0f, held, 11},
+        {600, 700, 40, 1.45f, 11 * 1.45f / 0.76f, 11 * 1.45f},
     };
     for (const Case& c : cases) {
         const Rect area{{10, 20}, {10 + c.width, 20 + c.height}};
@@ -66,8 +70,9 @@ TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
         EXPECT_NEAR(l.font_size, c.font, 1e-4);
         EXPECT_FLOAT_EQ(l.rows.front().min.y, 20);
         for (std::size_t i = 1; i < c.n; ++i) EXPECT_NEAR(l.rows[i].min.y - l.rows[i - 1].max.y, c.s, 1e-3);
-        if (c.row_height > 1) {
-            EXPECT_LE(l.rows.back().max.y, area.max.y + 1e-3);
+        EXPECT_NEAR(l.content_height, l.rows.back().max.y - 20, 1e-3);
+        if (l.font_size > 11 * c.s) {
+            EXPECT_LE(l.content_height, c.height + 1e-3) << "fits when not held";
         }
         for (const Rect& r : l.rows) EXPECT_EQ(r.width(), c.width);
     }
@@ -75,10 +80,10 @@ TEST_F(ListBody, EveryRowFitsTheAreaOnATableOfSizes) {
 }
 
 // What happens to names that do not fit: one font for the list, shrunk in two rounds to the
-// room beside the widest time, never below 4 × s.
+// room beside the widest time, never below the legible 11 × s.
 TEST_F(ListBody, WideNamesShrinkTheWholeListInTwoRounds) {
     const Rect area{{0, 0}, {300, 300}};
-    const std::string name = "A very long name of a class that will not fit";
+    const std::string name = "A long name of a class that fits after a shrink";
     std::vector<TimeLabel> rows = rows_of(4);
     rows[2].label = name;
     const ListLayout l = plan(area, rows);
@@ -89,14 +94,29 @@ TEST_F(ListBody, WideNamesShrinkTheWholeListInTwoRounds) {
     });
     const float room = 300 - 8 - wt - 10 - 16;
     EXPECT_LT(l.font_size, 16.5f);
+    EXPECT_GT(l.font_size, 11);
     EXPECT_LE(fit, room * 1.02f);  // the second round corrects the first one's estimate
     EXPECT_GT(fit, room * 0.9f);
 
-    // A name that never fits stops at 4 × s, above the row cap on thin rows.
+    // A name that never fits stops at 11 × s.
     rows[2].label = std::string(300, 'W');
-    EXPECT_FLOAT_EQ(plan(area, rows).font_size, 4);
-    EXPECT_FLOAT_EQ(plan({{0, 0}, {300, 60}}, rows_of(30, std::string(2000, 'W'))).font_size, 4);
-    EXPECT_FLOAT_EQ(plan(area, rows, 0.5f).font_size, 2);
+    EXPECT_FLOAT_EQ(plan(area, rows).font_size, 11);
+    EXPECT_FLOAT_EQ(plan({{0, 0}, {300, 60}}, rows_of(30, std::string(2000, 'W'))).font_size, 11);
+    EXPECT_FLOAT_EQ(plan(area, rows, 0.5f).font_size, 5.5f);
+}
+
+// A list whose rows need more room than the area scrolls by itself, as the text panels do; a list
+// that fits stands still.
+TEST_F(ListBody, AListTooLongForItsAreaScrolls) {
+    const ThemePalette p = palette(ThemePreset::classic_dark);
+    for (const auto& [height, scrolls] : {std::pair{100.0f, true}, std::pair{400.0f, false}}) {
+        AutoScrollState s{0, 0, false};
+        std::vector<TimeLabel> rows = rows_of(10);
+        reset_painted_text_stats();
+        ui_->frame([&](Rect) { list_body({{0, 0}, {300, height}}, p, rows, 1.0f, s, {1.0f, 1.0f}); });
+        EXPECT_GE(painted_text_stats().smallest_size, 11) << height;
+        EXPECT_EQ(s.offset > 0, scrolls) << height;
+    }
 }
 
 TEST_F(ListBody, ColumnsFollowTheWidestTime) {
@@ -167,7 +187,8 @@ TEST_F(ListBody, NextRowIsMarked) {
     // half-point fringe.
     ImGui::SetCurrentContext(ui_->context());
     ImGui::GetStyle().AntiAliasedFill = false;
-    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f); });
+    AutoScrollState scroll;
+    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
     ImGui::GetStyle().AntiAliasedFill = true;
     const auto band = vertices_of(ui_->draw_data(), to_imgui(p[11]));
     ASSERT_FALSE(band.empty());
@@ -190,7 +211,7 @@ TEST_F(ListBody, NextRowIsMarked) {
     }
 
     rows[1].is_next = false;
-    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f); });
+    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
     EXPECT_TRUE(vertices_of(ui_->draw_data(), to_imgui(p[11])).empty());
 }
 
@@ -204,7 +225,8 @@ TEST_F(ListBody, NamesAreAlignedByScript) {
         ListLayout l;
         ui_->frame([&](Rect) {
             l = plan_list_body(area, rows, 1.0f);
-            list_body(area, p, rows, 1.0f);
+            AutoScrollState scroll;
+            list_body(area, p, rows, 1.0f, scroll, {});
         });
         const auto glyphs = vertices_of(ui_->draw_data(), to_imgui(p[7]));
         ASSERT_FALSE(glyphs.empty()) << name;
@@ -225,10 +247,11 @@ TEST_F(ListBody, ColumnDrawsInBothLooks) {
     data::DisplayData d;
     d.zmanim = rows_of(9, "עלות השחר", "5:43");
     d.tefillos = rows_of(4, "Shacharis", "7:00 am");
+    ListScrolls scrolls;
     for (ThemePreset t : {ThemePreset::heritage, ThemePreset::steel_blue, ThemePreset::paper_light})
         for (DisplayLanguage lang : {DisplayLanguage::hebrew, DisplayLanguage::english})
             for (Rect r : {Rect{{0, 0}, {600, 400}}, Rect{{0, 0}, {5, 5}}})
-                ui_->frame([&](Rect) { center_lists_panel(r, palette(t), d, lang, 1.0f); });
+                ui_->frame([&](Rect) { center_lists_panel(r, palette(t), d, lang, 1.0f, scrolls, {}); });
     SUCCEED();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/auto_scroll.h"
 #include "ui/measure.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
@@ -60,19 +61,26 @@ DetailRows detail_rows(ImVec2 available, std::size_t lines, float s) {
 }
 
 float detail_font_size(float line_size, float row_height, float s) {
-    return std::max(std::min(line_size, 0.78f * row_height), 4 * s);
+    return legible_size(std::min(line_size, 0.78f * row_height), s);
 }
 
 void render_clock_detail_lines(Rect area, const ThemePalette& p, const data::DisplayData& d, bool show_countdown,
-                               float s) {
+                               float s, AutoScrollState& scroll, ScrollPace pace) {
     const auto lines = clock_detail_lines(d, p, show_countdown, s);
     const DetailRows rows = detail_rows({area.width(), area.height()}, lines.size(), s);
-    float y = area.min.y;
+    push_clip(area);
+    float y = area.min.y - scroll.offset;
     for (const DetailLine& line : lines) {
-        const Rect box{{area.min.x, y}, {area.min.x + rows.row_width, y + rows.row_height}};
-        centred_line(box, line.text, detail_font_size(line.size, rows.row_height, s), line.colour);
-        y += rows.row_height + rows.gap;
+        const float size = detail_font_size(line.size, rows.row_height, s);
+        const float height = std::max(rows.row_height, size / 0.78f);
+        const Rect box{{area.min.x, y}, {area.min.x + rows.row_width, y + height}};
+        if (box.max.y >= area.min.y && box.min.y <= area.max.y) centred_line(box, line.text, size, line.colour);
+        y += height + rows.gap;
     }
+    pop_clip();
+    const float content = y - rows.gap + scroll.offset - area.min.y;
+    advance_auto_scroll(scroll, std::max(content - std::max(area.height(), 0.0f), 0.0f), scroll.offset, pace.dt,
+                        pace.speed);
 }
 
 ClockShape clock_shape(Rect area, float s) {
@@ -91,7 +99,8 @@ ClockShape clock_shape(Rect area, float s) {
     return c;
 }
 
-void heritage_clock_panel(Rect area, const ThemePalette& p, const data::DisplayData& d, float s) {
+void heritage_clock_panel(Rect area, const ThemePalette& p, const data::DisplayData& d, float s,
+                          AutoScrollState& details_scroll, ScrollPace pace) {
     const ClockShape c = clock_shape(area, s);
     const float x0 = c.panel.min.x, y0 = c.panel.min.y, x1 = c.panel.max.x, y1 = c.panel.max.y;
     const float g = c.roof, b = c.band, o = c.peak_in, t = c.peak_half;
@@ -106,7 +115,7 @@ void heritage_clock_panel(Rect area, const ThemePalette& p, const data::DisplayD
     auto time = layout_text(d.current_time_text, {FontFamily::proportional, c.time_size}, TextOrder::display);
     paint_layout(*time, {c.time_centre.x - time->size.x * 0.5f, c.time_centre.y - time->size.y * 0.5f}, time->size.x,
                  p[4]);
-    clipped(c.details, [&](Rect r) { render_clock_detail_lines(r, p, d, false, s); });
+    clipped(c.details, [&](Rect r) { render_clock_detail_lines(r, p, d, false, s, details_scroll, pace); });
 }
 
 std::string date_heading_he(const data::DisplayData& d) {
@@ -120,9 +129,12 @@ DateBodySizes date_body_sizes(ImVec2 available, std::string_view heading, float 
     z.gap = std::max(3 * s, 1.0f);
     z.row_height = std::max(std::max(available.y - 2 * z.gap, 1.0f) / 3, 1.0f);
     const float cap = 0.78f * z.row_height;
-    z.heading = std::min(std::max(step_down_fit(heading, 42 * s, 8 * s, available.x), 8 * s), cap);
-    z.hebrew_date = std::min(25 * s, cap);
-    z.civil_date = std::min(21 * s, cap);
+    // Held to the row, but never below the legible size: a crowded body clips before it shrinks
+    // out of sight.
+    const float smallest = smallest_legible_size(s);
+    z.heading = legible_size(std::min(step_down_fit(heading, 42 * s, smallest, available.x), cap), s);
+    z.hebrew_date = legible_size(std::min(25 * s, cap), s);
+    z.civil_date = legible_size(std::min(21 * s, cap), s);
     return z;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/display_data.h"
+#include "ui/scroll_state.h"
 #include "ui/theme.h"
 #include "ui/toolkit/layout.h"
 
@@ -37,11 +38,14 @@ struct DetailRows {
     float row_width = 0;
 };
 DetailRows detail_rows(ImVec2 available, std::size_t lines, float scale);
-// The size a line is drawn at in a row of `row_height`.
+// The size a line is drawn at in a row of `row_height`: its own size, held to 0.78 of the row,
+// never below the legible size.
 float detail_font_size(float line_size, float row_height, float scale);
 
+// The lines in rows that share the area; rows that a legible font does not fit grow, and the
+// lines then scroll themselves.
 void render_clock_detail_lines(Rect area, const ThemePalette& palette, const data::DisplayData& data,
-                               bool show_countdown, float scale);
+                               bool show_countdown, float scale, AutoScrollState& scroll, ScrollPace pace);
 
 // The shape of the decorative clock in the panel rectangle (the area less 3 points a side).
 struct ClockShape {
@@ -55,7 +59,8 @@ struct ClockShape {
     Rect details;  // where the detail lines go
 };
 ClockShape clock_shape(Rect area, float scale);
-void heritage_clock_panel(Rect area, const ThemePalette& palette, const data::DisplayData& data, float scale);
+void heritage_clock_panel(Rect area, const ThemePalette& palette, const data::DisplayData& data, float scale,
+                          AutoScrollState& details_scroll, ScrollPace pace);
 
 // The day's holidays and weekly portion, trimmed, joined by " • " when both are there.
 std::string date_heading_he(const data::DisplayData& data);

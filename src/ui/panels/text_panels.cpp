@@ -56,7 +56,7 @@ void hayom_yom_en_body(Rect body, const ThemePalette& palette, std::string_view 
                        AutoScrollState& scroll, const ScrollClock& clock) {
     const float size = 18 * clock.scale;
     justify.update(body, text, size);
-    auto_scrolling_text(body, "hayom_yom_en", palette, justify.justified, HAlign::left, scroll, size, clock.dt,
+    auto_scrolling_text(body, "hayom_yom_en", palette, justify.justified, HAlign::start, scroll, size, clock.dt,
                         clock.speed);
 }
 
@@ -75,7 +75,7 @@ void jewish_history_body(Rect body, const ThemePalette& palette, const data::Dis
     if (text.empty()) return;
     if (reads_as_english(text)) {
         state.jewish_history_justify.update(body, text, size);
-        auto_scrolling_text(body, id, palette, state.jewish_history_justify.justified, HAlign::left,
+        auto_scrolling_text(body, id, palette, state.jewish_history_justify.justified, HAlign::start,
                             state.jewish_history_scroll, size, clock.dt, clock.speed);
         return;
     }
@@ -95,8 +95,10 @@ void tehillim_body(Rect body, const ThemePalette& palette, std::string_view tehi
 }
 
 void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
-                        float scale) {
-    auto_scrolling_daily_study(body, "shiurei_limud", palette, text, scroll, scale < 1 ? 14 * scale : 18 * scale);
+                        const ScrollClock& clock) {
+    const float s = clock.scale;
+    auto_scrolling_daily_study(body, "shiurei_limud", palette, text, scroll, s < 1 ? 14 * s : 18 * s, s, clock.dt,
+                               clock.speed);
 }
 
 void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id, std::string_view text,
@@ -133,11 +135,11 @@ void optional_text_body(Rect body, const ThemePalette& palette, DisplayLanguage 
     const float size = 18 * clock.scale;
     if (reads_as_english(t)) {
         // Short daily texts are justified afresh each frame; they are a few lines at most.
-        auto_scrolling_text(body, id, palette, justify_ltr_block(body, t, size), HAlign::left, scroll, size, clock.dt,
+        auto_scrolling_text(body, id, palette, justify_ltr_block(body, t, size), HAlign::start, scroll, size, clock.dt,
                             clock.speed);
         return;
     }
-    auto_scrolling_text(body, id, palette, t, language == DisplayLanguage::english ? HAlign::left : HAlign::right,
+    auto_scrolling_text(body, id, palette, t, language == DisplayLanguage::english ? HAlign::start : HAlign::right,
                         scroll, size, clock.dt, clock.speed);
 }
 

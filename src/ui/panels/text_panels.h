@@ -28,7 +28,7 @@ void jewish_history_body(Rect body, const ThemePalette& palette, const data::Dis
 void tehillim_body(Rect body, const ThemePalette& palette, std::string_view tehillim, AutoScrollState& scroll,
                    const ScrollClock& clock);
 void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view text, AutoScrollState& scroll,
-                        float scale);
+                        const ScrollClock& clock);
 void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,
                      config::DisplayLanguage language, const ScrollClock& clock);
 void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id, std::string_view text,

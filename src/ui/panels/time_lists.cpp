@@ -4,6 +4,7 @@
 
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/auto_scroll.h"
 #include "ui/measure.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
@@ -67,18 +68,22 @@ ListLayout plan_list_body(Rect area, std::span<const data::TimeLabel> rows, floa
     const float n = static_cast<float>(rows.size());
     const float x0 = area.min.x, x1 = area.max.x, y0 = area.min.y;
     const float W = area.width(), H = area.height();
+    const float floor = smallest_legible_size(a);
     out.gap = a;
     out.row_height = std::max(std::max(H - (n - 1) * a, 1.0f) / n, 1.0f);
     float fs =
         std::min(std::clamp(std::max(H - (n - 1) * a, 0.0f) / n - 2 * a, 6 * a, 16.5f * a), 0.76f * out.row_height);
+    fs = std::max(fs, floor);
     // Two rounds exactly: the second corrects for the narrower time column after a shrink.
     for (int round = 0; round < 2; ++round) {
         const float wt = measure_widest_time(rows, fs);
         const float room = std::max(W - 8 * a - wt - 10 * a - 16 * a, 1.0f);
         const float wl = measure_widest_row_label(rows, fs);
-        if (wl > room) fs = std::max(fs * room / wl, 4 * a);
+        if (wl > room) fs = std::max(fs * room / wl, floor);
     }
     out.font_size = fs;
+    // Rows hold their font as a row of the shared height would at the cap.
+    out.row_height = std::max(out.row_height, fs / 0.76f);
     out.time_right = x0 + 16 * a + measure_widest_time(rows, fs);
     out.label_left = out.time_right + 10 * a;
     out.label_right = x1 - 8 * a;
@@ -87,18 +92,24 @@ ListLayout plan_list_body(Rect area, std::span<const data::TimeLabel> rows, floa
         const float top = y0 + static_cast<float>(i) * (out.row_height + a);
         out.rows.push_back({{x0, top}, {x1, top + out.row_height}});
     }
+    out.content_height = out.rows.back().max.y - y0;
     return out;
 }
 
-void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel> rows, float a) {
+void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel> rows, float a,
+               AutoScrollState& scroll, ScrollPace pace) {
     if (rows.empty()) return;
     const ListLayout plan = plan_list_body(area, rows, a);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const FontRef time_font{FontFamily::monospace, plan.font_size};
     const FontRef label_font{FontFamily::proportional, plan.font_size};
+    push_clip(area);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const data::TimeLabel& row = rows[i];
-        const Rect r = plan.rows[i];
+        Rect r = plan.rows[i];
+        r.min.y -= scroll.offset;
+        r.max.y -= scroll.offset;
+        if (r.max.y < area.min.y || r.min.y > area.max.y) continue;
         const float cy = r.center().y;
         if (row.is_next)
             dl->AddRectFilled({r.min.x, r.min.y + 0.2f * a}, {r.max.x, r.max.y - 0.2f * a}, to_imgui(p[11]), 6.0f);
@@ -109,15 +120,23 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
         else
             paint_at(row.label, label_font, colour, plan.label_left, cy, false);
     }
+    pop_clip();
+
+    const float visible = std::max(area.height(), 0.0f);
+    const float max_scroll = std::max(plan.content_height - visible, 0.0f);
+    float shown = scroll.offset;
+    if (ImGui::IsMouseHoveringRect(area.min, area.max))
+        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, plan.row_height + plan.gap, visible);
+    advance_auto_scroll(scroll, max_scroll, shown, pace.dt, pace.speed);
 }
 
 void heritage_list_panel(Rect area, const ThemePalette& p, std::string_view title,
-                         std::span<const data::TimeLabel> rows, float s) {
-    framed_panel(area, p, s, title, [&](Rect body) { list_body(body, p, rows, s); });
+                         std::span<const data::TimeLabel> rows, float s, AutoScrollState& scroll, ScrollPace pace) {
+    framed_panel(area, p, s, title, [&](Rect body) { list_body(body, p, rows, s, scroll, pace); });
 }
 
 void schedule_section(Rect area, const ThemePalette& p, std::string_view title, std::span<const data::TimeLabel> rows,
-                      float s) {
+                      float s, AutoScrollState& scroll, ScrollPace pace) {
     const Rect inside = frame(area, {.fill = Rgba{0, 0, 0, 22},
                                      .stroke = faded(p[6], 0.14f),
                                      .stroke_width = 1.0f,
@@ -129,7 +148,7 @@ void schedule_section(Rect area, const ThemePalette& p, std::string_view title, 
         if (i == 0)
             paint_section_heading(cell, title, p[9], 15);
         else
-            list_body(cell, p, rows, s);
+            list_body(cell, p, rows, s, scroll, pace);
     });
 }
 
@@ -146,8 +165,8 @@ void command_center_title(Rect area, const ThemePalette& p, std::string_view tex
     if (x < area.max.x) dl->AddLine({x, cy}, {area.max.x, cy}, to_imgui(faded(p[6], 0.18f)), 1.0f);
 }
 
-void center_lists_panel(Rect area, const ThemePalette& p, const data::DisplayData& d, DisplayLanguage language,
-                        float s) {
+void center_lists_panel(Rect area, const ThemePalette& p, const data::DisplayData& d, DisplayLanguage language, float s,
+                        ListScrolls& scrolls, ScrollPace pace) {
     const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
     auto list = [&](TimeList which) -> std::span<const data::TimeLabel> {
         switch (which) {
@@ -157,16 +176,24 @@ void center_lists_panel(Rect area, const ThemePalette& p, const data::DisplayDat
         }
         return {};
     };
+    auto scroll = [&](TimeList which) -> AutoScrollState& {
+        switch (which) {
+            case TimeList::zmanim: return scrolls.zmanim;
+            case TimeList::tefillos: return scrolls.tefillos;
+            case TimeList::classes: return scrolls.classes;
+        }
+        return scrolls.zmanim;
+    };
     if (p.heritage) {
         const CellSize columns[] = {CellSize::fraction(0.54f), CellSize::remainder()};
         const CellSize stack[] = {CellSize::fraction(0.6f), CellSize::remainder()};
         strip(area, Axis::horizontal, columns, spacing.x, [&](std::size_t i, Rect cell) {
             if (i == 0)
                 return heritage_list_panel(cell, p, time_list_title(TimeList::zmanim, language), list(TimeList::zmanim),
-                                           s);
+                                           s, scroll(TimeList::zmanim), pace);
             strip(cell, Axis::vertical, stack, spacing.y, [&](std::size_t j, Rect part) {
                 const TimeList which = j == 0 ? TimeList::tefillos : TimeList::classes;
-                heritage_list_panel(part, p, time_list_title(which, language), list(which), s);
+                heritage_list_panel(part, p, time_list_title(which, language), list(which), s, scroll(which), pace);
             });
         });
         return;
@@ -186,10 +213,10 @@ void center_lists_panel(Rect area, const ThemePalette& p, const data::DisplayDat
         strip(row, Axis::horizontal, columns, spacing.x, [&](std::size_t j, Rect cell) {
             if (j == 0)
                 return schedule_section(cell, sp, time_list_title(TimeList::zmanim, language), list(TimeList::zmanim),
-                                        s);
+                                        s, scroll(TimeList::zmanim), pace);
             strip(cell, Axis::vertical, stack, spacing.y, [&](std::size_t k, Rect part) {
                 const TimeList which = k == 0 ? TimeList::tefillos : TimeList::classes;
-                schedule_section(part, sp, time_list_title(which, language), list(which), s);
+                schedule_section(part, sp, time_list_title(which, language), list(which), s, scroll(which), pace);
             });
         });
     });

@@ -47,11 +47,23 @@ std::vector<Rect> split_strip(Rect area, Axis axis, std::span<const CellSize> ce
     return out;
 }
 
+void push_clip(Rect area) {
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const float sx = scale.x > 0 ? scale.x : 1, sy = scale.y > 0 ? scale.y : 1;
+    const ImVec2 min{std::floor(area.min.x * sx) / sx, std::floor(area.min.y * sy) / sy};
+    const ImVec2 max{std::ceil(area.max.x * sx) / sx, std::ceil(area.max.y * sy) / sy};
+    ImGui::PushClipRect(min, max, true);
+}
+
+void pop_clip() {
+    ImGui::PopClipRect();
+}
+
 void clipped(Rect area, const std::function<void(Rect)>& draw) {
-    ImGui::PushClipRect(area.min, area.max, true);
+    push_clip(area);
     ImGui::SetCursorScreenPos(area.min);
     draw(area);
-    ImGui::PopClipRect();
+    pop_clip();
 }
 
 void strip(Rect area, Axis axis, std::span<const CellSize> cells, float gap,

@@ -57,6 +57,12 @@ enum class Axis { horizontal, vertical };
 // neighbours, each across the strip's whole height (or width).
 std::vector<Rect> split_strip(Rect area, Axis axis, std::span<const CellSize> cells, float gap);
 
+// Narrows the current window's clip rectangle to `area` grown to whole pixels. The renderer's
+// scissor takes whole pixels and cuts a fractional rectangle's first row and column away, with
+// the outline drawn along them.
+void push_clip(Rect area);
+void pop_clip();
+
 // Runs `draw` for each cell with ImGui's clip rectangle narrowed to it and the cursor at its
 // top-left corner.
 void strip(Rect area, Axis axis, std::span<const CellSize> cells, float gap,

@@ -73,6 +73,14 @@ void wrap_paragraph(ImFont* f, float scale, std::string_view para, float wrap, s
 
 std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max_width, bool cut_left);
 
+// The row as it is drawn: invisible marks (needed until the row is ordered) removed and
+// characters beyond the Basic Multilingual Plane replaced by their stand-ins.
+std::string drawable(std::string shown) {
+    if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
+    if (has_astral(shown)) shown = with_bmp_stand_ins(shown);
+    return shown;
+}
+
 std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef font, TextOrder order, float wrap,
                                                float elide_width) {
     auto out = std::make_shared<TextLayout>();
@@ -80,31 +88,36 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
     ImFont* f = toolkit().fonts.font(font);
     const float scale = font.size / f->FontSize;
     out->line_height = font.size;
+    // As `text::visual` decides: a text without Hebrew is drawn as written.
+    const bool reorder = order == TextOrder::logical && text::has_hebrew(text);
 
     std::vector<std::string_view> rows;
     std::size_t begin = 0;
     while (true) {
         std::size_t nl = text.find('\n', begin);
         std::string_view para = text.substr(begin, nl == text.npos ? text.npos : nl - begin);
+        rows.clear();
         if (wrap > 0)
             wrap_paragraph(f, scale, para, wrap, rows);
         else
             rows.push_back(para);
+        // The direction is the whole paragraph's, found before any row is ordered.
+        const text::Paragraph paragraph(para, reorder);
+        for (std::string_view r : rows) {
+            const std::size_t from = r.empty() ? 0 : static_cast<std::size_t>(r.data() - para.data());
+            TextLayout::Row row;
+            row.right_to_left = order == TextOrder::logical ? paragraph.right_to_left() : text::has_hebrew(r);
+            row.text = drawable(reorder ? paragraph.visual_row(from, from + r.size()) : std::string(r));
+            row.width = row_width(f, font.size, row.text);
+            if (elide_width > 0 && row.width > elide_width) {
+                row.text = elide_row(f, row.text, font, elide_width, row.right_to_left);
+                row.width = row_width(f, font.size, row.text);
+            }
+            out->size.x = std::max(out->size.x, row.width);
+            out->rows.push_back(std::move(row));
+        }
         if (nl == text.npos) break;
         begin = nl + 1;
-    }
-    out->rows.reserve(rows.size());
-    for (std::string_view r : rows) {
-        std::string shown = order == TextOrder::logical ? text::visual(r) : std::string(r);
-        if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
-        if (has_astral(shown)) shown = with_bmp_stand_ins(shown);
-        float w = row_width(f, font.size, shown);
-        if (elide_width > 0 && w > elide_width) {
-            shown = elide_row(f, shown, font, elide_width, text::has_hebrew(text));
-            w = row_width(f, font.size, shown);
-        }
-        out->rows.push_back({std::move(shown), w});
-        out->size.x = std::max(out->size.x, w);
     }
     out->size.y = out->line_height * static_cast<float>(out->rows.size());
     return out;
@@ -163,6 +176,11 @@ std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef fon
     return cached_layout(text, font, order, wrap_width, 0);
 }
 
+std::shared_ptr<const TextLayout> layout_text_cut(std::string_view text, FontRef font, TextOrder order,
+                                                  float max_width) {
+    return cached_layout(text, font, order, 0, std::max(max_width, 0.001f));
+}
+
 LayoutStats layout_stats() {
     LayoutCache& cache = *toolkit().layouts;
     LayoutStats s = cache.stats;
@@ -210,6 +228,23 @@ std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max
 
 }  // namespace
 
+PaintedTextStats painted_text_stats() {
+    const ToolkitState& t = toolkit();
+    return {t.painted_texts > 0 ? t.smallest_painted_size : 0, t.painted_texts};
+}
+
+void reset_painted_text_stats() {
+    ToolkitState& t = toolkit();
+    t.painted_texts = 0;
+    t.smallest_painted_size = 0;
+}
+
+void note_painted_text(float size) {
+    ToolkitState& t = toolkit();
+    t.smallest_painted_size = t.painted_texts == 0 ? size : std::min(t.smallest_painted_size, size);
+    ++t.painted_texts;
+}
+
 Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour, HAlign align) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* f = toolkit().fonts.font(layout.font);
@@ -218,11 +253,15 @@ Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour
     float y = pos.y;
     for (const auto& row : layout.rows) {
         float x = pos.x;
+        const bool right = align == HAlign::right || (align == HAlign::start && row.right_to_left);
         if (align == HAlign::center) x += (width - row.width) * 0.5f;
-        if (align == HAlign::right) x += width - row.width;
-        if (!row.text.empty() && colour.a > 0)
+        if (right) x += width - row.width;
+        const bool visible = y < clip.w && y + layout.line_height > clip.y && x < clip.z && x + row.width > clip.x;
+        if (!row.text.empty() && colour.a > 0 && visible) {
             dl->AddText(f, layout.font.size, {x, y}, to_imgui(colour), row.text.data(),
                         row.text.data() + row.text.size(), 0.0f, &clip);
+            note_painted_text(layout.font.size);
+        }
         painted.min.x = std::min(painted.min.x, x);
         painted.max.x = std::max(painted.max.x, x + row.width);
         y += layout.line_height;
@@ -240,9 +279,9 @@ Rect label(Rect area, std::string_view text, const TextStyle& style) {
     float y = area.min.y;
     if (style.valign == VAlign::center) y += (area.height() - layout->size.y) * 0.5f;
     if (style.valign == VAlign::bottom) y += area.height() - layout->size.y;
-    ImGui::PushClipRect(area.min, area.max, true);
+    push_clip(area);
     Rect painted = paint_layout(*layout, {area.min.x, y}, area.width(), style.colour, style.align);
-    ImGui::PopClipRect();
+    pop_clip();
     return painted;
 }
 

@@ -18,7 +18,9 @@ namespace korvane::ui {
 // text already in display order is only cleaned of invisible format characters.
 enum class TextOrder { logical, display };
 
-enum class HAlign { left, center, right };
+// `start` is the side where a row's paragraph begins: the right for a right-to-left paragraph,
+// the left for any other.
+enum class HAlign { left, center, right, start };
 enum class VAlign { top, center, bottom };
 // What a label does with text wider than its area: clip it, wrap it onto more rows, or cut it
 // with "…" (on the left for Hebrew, whose display order starts at the right).
@@ -29,6 +31,9 @@ struct TextLayout {
     struct Row {
         std::string text;
         float width = 0;
+        // The row's paragraph reads from the right (text given in display order: the row holds
+        // Hebrew).
+        bool right_to_left = false;
     };
     std::vector<Row> rows;
     FontRef font;
@@ -43,11 +48,17 @@ struct LayoutStats {
     std::size_t entries = 0;
 };
 
-// Lays text out with the current context's fonts. `wrap_width` <= 0 or infinite means one row
-// per line. Results are cached by text, font, size, order and width; an entry that was not used
-// in the previous frame is dropped, and a font rebuild empties the cache.
+// Lays text out with the current context's fonts. Each paragraph (the text between line feeds)
+// finds its direction once, is wrapped in logical order and then has each row put in display
+// order with the paragraph's levels. `wrap_width` <= 0 or infinite means one row per line.
+// Results are cached by text, font, size, order and width; an entry that was not used in the
+// previous frame is dropped, and a font rebuild empties the cache.
 std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef font, TextOrder order = TextOrder::logical,
                                               float wrap_width = 0);
+// One row per line, each row wider than `max_width` cut with "…" where its paragraph ends: on the
+// left of a right-to-left row, on the right of any other.
+std::shared_ptr<const TextLayout> layout_text_cut(std::string_view text, FontRef font, TextOrder order,
+                                                  float max_width);
 LayoutStats layout_stats();
 
 // The size of text laid out on one line per line feed, without wrapping.
@@ -64,11 +75,23 @@ struct TextStyle {
 
 // Paints a laid-out text with its top-left corner at `pos`, each row aligned within `width`.
 // Returns the painted rectangle. User text never reaches ImGui as a format string.
+// Every painted text counts in `painted_text_stats`.
 Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour, HAlign align = HAlign::left);
 
 // Lays the text out for the area and paints it there, clipped to the area. Returns the rectangle
 // the text occupies (its height may exceed the area when wrapped).
 Rect label(Rect area, std::string_view text, const TextStyle& style);
+
+// The smallest font size of the texts painted into the current context since the last reset, and
+// how many were painted; a text wholly outside its clip rectangle is not painted.
+struct PaintedTextStats {
+    float smallest_size = 0;  // 0 when nothing was painted
+    std::uint64_t texts = 0;
+};
+PaintedTextStats painted_text_stats();
+void reset_painted_text_stats();
+// Counts one text painted at `size` by a painter of its own.
+void note_painted_text(float size);
 
 // The one-row text cut to fit `max_width` with "…"; on the left when `cut_left`.
 std::string elide(std::string_view display_text, FontRef font, float max_width, bool cut_left);

@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/style.h"
 
@@ -16,6 +19,9 @@ struct ToolkitState {
     StyleSlots styles;
     std::unique_ptr<LayoutCache> layouts;
     bool dark_mode = true;  // the board theme's dark flag, for widgets that ask
+    // The texts painted since the last reset, for checks of legibility.
+    float smallest_painted_size = 0;
+    std::uint64_t painted_texts = 0;
     ToolkitState();
     ~ToolkitState();
 };

@@ -86,7 +86,7 @@ TEST(BoardPictures, EveryThemeAtTwoSizes) {
                                      .theme = theme};
             UiState state;
             platform::RgbaImage picture;
-            // The ticker enters from the right: a few seconds bring its text onto the bar.
+            // The ticker enters from its side: a few seconds bring its text onto the bar.
             for (int f = 0; f < 3; ++f)
                 picture = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 2.0f); });
             auto png = platform::encode_png(picture);
@@ -107,13 +107,15 @@ TEST(BoardPictures, EveryThemeAtTwoSizes) {
             const Rect bottom_left = l.slots.back().rect;
             EXPECT_TRUE(has_colour(picture, {bottom_left.center().x, bottom_left.max.y - 12}, p[1], "panel body"));
 
-            // The status line is centred in its bar, and the ticker text has entered it.
+            // The status line is centred in its bar, and the ticker text (a Hebrew line, which
+            // moves to the right) has entered it from the left.
             const Rect status = inset(l.status_bar, {16, 16, 9, 9});
             auto [left, right] = ink_columns(picture, status, p[1]);
             ASSERT_GE(left, 0) << "no status line";
             EXPECT_NEAR((left + right) * 0.5, status.center().x, 6);
             auto [ticker_left, ticker_right] = ink_columns(picture, inset(l.ticker, {8, 8, 3, 3}), p[12]);
-            EXPECT_GT(ticker_left, l.ticker.min.x + l.ticker.width() / 2);
+            EXPECT_GE(ticker_left, l.ticker.min.x);
+            EXPECT_LT(ticker_right, l.ticker.min.x + l.ticker.width() / 2);
             EXPECT_GE(ticker_right, ticker_left);
         }
     }

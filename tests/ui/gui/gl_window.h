@@ -23,7 +23,10 @@ namespace korvane::ui::testing {
 
 class GlWindow {
 public:
-    GlWindow(int width, int height) : width_(width), height_(height) {
+    // A window of `width` × `height` pixels; with `display_scale` above 1 the board is laid out in
+    // points of that many pixels, as on a screen whose windows report pixels.
+    GlWindow(int width, int height, float display_scale = 1)
+        : width_(width), height_(height), display_scale_(display_scale) {
         // Mesa unloads its software driver with the context; kept loaded, the leak checker can
         // still name the driver's own allocations (and the suppressions file match them).
         static void* keep_driver =
@@ -100,8 +103,9 @@ public:
         ImGui_ImplSDL2_NewFrame();
         // A hidden window reports its size only once shown on some systems; the size is fixed here.
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
-        io.DisplayFramebufferScale = ImVec2(1, 1);
+        io.DisplaySize =
+            ImVec2(static_cast<float>(width_) / display_scale_, static_cast<float>(height_) / display_scale_);
+        io.DisplayFramebufferScale = ImVec2(display_scale_, display_scale_);
         ImGui::NewFrame();
         draw();
         ImGui::Render();
@@ -116,6 +120,7 @@ public:
 
 private:
     int width_, height_;
+    float display_scale_ = 1;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     ImGuiContext* context_ = nullptr;

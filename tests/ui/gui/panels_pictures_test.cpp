@@ -116,7 +116,9 @@ TEST(PanelPictures, SampleAndConfiguredBoardsInBothLooks) {
                                      .language = b.language};
             UiState state;
             platform::RgbaImage picture;
-            for (int f = 0; f < 2; ++f)
+            // Nine seconds: a list too long for its cell at a legible size (the Classes) has
+            // scrolled to its end, where it waits with its next row in view.
+            for (int f = 0; f < 18; ++f)
                 picture = window.bare_frame([&] { render(window.context(), b.data, state, {}, inputs, 0.5f); });
             auto png = platform::encode_png(picture);
             ASSERT_TRUE(png) << png.error();

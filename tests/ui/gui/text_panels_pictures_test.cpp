@@ -117,10 +117,12 @@ TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
                 case PanelKind::daily_thought:
                 case PanelKind::laws_and_customs:
                 case PanelKind::masthead_slot:
+                // The Classes list needs more room than its cell at a legible size.
+                case PanelKind::center_lists:
                     EXPECT_GT(changed, 0) << "panel " << static_cast<int>(slot.kind) << " scrolls";
                     break;
                 default:
-                    // The daily study, the dates, the clock of a fixed moment and the lists hold still.
+                    // The daily study, the dates and the clock of a fixed moment hold still.
                     EXPECT_EQ(changed, 0) << "panel " << static_cast<int>(slot.kind) << " holds still";
                     break;
             }
