@@ -43,7 +43,7 @@ void BM_PumpFullQueue(benchmark::State& state) {
     NativeInlineVideoState player;
     player.textures = std::make_shared<NoTextures>();
     const InlineVideoFrame frame{std::vector<std::uint8_t>(960 * 540 * 4, 200), 960, 540};
-    auto [tx, rx] = stream_channel<InlineVideoMsg>(8);
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(8);
     player.frames_rx = std::move(rx);
     for (auto _ : state) {
         state.PauseTiming();

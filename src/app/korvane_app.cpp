@@ -165,6 +165,8 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     LentTextures lent;
     lend(textures_, lent);
     ui::render(context, *data_, ui_state_, lent.board, inputs, dt > 0 ? dt : 0.0f);
+    // A live stream whose panel this board no longer shows stops now, not at the next restart.
+    ui::native_inline_video_end_board_frame(ui_state_.inline_video);
 
     // 11. Payment impressions.
     payment_impression();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -97,62 +98,133 @@ std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot_channel() {
     return {OneshotSender<T>(state), OneshotReceiver<T>(state)};
 }
 
-// A bounded multi-producer queue: a send to a full queue drops the value and reports it, so a
-// producer never waits on a slow consumer.
+enum class SendStatus { sent, full, disconnected };
+
+namespace detail {
 template <class T>
-class BoundedChannel {
+struct BoundedState {
+    explicit BoundedState(std::size_t cap) : capacity(cap == 0 ? 1 : cap) {}
+    const std::size_t capacity;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<T> queue;
+    bool sender_gone = false;
+    bool receiver_gone = false;
+};
+}  // namespace detail
+
+// The sending end of a bounded channel. A send never waits: a full queue keeps what it holds and
+// drops the new value, so a producer is never held up by a slow consumer. Dropping the end tells
+// the receiver that no more values will come.
+template <class T>
+class BoundedSender {
 public:
-    explicit BoundedChannel(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
-
-    bool try_send(T value) {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_ || queue_.size() >= capacity_) return false;
-            queue_.push_back(std::move(value));
+    BoundedSender() = default;
+    explicit BoundedSender(std::shared_ptr<detail::BoundedState<T>> state) : state_(std::move(state)) {}
+    BoundedSender(BoundedSender&& other) noexcept = default;
+    BoundedSender& operator=(BoundedSender&& other) noexcept {
+        if (this != &other) {
+            release();
+            state_ = std::move(other.state_);
         }
-        ready_.notify_one();
-        return true;
+        return *this;
     }
+    BoundedSender(const BoundedSender&) = delete;
+    BoundedSender& operator=(const BoundedSender&) = delete;
+    ~BoundedSender() { release(); }
 
-    std::optional<T> try_recv() {
-        std::lock_guard lock(mutex_);
-        return pop_locked();
-    }
-
-    // Waits at most `timeout`; nothing when it times out or the channel is closed and empty.
-    std::optional<T> recv_for(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        ready_.wait_for(lock, timeout, [&] { return closed_ || !queue_.empty(); });
-        return pop_locked();
-    }
-
-    void close() {
+    SendStatus try_send(T value) {
+        if (!state_) return SendStatus::disconnected;
         {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
+            std::lock_guard lock(state_->mutex);
+            if (state_->receiver_gone) return SendStatus::disconnected;
+            if (state_->queue.size() >= state_->capacity) return SendStatus::full;
+            state_->queue.push_back(std::move(value));
         }
-        ready_.notify_all();
+        state_->ready.notify_one();
+        return SendStatus::sent;
     }
 
-    bool closed() const {
-        std::lock_guard lock(mutex_);
-        return closed_;
-    }
+    void reset() { release(); }
+    explicit operator bool() const { return state_ != nullptr; }
 
 private:
-    std::optional<T> pop_locked() {
-        if (queue_.empty()) return std::nullopt;
-        T v = std::move(queue_.front());
-        queue_.pop_front();
-        return v;
+    void release() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->sender_gone = true;
+        }
+        state_->ready.notify_all();
+        state_.reset();
+    }
+    std::shared_ptr<detail::BoundedState<T>> state_;
+};
+
+// The receiving end. Dropping it frees the values still queued and makes every later send fail
+// as disconnected, so the producer learns that nobody reads any more.
+template <class T>
+class BoundedReceiver {
+public:
+    BoundedReceiver() = default;
+    explicit BoundedReceiver(std::shared_ptr<detail::BoundedState<T>> state) : state_(std::move(state)) {}
+    BoundedReceiver(BoundedReceiver&& other) noexcept = default;
+    BoundedReceiver& operator=(BoundedReceiver&& other) noexcept {
+        if (this != &other) {
+            release();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    BoundedReceiver(const BoundedReceiver&) = delete;
+    BoundedReceiver& operator=(const BoundedReceiver&) = delete;
+    ~BoundedReceiver() { release(); }
+
+    // Never waits. Disconnected only once the queue is empty and the sender has gone.
+    Received<T> try_recv() {
+        if (!state_) return {RecvStatus::disconnected, std::nullopt};
+        std::lock_guard lock(state_->mutex);
+        return pop_locked();
     }
 
-    const std::size_t capacity_;
-    mutable std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<T> queue_;
-    bool closed_ = false;
+    // Waits at most `timeout` for a value or for the sender to go.
+    Received<T> recv_for(std::chrono::milliseconds timeout) {
+        if (!state_) return {RecvStatus::disconnected, std::nullopt};
+        std::unique_lock lock(state_->mutex);
+        state_->ready.wait_for(lock, timeout, [&] { return state_->sender_gone || !state_->queue.empty(); });
+        return pop_locked();
+    }
+
+    void reset() { release(); }
+    explicit operator bool() const { return state_ != nullptr; }
+
+private:
+    Received<T> pop_locked() {
+        if (!state_->queue.empty()) {
+            Received<T> r{RecvStatus::ready, std::move(state_->queue.front())};
+            state_->queue.pop_front();
+            return r;
+        }
+        return {state_->sender_gone ? RecvStatus::disconnected : RecvStatus::empty, std::nullopt};
+    }
+    void release() {
+        if (!state_) return;
+        std::deque<T> unread;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->receiver_gone = true;
+            unread.swap(state_->queue);
+        }
+        state_.reset();  // the unread values are freed here, outside the lock
+    }
+    std::shared_ptr<detail::BoundedState<T>> state_;
 };
+
+template <class T>
+std::pair<BoundedSender<T>, BoundedReceiver<T>> bounded_channel(std::size_t capacity) {
+    auto state = std::make_shared<detail::BoundedState<T>>(capacity);
+    return {BoundedSender<T>(state), BoundedReceiver<T>(state)};
+}
 
 // Starts `job` on a detached thread. An exception escaping the job is logged, never std::terminate.
 // A thread that cannot start aborts the process with "failed to spawn thread".

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "core/channel.h"
@@ -53,18 +54,53 @@ TEST(Oneshot, WorkerResultArrives) {
     EXPECT_EQ(*r.value, "done");
 }
 
-TEST(Bounded, SendDropsWhenFullAndAfterClose) {
-    BoundedChannel<int> ch(2);
-    EXPECT_TRUE(ch.try_send(1));
-    EXPECT_TRUE(ch.try_send(2));
-    EXPECT_FALSE(ch.try_send(3));
-    EXPECT_EQ(ch.try_recv(), 1);
-    EXPECT_TRUE(ch.try_send(4));
-    ch.close();
-    EXPECT_FALSE(ch.try_send(5));
-    EXPECT_EQ(ch.recv_for(std::chrono::milliseconds(1)), 2);
-    EXPECT_EQ(ch.recv_for(std::chrono::milliseconds(1)), 4);
-    EXPECT_EQ(ch.recv_for(std::chrono::milliseconds(1)), std::nullopt);
+TEST(Bounded, FullQueueDropsAndEachEndSeesTheOtherGo) {
+    auto [tx, rx] = bounded_channel<int>(2);
+    EXPECT_EQ(rx.try_recv().status, RecvStatus::empty);
+    EXPECT_EQ(tx.try_send(1), SendStatus::sent);
+    EXPECT_EQ(tx.try_send(2), SendStatus::sent);
+    EXPECT_EQ(tx.try_send(3), SendStatus::full);
+    EXPECT_EQ(rx.try_recv().value, 1);
+    EXPECT_EQ(tx.try_send(4), SendStatus::sent);
+    // A sender that has gone leaves what it sent to be read, then the channel reads as closed.
+    tx.reset();
+    EXPECT_EQ(rx.recv_for(std::chrono::milliseconds(1)).value, 2);
+    EXPECT_EQ(rx.try_recv().value, 4);
+    EXPECT_EQ(rx.try_recv().status, RecvStatus::disconnected);
+    EXPECT_EQ(rx.recv_for(std::chrono::hours(1)).status, RecvStatus::disconnected);
+
+    // A receiver that has gone frees what waited in the queue and refuses every later send.
+    auto [tx2, rx2] = bounded_channel<std::shared_ptr<int>>(4);
+    auto value = std::make_shared<int>(7);
+    EXPECT_EQ(tx2.try_send(value), SendStatus::sent);
+    rx2.reset();
+    EXPECT_EQ(value.use_count(), 1);
+    EXPECT_EQ(tx2.try_send(value), SendStatus::disconnected);
+
+    // Capacity 0 means 1; an end that was never connected reads as disconnected.
+    auto [tx3, rx3] = bounded_channel<int>(0);
+    EXPECT_EQ(tx3.try_send(1), SendStatus::sent);
+    EXPECT_EQ(tx3.try_send(2), SendStatus::full);
+    BoundedSender<int> none_tx;
+    BoundedReceiver<int> none_rx;
+    EXPECT_EQ(none_tx.try_send(1), SendStatus::disconnected);
+    EXPECT_EQ(none_rx.try_recv().status, RecvStatus::disconnected);
+}
+
+TEST(Bounded, WaitingReceiverWakesWhenTheSenderGoesAndMovedOverEndsRelease) {
+    auto [tx, rx] = bounded_channel<int>(1);
+    // No clock involved: the receive waits for as long as it takes the sender to go.
+    spawn_worker("test", [tx = std::move(tx)]() mutable { tx.reset(); });
+    EXPECT_EQ(rx.recv_for(std::chrono::hours(1)).status, RecvStatus::disconnected);
+
+    auto [a_tx, a_rx] = bounded_channel<int>(1);
+    auto [b_tx, b_rx] = bounded_channel<int>(1);
+    a_rx = std::move(b_rx);  // the first channel's receiver goes
+    EXPECT_EQ(a_tx.try_send(1), SendStatus::disconnected);
+    EXPECT_EQ(b_tx.try_send(2), SendStatus::sent);
+    EXPECT_EQ(a_rx.try_recv().value, 2);
+    b_tx = std::move(a_tx);  // the second channel's sender goes
+    EXPECT_EQ(a_rx.try_recv().status, RecvStatus::disconnected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/text.h"
 #include "ui/video_fakes.h"
 
 namespace korvane::ui {
@@ -18,30 +19,83 @@ using config::WebEmbedKind;
 using testing::eventually;
 using testing::FakePrograms;
 using testing::make_jpeg;
+using testing::ManualVideoClock;
+using testing::process_gone;
+using testing::read_pids;
+using testing::wait_for_file;
 
-// Records what the panel does with textures instead of talking to a GPU.
-struct FakeTextures : VideoTextureStore {
-    int created = 0, updated = 0, freed = 0;
-    std::string last_name;
-    std::optional<VideoTexture> create(std::string_view name, const InlineVideoFrame& f) override {
-        ++created;
-        last_name = name;
-        return VideoTexture{reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(100 + created)), f.width,
-                            f.height};
-    }
-    void update(VideoTexture& t, const InlineVideoFrame& f) override {
-        ++updated;
-        t.width = f.width;
-        t.height = f.height;
-    }
-    void free(const VideoTexture&) override { ++freed; }
-};
+const std::string kYtDlpMissing = "yt-dlp not found. Install with: sudo apt-get install -y yt-dlp";
+
+using FakeTextures = testing::RecordingTextures;
 
 struct Player {
+    ManualVideoClock clock;
     std::shared_ptr<FakeTextures> textures = std::make_shared<FakeTextures>();
     NativeInlineVideoState state;
-    Player() { state.textures = textures; }
+    Player() {
+        state.textures = textures;
+        state.now = clock.now();
+    }
+    VideoClock::time_point now() const { return clock.now()(); }
+    // Pumps until the attempt's worker has ended and its retry is scheduled.
+    bool pump_until_ended() {
+        return eventually([&] {
+            native_inline_video_pump({}, state);
+            return !state.frames_rx.has_value();
+        });
+    }
 };
+
+// The panel drawn as the board draws it, once a frame, with the board's end of frame after it.
+struct Panel {
+    HeadlessContext ui;
+    Player p;
+    config::ExperimentalConfig e;
+    WebEmbedRequest request{
+        .title = "LIVE STREAM", .address = "https://a.test/live.m3u8", .autoplay = true, .english = true};
+    float scale = 1;
+    Rect last_item;  // the last item the panel drew: "Open external" while it shows its buttons
+
+    void draw() {
+        ui.frame([&](Rect area) {
+            web_embed_panel(area, palette(config::ThemePreset::heritage), scale, p.state, request, e);
+            last_item = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        });
+        native_inline_video_end_board_frame(p.state);
+    }
+    // A board frame whose cells no longer include the stream.
+    void draw_board_without_panel() {
+        ui.frame([](Rect) {});
+        native_inline_video_end_board_frame(p.state);
+    }
+    bool draw_until(const std::function<bool()>& done) {
+        return eventually([&] {
+            draw();
+            return done();
+        });
+    }
+};
+
+// Clicks at `at`: pressed in one frame, released in the next (when an ImGui button fires).
+void click(HeadlessContext& ui, ImVec2 at, const std::function<void(Rect)>& draw) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    ui.frame(draw);
+    io.MouseDown[0] = true;
+    ui.frame(draw);
+    io.MouseDown[0] = false;
+    ui.frame(draw);
+}
+
+// A fake decoder: it answers the probe, and a run appends its pid to `pids` and goes on with `body`.
+void install_ffmpeg(const FakePrograms& programs, const std::string& body) {
+    programs.install("ffmpeg", "[ \"$1\" = -version ] && exit 0\necho $$ >> '" + programs.file("pids").string() +
+                                   "'\n" + body + "\n");
+}
+void install_yt_dlp(const FakePrograms& programs, const std::string& body) {
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\necho $$ >> '" + programs.file("pids").string() +
+                                   "'\n" + body + "\n");
+}
 
 InlineVideoFrame frame(std::size_t w, std::size_t h) {
     return {std::vector<std::uint8_t>(w * h * 4, 255), w, h};
@@ -86,13 +140,11 @@ TEST(InlineVideoState, BackOffGrowsToFiveMinutesAndTheCountSaturates) {
     Player p;
     const std::uint64_t delays[] = {10, 20, 40, 80, 160, 300, 300, 300};
     for (std::uint64_t d : delays) {
-        const auto before = VideoClock::now();
+        p.clock.advance(1s);
         native_inline_video_schedule_retry(p.state, "boom");
         EXPECT_EQ(p.state.status, fmt::format("Inline stream: reconnecting in {}s", d));
         EXPECT_EQ(p.state.last_error, "boom");
-        ASSERT_TRUE(p.state.retry_at);
-        EXPECT_GE(*p.state.retry_at - before, std::chrono::seconds(d));
-        EXPECT_LT(*p.state.retry_at - before, std::chrono::seconds(d + 5));
+        EXPECT_EQ(p.state.retry_at, p.now() + std::chrono::seconds(d));
         EXPECT_FALSE(p.state.playing);
     }
     p.state.retry_attempts = 4294967294u;
@@ -121,7 +173,7 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
     for (bool error_first : {true, false}) {
         Player p;
         native_inline_video_reset_if_changed(p.state, "key");
-        auto [tx, rx] = stream_channel<InlineVideoMsg>(8);
+        auto [tx, rx] = bounded_channel<InlineVideoMsg>(8);
         p.state.frames_rx = std::move(rx);
         p.state.playing = true;
         p.state.retry_attempts = 3;
@@ -150,7 +202,7 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
     }
     // A worker error with no frame after it is the retry's error.
     Player p;
-    auto [tx, rx] = stream_channel<InlineVideoMsg>(2);
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(2);
     p.state.frames_rx = std::move(rx);
     (void)tx.try_send(InlineVideoError{"ffmpeg exited with status exit status: 1"});
     tx.reset();
@@ -164,113 +216,286 @@ TEST(InlineVideoState, MissingDecoderSchedulesRetriesThatOnlyAutoplayCarriesOut)
     Player p;
     const std::string missing = "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg";
     const InlineVideoSettings s;
+    const std::string address = "https://a.test/x.m3u8";
     native_inline_video_reset_if_changed(p.state, "k");
-    EXPECT_EQ(
-        native_inline_video_start_if_needed(p.state, "https://a.test/x.m3u8", WebEmbedKind::iframe, true, s, false),
-        missing);
+    // The probe runs on the worker: the start itself succeeds and the failure comes back from it.
+    EXPECT_EQ(native_inline_video_start_if_needed(p.state, address, WebEmbedKind::iframe, true, s, false),
+              std::nullopt);
+    EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
+    ASSERT_TRUE(p.pump_until_ended());
     EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
     EXPECT_EQ(p.state.last_error, missing);
     EXPECT_TRUE(p.state.started);
 
     // Not due yet: nothing happens, the error is answered again.
-    EXPECT_EQ(
-        native_inline_video_start_if_needed(p.state, "https://a.test/x.m3u8", WebEmbedKind::iframe, true, s, false),
-        missing);
+    p.clock.advance(10s - 1ms);
+    EXPECT_EQ(native_inline_video_start_if_needed(p.state, address, WebEmbedKind::iframe, true, s, false), missing);
     EXPECT_EQ(p.state.retry_attempts, 1u);
+    EXPECT_FALSE(p.state.playing);
     // Due: a new attempt that keeps the count.
-    p.state.retry_at = VideoClock::now() - 1s;
-    native_inline_video_start_if_needed(p.state, "https://a.test/x.m3u8", WebEmbedKind::iframe, true, s, false);
+    p.clock.advance(1ms);
+    EXPECT_EQ(native_inline_video_start_if_needed(p.state, address, WebEmbedKind::iframe, true, s, false),
+              std::nullopt);
+    ASSERT_TRUE(p.pump_until_ended());
     EXPECT_EQ(p.state.retry_attempts, 2u);
     EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 20s");
     // Retry inline starts over.
-    native_inline_video_start_if_needed(p.state, "https://a.test/x.m3u8", WebEmbedKind::iframe, true, s, true);
+    native_inline_video_start_if_needed(p.state, address, WebEmbedKind::iframe, true, s, true);
+    ASSERT_TRUE(p.pump_until_ended());
     EXPECT_EQ(p.state.retry_attempts, 1u);
 
     // Drawn with autoplay off, a due retry is never carried out by itself.
-    HeadlessContext ui;
-    config::ExperimentalConfig e;
-    const WebEmbedRequest request{
-        .title = "LIVE STREAM", .address = " https://a.test/x.m3u8 ", .autoplay = false, .english = true};
-    Player idle;
-    for (int i = 0; i < 3; ++i)
-        ui.frame([&](Rect area) {
-            web_embed_panel(area, palette(config::ThemePreset::heritage), 1, idle.state, request, e);
-        });
-    EXPECT_FALSE(idle.state.started);
-    EXPECT_EQ(idle.state.status, std::nullopt);
-    native_inline_video_schedule_retry(idle.state, "x");
-    idle.state.retry_at = VideoClock::now() - 1s;
-    ui.frame(
-        [&](Rect area) { web_embed_panel(area, palette(config::ThemePreset::heritage), 1, idle.state, request, e); });
-    EXPECT_EQ(idle.state.status, "Inline stream: reconnecting in 10s");
-    EXPECT_EQ(idle.state.retry_attempts, 1u);
+    Panel idle;
+    idle.request.autoplay = false;
+    for (int i = 0; i < 3; ++i) idle.draw();
+    EXPECT_FALSE(idle.p.state.started);
+    EXPECT_EQ(idle.p.state.status, std::nullopt);
+    native_inline_video_schedule_retry(idle.p.state, "x");
+    idle.p.clock.advance(10s);
+    idle.draw();
+    EXPECT_EQ(idle.p.state.status, "Inline stream: reconnecting in 10s");
+    EXPECT_EQ(idle.p.state.retry_attempts, 1u);
 }
 
 TEST(InlineVideoPanel, PlaysFramesAndRestartsWhenASettingChanges) {
     FakePrograms programs;
     programs.write("frame.jpg", make_jpeg(16, 8));
-    programs.install("ffmpeg", "[ \"$1\" = -version ] && exit 0\necho $$ >> '" + programs.file("pids").string() +
-                                   "'\ncat '" + programs.file("frame.jpg").string() + "'\nexec sleep 600\n");
-    HeadlessContext ui;
-    Player p;
-    config::ExperimentalConfig e;
-    WebEmbedRequest request{
-        .title = "LIVE STREAM", .address = "https://a.test/live.m3u8 ", .autoplay = true, .english = true};
-    auto draw = [&] {
-        ui.frame([&](Rect area) {
-            web_embed_panel(area, palette(config::ThemePreset::classic_dark), 1, p.state, request, e);
-        });
-    };
-    draw();
+    // Each decoder holds its picture back until the test lets that attempt's one out, so what the
+    // panel shows before it does not depend on how quickly the worker gets there.
+    install_ffmpeg(programs, "n=$(wc -l < '" + programs.file("pids").string() + "')\nwhile [ ! -e '" +
+                                 programs.dir().string() + "/go.'$n ]; do sleep 0.01; done\ncat '" +
+                                 programs.file("frame.jpg").string() + "'\nexec sleep 600");
+    Panel panel;
+    Player& p = panel.p;
+    panel.request.address = "https://a.test/live.m3u8 ";
+    panel.draw();
     EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
     EXPECT_TRUE(p.state.playing);
     EXPECT_EQ(p.state.repaint_after, 33ms);
-    ASSERT_TRUE(eventually([&] {
-        draw();
-        return p.state.texture.has_value();
-    }));
+    programs.write("go.1", "");
+    ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
     EXPECT_EQ(p.state.status, "Inline stream: live");
     EXPECT_EQ(p.state.texture->width, 16u);
     EXPECT_EQ(p.state.texture->height, 8u);
     EXPECT_EQ(p.state.settings_key, "https://a.test/live.m3u8|iframe|muted|fps:12|w:960|q:6|qsz:2|rms:33");
 
     // A blank address shows its sentence and leaves the stream running.
-    request.address = "  ";
-    draw();
+    panel.request.address = "  ";
+    panel.draw();
     EXPECT_TRUE(p.state.playing);
     EXPECT_TRUE(p.state.texture);
 
     // fps 0 is 1: a new key, so the old worker is stopped and a new one starts in the same frame.
-    request.address = "https://a.test/live.m3u8";
-    e.native_inline_fps = 0;
-    draw();
+    panel.request.address = "https://a.test/live.m3u8";
+    panel.e.native_inline_fps = 0;
+    panel.draw();
     EXPECT_EQ(p.textures->freed, 1);
     EXPECT_FALSE(p.state.texture);
     EXPECT_TRUE(p.state.playing);
     EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
     EXPECT_NE(p.state.settings_key.find("|fps:1|"), std::string::npos);
 
-    // The first decoder is killed and reaped once stopped.
-    ASSERT_TRUE(eventually([&] { return programs.read("pids").find('\n') != programs.read("pids").rfind('\n'); }));
-    const pid_t first = std::stoi(programs.read("pids"));
-    auto gone = [](pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; };
-    EXPECT_TRUE(eventually([&] { return gone(first); }));
-    // And so is the second, once the panel stops; nothing outlives the test.
+    // The first decoder is killed and reaped once stopped; the second one's picture arrives.
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 2; }));
+    const auto pids = read_pids(programs, "pids");
+    EXPECT_TRUE(eventually([&] { return process_gone(pids[0]); }));
+    programs.write("go.2", "");
+    ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
+    // And the second is killed and reaped once the panel stops; nothing outlives the test.
     native_inline_video_stop(p.state);
-    const std::string pids = programs.read("pids");
-    const pid_t second = std::stoi(pids.substr(pids.find('\n') + 1));
-    EXPECT_TRUE(eventually([&] { return gone(second); }));
+    EXPECT_TRUE(eventually([&] { return process_gone(pids[1]); }));
 }
 
-// Clicks at `at`: pressed in one frame, released in the next (when an ImGui button fires).
-void click(HeadlessContext& ui, ImVec2 at, const std::function<void(Rect)>& draw) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = at;
+TEST(InlineVideoPanel, NoPictureFor20SecondsEndsTheAttemptAndRetries) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string ffmpeg;                     // after the decoder's pid is written
+        std::optional<std::string> yt_dlp;      // after the resolver's pid is written
+        bool picture_first = false;             // one picture arrives before the stall
+        std::chrono::seconds resolving_for{0};  // the resolver answers after this long
+    };
+    const std::string gate = "while [ ! -e \"$(dirname \"$0\")/resolved\" ]; do sleep 0.01; done\n";
+    const Case cases[] = {
+        {"silent decoder", "https://a.test/live.m3u8", "exec sleep 600"},
+        {"decoder that stalls after a picture", "https://a.test/live.m3u8",
+         "cat \"$(dirname \"$0\")/frame.jpg\"\nexec sleep 600", std::nullopt, true},
+        {"resolver that never answers", "https://youtu.be/abc", "exec sleep 600", "exec sleep 600"},
+        // The decoder's own 20 s begin once resolution is done.
+        {"slow resolver, then a silent decoder", "https://youtu.be/abc", "exec sleep 600",
+         gate + "echo https://cdn.test/a.m3u8", false, 15s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrograms programs;
+        programs.write("frame.jpg", make_jpeg(16, 8));
+        install_ffmpeg(programs, c.ffmpeg);
+        if (c.yt_dlp) install_yt_dlp(programs, *c.yt_dlp);
+        Panel panel;
+        Player& p = panel.p;
+        panel.request.address = c.address;
+        panel.draw();
+        ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 1; }));
+        if (c.resolving_for.count() > 0) {
+            p.clock.advance(c.resolving_for);
+            panel.draw();
+            EXPECT_TRUE(p.state.playing);
+            programs.write("resolved", "");
+            ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 2; }));
+        }
+        if (c.picture_first) {
+            ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
+        }
+        panel.draw();  // takes in everything the worker sent before its child started
+
+        p.clock.advance(kNoPictureLimit - 1ms);
+        panel.draw();
+        EXPECT_TRUE(p.state.playing);
+        EXPECT_EQ(p.state.last_error, std::nullopt);
+        p.clock.advance(1ms);
+        panel.draw();
+        EXPECT_FALSE(p.state.playing);
+        EXPECT_FALSE(p.state.frames_rx);
+        EXPECT_EQ(p.state.last_error, "Inline stream: no picture for 20 s");
+        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+        // The frozen picture gives way to the text and the buttons.
+        EXPECT_FALSE(p.state.texture);
+        const pid_t stalled = read_pids(programs, "pids").back();
+        EXPECT_TRUE(eventually([&] { return process_gone(stalled); }));
+        EXPECT_TRUE(eventually([&] { return p.state.children->running() == 0; }));
+
+        // The back-off's retry starts a new attempt, counted as the second.
+        const std::size_t runs = read_pids(programs, "pids").size();
+        p.clock.advance(10s);
+        panel.draw();
+        EXPECT_TRUE(p.state.playing);
+        EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
+        EXPECT_EQ(p.state.retry_attempts, 1u);
+        EXPECT_TRUE(eventually([&] { return read_pids(programs, "pids").size() > runs; }));
+    }
+}
+
+TEST(InlineVideoPanel, APanelTheBoardNoLongerDrawsStopsItsDecoderAtOnce) {
+    FakePrograms programs;
+    install_ffmpeg(programs, "exec sleep 600");
+    Panel panel;
+    Player& p = panel.p;
+    panel.draw();
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 1; }));
+    const std::string key = p.state.settings_key;
+
+    // The embed switched off, or its cell given to another panel: the next board frame has no
+    // stream panel, and the decoder is stopped in that frame.
+    panel.draw_board_without_panel();
+    EXPECT_FALSE(p.state.playing);
+    EXPECT_FALSE(p.state.frames_rx);
+    EXPECT_FALSE(p.state.stop_tx);
+    EXPECT_EQ(p.state.retry_at, std::nullopt);
+    EXPECT_TRUE(eventually([&] { return process_gone(read_pids(programs, "pids")[0]); }));
+
+    // Shown again, it starts afresh: no retry to wait for.
+    panel.draw();
+    EXPECT_TRUE(p.state.playing);
+    EXPECT_EQ(p.state.settings_key, key);
+    EXPECT_EQ(p.state.retry_attempts, 0u);
+    EXPECT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 2; }));
+}
+
+TEST(InlineVideoPanel, ProbesRunOnTheWorkerAndGiveUpAfterTenSeconds) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string program, argument, error;
+    };
+    const Case cases[] = {
+        {"decoder", "https://a.test/live.m3u8", "ffmpeg", "-version",
+         "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg"},
+        {"resolver", "https://youtu.be/abc", "yt-dlp", "--version", kYtDlpMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrograms programs;
+        install_ffmpeg(programs, "exec sleep 600");
+        // The probe under test hangs until a gate that the test never opens; it gives up by itself
+        // after half a minute only so that a broken build cannot hang the run.
+        programs.install(c.program, "[ \"$1\" = " + c.argument + " ] || exit 1\necho $$ > '" +
+                                        programs.file("probe").string() + "'\ni=0\nwhile [ ! -e '" +
+                                        programs.file("gate").string() +
+                                        "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\ntouch '" +
+                                        programs.file("probe-ended").string() + "'\n");
+        Player p;
+        native_inline_video_reset_if_changed(p.state, "k");
+        EXPECT_EQ(native_inline_video_start_if_needed(p.state, c.address, WebEmbedKind::iframe, true, {}, false),
+                  std::nullopt);
+        EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
+        // The start has returned while the probe still runs: it did not wait for it.
+        ASSERT_TRUE(eventually([&] { return read_pids(programs, "probe").size() == 1; }));
+        EXPECT_FALSE(std::filesystem::exists(programs.file("probe-ended")));
+        const pid_t probe = read_pids(programs, "probe")[0];
+
+        p.clock.advance(kProbeLimit);
+        ASSERT_TRUE(p.pump_until_ended());
+        EXPECT_EQ(p.state.last_error, c.error);
+        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+        EXPECT_TRUE(process_gone(probe));  // reaped before the worker ended
+        EXPECT_FALSE(std::filesystem::exists(programs.file("probe-ended")));
+    }
+}
+
+TEST(InlineVideoPanel, AnExceptionInAWorkerEndsOnlyItsAttempt) {
+    FakePrograms programs;
+    install_ffmpeg(programs, "exec sleep 600");
+    install_yt_dlp(programs, "exec sleep 600");
+    Player p;
+    native_inline_video_reset_if_changed(p.state, "k");
+    native_inline_video_start_if_needed(p.state, "https://youtu.be/abc", WebEmbedKind::iframe, true, {}, false);
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 1; }));
+    // The worker waiting for the resolver reads the clock, which now throws there.
+    p.clock.throw_off_thread();
+    ASSERT_TRUE(p.pump_until_ended());
+    EXPECT_EQ(p.state.last_error, "Inline stream failed: clock stopped");
+    EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+    EXPECT_TRUE(process_gone(read_pids(programs, "pids")[0]));
+}
+
+TEST(InlineVideoPanel, DroppingThePlayerKillsAndReapsEveryChildFirst) {
+    FakePrograms programs;
+    programs.install("ffmpeg", "[ \"$1\" = -version ] && exit 0\necho $$ >> '" + programs.file("ffmpeg-pids").string() +
+                                   "'\nexec sleep 600\n");
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\necho $$ >> '" +
+                                   programs.file("yt-dlp-pids").string() + "'\nexec sleep 600\n");
+    programs.install_recorder("xdg-open");
+    HeadlessContext ui;
+    config::ExperimentalConfig e;
+    // One board decoding a playlist, another resolving a video-site address inline and for
+    // "Open external" at the same time.
+    auto decoding = std::make_unique<Player>(), resolving = std::make_unique<Player>();
+    const WebEmbedRequest playlist{.address = "https://a.test/live.m3u8", .autoplay = true, .english = true};
+    const WebEmbedRequest site{.address = "https://youtu.be/abc", .autoplay = true, .english = true};
+    Rect open_button;
+    auto draw = [&](Rect area) {
+        const float half = area.width() / 2;
+        ImGui::PushID("decoding");
+        web_embed_panel({area.min, {area.min.x + half, area.max.y}}, palette(config::ThemePreset::heritage), 1,
+                        decoding->state, playlist, e);
+        ImGui::PopID();
+        ImGui::PushID("resolving");
+        web_embed_panel({{area.min.x + half, area.min.y}, area.max}, palette(config::ThemePreset::heritage), 1,
+                        resolving->state, site, e);
+        ImGui::PopID();
+        open_button = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    };
     ui.frame(draw);
-    io.MouseDown[0] = true;
-    ui.frame(draw);
-    io.MouseDown[0] = false;
-    ui.frame(draw);
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "ffmpeg-pids").size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "yt-dlp-pids").size() == 1; }));
+    click(ui, {(open_button.min.x + open_button.max.x) / 2, (open_button.min.y + open_button.max.y) / 2}, draw);
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "yt-dlp-pids").size() == 2; }));
+
+    // What the board's exit does: its state goes, and with it every child, before this returns.
+    decoding.reset();
+    resolving.reset();
+    for (const char* name : {"ffmpeg-pids", "yt-dlp-pids"})
+        for (pid_t pid : read_pids(programs, name)) EXPECT_TRUE(process_gone(pid)) << name << " " << pid;
 }
 
 TEST(InlineVideoPanel, RetryAndOpenButtons) {
@@ -290,21 +515,40 @@ TEST(InlineVideoPanel, RetryAndOpenButtons) {
     p.state.retry_attempts = 3;
     p.state.started = true;
 
-    // Retry inline sits left of Open external on the same row.
+    // Retry inline sits left of Open external on the same row; its attempt fails on the worker.
     click(ui, {open_button.min.x - 12, (open_button.min.y + open_button.max.y) / 2}, draw);
+    EXPECT_TRUE(eventually([&] {
+        ui.frame(draw);
+        return !p.state.frames_rx.has_value();
+    }));
     EXPECT_EQ(p.state.retry_attempts, 1u);  // reset, then this failure
     EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
     EXPECT_EQ(p.state.last_error, "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg");
 
     click(ui, {(open_button.min.x + open_button.max.x) / 2, (open_button.min.y + open_button.max.y) / 2}, draw);
     // The opener runs on a worker; its outcome shows in a frame after it answered.
-    for (int i = 0; i < 500 && p.state.status != "Opened in system browser"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(eventually([&] {
         ui.frame(draw);
-    }
-    EXPECT_EQ(p.state.status, "Opened in system browser");
+        return p.state.status == "Opened in system browser";
+    }));
     EXPECT_EQ(p.state.last_error, std::nullopt);
     EXPECT_EQ(programs.recorded_args("xdg-open"), std::vector<std::string>{"https://example.test/page"});
+}
+
+TEST(InlineVideoPanel, ButtonsUseThePanelsFontAtTheBoardScale) {
+    FakePrograms programs;
+    for (const bool english : {true, false}) {
+        Panel panel;
+        panel.scale = 1.45f;
+        panel.request.english = english;
+        panel.request.autoplay = false;
+        panel.draw();
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        const ImVec2 text = measure_text(english ? "Open external" : "פתח חיצוני",
+                                         {FontFamily::proportional, 14 * 1.45f}, TextOrder::logical);
+        EXPECT_FLOAT_EQ(panel.last_item.height(), text.y + 2 * padding.y) << english;
+        EXPECT_FLOAT_EQ(panel.last_item.width(), text.x + 2 * padding.x) << english;
+    }
 }
 
 TEST(InlineVideoPanel, ExternalOpenOutcomes) {

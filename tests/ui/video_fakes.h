@@ -3,19 +3,26 @@
 // Fake outside programs for the live-video tests: small shell scripts in a temporary folder that
 // the test makes the whole PATH, so only the programs a case installs can be found.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ui/video/inline_video.h"
 
 namespace korvane::ui::testing {
 
@@ -76,6 +83,72 @@ private:
     std::filesystem::path dir_;
     std::string saved_path_;
 };
+
+// Records what the panel does with textures instead of talking to a GPU, and keeps the newest
+// frame's pixels.
+struct RecordingTextures : VideoTextureStore {
+    int created = 0, updated = 0, freed = 0;
+    std::string last_name;
+    InlineVideoFrame last_frame;
+    std::optional<VideoTexture> create(std::string_view name, const InlineVideoFrame& f) override {
+        ++created;
+        last_name = name;
+        last_frame = f;
+        return VideoTexture{reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(100 + created)), f.width,
+                            f.height};
+    }
+    void update(VideoTexture& t, const InlineVideoFrame& f) override {
+        ++updated;
+        last_frame = f;
+        t.width = f.width;
+        t.height = f.height;
+    }
+    void free(const VideoTexture&) override { ++freed; }
+};
+
+// A clock that only the test moves. The workers read it too, and may outlive the test object, so
+// what they read is shared. Once `throw_off_thread` is set, reading it on any thread but the
+// test's throws, as a stand-in for anything that fails inside a worker.
+class ManualVideoClock {
+public:
+    VideoNow now() const {
+        return [shared = shared_] {
+            if (shared->throw_off_thread && std::this_thread::get_id() != shared->test_thread)
+                throw std::runtime_error("clock stopped");
+            return VideoClock::time_point{} + std::chrono::hours(1) + std::chrono::nanoseconds(shared->offset.load());
+        };
+    }
+    void advance(VideoClock::duration by) const { shared_->offset += by.count(); }
+    void throw_off_thread() const { shared_->throw_off_thread = true; }
+
+private:
+    struct Shared {
+        std::atomic<std::int64_t> offset{0};
+        std::atomic<bool> throw_off_thread{false};
+        std::thread::id test_thread = std::this_thread::get_id();
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+// A shell line that waits until `path` exists.
+inline std::string wait_for_file(const std::filesystem::path& path) {
+    return "while [ ! -e '" + path.string() + "' ]; do sleep 0.01; done\n";
+}
+
+// Whether a process has gone and been reaped (a zombie would still answer).
+inline bool process_gone(pid_t pid) {
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// The pids a fake program appended to `file`, one a line.
+inline std::vector<pid_t> read_pids(const FakePrograms& programs, const std::string& file) {
+    std::vector<pid_t> pids;
+    std::istringstream in(programs.read(file));
+    // Only whole lines: a program may be writing its line right now.
+    for (std::string line; std::getline(in, line) && !in.eof();)
+        if (!line.empty()) pids.push_back(static_cast<pid_t>(std::stol(line)));
+    return pids;
+}
 
 // A small opaque JPEG of one colour.
 inline std::string make_jpeg(int width, int height, unsigned char r = 200, unsigned char g = 40, unsigned char b = 40) {

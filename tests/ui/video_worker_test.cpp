@@ -14,6 +14,7 @@ namespace {
 using testing::eventually;
 using testing::FakePrograms;
 using testing::make_jpeg;
+using testing::process_gone;
 
 TEST(MjpegCutter, CutsImagesAcrossReads) {
     const std::string a = "\xFF\xD8"
@@ -79,7 +80,7 @@ TEST(MjpegReader, FullChannelDropsAndReaderEndsAtEndOfOutput) {
                           "2\xFF\xD9";
     ASSERT_TRUE(write_end.write_all(one + two));
     write_end.reset();
-    auto [tx, rx] = stream_channel<std::string>(1);
+    auto [tx, rx] = bounded_channel<std::string>(1);
     read_mjpeg_frames(std::move(read_end), std::move(tx));
     EXPECT_EQ(rx.try_recv().value, one);
     EXPECT_EQ(rx.try_recv().status, RecvStatus::disconnected);  // the second was dropped
@@ -101,6 +102,8 @@ TEST(InlineWorker, FfmpegArguments) {
                                             "1",
                                             "-reconnect_delay_max",
                                             "2",
+                                            "-protocol_whitelist",
+                                            "http,https,tls,tcp,crypto,httpproxy",
                                             "-i",
                                             "https://cdn.test/a.m3u8",
                                             "-an",
@@ -122,10 +125,6 @@ std::vector<InlineVideoMsg> drain(FrameReceiver& rx) {
     return out;
 }
 
-bool process_gone(pid_t pid) {
-    return ::kill(pid, 0) == -1 && errno == ESRCH;  // a zombie would still answer
-}
-
 // A fake decoder that records its pid, writes `frames` and then runs `then`.
 void install_ffmpeg(const FakePrograms& programs, const std::string& frames, const std::string& then) {
     programs.write("frames.bin", frames);
@@ -140,7 +139,7 @@ struct WorkerRun {
 };
 
 WorkerRun start(std::size_t queue) {
-    auto [tx, rx] = stream_channel<InlineVideoMsg>(queue);
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(queue);
     auto [stop_tx, stop_rx] = stop_channel();
     InlineVideoSettings settings;
     settings.queue = queue;
@@ -241,20 +240,23 @@ TEST(InlineWorker, DecoderEndingsAndAMissingDecoder) {
 namespace korvane::ui {
 namespace {
 
-TEST(InlineWorker, StopDuringResolutionStartsNoDecoder) {
+TEST(InlineWorker, StopDuringResolutionKillsTheResolverAndStartsNoDecoder) {
     FakePrograms programs;
-    const std::string gate = programs.file("gate").string(), waiting = programs.file("waiting").string();
-    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\ntouch '" + waiting + "'\nwhile [ ! -e '" + gate +
-                                   "' ]; do sleep 0.01; done\necho https://cdn.test/a.m3u8\n");
-    programs.install("ffmpeg", "touch '" + programs.file("started").string() + "'\nexec sleep 600\n");
-    auto [tx, rx] = stream_channel<InlineVideoMsg>(2);
+    // The resolver would answer once the gate opens; the test never opens it.
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\necho $$ > '" + programs.file("waiting").string() +
+                                   "'\n" + testing::wait_for_file(programs.file("gate")) +
+                                   "echo https://cdn.test/a.m3u8\n");
+    programs.install("ffmpeg", "[ \"$1\" = -version ] && exit 0\ntouch '" + programs.file("started").string() +
+                                   "'\nexec sleep 600\n");
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(2);
     auto [stop_tx, stop_rx] = stop_channel();
     native_inline_video_start_worker(std::move(tx), std::move(stop_rx), "https://youtu.be/abc", InlineVideoSettings{},
                                      config::WebEmbedKind::iframe);
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(waiting); }));
+    ASSERT_TRUE(eventually([&] { return testing::read_pids(programs, "waiting").size() == 1; }));
+    const pid_t resolver = testing::read_pids(programs, "waiting")[0];
     ASSERT_EQ(stop_tx.try_send(StopSignal{}), SendStatus::sent);
-    programs.write("gate", "");
     ASSERT_TRUE(eventually([&] { return rx.try_recv().status == RecvStatus::disconnected; }));
+    EXPECT_TRUE(process_gone(resolver));
     EXPECT_FALSE(std::filesystem::exists(programs.file("started")));
 }
 

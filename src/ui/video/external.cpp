@@ -22,8 +22,11 @@ Result<void> start_detached(const char* program, const std::vector<std::string>&
 }  // namespace
 
 Result<std::string> launch_native_embed(std::string_view address, config::WebEmbedKind kind, bool muted,
-                                        const StreamLookups& lookups) {
-    if (auto stream = resolve_inline_stream_url(address, kind, lookups)) {
+                                        const StreamLookups& lookups, const ChildWatch& watch) {
+    auto stream = resolve_inline_stream_url(address, kind, lookups, watch);
+    // A board that is closing opens no window, not even the browser fallback.
+    if (watch.should_end()) return fail("open failed: the board is stopping");
+    if (stream) {
         std::vector<std::string> mpv{"--force-window=yes", "--really-quiet", "--title=Korvane 770 Live"};
         if (muted) mpv.emplace_back("--mute=yes");
         mpv.insert(mpv.end(), {"--", *stream});

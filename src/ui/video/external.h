@@ -11,8 +11,9 @@
 namespace korvane::ui {
 
 // The success text, or the error text when not even the opener could be started. Blocks while
-// the address is resolved; the started program runs on by itself (a reaper collects it).
+// the address is resolved (its children run under `watch`); the started program runs on by
+// itself (a reaper collects it).
 Result<std::string> launch_native_embed(std::string_view address, config::WebEmbedKind kind, bool muted,
-                                        const StreamLookups& lookups = {});
+                                        const StreamLookups& lookups = {}, const ChildWatch& watch = {});
 
 }  // namespace korvane::ui

@@ -11,8 +11,6 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "platform/process.h"
-#include "text/visual.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
 #include "ui/video/external.h"
@@ -24,7 +22,6 @@ namespace {
 using config::WebEmbedKind;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kFfmpegMissing = "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg";
 constexpr Rgba kErrorRed{0xFF, 0x80, 0x80, 0xFF};
 constexpr Rgba kBlack{0, 0, 0, 0xFF};
 
@@ -109,6 +106,33 @@ std::string_view by_language(bool english, std::string_view hebrew, std::string_
     return english ? english_text : hebrew;
 }
 
+// At the board's exit the workers kill their children within one look at their stop; this only
+// keeps a broken worker from holding the exit.
+constexpr auto kChildrenStopBound = 5s;
+
+Rgba style_colour(ImGuiCol which) {
+    const ImVec4 c = ImGui::GetStyleColorVec4(which);
+    auto channel = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return premultiplied(channel(c.x), channel(c.y), channel(c.z), channel(c.w));
+}
+
+// A button whose label is drawn in the panel's own font at the panel's scale, like its other
+// lines, and in visual order; ImGui's own buttons would use its small default font.
+bool panel_button(const char* id, std::string_view text, FontRef font, ImVec2 at) {
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 text_size = measure_text(text, font, TextOrder::logical);
+    ImGui::SetCursorScreenPos(at);
+    const bool pressed = ImGui::InvisibleButton(id, {text_size.x + 2 * padding.x, text_size.y + 2 * padding.y});
+    const ImGuiCol fill = ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
+                          : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                   : ImGuiCol_Button;
+    const Rect r{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, ImGui::GetColorU32(fill), ImGui::GetStyle().FrameRounding);
+    label(r, text,
+          {.font = font, .colour = style_colour(ImGuiCol_Text), .align = HAlign::center, .valign = VAlign::center});
+    return pressed;
+}
+
 }  // namespace
 
 std::shared_ptr<VideoTextureStore> gl_video_textures() {
@@ -119,6 +143,8 @@ std::shared_ptr<VideoTextureStore> gl_video_textures() {
 NativeInlineVideoState::~NativeInlineVideoState() {
     stop_tx.reset();
     frames_rx.reset();
+    if (children && !children->stop_all(kChildrenStopBound))
+        log::get("korvane::ui")->warn("video children still running at exit count={}", children->running());
     drop_texture(*this);
 }
 
@@ -177,6 +203,7 @@ void native_inline_video_stop(NativeInlineVideoState& state) {
     }
     state.frames_rx.reset();
     state.playing = false;
+    state.picture_due.reset();
     drop_texture(state);
     state.retry_at.reset();
 }
@@ -195,13 +222,14 @@ void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::st
 
 void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error) {
     state.playing = false;
+    state.picture_due.reset();
     state.frames_rx.reset();
     state.stop_tx.reset();
     if (state.retry_attempts != std::numeric_limits<std::uint32_t>::max()) ++state.retry_attempts;
     const auto delay = inline_video_retry_delay(state.retry_attempts);
     log::get("korvane::ui")
         ->warn("inline video unavailable; retry scheduled retry_seconds={} error={}", delay.count(), error);
-    state.retry_at = VideoClock::now() + delay;
+    state.retry_at = state.now() + delay;
     state.status = fmt::format("Inline stream: reconnecting in {}s", delay.count());
     state.last_error = std::move(error);
 }
@@ -211,7 +239,7 @@ std::optional<std::string> native_inline_video_start_if_needed(NativeInlineVideo
                                                                const InlineVideoSettings& settings, bool force) {
     if (!force && state.playing) return std::nullopt;
     if (state.started && !force) {
-        if (!state.retry_at || VideoClock::now() < *state.retry_at) return state.last_error;
+        if (!state.retry_at || state.now() < *state.retry_at) return state.last_error;
         state.started = false;
         state.retry_at.reset();
     }
@@ -222,20 +250,16 @@ std::optional<std::string> native_inline_video_start_if_needed(NativeInlineVideo
     }
     state.started = true;
 
-    // Blocks the frame for as long as "ffmpeg -version" takes; it is quick.
-    auto probe = platform::spawn("ffmpeg", {"-version"});
-    auto probed = probe ? probe->wait() : Result<platform::ExitStatus>(std::unexpected(probe.error()));
-    if (!probed || !probed->success()) {
-        native_inline_video_schedule_retry(state, std::string(kFfmpegMissing));
-        return std::string(kFfmpegMissing);
-    }
-
-    auto [frames_tx, frames_rx] = stream_channel<InlineVideoMsg>(settings.queue);
+    // The decoder probe runs on the worker, so the frame never waits for a child process; a
+    // missing decoder comes back as the worker's error.
+    auto [frames_tx, frames_rx] = bounded_channel<InlineVideoMsg>(settings.queue);
     auto [stop_tx, stop_rx] = stop_channel();
-    native_inline_video_start_worker(std::move(frames_tx), std::move(stop_rx), std::string(address), settings, kind);
+    native_inline_video_start_worker(std::move(frames_tx), std::move(stop_rx), std::string(address), settings, kind,
+                                     {.children = state.children, .now = state.now});
     state.frames_rx = std::move(frames_rx);
     state.stop_tx = std::move(stop_tx);
     state.playing = true;
+    state.picture_due = state.now() + kNoPictureLimit;
     state.last_error.reset();
     state.retry_at.reset();
     state.status = "Inline stream: resolving\u2026";
@@ -259,6 +283,8 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
             state.status = std::move(status->text);
         else if (auto* error = std::get_if<InlineVideoError>(&*got.value))
             state.last_error = std::move(error->text);
+        else if (std::holds_alternative<InlineVideoDecoding>(*got.value) && state.picture_due)
+            state.picture_due = state.now() + kNoPictureLimit;
     }
     // A frame whose pixels do not match its size is not uploaded: the GPU would read past them.
     if (newest && newest->width > 0 && newest->height > 0 &&
@@ -271,8 +297,17 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
         state.last_error.reset();
         state.retry_at.reset();
         state.retry_attempts = 0;
+        if (state.picture_due) state.picture_due = state.now() + kNoPictureLimit;
     }
-    if (closed) native_inline_video_schedule_retry(state, state.last_error.value_or("Inline stream ended"));
+    if (closed) {
+        native_inline_video_schedule_retry(state, state.last_error.value_or("Inline stream ended"));
+    } else if (state.picture_due && state.now() >= *state.picture_due) {
+        // A stream that stalls without closing: the frozen picture goes, so the panel says why and
+        // offers its buttons until the retry brings a new one. Dropping the channels ends the
+        // worker, which kills and reaps its child.
+        drop_texture(state);
+        native_inline_video_schedule_retry(state, std::string(kNoPictureText));
+    }
 }
 
 bool native_inline_video_paint(Rect area, NativeInlineVideoState& state) {
@@ -292,6 +327,12 @@ bool native_inline_video_paint(Rect area, NativeInlineVideoState& state) {
     return true;
 }
 
+void native_inline_video_end_board_frame(NativeInlineVideoState& state) {
+    // The empty key belongs to no stream: the next drawn frame takes its key afresh.
+    if (!state.drawn) native_inline_video_reset_if_changed(state, "");
+    state.drawn = false;
+}
+
 void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome) {
     if (outcome) {
         state.status = *outcome;
@@ -303,11 +344,13 @@ void apply_external_open(NativeInlineVideoState& state, const Result<std::string
 
 void web_embed_panel(Rect area, const ThemePalette& palette, float scale, NativeInlineVideoState& state,
                      const WebEmbedRequest& request, const config::ExperimentalConfig& experimental) {
+    state.drawn = true;
     framed_panel(area, palette, scale, request.title, [&](Rect body) {
         const bool english = request.english;
+        const FontRef font{FontFamily::proportional, 14 * scale};
         auto text_line = [&](float y, std::string_view text, Rgba colour) {
             const Rect r = label({{body.min.x, y}, {body.max.x, std::max(body.max.y, y)}}, text,
-                                 {.font = {FontFamily::proportional, 14 * scale},
+                                 {.font = font,
                                   .colour = colour,
                                   .align = english ? HAlign::left : HAlign::right,
                                   .overflow = Overflow::wrap});
@@ -326,19 +369,18 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
         if (request.autoplay)
             (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, false);
         native_inline_video_pump(body, state);
-        state.repaint_after = inline_video_repaint_after(state, settings, VideoClock::now());
+        state.repaint_after = inline_video_repaint_after(state, settings, state.now());
         if (native_inline_video_paint(body, state)) return;
 
         float y = text_line(body.min.y,
                             by_language(english, "שידור פנימי זמין באובונטו עם ffmpeg (נפתח בתוך הפאנל)",
                                         "Inline video is available on Ubuntu with ffmpeg (inside this panel)."),
                             palette[8]);
-        const std::string retry = text::visual(by_language(english, "נסה שוב פנימי", "Retry inline")) + "##retry";
-        const std::string open = text::visual(by_language(english, "פתח חיצוני", "Open external")) + "##open";
-        ImGui::SetCursorScreenPos({body.min.x, y});
-        const bool retry_pressed = ImGui::Button(retry.c_str());
-        ImGui::SameLine();
-        const bool open_pressed = ImGui::Button(open.c_str());
+        const bool retry_pressed =
+            panel_button("##retry", by_language(english, "נסה שוב פנימי", "Retry inline"), font, {body.min.x, y});
+        const float open_x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+        const bool open_pressed =
+            panel_button("##open", by_language(english, "פתח חיצוני", "Open external"), font, {open_x, y});
         y = ImGui::GetItemRectMax().y + 4 * scale;
         if (state.external_open_rx) {
             auto outcome = state.external_open_rx->try_recv();
@@ -354,9 +396,11 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
             (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, true);
         if (open_pressed) {
             auto [tx, rx] = oneshot_channel<Result<std::string>>();
-            spawn_worker("open-external",
-                         [tx = std::move(tx), address = std::string(address), kind = request.kind,
-                          muted = request.muted]() mutable { tx.send(launch_native_embed(address, kind, muted)); });
+            spawn_worker("open-external", [tx = std::move(tx), address = std::string(address), kind = request.kind,
+                                           muted = request.muted,
+                                           watch = ChildWatch{.children = state.children, .now = state.now}]() mutable {
+                tx.send(launch_native_embed(address, kind, muted, {}, watch));
+            });
             state.external_open_rx = std::move(rx);
         }
     });

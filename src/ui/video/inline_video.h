@@ -21,8 +21,6 @@
 // state that starts, drains, retries and stops the decoding worker.
 namespace korvane::ui {
 
-using VideoClock = std::chrono::steady_clock;
-
 struct VideoTexture {
     ImTextureID id = nullptr;
     std::size_t width = 0;
@@ -55,6 +53,11 @@ struct NativeInlineVideoState {
     std::uint32_t retry_attempts = 0;
     bool playing = false;
     bool started = false;
+    // While playing: when the attempt is ended unless a picture (or, while resolving, the start of
+    // the decoder) arrives first.
+    std::optional<VideoClock::time_point> picture_due;
+    // The panel was drawn in this board frame; see native_inline_video_end_board_frame.
+    bool drawn = false;
     // "Open external" in progress: resolving a video-site address can take up to a minute, so it
     // runs on a worker and its outcome is taken when it arrives.
     std::optional<OneshotReceiver<Result<std::string>>> external_open_rx;
@@ -62,13 +65,22 @@ struct NativeInlineVideoState {
     // The repaint that the last drawn frame asked for; none when it asked for none.
     std::optional<std::chrono::milliseconds> repaint_after;
     std::shared_ptr<VideoTextureStore> textures = gl_video_textures();
+    // The clock of the retries and the no-picture limit, also handed to the workers.
+    VideoNow now = steady_video_now();
+    // Every child process of this board's video workers, so that dropping the state ends them.
+    std::shared_ptr<VideoChildren> children = std::make_shared<VideoChildren>();
 
     NativeInlineVideoState() = default;
     NativeInlineVideoState(const NativeInlineVideoState&) = delete;
     NativeInlineVideoState& operator=(const NativeInlineVideoState&) = delete;
-    // Ends a running worker (its stop channel closes) and frees the texture.
+    // Ends a running worker (its stop channel closes), kills and reaps every child process of the
+    // video workers before it returns, and frees the texture.
     ~NativeInlineVideoState();
 };
+
+// How long an attempt may go without a picture, and what the panel then says.
+inline constexpr std::chrono::seconds kNoPictureLimit{20};
+inline constexpr std::string_view kNoPictureText = "Inline stream: no picture for 20 s";
 
 // The five native inline settings of the section, clamped.
 InlineVideoSettings inline_video_settings(const config::ExperimentalConfig& experimental);
@@ -92,6 +104,10 @@ void native_inline_video_pump(Rect area, NativeInlineVideoState& state);
 bool native_inline_video_paint(Rect area, NativeInlineVideoState& state);
 void native_inline_video_stop(NativeInlineVideoState& state);
 void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error);
+// Call once after every board frame: a panel that was not drawn in it (the embed switched off,
+// or its cell given to another panel) stops its stream at once and starts afresh when it is
+// drawn again.
+void native_inline_video_end_board_frame(NativeInlineVideoState& state);
 
 // "Open external"'s answer into the status and error lines.
 void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome);

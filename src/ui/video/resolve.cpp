@@ -88,18 +88,16 @@ std::string percent_encode_segment(std::string_view text) {
     return out;
 }
 
-Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLookups& lookups) {
-    auto probe = platform::spawn("yt-dlp", {"--version"});
-    if (!probe) return fail(std::string(kYtDlpMissing));
-    auto probed = probe->wait();
-    if (!probed || !probed->success()) return fail(std::string(kYtDlpMissing));
+Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLookups& lookups,
+                                        const ChildWatch& watch) {
+    if (!probe_program(watch, "yt-dlp", {"--version"}, kProbeLimit)) return fail(std::string(kYtDlpMissing));
 
-    auto child = platform::spawn("yt-dlp", {"-g", "--no-playlist", "--no-warnings", "--", std::string(address)},
-                                 {.stdin_mode = platform::Stdio::null,
-                                  .stdout_mode = platform::Stdio::pipe,
-                                  .stderr_mode = platform::Stdio::pipe});
+    auto child = spawn_watched(watch, "yt-dlp", {"-g", "--no-playlist", "--no-warnings", "--", std::string(address)},
+                               {.stdin_mode = platform::Stdio::null,
+                                .stdout_mode = platform::Stdio::pipe,
+                                .stderr_mode = platform::Stdio::pipe});
     if (!child) return fail("yt-dlp failed to start: " + child.error());
-    auto out = child->communicate({}, lookups.resolver_timeout);
+    auto out = communicate_watched(*child, watch, lookups.resolver_timeout);
     if (!out) return fail("yt-dlp error: " + out.error());
 
     if (!out->status.success()) {
@@ -163,12 +161,12 @@ Result<std::string> resolve_streamvu_hls_native(std::string_view address, const 
     return fail("unsupported StreamVu streamserver '" + player->streamserver + "'");
 }
 
-Result<std::string> resolve_inline_stream_url(std::string_view address, WebEmbedKind kind,
-                                              const StreamLookups& lookups) {
+Result<std::string> resolve_inline_stream_url(std::string_view address, WebEmbedKind kind, const StreamLookups& lookups,
+                                              const ChildWatch& watch) {
     if (contains(ascii_lower(address), ".m3u8")) return std::string(address);
     const std::string site = ascii_lower(trim(address));
     if (contains(site, config::video_site_host_mark) || contains(site, config::video_site_short_host_mark))
-        return resolve_with_yt_dlp(address, lookups);
+        return resolve_with_yt_dlp(address, lookups, watch);
     if (config::web_embed_preset::detect_from_url(address) == config::WebEmbedPreset::kotel)
         return lookups.kotel_stream_url;
     if (kind != WebEmbedKind::streamvu_direct_hls)

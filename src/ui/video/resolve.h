@@ -10,6 +10,7 @@
 #include "config/presentation_sections.h"
 #include "core/result.h"
 #include "platform/http.h"
+#include "ui/video/children.h"
 
 // Turns a configured live-stream address into the address of a playable stream (an HLS
 // playlist), or into the one error text that the panel shows.
@@ -39,9 +40,10 @@ struct StreamVuPlayerNative {
     bool operator==(const StreamVuPlayerNative&) const = default;
 };
 
-// Blocks until done: yt-dlp and the lookups may take seconds. Keeps no state between calls.
+// Blocks until done: yt-dlp and the lookups may take seconds. Keeps no state between calls. The
+// yt-dlp children run under `watch`: its end, or the board's exit, kills and reaps them.
 Result<std::string> resolve_inline_stream_url(std::string_view address, config::WebEmbedKind kind,
-                                              const StreamLookups& lookups = {});
+                                              const StreamLookups& lookups = {}, const ChildWatch& watch = {});
 
 // The StreamVu branch alone: player address to stream address through the two lookups.
 Result<std::string> resolve_streamvu_hls_native(std::string_view address, const StreamLookups& lookups = {});

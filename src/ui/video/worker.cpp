@@ -1,12 +1,12 @@
 #include "ui/video/worker.h"
 
 #include <cstdio>
+#include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 
-#include "core/channel.h"
 #include "platform/image.h"
-#include "ui/video/resolve.h"
 
 namespace korvane::ui {
 
@@ -18,7 +18,121 @@ void send_once(FrameSender& frames, InlineVideoMsg message) {
     (void)frames.try_send(std::move(message));
 }
 
+// The stop channel, read without waiting; once it has said stop it keeps saying so.
+class StopLatch {
+public:
+    explicit StopLatch(StopReceiver& stop) : stop_(stop) {}
+    bool operator()() {
+        if (!stopped_ && stop_.try_recv().status != RecvStatus::empty) stopped_ = true;
+        return stopped_;
+    }
+
+private:
+    StopReceiver& stop_;
+    bool stopped_ = false;
+};
+
+ChildWatch watch_of(const VideoWorkerEnv& env, StopLatch& latch) {
+    return {env.children, env.now, [&latch] { return latch(); }};
+}
+
+// Runs `job`; an exception it throws ends the attempt with its message in the panel.
+template <class Job>
+void reporting_exceptions(FrameSender& frames, Job&& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        send_once(frames, InlineVideoError{std::string("Inline stream failed: ") + e.what()});
+    } catch (...) {
+        send_once(frames, InlineVideoError{"Inline stream failed: unknown error"});
+    }
+}
+
+// Ends one decoder run on every way out: the decoder is killed and reaped (and its place in the
+// board's count given back) before the reader, whose read then ends, is joined.
+class DecoderEnding {
+public:
+    DecoderEnding(WatchedChild& decoder, std::thread& reader) : decoder_(decoder), reader_(reader) {}
+    DecoderEnding(const DecoderEnding&) = delete;
+    DecoderEnding& operator=(const DecoderEnding&) = delete;
+    ~DecoderEnding() {
+        (void)decoder_.child.kill();
+        (void)decoder_.child.wait();
+        decoder_.slot.reset();
+        if (reader_.joinable()) reader_.join();
+    }
+
+private:
+    WatchedChild& decoder_;
+    std::thread& reader_;
+};
+
+void decode_stream(const std::string& address, FrameSender& frames, const ChildWatch& watch,
+                   const InlineVideoSettings& settings) {
+    auto decoder = spawn_watched(watch, "ffmpeg", ffmpeg_arguments(address, settings),
+                                 {.stdin_mode = platform::Stdio::null,
+                                  .stdout_mode = platform::Stdio::pipe,
+                                  .stderr_mode = platform::Stdio::null});
+    if (!decoder) {
+        send_once(frames, InlineVideoError{"ffmpeg spawn failed: " + decoder.error()});
+        return;
+    }
+    platform::UniqueFd output = decoder->child.take_stdout();
+    if (!output) {
+        send_once(frames, InlineVideoError{"ffmpeg stdout pipe was unavailable"});
+        (void)decoder->child.kill();
+        (void)decoder->child.wait();
+        return;
+    }
+
+    auto [images_tx, images_rx] = bounded_channel<std::string>(settings.queue);
+    std::thread reader;
+    const DecoderEnding ending(*decoder, reader);
+    try {
+        reader = std::thread(read_mjpeg_frames, std::move(output), std::move(images_tx));
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+        return;
+    }
+
+    bool announced = false;
+    for (;;) {
+        if (watch.should_end()) return;
+
+        auto image = images_rx.recv_for(50ms);
+        if (image.status == RecvStatus::ready) {
+            auto decoded = platform::decode_image(*image.value);
+            if (decoded) {
+                if (!announced) {
+                    announced = true;
+                    send_once(frames, InlineVideoStatus{"Inline stream: live"});
+                }
+                InlineVideoFrame frame{std::move(decoded->pixels), decoded->width, decoded->height};
+                if (frames.try_send(std::move(frame)) == SendStatus::disconnected) return;
+            }
+        } else if (image.status == RecvStatus::disconnected) {
+            // The reader has ended; the decoder normally follows at once. Do not spin meanwhile.
+            std::this_thread::sleep_for(50ms);
+        }
+
+        auto exited = decoder->child.try_wait();
+        if (!exited) {
+            send_once(frames, InlineVideoError{"ffmpeg wait failed: " + exited.error()});
+            return;
+        }
+        if (*exited) {
+            if (!(*exited)->success())
+                send_once(frames, InlineVideoError{"ffmpeg exited with status " + (*exited)->text()});
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+std::pair<StopSender, StopReceiver> stop_channel() {
+    return bounded_channel<StopSignal>(std::numeric_limits<std::size_t>::max());
+}
 
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& s) {
     return {"-hide_banner",
@@ -35,6 +149,8 @@ std::vector<std::string> ffmpeg_arguments(std::string_view address, const Inline
             "1",
             "-reconnect_delay_max",
             "2",
+            "-protocol_whitelist",
+            std::string(kFfmpegProtocols),
             "-i",
             std::string(address),
             "-an",
@@ -69,97 +185,54 @@ bool MjpegCutter::feed(std::string_view chunk, const std::function<bool(std::str
     return true;
 }
 
-void read_mjpeg_frames(platform::UniqueFd output, StreamSender<std::string> images) {
-    MjpegCutter cutter;
-    std::string block(kMjpegReadBlock, '\0');
-    auto emit = [&](std::string image) { return images.try_send(std::move(image)) != SendStatus::disconnected; };
-    for (;;) {
-        auto n = output.read(block.data(), block.size());
-        if (!n || *n == 0) return;
-        if (!cutter.feed(std::string_view(block.data(), *n), emit)) return;
+void read_mjpeg_frames(platform::UniqueFd output, BoundedSender<std::string> images) {
+    // An exception only ends the reader: its end of the pipe closes, so the decoder stops too.
+    try {
+        MjpegCutter cutter;
+        std::string block(kMjpegReadBlock, '\0');
+        auto emit = [&](std::string image) { return images.try_send(std::move(image)) != SendStatus::disconnected; };
+        for (;;) {
+            auto n = output.read(block.data(), block.size());
+            if (!n || *n == 0) return;
+            if (!cutter.feed(std::string_view(block.data(), *n), emit)) return;
+        }
+    } catch (...) {
     }
 }
 
 void run_inline_ffmpeg_worker(const std::string& address, FrameSender frames, StopReceiver stop,
-                              const InlineVideoSettings& settings) {
-    auto child = platform::spawn("ffmpeg", ffmpeg_arguments(address, settings),
-                                 {.stdin_mode = platform::Stdio::null,
-                                  .stdout_mode = platform::Stdio::pipe,
-                                  .stderr_mode = platform::Stdio::null});
-    if (!child) {
-        send_once(frames, InlineVideoError{"ffmpeg spawn failed: " + child.error()});
-        return;
-    }
-    platform::UniqueFd output = child->take_stdout();
-    if (!output) {
-        send_once(frames, InlineVideoError{"ffmpeg stdout pipe was unavailable"});
-        (void)child->kill();
-        (void)child->wait();
-        return;
-    }
-
-    auto [images_tx, images_rx] = stream_channel<std::string>(settings.queue);
-    std::thread reader;
-    try {
-        reader = std::thread(read_mjpeg_frames, std::move(output), std::move(images_tx));
-    } catch (const std::system_error& e) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-        return;  // the child's owner kills and reaps it
-    }
-
-    bool announced = false;
-    for (;;) {
-        if (stop.try_recv().status != RecvStatus::empty) break;
-
-        auto image = images_rx.recv_for(50ms);
-        if (image.status == RecvStatus::ready) {
-            auto decoded = platform::decode_image(*image.value);
-            if (decoded) {
-                if (!announced) {
-                    announced = true;
-                    send_once(frames, InlineVideoStatus{"Inline stream: live"});
-                }
-                InlineVideoFrame frame{std::move(decoded->pixels), decoded->width, decoded->height};
-                if (frames.try_send(std::move(frame)) == SendStatus::disconnected) break;
-            }
-        } else if (image.status == RecvStatus::disconnected) {
-            // The reader has ended; the decoder normally follows at once. Do not spin meanwhile.
-            std::this_thread::sleep_for(50ms);
-        }
-
-        auto exited = child->try_wait();
-        if (!exited) {
-            send_once(frames, InlineVideoError{"ffmpeg wait failed: " + exited.error()});
-            break;
-        }
-        if (*exited) {
-            if (!(*exited)->success())
-                send_once(frames, InlineVideoError{"ffmpeg exited with status " + (*exited)->text()});
-            break;
-        }
-    }
-
-    (void)child->kill();
-    (void)child->wait();
-    reader.join();
-    images_rx.reset();
-    child = std::unexpected(std::string());  // the decoder's pipes
+                              const InlineVideoSettings& settings, const VideoWorkerEnv& env) {
+    StopLatch latch(stop);
+    const ChildWatch watch = watch_of(env, latch);
+    reporting_exceptions(frames, [&] { decode_stream(address, frames, watch, settings); });
     stop.reset();
     frames.reset();
 }
 
 void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std::string address,
-                                      const InlineVideoSettings& settings, config::WebEmbedKind kind) {
+                                      const InlineVideoSettings& settings, config::WebEmbedKind kind,
+                                      VideoWorkerEnv env) {
     spawn_worker("inline video", [frames = std::move(frames), stop = std::move(stop), address = std::move(address),
-                                  settings, kind]() mutable {
-        auto resolved = resolve_inline_stream_url(address, kind);
-        if (!resolved) {
-            send_once(frames, InlineVideoError{resolved.error()});
-            return;
-        }
-        // Resolution may take seconds; a panel that stopped meanwhile gets no decoder started.
-        if (stop.try_recv().status != RecvStatus::empty) return;
-        run_inline_ffmpeg_worker(*resolved, std::move(frames), std::move(stop), settings);
+                                  settings, kind, env = std::move(env)]() mutable {
+        StopLatch latch(stop);
+        const ChildWatch watch = watch_of(env, latch);
+        reporting_exceptions(frames, [&] {
+            if (!probe_program(watch, "ffmpeg", {"-version"}, kProbeLimit)) {
+                send_once(frames, InlineVideoError{std::string(kFfmpegMissing)});
+                return;
+            }
+            auto resolved = resolve_inline_stream_url(address, kind, env.lookups, watch);
+            // Resolution may take seconds; a panel that stopped meanwhile gets no decoder started.
+            if (watch.should_end()) return;
+            if (!resolved) {
+                send_once(frames, InlineVideoError{resolved.error()});
+                return;
+            }
+            send_once(frames, InlineVideoDecoding{});
+            decode_stream(*resolved, frames, watch, settings);
+        });
+        stop.reset();
+        frames.reset();
     });
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "config/presentation_sections.h"
+#include "core/channel.h"
 #include "platform/process.h"
-#include "ui/video/stream_channel.h"
+#include "ui/video/children.h"
+#include "ui/video/resolve.h"
 
 // Inline playback's decoding: an ffmpeg child writing JPEG images to a pipe, a reader thread that
 // cuts them apart, and a worker thread that decodes them and hands frames to the panel.
@@ -41,12 +46,35 @@ struct InlineVideoError {
     std::string text;
     bool operator==(const InlineVideoError&) const = default;
 };
-using InlineVideoMsg = std::variant<InlineVideoFrame, InlineVideoStatus, InlineVideoError>;
+// The address is resolved and the decoder starts: the panel gives it a fresh time for its first
+// picture, so slow resolution does not eat into it.
+struct InlineVideoDecoding {
+    bool operator==(const InlineVideoDecoding&) const = default;
+};
+using InlineVideoMsg = std::variant<InlineVideoFrame, InlineVideoStatus, InlineVideoError, InlineVideoDecoding>;
 
-using FrameSender = StreamSender<InlineVideoMsg>;
-using FrameReceiver = StreamReceiver<InlineVideoMsg>;
-using StopReceiver = StreamReceiver<StopSignal>;
-using StopSender = StreamSender<StopSignal>;
+using FrameSender = BoundedSender<InlineVideoMsg>;
+using FrameReceiver = BoundedReceiver<InlineVideoMsg>;
+
+// The stop channel carries no data and has no bound.
+struct StopSignal {};
+using StopReceiver = BoundedReceiver<StopSignal>;
+using StopSender = BoundedSender<StopSignal>;
+std::pair<StopSender, StopReceiver> stop_channel();
+
+inline constexpr std::string_view kFfmpegMissing = "ffmpeg not found. Install with: sudo apt-get install -y ffmpeg";
+// ffmpeg's input may use only what a network stream needs: HTTP(S) over TCP and TLS, through a
+// proxy when one is configured, with encrypted segments; no local files, devices or other
+// protocols that a configured address or a hostile playlist could name.
+inline constexpr std::string_view kFfmpegProtocols = "http,https,tls,tcp,crypto,httpproxy";
+
+// What a worker needs beside its channels: the board's video children, its clock and the
+// services that resolution may ask.
+struct VideoWorkerEnv {
+    std::shared_ptr<VideoChildren> children;
+    VideoNow now = steady_video_now();
+    StreamLookups lookups;
+};
 
 // The reader's bound: output holding no complete image is thrown away beyond this.
 inline constexpr std::size_t kMjpegBufferLimit = 8388608;
@@ -69,15 +97,18 @@ private:
 
 // The frame reader thread's body: reads the decoder's output until it ends, sending every image
 // that fits into the channel (a full channel drops it).
-void read_mjpeg_frames(platform::UniqueFd output, StreamSender<std::string> images);
+void read_mjpeg_frames(platform::UniqueFd output, BoundedSender<std::string> images);
 
 // Runs ffmpeg for a resolved address until the decoder ends, the panel stops the attempt or
-// drops its receiver; the decoder is always killed and reaped before this returns.
+// drops its receiver, or the board stops; the decoder is always killed and reaped before this
+// returns. An exception ends the attempt with its message sent to the panel.
 void run_inline_ffmpeg_worker(const std::string& address, FrameSender frames, StopReceiver stop,
-                              const InlineVideoSettings& settings);
+                              const InlineVideoSettings& settings, const VideoWorkerEnv& env = {});
 
-// Starts the detached worker thread of one attempt: resolution, then the decoder.
+// Starts the detached worker thread of one attempt: the decoder probe, resolution, then the
+// decoder.
 void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std::string address,
-                                      const InlineVideoSettings& settings, config::WebEmbedKind kind);
+                                      const InlineVideoSettings& settings, config::WebEmbedKind kind,
+                                      VideoWorkerEnv env = {});
 
 }  // namespace korvane::ui

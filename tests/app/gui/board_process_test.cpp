@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "core/file.h"
 #include "platform/image.h"
@@ -132,6 +134,73 @@ TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
     auto status = child->wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->success()) << status->text();
+}
+
+TEST_F(BoardProcess, TheLiveStreamsChildrenEndWhenItIsSwitchedOffAndWhenTheBoardCloses) {
+    // Outside programs of the test's own: the resolver answers its probe and then never returns.
+    const fs::path bin = dir / "bin", pids = dir / "pids";
+    fs::create_directories(bin);
+    auto install = [&](const std::string& name, const std::string& probe) {
+        const fs::path path = bin / name;
+        std::ofstream(path) << "#!/bin/sh\n[ \"$1\" = " << probe << " ] && exit 0\necho $$ >> '" << pids.string()
+                            << "'\nexec /bin/sleep 600\n";
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    install("ffmpeg", "-version");
+    install("yt-dlp", "--version");
+    auto stream_config = [](bool enabled) {
+        return std::string("onboarding_completed = true\n[experimental]\nweb_embed_enabled = ") +
+               (enabled ? "true" : "false") +
+               "\nweb_embed_url = \"https://youtu.be/abc\"\nweb_embed_kind = \"iframe\"\nweb_embed_autoplay = true\n";
+    };
+    // The resolvers started so far, once each has written its line. Limits are generous: they only
+    // keep a broken board from hanging the test.
+    auto resolvers = [&](std::size_t count) {
+        std::vector<pid_t> found;
+        for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
+            found.clear();
+            std::ifstream in(pids);
+            for (pid_t pid = 0; in >> pid;) found.push_back(pid);
+            if (found.size() >= count) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        return found;
+    };
+    auto gone = [](pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; };
+    auto eventually_gone = [&](pid_t pid) {
+        for (auto end = std::chrono::steady_clock::now() + 60s; !gone(pid) && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        return gone(pid);
+    };
+
+    write_config(stream_config(true));
+    const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    auto child = start();
+    ::setenv("PATH", saved_path.c_str(), 1);
+    ASSERT_TRUE(child.has_value()) << child.error();
+    auto running = resolvers(1);
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_FALSE(gone(running[0]));
+
+    // Switched off: the running resolver is ended while the board goes on.
+    write_config(stream_config(false));
+    ASSERT_TRUE(wait_for(*child, "config reloaded")) << log;
+    EXPECT_TRUE(eventually_gone(running[0]));
+
+    // Switched on again, it starts afresh; closing the board ends the new one before the board ends.
+    write_config(stream_config(true));
+    ASSERT_TRUE(wait_for(*child, "config reloaded")) << log;
+    running = resolvers(2);
+    ASSERT_EQ(running.size(), 2u);
+    ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+    auto status = child->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success()) << status->text();
+    // Killed and reaped by the board, not left to run on (nor left to the system to reap).
+    const bool ended = gone(running[1]);
+    EXPECT_TRUE(ended);
+    if (!ended) ::kill(running[1], SIGKILL);
 }
 
 TEST_F(BoardProcess, InvalidFileWithoutAGoodCopyEndsStartUp) {

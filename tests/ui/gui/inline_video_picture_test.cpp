@@ -1,13 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "config/fields.h"
+#include "core/file.h"
 #include "gl_window.h"
+#include "platform/image.h"
+#include "ui/test_hls.h"
 #include "ui/theme.h"
 #include "ui/video/inline_video.h"
+#include "ui/video_fakes.h"
 
 namespace korvane::ui {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::eventually;
 using testing::GlWindow;
+using testing::TestHlsStream;
+
+void write_picture(const platform::RgbaImage& picture, const std::string& name) {
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "video-pictures";
+    std::filesystem::create_directories(dir);
+    auto png = platform::encode_png(picture);
+    ASSERT_TRUE(png.has_value()) << png.error();
+    ASSERT_TRUE(replace_file(dir / name, *png, 0644).has_value());
+}
 
 TEST(InlineVideoPicture, PanelShowsTheNewestFrameLetterboxed) {
     GlWindow window(640, 400);
@@ -35,7 +53,7 @@ TEST(InlineVideoPicture, PanelShowsTheNewestFrameLetterboxed) {
         frame.rgba[i * 4 + 1] = left ? 0 : 255;
         frame.rgba[i * 4 + 2] = left ? 255 : 0;
     }
-    auto [tx, rx] = stream_channel<InlineVideoMsg>(2);
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(2);
     state.frames_rx = std::move(rx);
     state.playing = true;
     (void)tx.try_send(std::move(frame));
@@ -52,6 +70,71 @@ TEST(InlineVideoPicture, PanelShowsTheNewestFrameLetterboxed) {
     // Black bands above and below the 4:1 picture, inside the panel's body.
     EXPECT_EQ(pixel(320, 100), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(pixel(320, 320), (Rgba{0, 0, 0, 255}));
+}
+
+// A frame that the real ffmpeg decoded from a served test stream, in both looks. Writes
+// build/video-pictures/live-THEME.png.
+TEST(InlineVideoPicture, ARealDecodedFrameInThePanel) {
+    TestHlsStream stream;
+    ASSERT_EQ(stream.error(), "");
+    GlWindow window(640, 600);
+    ASSERT_TRUE(window.ok()) << window.error();
+    install_fonts(window.context(), {});
+    config::ExperimentalConfig e;
+    const std::string address = stream.playlist_url();
+    for (auto theme : {config::ThemePreset::heritage, config::ThemePreset::classic_dark}) {
+        SCOPED_TRACE(config::enum_name(theme));
+        NativeInlineVideoState state;
+        const WebEmbedRequest request{.title = "LIVE STREAM", .address = address, .autoplay = true, .english = true};
+        install_style(window.context(), theme);
+        auto draw = [&] {
+            return window.frame([&](Rect area) { web_embed_panel(area, palette(theme), 0.8f, state, request, e); });
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                draw();
+                return state.texture.has_value();
+            },
+            120s))
+            << state.last_error.value_or("");
+        const auto picture = draw();
+        write_picture(picture, std::string("live-") + std::string(config::enum_name(theme)) + ".png");
+        // The 16:9 picture fills the body's width, with black bands above and below it.
+        auto pixel = [&](std::size_t x, std::size_t y) {
+            const std::size_t i = (y * picture.width + x) * 4;
+            return Rgba{picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], 255};
+        };
+        EXPECT_EQ(pixel(320, 100), (Rgba{0, 0, 0, 255}));
+        EXPECT_NE(pixel(320, 320), (Rgba{0, 0, 0, 255}));
+    }
+}
+
+// The panel with no picture: the explanation, the two buttons in the panel's font, the status and
+// the red error line, in English and Hebrew. Writes build/video-pictures/buttons-LANGUAGE.png.
+TEST(InlineVideoPicture, ButtonsAndLinesWithoutAPicture) {
+    GlWindow window(640, 400);
+    ASSERT_TRUE(window.ok()) << window.error();
+    install_fonts(window.context(), {});
+    install_style(window.context(), config::ThemePreset::heritage);
+    config::ExperimentalConfig e;
+    for (const bool english : {true, false}) {
+        NativeInlineVideoState state;
+        // An address of no known kind: the worker's error comes back and a retry is scheduled.
+        const WebEmbedRequest request{.title = english ? "LIVE STREAM" : "שידור חי",
+                                      .address = "https://example.test/page",
+                                      .autoplay = true,
+                                      .english = english};
+        auto draw = [&] {
+            return window.frame([&](Rect area) {
+                web_embed_panel(area, palette(config::ThemePreset::heritage), 1.2f, state, request, e);
+            });
+        };
+        ASSERT_TRUE(eventually([&] {
+            draw();
+            return state.retry_at.has_value();
+        }));
+        write_picture(draw(), english ? "buttons-english.png" : "buttons-hebrew.png");
+    }
 }
 
 }  // namespace

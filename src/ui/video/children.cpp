@@ -1,0 +1,136 @@
+#include "ui/video/children.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace korvane::ui {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a waiting worker looks at its stop, its limit and the board's exit.
+constexpr auto kPollInterval = 20ms;
+
+Result<platform::ProcessOutput> kill_and_reap(platform::Child& child, std::string reason) {
+    (void)child.kill();
+    (void)child.wait();
+    return fail(std::move(reason));
+}
+
+}  // namespace
+
+VideoNow steady_video_now() {
+    return [] { return VideoClock::now(); };
+}
+
+void VideoChildren::Slot::release() {
+    if (!owner_) return;
+    {
+        std::lock_guard lock(owner_->mutex_);
+        --owner_->running_;
+    }
+    owner_->changed_.notify_all();
+    owner_.reset();
+}
+
+std::optional<VideoChildren::Slot> VideoChildren::enter(const std::shared_ptr<VideoChildren>& children) {
+    std::lock_guard lock(children->mutex_);
+    if (children->stopping()) return std::nullopt;
+    ++children->running_;
+    return Slot(children);
+}
+
+std::size_t VideoChildren::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+bool VideoChildren::stop_all(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    stopping_.store(true, std::memory_order_release);
+    return changed_.wait_for(lock, bound, [&] { return running_ == 0; });
+}
+
+bool ChildWatch::should_end() const {
+    return (children && children->stopping()) || (stop_requested && stop_requested());
+}
+
+Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesystem::path& program,
+                                   const std::vector<std::string>& args, const platform::SpawnOptions& options) {
+    std::optional<VideoChildren::Slot> slot;
+    if (watch.children) {
+        slot = VideoChildren::enter(watch.children);
+        if (!slot) return fail("the board is stopping");
+    }
+    auto child = platform::spawn(program, args, options);
+    if (!child) return std::unexpected(child.error());
+    return WatchedChild{std::move(slot), std::move(*child)};
+}
+
+bool probe_program(const ChildWatch& watch, const std::filesystem::path& program, const std::vector<std::string>& args,
+                   std::chrono::milliseconds limit) {
+    const auto deadline = watch.now() + limit;
+    auto probe = spawn_watched(watch, program, args);
+    if (!probe) return false;
+    for (;;) {
+        auto exited = probe->child.try_wait();
+        if (!exited) return false;
+        if (*exited) return (*exited)->success();
+        if (watch.should_end() || watch.now() >= deadline) {
+            (void)probe->child.kill();
+            (void)probe->child.wait();
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+Result<platform::ProcessOutput> communicate_watched(WatchedChild& watched, const ChildWatch& watch,
+                                                    std::chrono::milliseconds limit) {
+    const auto deadline = watch.now() + limit;
+    platform::Child& child = watched.child;
+    platform::ProcessOutput output;
+    char buffer[16384];
+    auto ended_early = [&]() -> std::optional<std::string> {
+        if (watch.should_end()) return "stopped";
+        if (watch.now() >= deadline) return fmt::format("timed out after {} ms", limit.count());
+        return std::nullopt;
+    };
+    while (child.stdout_pipe() || child.stderr_pipe()) {
+        pollfd fds[2];
+        platform::UniqueFd* owners[2];
+        nfds_t count = 0;
+        for (platform::UniqueFd* fd : {&child.stdout_pipe(), &child.stderr_pipe()})
+            if (*fd) fds[count] = {fd->get(), POLLIN, 0}, owners[count++] = fd;
+        const int ready = ::poll(fds, count, static_cast<int>(kPollInterval.count()));
+        if (ready < 0 && errno != EINTR) return kill_and_reap(child, "poll failed");
+        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            auto n = owners[i]->read(buffer, sizeof buffer);
+            if (!n || *n == 0) {
+                owners[i]->reset();
+                continue;
+            }
+            (owners[i] == &child.stdout_pipe() ? output.stdout_text : output.stderr_text).append(buffer, *n);
+        }
+        if (auto reason = ended_early()) return kill_and_reap(child, std::move(*reason));
+    }
+    // Both outputs have closed; the child may still be running.
+    for (;;) {
+        auto exited = child.try_wait();
+        if (!exited) return fail(exited.error());
+        if (*exited) {
+            output.status = **exited;
+            return output;
+        }
+        if (auto reason = ended_early()) return kill_and_reap(child, std::move(*reason));
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+}  // namespace korvane::ui

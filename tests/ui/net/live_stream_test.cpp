@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ui/test_hls.h"
+#include "ui/theme.h"
+#include "ui/toolkit/headless.h"
+#include "ui/video/inline_video.h"
+#include "ui/video_fakes.h"
+
+// The live-stream panel with the real ffmpeg, decoding a stream that the test makes and serves.
+namespace korvane::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::ManualVideoClock;
+using testing::RecordingTextures;
+using testing::TestHlsStream;
+
+struct LivePanel {
+    HeadlessContext ui;
+    ManualVideoClock clock;
+    std::shared_ptr<RecordingTextures> textures = std::make_shared<RecordingTextures>();
+    NativeInlineVideoState state;
+    config::ExperimentalConfig e;
+    std::string address;
+
+    explicit LivePanel(std::string url) : address(std::move(url)) {
+        state.textures = textures;
+        state.now = clock.now();
+    }
+    void draw() {
+        const WebEmbedRequest request{.title = "LIVE STREAM", .address = address, .autoplay = true, .english = true};
+        ui.frame(
+            [&](Rect area) { web_embed_panel(area, palette(config::ThemePreset::heritage), 1, state, request, e); });
+        native_inline_video_end_board_frame(state);
+    }
+    bool draw_until(const std::function<bool()>& done) {
+        return eventually(
+            [&] {
+                draw();
+                return done();
+            },
+            120s);
+    }
+};
+
+// Distinct colours among every 16th pixel: the test picture has bars, a gradient and a counter.
+std::size_t colours(const InlineVideoFrame& frame) {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 3 < frame.rgba.size(); i += 64)
+        seen.insert(std::uint32_t{frame.rgba[i]} << 16 | std::uint32_t{frame.rgba[i + 1]} << 8 | frame.rgba[i + 2]);
+    return seen.size();
+}
+
+TEST(LiveStream, DecodedFramesOfAServedStreamReachThePanel) {
+    TestHlsStream stream;
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    // Scaled to the default width of 960, the height following the 16:9 picture.
+    EXPECT_EQ(panel.state.texture->width, 960u);
+    EXPECT_EQ(panel.state.texture->height, 540u);
+    EXPECT_EQ(panel.textures->last_frame.rgba.size(), 960u * 540 * 4);
+    EXPECT_GT(colours(panel.textures->last_frame), 20u);
+    EXPECT_EQ(panel.state.last_error, std::nullopt);
+    EXPECT_GE(stream.playlist_requests(), 1);
+}
+
+TEST(LiveStream, AStreamOnLocalFilesIsRefusedByTheDecoder) {
+    // The same stream named by its file: only network protocols are open to the decoder.
+    TestHlsStream stream;
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel("file://" + (stream.dir() / "index.m3u8").string());
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.retry_at.has_value(); }));
+    EXPECT_EQ(panel.state.last_error, "ffmpeg exited with status exit status: 1");
+    EXPECT_EQ(panel.textures->created, 0);
+}
+
+TEST(LiveStream, AServerThatStallsGivesTheNoPictureTextAndARetry) {
+    // The decoder shows pictures of the segments before the held ones.
+    TestHlsStream stream;
+    ASSERT_EQ(stream.error(), "");
+    stream.hold_segments_from(9);
+    LivePanel panel(stream.playlist_url());
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    ASSERT_TRUE(stream.wait_for_held(1));
+    panel.draw();
+    ASSERT_TRUE(panel.state.playing);
+
+    panel.clock.advance(kNoPictureLimit);
+    panel.draw();
+    EXPECT_FALSE(panel.state.playing);
+    EXPECT_EQ(panel.state.last_error, "Inline stream: no picture for 20 s");
+    EXPECT_EQ(panel.state.status, "Inline stream: reconnecting in 10s");
+    EXPECT_FALSE(panel.state.texture);
+    EXPECT_TRUE(eventually([&] { return panel.state.children->running() == 0; }));
+
+    // The retry asks the server again and shows pictures again.
+    panel.clock.advance(10s);
+    panel.draw();
+    EXPECT_EQ(panel.state.status, "Inline stream: resolving\u2026");
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }));
+    EXPECT_GE(stream.playlist_requests(), 2);
+}
+
+}  // namespace
+}  // namespace korvane::ui
