@@ -24,4 +24,37 @@ void BM_SettingsWindowPerFrameState(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWindowPerFrameState)->Unit(benchmark::kMicrosecond);
 
+// The settings state of an open Owner Center in a frame without an edit, with an imported QR
+// picture of 8 MiB in the working copy: nothing is copied, validated or written out.
+void BM_OwnerCenterStateOfAFrameWithoutAnEdit(benchmark::State& state) {
+    config::AppConfig running;
+    running.onboarding_completed = true;
+    running.timezone = "America/New_York";
+    running.payments.cash_app.qr_image_data = "data:image/png;base64," + std::string(8u << 20, 'A');
+    app::ConfigUi ui = app::ConfigUi::create(running, "/nonexistent/config.toml");
+    ui.toggle(running);
+    ui.begin_state_frame();
+    ui.end_state_frame(false);
+    for (auto _ : state) {
+        ui.begin_state_frame();
+        benchmark::DoNotOptimize(app::save_state(ui.shown_state.issues.size(), ui.shown_state.dirty));
+        ui.end_state_frame(false);
+    }
+}
+BENCHMARK(BM_OwnerCenterStateOfAFrameWithoutAnEdit)->Unit(benchmark::kMicrosecond);
+
+// The same state recomputed, as after an edit: what an edit frame costs with the import present.
+void BM_OwnerCenterStateOfAnEditFrame(benchmark::State& state) {
+    config::AppConfig running;
+    running.onboarding_completed = true;
+    running.payments.cash_app.qr_image_data = "data:image/png;base64," + std::string(8u << 20, 'A');
+    app::ConfigUi ui = app::ConfigUi::create(running, "/nonexistent/config.toml");
+    ui.toggle(running);
+    for (auto _ : state) {
+        ui.begin_state_frame();
+        ui.end_state_frame(true);
+    }
+}
+BENCHMARK(BM_OwnerCenterStateOfAnEditFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace

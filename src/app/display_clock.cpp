@@ -92,10 +92,12 @@ std::int64_t display_second(data::Moment moment) {
 }
 
 std::optional<data::TimeOfDay> shema_row_time(const data::DisplayData& data) {
-    for (const auto& row : data.zmanim) {
-        if (row.label.find("סזק") != std::string::npos || row.label.find("ק\"ש") != std::string::npos) return row.time;
-    }
-    return std::nullopt;
+    // The zmanim rows come in one fixed order whatever the board's language, so the row is
+    // known by its place, never by its text.
+    constexpr std::size_t kZmanimRows = 10;
+    constexpr std::size_t kLatestShemaRow = 3;
+    if (data.zmanim.size() != kZmanimRows) return std::nullopt;
+    return data.zmanim[kLatestShemaRow].time;
 }
 
 }  // namespace korvane::app

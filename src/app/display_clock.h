@@ -41,7 +41,7 @@ data::Moment display_moment(std::chrono::system_clock::time_point real, const Te
 // Whole seconds since 1970-01-01 00:00:00 UTC, the fraction dropped (rounded towards the past).
 std::int64_t display_second(data::Moment moment);
 
-// The time of the latest-Shema row among the zmanim, found by its Hebrew label.
+// The time of the latest-Shema row among the zmanim, or nothing when the list is not the zmanim rows.
 std::optional<data::TimeOfDay> shema_row_time(const data::DisplayData& data);
 
 }  // namespace korvane::app

@@ -129,10 +129,32 @@ Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) 
     return std::move(outcome->config);
 }
 
+namespace {
+
+// A save counts only when the file reads back as the document saved: the text is read back
+// before it replaces anything, and the file once it is in place.
+Result<void> text_reads_back_as(std::string_view text, const AppConfig& config) {
+    auto read = document_from_toml_bytes(text);
+    if (!read) return fail("the configuration would not read back: " + read.error());
+    if (*read != config) return fail("the configuration would not read back: it reads as a different document");
+    return {};
+}
+
+Result<void> file_holds(const std::filesystem::path& path, std::string_view text) {
+    auto bytes = read_file(path);
+    if (!bytes || *bytes != text) return fail("the saved file does not read back as the saved configuration");
+    return {};
+}
+
+}  // namespace
+
 Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops) {
     if (auto messages = config.validation_errors(); !messages.empty())
         return fail("configuration is invalid:\n" + joined(messages));
-    return replace_config_file(path, document_to_toml(config, TomlLayout::file), ops);
+    const std::string text = document_to_toml(config, TomlLayout::file);
+    if (auto same = text_reads_back_as(text, config); !same) return same;
+    if (auto replaced = replace_config_file(path, text, ops); !replaced) return replaced;
+    return file_holds(path, text);
 }
 
 Result<void> AppConfig::save(const std::filesystem::path& path) const {

@@ -2,6 +2,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 
 #include "app/settings/advanced_rows.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/donation_widgets.h"
 #include "config/defaults.h"
 #include "ui/toolkit/headless.h"
 
@@ -156,6 +158,35 @@ TEST(AdvancedNumberRows, TypedValuesAreClamped) {
     EXPECT_EQ(driver.ui.working_config.experimental.native_inline_queue, 8u);
 }
 
+// A minus typed into an unsigned field gives the field's minimum, never a wrapped-around value.
+TEST(AdvancedNumberRows, NegativeIntoAnUnsignedFieldGivesItsMinimum) {
+    struct Case {
+        Section section;
+        const char* id;
+        const char* typed;
+        std::function<std::uint64_t(const AppConfig&)> read;
+        std::uint64_t expected;
+    };
+    const std::vector<Case> cases{
+        {&ConfigUi::show_advanced_alerts, "##Lead seconds:", "-5",
+         [](const AppConfig& c) { return c.alerts.sof_zman_ksh_lead_seconds; }, 0},
+        {&ConfigUi::show_advanced_experimental, "##Queue:", "-3",
+         [](const AppConfig& c) { return c.experimental.native_inline_queue; }, 1},
+        {&ConfigUi::show_advanced_experimental, "##JPEG quality (q:v):", " -1",
+         [](const AppConfig& c) { return c.experimental.native_inline_jpeg_quality; }, 2},
+        {&ConfigUi::show_advanced_weather, "##Refresh (minutes):", "-20",
+         [](const AppConfig& c) { return c.weather.refresh_minutes; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SectionDriver driver;
+        driver.draw(c.section);
+        driver.type({c.id}, c.typed, c.section);
+        driver.draw(c.section);
+        EXPECT_EQ(c.read(driver.ui.working_config), c.expected);
+    }
+}
+
 // Sections write only what the owner changes: drawing every body over a document full of text
 // that would be a format directive, if user text ever reached ImGui as one, leaves it as it was
 // (the yahrzeit list is the one key a section reshapes on sight).
@@ -189,6 +220,55 @@ TEST(AdvancedSections, DrawingChangesNothingAndTextIsNeverAFormat) {
     EXPECT_EQ(driver.ui.timezone_text, hostile);
     EXPECT_EQ(driver.ui.zip_status, hostile);
     EXPECT_FALSE(driver.ui.zip_lookup_pending);
+}
+
+// The restore reads the clipboard itself: the toolkit's text box would lose tabs and characters
+// beyond U+FFFF. The board keeps its own remote identity, and the backup never carries the token.
+TEST(AdvancedBackup, RestoreReadsTheClipboardAndKeepsTheBoardsIdentity) {
+    SectionDriver driver;
+    auto& remote = driver.ui.working_config.remote_management;
+    remote.board_id = "board-here";
+    remote.board_token = "token-here";
+    remote.applied_revision = 7;
+    driver.draw(&ConfigUi::show_advanced_backup);
+    driver.press({"Copy complete configuration"}, &ConfigUi::show_advanced_backup);
+    const std::string copied = ImGui::GetClipboardText();
+    EXPECT_EQ(copied.find("token-here"), std::string::npos);
+    EXPECT_NE(copied.find("board-here"), std::string::npos);
+
+    const std::string pasted =
+        "ticker_text = 'tab\there \U0001F54E \u05E9\u05DC\u05D5\u05DD'\n"
+        "[remote_management]\nboard_id = \"board-elsewhere\"\nboard_token = \"token-elsewhere\"\n"
+        "applied_revision = 99\ndisplay_name = \"Lobby\"\n";
+    ImGui::SetClipboardText(pasted.c_str());
+    driver.press({"Validate & load pasted setup"}, &ConfigUi::show_advanced_backup);
+    EXPECT_EQ(driver.ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+    EXPECT_EQ(driver.ui.working_config.ticker_text, "tab\there \U0001F54E \u05E9\u05DC\u05D5\u05DD");
+    EXPECT_EQ(remote.display_name, "Lobby");
+    EXPECT_EQ(remote.board_id, "board-here");
+    EXPECT_EQ(remote.board_token, "token-here");
+    EXPECT_EQ(remote.applied_revision, 7u);
+    EXPECT_EQ(driver.ui.paste_text, pasted) << "the box shows what was read";
+}
+
+// A paste whose error quotes a line of tens of thousands of characters is shown cut, and the
+// window keeps drawing.
+TEST(AdvancedBackup, AnErrorQuotingAHugeLineIsShownCut) {
+    SectionDriver driver;
+    std::vector<std::string> shown;
+    widgets::set_widget_observer([&](const widgets::WidgetSeen& seen) { shown.push_back(seen.name); });
+    const std::string pasted = "ticker_text = \"" + std::string(40000, 'x') + "\n";
+    ImGui::SetClipboardText(pasted.c_str());
+    driver.draw(&ConfigUi::show_advanced_backup);
+    driver.press({"Validate & load pasted setup"}, &ConfigUi::show_advanced_backup);
+    shown.clear();
+    driver.draw(&ConfigUi::show_advanced_backup);
+    widgets::set_widget_observer({});
+    ASSERT_TRUE(driver.ui.backup_status);
+    ASSERT_GT(driver.ui.backup_status->size(), 40000u) << "the status itself is whole";
+    const auto status = std::ranges::find_if(shown, [](const std::string& s) { return s.starts_with("The pasted"); });
+    ASSERT_NE(status, shown.end());
+    EXPECT_EQ(*status, driver.ui.backup_status->substr(0, 2000) + "\u2026");
 }
 
 TEST(AdvancedContent, YahrzeitListIsKeptAtTwoEntries) {
@@ -273,6 +353,8 @@ TEST(AdvancedChoices, PickedEntryIsStoredAsItsWord) {
          [](const AppConfig& c) { return config::enum_name(c.ui.theme); }, "paper_light"},
         {&ConfigUi::show_advanced_ui, "##font_preset", "Original app font (David.ttf)",
          [](const AppConfig& c) { return config::enum_name(c.ui.font.preset); }, "original_david"},
+        {&ConfigUi::show_advanced_ui, "##font_preset", "Culmus David (built-in)",
+         [](const AppConfig& c) { return config::enum_name(c.ui.font.preset); }, "david_libre"},
         {&ConfigUi::show_advanced_experimental, "##web_embed_kind", "iframe",
          [](const AppConfig& c) { return config::enum_name(c.experimental.web_embed_kind); }, "iframe"},
         {&ConfigUi::show_advanced_experimental, "##web_embed_replace", "Replace: Hayom Yom (English)",
@@ -380,13 +462,15 @@ TEST(AdvancedUi, FontFileBrowseReplacesThePathOnlyWhenAFileIsChosen) {
     const std::vector<Case> cases{
         {std::nullopt, "fonts/old.ttf"},
         {"/usr/share/fonts/new.otf", "/usr/share/fonts/new.otf"},
+        {"/usr/share/fonts/\xff.otf", "fonts/old.ttf"},
     };
     for (const auto& c : cases) {
         SectionDriver driver;
         std::string path = "fonts/old.ttf";
+        std::optional<PathRefusal> refusal;
         int asked = 0;
         const auto row = [&] {
-            font_file_row(path, [&] {
+            font_file_row(path, refusal, [&] {
                 ++asked;
                 return c.chosen;
             });
@@ -395,6 +479,7 @@ TEST(AdvancedUi, FontFileBrowseReplacesThePathOnlyWhenAFileIsChosen) {
         driver.press({"Browse\u2026"}, row);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(path, c.path_after);
+        EXPECT_EQ(refusal.has_value(), c.chosen && *c.chosen != c.path_after);
     }
 }
 

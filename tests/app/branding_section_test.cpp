@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/fake_dialog_support.h"
-#include "app/widget_driver.h"
 #include "app/settings/config_ui.h"
+#include "app/widget_driver.h"
 
 namespace korvane::app {
 namespace {
@@ -112,6 +112,24 @@ TEST_F(BrandingSectionTest, AssetListsOrTips) {
     page->choose("bg_assets", "night.jpeg");
     EXPECT_EQ(branding().background_image, "assets/backgrounds/night.jpeg");
     EXPECT_TRUE(page->shows("Tip: put images in assets/logos/ to pick them from a list."));
+}
+
+// A file name that is not UTF-8, from the dialog or from an asset folder, is never stored: the
+// owner is told which file it was.
+TEST_F(BrandingSectionTest, NamesThatAreNotUtf8AreRefusedWithAMessage) {
+    const std::string refused = "Cannot use /home/shul/\uFFFD\uFFFD.jpg: the file name is not valid UTF-8.";
+    dialog->answers("/home/shul/\xff\xfe.jpg");
+    page->click("Browse\u2026", 0);
+    EXPECT_EQ(branding().background_image, std::nullopt);
+    EXPECT_TRUE(page->shows(refused));
+
+    fs::create_directories("assets/logos");
+    std::ofstream("assets/logos/\xe9t\xe9.png");
+    page->frame();
+    page->choose("logo_assets", "\uFFFDt\uFFFD.png");
+    EXPECT_EQ(branding().logo_image, std::nullopt);
+    EXPECT_TRUE(page->shows("Cannot use assets/logos/\uFFFDt\uFFFD.png: the file name is not valid UTF-8."));
+    EXPECT_FALSE(page->shows(refused)) << "one message, of the last choice";
 }
 
 TEST_F(BrandingSectionTest, LogoPositionChoice) {

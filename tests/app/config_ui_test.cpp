@@ -319,7 +319,9 @@ TEST(BackupTransfer, CopyThenPasteGivesTheSameConfiguration) {
     other.paste_text = ImGui::GetClipboardText();
     load_pasted_setup(other);
     EXPECT_EQ(other.backup_status, "Setup loaded. Review it, then select Save & Apply.");
-    EXPECT_EQ(other.working_config, copied);
+    config::AppConfig expected = copied;
+    expected.remote_management.board_token.clear();  // never in the copy; the board keeps its own
+    EXPECT_EQ(other.working_config, expected);
     EXPECT_EQ(other.timezone_text, "America/New_York");
     EXPECT_FALSE(other.paste_text.empty()) << "the paste box keeps its text";
 
@@ -536,6 +538,38 @@ private:
     ui::HeadlessContext context_{{1280, 720}};
     TestClockAccess clock_{&offset, &time_text, &time_override, std::nullopt};
 };
+
+// The Owner Center's state is taken again only after something may have changed the working copy:
+// idle frames cost nothing, and the frame after an edit shows it.
+TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAChange) {
+    ConfigUi ui = opened();
+    HeadlessOwnerCenter center(ui);
+    center.frame();
+    center.frame();
+    const std::uint64_t settled = ui.state_computations;
+    for (int i = 0; i < 5; ++i) center.frame();
+    EXPECT_EQ(ui.state_computations, settled);
+    EXPECT_TRUE(ui.shown_state.issues.empty());
+
+    ui.working_config.location.latitude = 91;  // as a widget does, in a frame with a click
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {5, 700};
+    io.MouseDown[0] = true;
+    center.frame();
+    io.MouseDown[0] = false;
+    center.frame();
+    EXPECT_EQ(ui.shown_state.issues, std::vector<std::string>{"Latitude must be between -90 and 90."});
+    EXPECT_EQ(ui.shown_state.flagged, std::vector<std::string>{"location.latitude"});
+    EXPECT_TRUE(ui.shown_state.dirty);
+
+    // A job's answer changes the copy without any input.
+    auto [sender, receiver] = oneshot_channel<Result<ZipLookupResult>>();
+    ui.zip_lookup_rx = std::move(receiver);
+    sender.send(ZipLookupResult{"11213", "Crown Heights", 40.66, -73.94});
+    ui.collect_job_answers();
+    center.frame();
+    EXPECT_TRUE(ui.shown_state.issues.empty());
+}
 
 TEST(TestingControls, TheDrawnSectionMovesTheLentClockAndLeavesTheDocument) {
     ConfigUi ui = opened();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/display_clock.h"
+#include "data/zmanim.h"
 
 namespace korvane::app {
 namespace {
@@ -112,15 +113,22 @@ TEST(DisplaySecond, RoundsTowardsThePast) {
     EXPECT_EQ(display_second(data::Moment{-microseconds{1}}), -1);
 }
 
-TEST(ShemaRow, FoundByEitherSpellingOfItsLabel) {
+// The latest-Shema row is the fourth of the ten zmanim rows in either board language; a list that
+// is not those rows has none.
+TEST(ShemaRow, FoundByItsPlaceAmongTheZmanimInEitherLanguage) {
+    const auto rows = [](config::DisplayLanguage language) {
+        const data::SunTimes sun{{date::sys_days{y2026 / 2 / 12} + hours{12}, {}},
+                                 {date::sys_days{y2026 / 2 / 12} + hours{22}, {}}};
+        return data::zmanim_rows(sun, config::ZmanimConfig{}, language);
+    };
+    for (auto language : {config::DisplayLanguage::hebrew, config::DisplayLanguage::english}) {
+        data::DisplayData data;
+        data.zmanim = rows(language);
+        EXPECT_EQ(shema_row_time(data), hours{14} + minutes{30}) << config::enum_name(language);
+    }
     data::DisplayData data;
     EXPECT_EQ(shema_row_time(data), std::nullopt);
-    data.zmanim = {data::tl("05:10", "עלות השחר"), data::tl("09:00", "סוף זמן ק\"ש (גר\"א)"), data::tl("09:40", "סזק")};
-    EXPECT_EQ(shema_row_time(data), hours{9});
-    data.zmanim.erase(data.zmanim.begin() + 1);
-    EXPECT_EQ(shema_row_time(data), hours{9} + minutes{40});
-    // A gershayim (U+05F4) in place of the ASCII quote is not the row.
-    data.zmanim = {data::tl("09:00", "סוף זמן ק״ש")};
+    data.zmanim = {data::tl("05:10", "x"), data::tl("09:00", "y")};
     EXPECT_EQ(shema_row_time(data), std::nullopt);
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "app/widget_driver.h"
 #include "app/settings/config_ui.h"
+#include "app/widget_driver.h"
 
 namespace korvane::app {
 namespace {
@@ -159,6 +159,18 @@ TEST(DonationsPage, PackagedPictureReplacesAnImport) {
     EXPECT_EQ(ui.working_config.payments.zelle.qr_image_data, std::nullopt);
 }
 
+TEST(DonationsPage, PackagedPictureWhoseNameIsNotUtf8IsRefused) {
+    InFolder folder("packaged-not-utf8");
+    ConfigUi ui;
+    fs::create_directories("assets/payments");
+    std::ofstream("assets/payments/zelle-\xff.png");
+    PageDriver page{[&] { ui.show_owner_donations(); }};
+    const std::string before = ui.working_config.payments.zelle.qr_image;
+    page.choose("packaged_qr", "zelle-\uFFFD.png");
+    EXPECT_EQ(ui.working_config.payments.zelle.qr_image, before);
+    EXPECT_TRUE(page.shows("Cannot use assets/payments/zelle-\uFFFD.png: the file name is not valid UTF-8."));
+}
+
 TEST(DonationsPage, LiveStreamWarning) {
     using config::PaymentReplacePanel;
     using config::WebEmbedReplacePanel;
@@ -231,7 +243,7 @@ TEST(DonationsPage, RotationIsKeptBetweenOneAndThreeHundredSeconds) {
         EXPECT_EQ(seconds, shown);
     }
     for (const auto& [typed, kept] :
-         std::vector<std::pair<std::string, std::uint64_t>>{{"0", 1}, {"500", 300}, {"45", 45}}) {
+         std::vector<std::pair<std::string, std::uint64_t>>{{"0", 1}, {"500", 300}, {"45", 45}, {"-5", 1}}) {
         page.type("rotation_seconds", typed, 0, true);
         EXPECT_EQ(seconds, kept) << typed;
     }

@@ -26,7 +26,8 @@ public:
     }
     ~FakeDialog() {
         ::setenv("PATH", saved_path_.c_str(), 1);
-        for (const char* name : {"FAKE_DIALOG_LOG", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_EXIT"}) ::unsetenv(name);
+        for (const char* name : {"FAKE_DIALOG_LOG", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_EXIT", "FAKE_DIALOG_HOLD"})
+            ::unsetenv(name);
     }
     FakeDialog(const FakeDialog&) = delete;
     FakeDialog& operator=(const FakeDialog&) = delete;
@@ -34,6 +35,11 @@ public:
     void answers(const std::filesystem::path& chosen) {
         ::setenv("FAKE_DIALOG_ANSWER", (chosen.string() + "\n").c_str(), 1);
         ::setenv("FAKE_DIALOG_EXIT", "0", 1);
+    }
+    // Each dialog then stays open until `release(n)`; see the fake program.
+    void holds(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        ::setenv("FAKE_DIALOG_HOLD", folder.c_str(), 1);
     }
     void cancels() {
         ::setenv("FAKE_DIALOG_ANSWER", "", 1);

@@ -78,6 +78,33 @@ TEST_F(GuidedSetup, SetUpLaterClosesAtTheStepItWasLeft) {
     EXPECT_FALSE(fs::exists(ui.config_path));
 }
 
+// Opened from the Home page, SET UP LATER goes back to the Owner Center, and a board that has
+// finished its setup opens there however the guided setup was left.
+TEST_F(GuidedSetup, SetUpLaterFromTheHomePageReturnsToTheOwnerCenter) {
+    ui.working_config.onboarding_completed = true;
+    ui.show_onboarding = false;
+    PageDriver center{[this] {
+        pending.reset();
+        if (!ui.open) return;
+        if (ui.show_onboarding)
+            ui.show_onboarding_window(pending);
+        else
+            ui.show_owner_home();
+    }};
+    center.click({"Guided setup", "##button"});
+    ASSERT_TRUE(ui.show_onboarding);
+    center.click({"SET UP LATER"});
+    EXPECT_TRUE(ui.open);
+    EXPECT_FALSE(ui.show_onboarding);
+
+    center.click({"Guided setup", "##button"});
+    ASSERT_TRUE(ui.show_onboarding);
+    ui.open = false;  // Escape
+    ui.toggle(ui.working_config);
+    EXPECT_TRUE(ui.open);
+    EXPECT_FALSE(ui.show_onboarding);
+}
+
 TEST_F(GuidedSetup, FinishSavesTheSetupAsCompleted) {
     ui.onboarding_step = 4;
     ui.timezone_text = "  America/New_York ";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,6 +180,52 @@ TEST(LocationPage, WeatherFieldsArePulledIntoRangeOnlyWhileShown) {
     }
 }
 
+TEST(LocationPage, NegativeTypedIntoAWeatherFieldGivesItsMinimum) {
+    ConfigUi ui;
+    ui.working_config.weather.enabled = true;
+    FakeZipService service;
+    PageDriver page([&] { draw_location_page(ui, service.starter()); });
+    page.type({"##refresh_minutes"}, "-5");
+    EXPECT_EQ(ui.working_config.weather.refresh_minutes, 5u);
+}
+
+// A lookup answer waits while the owner is typing a name or a ZIP, so nothing typed is lost; an
+// answer without usable coordinates is refused.
+TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
+    auto [sender, receiver] = oneshot_channel<Result<ZipLookupResult>>();
+    std::optional<OneshotReceiver<Result<ZipLookupResult>>> next(std::move(receiver));
+    ConfigUi ui;
+    ui.working_config.location.zip_code = "11213";
+    const ZipLookupStarter start = [&](std::string) { return std::move(*next); };
+    PageDriver page([&] {
+        ui.collect_job_answers();
+        draw_location_page(ui, start);
+    });
+    page.click({"find_location", "###find"});
+    page.type({"##location_name"}, "Our shul", /*leave_focus=*/false);
+    sender.send(ZipLookupResult{"11213", "Crown Heights, NY", 40.66, -73.94});
+    page.frame();
+    page.frame();
+    EXPECT_EQ(ui.working_config.location.name, "Our shul");
+    EXPECT_EQ(ui.zip_status, "Looking up ZIP...");
+    page.release_focus();
+    page.frame();
+    EXPECT_EQ(ui.working_config.location.name, "Crown Heights, NY");
+    EXPECT_EQ(ui.working_config.location.latitude, 40.66);
+    EXPECT_EQ(ui.zip_status, "Updated location from ZIP 11213");
+
+    for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{
+             {std::nan(""), -73.94}, {40.66, INFINITY}, {95.0, 0.0}, {0.0, -181.0}}) {
+        auto [answer, rx] = oneshot_channel<Result<ZipLookupResult>>();
+        ui.zip_lookup_rx = std::move(rx);
+        const config::AppConfig before = ui.working_config;
+        answer.send(ZipLookupResult{"10001", "Elsewhere", lat, lon});
+        page.frame();
+        EXPECT_EQ(ui.working_config, before) << lat << ", " << lon;
+        EXPECT_EQ(ui.zip_status, "ZIP lookup failed: the answer has no usable coordinates");
+    }
+}
+
 TEST(AppearancePage, SchemeButtonsSetTheTheme) {
     ConfigUi ui;
     PageDriver page([&] { draw_appearance_page(ui, [] { return std::nullopt; }); });
@@ -207,6 +254,16 @@ TEST(AppearancePage, ImageFieldsNeverStoreAnEmptyPath) {
     branding.background_image = "";  // the owner deleted the typed path
     page.frame();
     EXPECT_FALSE(branding.background_image.has_value());
+}
+
+TEST(AppearancePage, ChosenNameThatIsNotUtf8IsRefused) {
+    ConfigUi ui;
+    ui.working_config.branding.logo_image = "assets/logos/old.png";
+    PageDriver page([&] { draw_appearance_page(ui, [] { return std::string("/srv/\xc3(.png"); }); });
+    page.click({"owner_logo", "Choose image"});
+    EXPECT_EQ(ui.working_config.branding.logo_image, "assets/logos/old.png");
+    ASSERT_TRUE(ui.path_refusal);
+    EXPECT_EQ(ui.path_refusal->message, "Cannot use /srv/\uFFFD(.png: the file name is not valid UTF-8.");
 }
 
 TEST(AppearancePage, ScrollSpeedOutsideTheSliderIsKeptUntilMoved) {

@@ -52,6 +52,24 @@ public:
         frame();
     }
 
+    // Focuses the field at `path` for typing (which selects what it holds), types `text` over it
+    // and, unless told to keep it, leaves the field again.
+    void type(const std::vector<IdPart>& path, const std::string& text, bool leave_focus = true) {
+        frame([&] {
+            ImGui::ActivateItem(id_of(path));
+            GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        });
+        frame();
+        ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+        frame();
+        if (leave_focus) release_focus();
+    }
+    // The field being typed into loses its focus, as a click elsewhere would do.
+    void release_focus() {
+        frame([] { ImGui::ClearActiveID(); });
+        frame();
+    }
+
     // Picks `item` of the drop-down at `path`: the first click opens its list.
     void choose(const std::vector<IdPart>& path, const std::string& item) {
         frame([&] { ImGui::ActivateItem(id_of(path)); });

@@ -10,8 +10,8 @@
 #include "app/fake_dialog_support.h"
 #include "app/image_source.h"
 #include "app/image_test_support.h"
-#include "app/widget_driver.h"
 #include "app/settings/config_ui.h"
+#include "app/widget_driver.h"
 #include "platform/base64.h"
 
 namespace korvane::app {
@@ -101,15 +101,15 @@ TEST_F(QrImportTest, ChosenPictureIsStoredForItsMethod) {
               (std::vector<std::string>{"zenity", "--file-selection",
                                         "--file-filter=QR image | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"}));
 
-    // A second import started before the first answers: only the second is listened to.
+    // A second import asked for before the first answers starts after it; both are kept.
     ui.working_config = before;
     auto [first, first_rx] = oneshot_channel<Result<std::string>>();
     ui.qr_import_rx = std::move(first_rx);
     ui.qr_import_method = PaymentMethod::zelle;
     ui.begin_qr_import(PaymentMethod::paypal, "PayPal");
-    first.send("data:image/png;base64,AAAA");  // nobody listens any more
+    first.send("data:image/png;base64,AAAA");
     wait_for_answer(ui);
-    EXPECT_EQ(ui.working_config.payments.zelle, before.payments.zelle);
+    EXPECT_EQ(ui.working_config.payments.zelle.qr_image_data, "data:image/png;base64,AAAA");
     EXPECT_TRUE(ui.working_config.payments.paypal.qr_image_data.has_value());
 }
 
@@ -158,6 +158,35 @@ TEST_F(QrImportTest, AnswerWithoutAMethodIsDiscarded) {
     EXPECT_FALSE(ui.collect_job_answers());
     EXPECT_EQ(ui.qr_import_status, "QR image import was interrupted.");
     EXPECT_EQ(ui.working_config, before);
+}
+
+// A second import asked for while the first dialog is open waits for it, and each picture goes to
+// the method it was asked for.
+TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
+    ConfigUi ui;
+    const fs::path held = root / "held";
+    dialog->holds(held);
+    dialog_answers(file("code.png", png));
+    ui.begin_qr_import(PaymentMethod::cash_app, "Cash App");
+    ui.begin_qr_import(PaymentMethod::venmo, "Venmo");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int released = 0;
+    auto& payments = ui.working_config.payments;
+    while (!(payments.cash_app.qr_image_data && payments.venmo.qr_image_data) &&
+           std::chrono::steady_clock::now() < give_up) {
+        const int next = released + 1;
+        if (fs::exists(held / ("started-" + std::to_string(next)))) {
+            std::ofstream(held / ("release-" + std::to_string(next)));
+            released = next;
+        }
+        ui.collect_job_answers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(released, 2);
+    EXPECT_FALSE(fs::exists(held / "overlap")) << "two dialogs were open at once";
+    EXPECT_TRUE(payments.cash_app.qr_image_data);
+    EXPECT_TRUE(payments.venmo.qr_image_data);
+    EXPECT_EQ(ui.qr_import_status, "QR image imported. Select Save changes to apply it.");
 }
 
 TEST_F(QrImportTest, DonationsPageStartsTheImportForTheClickedMethod) {

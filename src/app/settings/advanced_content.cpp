@@ -50,27 +50,29 @@ void ConfigUi::show_advanced_content() {
 
 void ConfigUi::show_advanced_overrides() {
     rows::check_row("Enable per-day overrides (dir/YYYY-MM-DD.toml)", working_config.overrides.enabled);
-    rows::text_row("Overrides dir:", working_config.overrides.dir);
+    rows::text_row("Overrides dir:", working_config.overrides.dir, "overrides.dir");
 }
 
 void ConfigUi::show_advanced_datasets() {
     auto& datasets = working_config.datasets;
     rows::note("Use this to deploy content locally (no runtime scraping).");
     rows::check_row("Enable Hayom Yom dataset (dir/YYYY-MM-DD.toml)", datasets.hayom_yom_enabled);
-    rows::text_row("Hayom Yom dir:", datasets.hayom_yom_dir);
+    rows::text_row("Hayom Yom dir:", datasets.hayom_yom_dir, "datasets.hayom_yom_dir");
     rows::note("Each file may include: hayom_yom_he = \"...\" and/or hayom_yom_en = \"...\".");
     rows::gap(6);
     rows::check_row("Enable raw day HTML cache (dir/YYYY-MM-DD.html) for rich formatting", datasets.day_raw_enabled);
-    rows::text_row("Raw day HTML dir:", datasets.day_raw_dir);
+    rows::text_row("Raw day HTML dir:", datasets.day_raw_dir, "datasets.day_raw_dir");
 }
 
 void ConfigUi::show_advanced_weather() {
     auto& weather = working_config.weather;
     rows::check_row("Enable weather ticker", weather.enabled);
-    rows::number_row("Refresh (minutes):", weather.refresh_minutes, rows::DragRange<std::uint64_t>{1, 240});
-    rows::text_row("User-Agent:", weather.user_agent);
+    rows::number_row("Refresh (minutes):", weather.refresh_minutes, rows::DragRange<std::uint64_t>{1, 240},
+                     "weather.refresh_minutes");
+    rows::text_row("User-Agent:", weather.user_agent, "weather.user_agent");
     rows::note("Tip: NWS may reject generic User-Agent strings. Include an email or phone number.");
-    rows::number_row("Forecast periods:", weather.max_periods, rows::DragRange<std::uint64_t>{2, 20});
+    rows::number_row("Forecast periods:", weather.max_periods, rows::DragRange<std::uint64_t>{2, 20},
+                     "weather.max_periods");
 }
 
 }  // namespace korvane::app

@@ -36,7 +36,7 @@ constexpr std::array<rows::ChoiceEntry<ThemePreset>, 6> theme_choices{{
 
 constexpr std::array<rows::ChoiceEntry<FontPreset>, 4> font_choices{{
     {FontPreset::noto_sans_hebrew, "Noto Sans Hebrew (built-in)"},
-    {FontPreset::david_libre, "David Libre (built-in)"},
+    {FontPreset::david_libre, "Culmus David (built-in)"},
     {FontPreset::original_david, "Original app font (David.ttf)"},
     {FontPreset::custom, "Custom font file\u2026"},
 }};
@@ -72,12 +72,13 @@ void ConfigUi::show_advanced_ui() {
     if (ui.font.preset == FontPreset::original_david) {
         rows::note(
             "To match the original app, add `assets/fonts/David.ttf` (not shipped). If missing, we fall back "
-            "to David Libre.");
+            "to Culmus David.");
     } else if (ui.font.preset == FontPreset::custom) {
-        font_file_row(ui.font.custom_path, [] { return platform::pick_file({"Font", {"ttf", "otf"}}); });
+        font_file_row(ui.font.custom_path, path_refusal, [] { return platform::pick_file({"Font", {"ttf", "otf"}}); });
     }
     rows::gap(6);
-    rows::number_field("Scroll speed:", ui.scroll_speed_multiplier, rows::DragRange<float>{0.1f, 3.0f, 0.05f});
+    rows::number_field("Scroll speed:", ui.scroll_speed_multiplier, rows::DragRange<float>{0.1f, 3.0f, 0.05f}, 0,
+                       "ui.scroll_speed_multiplier");
     ImGui::SameLine();
     rows::label("(1.0 = old speed, 0.5 = half speed)");
 }
@@ -86,10 +87,13 @@ void ConfigUi::show_advanced_alerts() {
     // The rows stay live while the alert is off; validation bounds them only while it is on.
     auto& alerts = working_config.alerts;
     rows::check_row("Sof Zman Krias Shema alert", alerts.sof_zman_ksh_enabled);
-    rows::number_row("Lead seconds:", alerts.sof_zman_ksh_lead_seconds, rows::whole_range<std::uint64_t>());
-    rows::number_row("Flash Hz:", alerts.sof_zman_ksh_flash_hz, rows::DragRange<float>{});
+    rows::number_row("Lead seconds:", alerts.sof_zman_ksh_lead_seconds, rows::whole_range<std::uint64_t>(),
+                     "alerts.sof_zman_ksh_lead_seconds");
+    rows::number_row("Flash Hz:", alerts.sof_zman_ksh_flash_hz, rows::DragRange<float>{},
+                     "alerts.sof_zman_ksh_flash_hz");
     rows::check_row("Sound enabled", alerts.sof_zman_ksh_sound_enabled);
-    rows::number_row("Sound seconds:", alerts.sof_zman_ksh_sound_seconds, rows::whole_range<std::uint64_t>());
+    rows::number_row("Sound seconds:", alerts.sof_zman_ksh_sound_seconds, rows::whole_range<std::uint64_t>(),
+                     "alerts.sof_zman_ksh_sound_seconds");
     rows::note("Note: browsers may require a tap/click before sound can play.");
 }
 
@@ -109,7 +113,7 @@ void ConfigUi::show_advanced_experimental() {
 
     rows::label("Embed URL:");
     ImGui::SameLine();
-    if (rows::text_field("web_embed_url", embed.web_embed_url))
+    if (rows::text_field("web_embed_url", embed.web_embed_url, 0, "experimental.web_embed_url"))
         embed.web_embed_preset = config::web_embed_preset::detect_from_url(embed.web_embed_url);
 
     rows::choice<WebEmbedKind>("web_embed_kind", "Mode: ", kind_choices, embed.web_embed_kind);

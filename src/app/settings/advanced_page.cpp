@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/donation_widgets.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/owner_widgets.h"
@@ -22,9 +23,7 @@ namespace {
 using std::chrono::seconds;
 
 void note(std::string_view text) {
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    widgets::wrapped_label(text);
 }
 
 void status_line(const std::optional<std::string>& status) {
@@ -81,12 +80,16 @@ struct AdvancedSection {
     const char* title;
     bool open_at_start;
     void (ConfigUi::*body)();
+    std::string_view flagged_prefix;  // the configuration keys of the section's fields
 };
 
 }  // namespace
 
 std::string configuration_copy_text(const ConfigUi& ui) {
-    return config::document_to_toml(ui.working_config, config::TomlLayout::compact);
+    // The board's credential stays on the board.
+    config::AppConfig copy = ui.working_config;
+    copy.remote_management.board_token.clear();
+    return config::document_to_toml(copy, config::TomlLayout::compact);
 }
 
 void copy_configuration(ConfigUi& ui) {
@@ -102,6 +105,12 @@ void load_pasted_setup(ConfigUi& ui) {
         return;
     }
     read->normalize_runtime();
+    // A backup from another board, or from this one, must not change which board this is.
+    const config::RemoteManagementConfig& own = ui.working_config.remote_management;
+    config::RemoteManagementConfig& taken = read->remote_management;
+    taken.board_id = own.board_id;
+    taken.board_token = own.board_token;
+    taken.applied_revision = own.applied_revision;
     const auto problems = read->validation_errors();
     if (!problems.empty()) {
         std::string status = "Pasted setup has " + std::to_string(problems.size()) + " issue(s): ";
@@ -168,26 +177,27 @@ void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock) {
 
 void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
     static constexpr std::array<AdvancedSection, 13> kSettings{{
-        {"Location", true, &ConfigUi::show_advanced_location},
-        {"Zmanim", false, &ConfigUi::show_advanced_zmanim},
-        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos},
-        {"Classes", false, &ConfigUi::show_advanced_classes},
-        {"UI", false, &ConfigUi::show_advanced_ui},
-        {"Alerts", false, &ConfigUi::show_advanced_alerts},
-        {"Experimental", false, &ConfigUi::show_advanced_experimental},
-        {"Content (Panels)", false, &ConfigUi::show_advanced_content},
-        {"Overrides", false, &ConfigUi::show_advanced_overrides},
-        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets},
-        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather},
-        {"Branding", false, &ConfigUi::show_advanced_branding},
-        {"Other", false, &ConfigUi::show_advanced_other},
+        {"Location", true, &ConfigUi::show_advanced_location, "location."},
+        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, "zmanim."},
+        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, "services."},
+        {"Classes", false, &ConfigUi::show_advanced_classes, "classes."},
+        {"UI", false, &ConfigUi::show_advanced_ui, "ui."},
+        {"Alerts", false, &ConfigUi::show_advanced_alerts, "alerts."},
+        {"Experimental", false, &ConfigUi::show_advanced_experimental, "experimental."},
+        {"Content (Panels)", false, &ConfigUi::show_advanced_content, "content."},
+        {"Overrides", false, &ConfigUi::show_advanced_overrides, "overrides."},
+        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, "datasets."},
+        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, "weather."},
+        {"Branding", false, &ConfigUi::show_advanced_branding, "branding."},
+        {"Other", false, &ConfigUi::show_advanced_other, "ticker_text"},
     }};
-    // Headers sit on the widget fill, so their titles are dark; ImGui keeps each one's open state
-    // by its title for the life of the program.
-    const auto header = [](const char* title, bool open_at_start) {
-        DarkTextScope dark;
-        return ImGui::CollapsingHeader(title, open_at_start ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    // ImGui keeps each header's open state by its title for the life of the program.
+    const auto header = [](const char* title, bool open_at_start, std::string_view flagged = {}) {
+        if (flagged.empty()) return owner_collapsing_header(title, open_at_start);
+        return owner_collapsing_header(title, open_at_start, {flagged});
     };
+    // The whole page sits on the window's own light fill: its text is dark.
+    DarkTextScope dark_page;
     if (header("Backup & transfer", true)) {
         ImGui::Indent();
         show_advanced_backup();
@@ -200,7 +210,7 @@ void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
         ImGui::Unindent();
     }
     for (const AdvancedSection& section : kSettings) {
-        if (!header(section.title, section.open_at_start)) continue;
+        if (!header(section.title, section.open_at_start, section.flagged_prefix)) continue;
         ImGui::Indent();
         {
             // The rows' fields have the light widget fill: light text in them could not be read.
@@ -219,7 +229,9 @@ void ConfigUi::show_advanced_backup() {
     {
         DarkTextScope dark;
         const float height = ImGui::GetTextLineHeight() * 4 + ImGui::GetStyle().FramePadding.y * 2;
-        ImGui::InputTextMultiline("##paste_text", &paste_text, ImVec2(-FLT_MIN, height));
+        // Only shows what was read from the clipboard: typed or pasted into the toolkit's box,
+        // tabs and characters beyond U+FFFF would be lost.
+        ImGui::InputTextMultiline("##paste_text", &paste_text, ImVec2(-FLT_MIN, height), ImGuiInputTextFlags_ReadOnly);
         if (paste_text.empty() && !ImGui::IsItemActive()) {
             // ImGui's multi-line field has no hint of its own.
             const ImVec2 at = ImGui::GetItemRectMin();
@@ -229,7 +241,11 @@ void ConfigUi::show_advanced_backup() {
                                                 "Paste a Korvane configuration here");
         }
     }
-    if (plain_button("Validate & load pasted setup")) load_pasted_setup(*this);
+    if (plain_button("Validate & load pasted setup")) {
+        const char* clipboard = ImGui::GetClipboardText();
+        paste_text = clipboard != nullptr ? clipboard : "";
+        load_pasted_setup(*this);
+    }
     ImGui::SameLine();
     if (plain_button("Clear pasted text")) clear_pasted_text(*this);
     status_line(backup_status);

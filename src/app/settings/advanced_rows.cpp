@@ -9,6 +9,8 @@
 
 #include "app/settings/config_ui.h"
 #include "app/settings/drag_types.h"
+#include "app/settings/owner_widgets.h"
+#include "app/settings/page_edits.h"
 
 namespace korvane::app {
 namespace rows {
@@ -22,7 +24,7 @@ std::string hidden_id(std::string_view label) {
 }  // namespace
 
 template <class T>
-bool number_field(std::string_view label_text, T& value, const DragRange<T>& range, float width) {
+bool number_field(std::string_view label_text, T& value, const DragRange<T>& range, float width, std::string_view key) {
     value = clamped(value, range);
     ImGui::TextUnformatted(label_text.data(), label_text.data() + label_text.size());
     ImGui::SameLine();
@@ -38,26 +40,34 @@ bool number_field(std::string_view label_text, T& value, const DragRange<T>& ran
     }
     const T* min = range.min ? &*range.min : nullptr;
     const T* max = range.max ? &*range.max : nullptr;
-    return ImGui::DragScalar(hidden_id(label_text).c_str(), imgui_data_type<T>(), &value, range.speed, min, max,
-                             format[0] ? format : nullptr, min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
+    bool changed = ImGui::DragScalar(hidden_id(label_text).c_str(), imgui_data_type<T>(), &value, range.speed, min, max,
+                                     format[0] ? format : nullptr, min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
+    if (settle_typed_negative(value, range.min.value_or(T{}))) changed = true;
+    owner::outline_if_flagged(key);
+    return changed;
 }
 
-template bool number_field(std::string_view, std::int64_t&, const DragRange<std::int64_t>&, float);
-template bool number_field(std::string_view, std::uint64_t&, const DragRange<std::uint64_t>&, float);
-template bool number_field(std::string_view, std::uint32_t&, const DragRange<std::uint32_t>&, float);
-template bool number_field(std::string_view, std::uint8_t&, const DragRange<std::uint8_t>&, float);
-template bool number_field(std::string_view, float&, const DragRange<float>&, float);
-template bool number_field(std::string_view, double&, const DragRange<double>&, float);
+template bool number_field(std::string_view, std::int64_t&, const DragRange<std::int64_t>&, float, std::string_view);
+template bool number_field(std::string_view, std::uint64_t&, const DragRange<std::uint64_t>&, float, std::string_view);
+template bool number_field(std::string_view, std::uint32_t&, const DragRange<std::uint32_t>&, float, std::string_view);
+template bool number_field(std::string_view, std::uint8_t&, const DragRange<std::uint8_t>&, float, std::string_view);
+template bool number_field(std::string_view, float&, const DragRange<float>&, float, std::string_view);
+template bool number_field(std::string_view, double&, const DragRange<double>&, float, std::string_view);
 
-bool text_field(std::string_view id, std::string& text, float width) {
+bool text_field(std::string_view id, std::string& text, float width, std::string_view key) {
     if (width > 0) ImGui::SetNextItemWidth(width);
-    return ImGui::InputText(hidden_id(id).c_str(), &text);
+    const std::string label_id = hidden_id(id);
+    owner::ReadingOrderField order(label_id.c_str(), text);
+    const bool changed = ImGui::InputText(label_id.c_str(), &text);
+    owner::outline_if_flagged(key);
+    order.finish(text);
+    return changed;
 }
 
-bool text_row(std::string_view label_text, std::string& text) {
+bool text_row(std::string_view label_text, std::string& text, std::string_view key) {
     label(label_text);
     ImGui::SameLine();
-    return text_field(label_text, text);
+    return text_field(label_text, text, 0, key);
 }
 
 bool text_box(std::string_view label_text, std::string& text, int lines) {
@@ -77,7 +87,8 @@ void note(std::string_view text) {
 }
 
 void label(std::string_view text) {
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = owner::label_cut(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
 void gap(float points) {
@@ -112,12 +123,12 @@ void remove_requested(std::vector<T>& list, std::optional<std::size_t> index) {
 
 }  // namespace
 
-void edit_fixed_times(std::string_view heading, std::vector<std::string>& times) {
+void edit_fixed_times(std::string_view heading, std::vector<std::string>& times, std::string_view key) {
     rows::label(heading);
     std::optional<std::size_t> remove;
     for (std::size_t i = 0; i < times.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        rows::text_field("time", times[i]);
+        rows::text_field("time", times[i], 0, std::string(key) + "[" + std::to_string(i) + "]");
         ImGui::SameLine();
         if (ImGui::Button("Remove")) remove = i;
         ImGui::PopID();
@@ -133,7 +144,7 @@ void edit_class_items(std::vector<config::ClassItem>& items) {
         ImGui::PushID(static_cast<int>(i));
         rows::label("Time:");
         ImGui::SameLine();
-        rows::text_field("time", items[i].time, 90);
+        rows::text_field("time", items[i].time, 90, "classes.items[" + std::to_string(i) + "].time");
         ImGui::SameLine();
         rows::label("Label:");
         ImGui::SameLine();
@@ -150,6 +161,7 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start) {
     rows::label("ZIP (US):");
     ImGui::SameLine();
     rows::text_field("zip", ui.working_config.location.zip_code);
+    if (ImGui::IsItemActive()) ui.location_fields_editing = true;
     ImGui::SameLine();
     const bool pending = ui.zip_lookup_pending;
     ImGui::BeginDisabled(pending);
@@ -169,13 +181,14 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start) {
     ui.zip_lookup_rx = start(*zip);
 }
 
-void font_file_row(std::string& custom_path, const FilePicker& pick) {
+void font_file_row(std::string& custom_path, std::optional<PathRefusal>& refusal, const FilePicker& pick) {
     rows::label("Font file (.ttf/.otf):");
     ImGui::SameLine();
     rows::text_field("font_file", custom_path);
     ImGui::SameLine();
     if (ImGui::Button("Browse\u2026"))
-        if (auto chosen = pick()) custom_path = std::move(*chosen);
+        if (auto chosen = pick()) take_chosen_path(std::move(*chosen), custom_path, "font_file", refusal);
+    show_path_refusal("font_file", refusal);
 }
 
 }  // namespace korvane::app

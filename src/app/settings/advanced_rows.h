@@ -22,6 +22,7 @@
 namespace korvane::app {
 
 struct ConfigUi;
+struct PathRefusal;
 
 namespace rows {
 
@@ -49,17 +50,19 @@ T clamped(T value, const DragRange<T>& range) {
 
 // The label and its drag-or-type field on the current line; `width` 0 is the default width.
 // True when the value changed this frame.
+// `key`, when given, is the configuration key the field edits: it is outlined while flagged.
 template <class T>
-bool number_field(std::string_view label, T& value, const DragRange<T>& range, float width = 0);
+bool number_field(std::string_view label, T& value, const DragRange<T>& range, float width = 0,
+                  std::string_view key = {});
 // A number field on a row of its own.
 template <class T>
-bool number_row(std::string_view label, T& value, const DragRange<T>& range) {
-    return number_field(label, value, range);
+bool number_row(std::string_view label, T& value, const DragRange<T>& range, std::string_view key = {}) {
+    return number_field(label, value, range, 0, key);
 }
 
-bool text_row(std::string_view label, std::string& text);
+bool text_row(std::string_view label, std::string& text, std::string_view key = {});
 // A bare single-line field; `id` keeps it apart from its neighbours.
-bool text_field(std::string_view id, std::string& text, float width = 0);
+bool text_field(std::string_view id, std::string& text, float width = 0, std::string_view key = {});
 // A label above a multi-line field of `lines` rows.
 bool text_box(std::string_view label, std::string& text, int lines);
 bool check_row(std::string_view label, bool& value);
@@ -106,7 +109,8 @@ bool choice(std::string_view id, std::string_view face_prefix, std::span<const C
 }  // namespace rows
 
 // One service's fixed times: a row per time with Remove, then "Add time".
-void edit_fixed_times(std::string_view heading, std::vector<std::string>& times);
+// `key` is the list's configuration key; row i edits `key`[i].
+void edit_fixed_times(std::string_view heading, std::vector<std::string>& times, std::string_view key);
 // The class list: time, label and Remove per row, then "Add class".
 void edit_class_items(std::vector<config::ClassItem>& items);
 
@@ -116,6 +120,6 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start);
 
 // The font file row: its path field and Browse, which asks `pick` for a font file.
 using FilePicker = std::function<std::optional<std::string>()>;
-void font_file_row(std::string& custom_path, const FilePicker& pick);
+void font_file_row(std::string& custom_path, std::optional<PathRefusal>& refusal, const FilePicker& pick);
 
 }  // namespace korvane::app

@@ -25,11 +25,15 @@ void ConfigUi::show_advanced_location() {
     if (zip_status) rows::label(*zip_status);
     rows::gap(6);
     rows::text_row("Name:", location.name);
-    rows::number_row("Latitude:", location.latitude, rows::DragRange<double>{-90.0, 90.0, 0.0001f});
-    rows::number_row("Longitude:", location.longitude, rows::DragRange<double>{-180.0, 180.0, 0.0001f});
-    rows::number_row("Elevation (m):", location.elevation_meters, rows::DragRange<double>{-500.0, 9000.0, 1.0f});
+    if (ImGui::IsItemActive()) location_fields_editing = true;
+    rows::number_row("Latitude:", location.latitude, rows::DragRange<double>{-90.0, 90.0, 0.0001f},
+                     "location.latitude");
+    rows::number_row("Longitude:", location.longitude, rows::DragRange<double>{-180.0, 180.0, 0.0001f},
+                     "location.longitude");
+    rows::number_row("Elevation (m):", location.elevation_meters, rows::DragRange<double>{-500.0, 9000.0, 1.0f},
+                     "location.elevation_meters");
     rows::gap(6);
-    rows::text_row("Timezone (IANA):", timezone_text);
+    rows::text_row("Timezone (IANA):", timezone_text, "timezone");
     rows::check_row("Use Israel rules", location.israel);
 }
 
@@ -37,10 +41,14 @@ void ConfigUi::show_advanced_zmanim() {
     // Any signed value is accepted here; validation reports what is outside 0 to 300.
     const auto minutes = rows::whole_range<std::int64_t>();
     auto& zmanim = working_config.zmanim;
-    rows::number_row("Alos (minutes before sunrise):", zmanim.alos_minutes_before_sunrise, minutes);
-    rows::number_row("Tefillin (minutes before sunrise):", zmanim.tefillin_minutes_before_sunrise, minutes);
-    rows::number_row("Tzeis (minutes after sunset):", zmanim.tzeis_minutes_after_sunset, minutes);
-    rows::number_row("Motzaei Shabbos (minutes after sunset):", zmanim.motzaei_shabbat_minutes_after_sunset, minutes);
+    rows::number_row("Alos (minutes before sunrise):", zmanim.alos_minutes_before_sunrise, minutes,
+                     "zmanim.alos_minutes_before_sunrise");
+    rows::number_row("Tefillin (minutes before sunrise):", zmanim.tefillin_minutes_before_sunrise, minutes,
+                     "zmanim.tefillin_minutes_before_sunrise");
+    rows::number_row("Tzeis (minutes after sunset):", zmanim.tzeis_minutes_after_sunset, minutes,
+                     "zmanim.tzeis_minutes_after_sunset");
+    rows::number_row("Motzaei Shabbos (minutes after sunset):", zmanim.motzaei_shabbat_minutes_after_sunset, minutes,
+                     "zmanim.motzaei_shabbat_minutes_after_sunset");
 }
 
 void ConfigUi::show_advanced_tefillos() {
@@ -48,17 +56,18 @@ void ConfigUi::show_advanced_tefillos() {
         const char* scope;
         const char* heading;
         std::vector<std::string> config::ServicesConfig::*times;
+        const char* key;
     };
     static constexpr FixedList lists[] = {
-        {"svc_shacharis", "Shacharis", &config::ServicesConfig::shacharis},
-        {"svc_mincha", "Mincha", &config::ServicesConfig::mincha},
-        {"svc_maariv", "Maariv", &config::ServicesConfig::maariv},
+        {"svc_shacharis", "Shacharis", &config::ServicesConfig::shacharis, "services.shacharis"},
+        {"svc_mincha", "Mincha", &config::ServicesConfig::mincha, "services.mincha"},
+        {"svc_maariv", "Maariv", &config::ServicesConfig::maariv, "services.maariv"},
     };
     auto& services = working_config.services;
     rows::note("Use 24h format HH:MM (example: 07:45, 17:50).");
     for (const auto& list : lists) {
         ImGui::PushID(list.scope);
-        edit_fixed_times(list.heading, services.*(list.times));
+        edit_fixed_times(list.heading, services.*(list.times), list.key);
         ImGui::PopID();
     }
     rows::gap(3);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/donation_widgets.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 #include "app/settings/page_widgets.h"
@@ -74,7 +75,8 @@ bool scheme_button(const SchemeCard& card, bool current) {
     return clicked;
 }
 
-void image_row(const ImageRow& row, std::optional<std::string>& field, const ImagePicker& pick) {
+void image_row(const ImageRow& row, std::optional<std::string>& field, const ImagePicker& pick,
+               std::optional<PathRefusal>& refusal) {
     using namespace pages;
     ImGui::PushID(row.identity);
     strong_label(row.title);
@@ -83,16 +85,40 @@ void image_row(const ImageRow& row, std::optional<std::string>& field, const Ima
     dark_input("path", *field, "No image selected", 360);
     same_line_if_fits(button_width("Choose image"));
     if (dark_button("Choose image")) {
-        if (std::optional<std::string> chosen = pick()) field = std::move(*chosen);
+        if (std::optional<std::string> chosen = pick())
+            take_chosen_path(std::move(*chosen), field, row.identity, refusal);
     }
     same_line_if_fits(button_width("Clear"));
     if (dark_button("Clear")) field.reset();
     settle_image_field(field);
+    show_path_refusal(row.identity, refusal);
     gap(8);
     ImGui::PopID();
 }
 
 }  // namespace
+
+void take_chosen_path(std::string chosen, std::optional<std::string>& field, std::string_view row,
+                      std::optional<PathRefusal>& refusal) {
+    refusal.reset();
+    auto stored = owner::storable_path(std::move(chosen));
+    if (!stored) {
+        refusal = PathRefusal{std::string(row), stored.error()};
+        return;
+    }
+    field = std::move(*stored);
+}
+
+void take_chosen_path(std::string chosen, std::string& field, std::string_view row,
+                      std::optional<PathRefusal>& refusal) {
+    std::optional<std::string> taken;
+    take_chosen_path(std::move(chosen), taken, row, refusal);
+    if (taken) field = std::move(*taken);
+}
+
+void show_path_refusal(std::string_view row, const std::optional<PathRefusal>& refusal) {
+    if (refusal && refusal->row == row) widgets::label(refusal->message, widgets::kRed);
+}
 
 void settle_image_field(std::optional<std::string>& field) {
     if (field && field->empty()) field.reset();
@@ -137,11 +163,13 @@ void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick) {
             ImGui::SetNextItemWidth(200);
             if (ImGui::SliderFloat("##scroll_speed", &speed, 0.1f, 2.0f, "%.1fx", ImGuiSliderFlags_AlwaysClamp))
                 look.scroll_speed_multiplier = std::clamp(speed, 0.1f, 2.0f);
+            owner::outline_if_flagged("ui.scroll_speed_multiplier");
         }
     });
 
     owner_section_frame("Logo and background", [&] {
-        for (const ImageRow& row : kImageRows) image_row(row, ui.working_config.branding.*row.field, pick);
+        for (const ImageRow& row : kImageRows)
+            image_row(row, ui.working_config.branding.*row.field, pick, ui.path_refusal);
     });
 }
 

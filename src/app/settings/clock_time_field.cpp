@@ -26,13 +26,13 @@ std::string clock_time_text(const ClockTimeView& view) {
     return out.data();
 }
 
-void edit_clock_time(std::string_view id, std::string& time_text) {
+void edit_clock_time(std::string_view id, std::string& time_text, std::string_view key) {
     using namespace pages;
     ImGui::PushID(id.data(), id.data() + id.size());
     const std::optional<ClockTimeView> shown = clock_time_view(time_text);
     if (!shown) {
         // The owner corrects the raw text; the three widgets return once it reads as a time.
-        dark_input("raw", time_text, "8:15 AM", 95);
+        dark_input("raw", time_text, "8:15 AM", 95, key);
         ImGui::SameLine();
         coloured_label("Use HH:MM until corrected", kErrorRed);
         ImGui::PopID();

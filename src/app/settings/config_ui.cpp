@@ -1,8 +1,11 @@
 #include "app/settings/config_ui.h"
 
+#include "app/settings/issue_fields.h"
 #include "app/settings/owner_actions.h"
 
+#include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "config/document_forms.h"
 #include "core/unicode.h"
@@ -36,6 +39,7 @@ ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::pat
     ui.timezone_text = running.timezone.value_or("");
     ui.config_path = std::move(path);
     ui.open = ui.show_onboarding = !running.onboarding_completed;
+    ui.note_change();
     return ui;
 }
 
@@ -46,15 +50,21 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     zip_status.reset();
     qr_import_status.reset();
     backup_status.reset();
+    path_refusal.reset();
     pairing_status.reset();
     zip_lookup_pending = false;
     qr_import_method.reset();
+    qr_imports_waiting.clear();
     // Dropping a receiver abandons its job: the worker runs on and its answer is lost.
     zip_lookup_rx.reset();
     qr_import_rx.reset();
     pairing_rx.reset();
     paste_text.clear();
+    note_change();
     if (!open) return;
+    // A board that has finished its setup always opens in the Owner Center, however it was left.
+    show_onboarding = !running.onboarding_completed;
+    onboarding_from_home = false;
     working_config = running;
     baseline_toml = compact_toml(running);
     owner_page = OwnerPage::home;
@@ -75,6 +85,42 @@ bool ConfigUi::dirty() const {
     return compact_toml(effective_config()) != baseline_toml;
 }
 
+void ConfigUi::note_change() {
+    state_ready = false;
+    state_refresh_due = true;
+}
+
+namespace {
+
+SettingsState computed_state(const ConfigUi& ui) {
+    const config::AppConfig effective = ui.effective_config();
+    SettingsState state;
+    state.issues = effective.validation_errors();
+    for (const std::string& issue : state.issues)
+        for (std::string& key : issue_field_keys(effective, issue)) state.flagged.push_back(std::move(key));
+    state.dirty = compact_toml(effective) != ui.baseline_toml;
+    return state;
+}
+
+}  // namespace
+
+void ConfigUi::begin_state_frame() {
+    if (state_ready) return;
+    shown_state = computed_state(*this);
+    ++state_computations;
+    state_ready = true;
+}
+
+void ConfigUi::end_state_frame(bool frame_had_input) {
+    // Drawing may settle stored values (a number pulled into its field's range), so the state
+    // of a changed copy is taken once more after the frame that drew it.
+    if (!frame_had_input && !state_refresh_due) return;
+    shown_state = computed_state(*this);
+    ++state_computations;
+    state_ready = true;
+    state_refresh_due = false;
+}
+
 bool ConfigUi::collect_job_answers() {
     bool outstanding = false;
 
@@ -83,6 +129,7 @@ bool ConfigUi::collect_job_answers() {
         if (got.status == RecvStatus::empty) {
             outstanding = true;
         } else {
+            note_change();  // every answer may change the working copy
             if (got.status == RecvStatus::disconnected) {
                 qr_import_status = "QR image import was interrupted.";
             } else if (!got.value->has_value()) {
@@ -94,20 +141,32 @@ bool ConfigUi::collect_job_answers() {
             }
             qr_import_method.reset();
             qr_import_rx.reset();
+            if (!qr_imports_waiting.empty()) {
+                auto [method, name] = std::move(qr_imports_waiting.front());
+                qr_imports_waiting.pop_front();
+                begin_qr_import(method, name);
+                outstanding = true;
+            }
         }
     }
 
-    if (zip_lookup_rx) {
+    // Last frame's drawing said whether the owner is typing the name or the ZIP.
+    const bool typing_location = std::exchange(location_fields_editing, false);
+    if (zip_lookup_rx && !typing_location) {
         auto got = zip_lookup_rx->try_recv();
         if (got.status != RecvStatus::empty) {
+            note_change();
             zip_lookup_pending = false;
             zip_lookup_rx.reset();
             if (got.status == RecvStatus::disconnected) {
                 zip_status = "ZIP lookup failed: disconnected";
             } else if (!got.value->has_value()) {
                 zip_status = "ZIP lookup failed: " + got.value->error();
+            } else if (const ZipLookupResult& found = **got.value;
+                       !(std::abs(found.latitude) <= 90 && std::abs(found.longitude) <= 180)) {
+                // Also false for NaN: such an answer would only block the save.
+                zip_status = "ZIP lookup failed: the answer has no usable coordinates";
             } else {
-                const ZipLookupResult& found = **got.value;
                 config::LocationConfig& location = working_config.location;
                 location.zip_code = found.zip;
                 location.name = found.label;
@@ -123,6 +182,7 @@ bool ConfigUi::collect_job_answers() {
         if (got.status == RecvStatus::empty) {
             outstanding = true;
         } else {
+            note_change();
             pairing_rx.reset();
             if (got.status == RecvStatus::disconnected) {
                 pairing_status = "Pairing request was interrupted.";

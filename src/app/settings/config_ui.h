@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +62,20 @@ struct TestClockAccess {
     std::optional<std::chrono::seconds> latest_shema;
 };
 
+// A chosen file that could not be stored: the row it was chosen for and the message naming it.
+struct PathRefusal {
+    std::string row;
+    std::string message;
+};
+
+// What the windows show of the working copy: its issues, the fields they name and whether it
+// differs from the opening document.
+struct SettingsState {
+    std::vector<std::string> issues;
+    std::vector<std::string> flagged;  // configuration keys of the fields the issues name
+    bool dirty = false;
+};
+
 struct ConfigUi {
     config::AppConfig working_config;
     std::string baseline_toml;  // empty when the opening configuration cannot be written as TOML
@@ -74,14 +89,22 @@ struct ConfigUi {
     std::optional<OneshotReceiver<Result<std::string>>> qr_import_rx;  // a data URI
     std::string paste_text;
     std::optional<std::string> backup_status;
+    std::optional<PathRefusal> path_refusal;
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
     std::optional<std::string> pairing_status;
     bool open = false;
     bool show_onboarding = false;
     bool zip_lookup_pending = false;
-    std::uint8_t onboarding_step = 0;  // 0 to 4
+    bool onboarding_from_home = false;
+    // Set while the location's name or ZIP field is being typed into; a lookup answer waits.
+    bool location_fields_editing = false;  // the guided setup was opened from the Home page
+    std::uint8_t onboarding_step = 0;      // 0 to 4
     std::optional<config::PaymentMethod> qr_import_method;
+    // Imports asked for while a dialog is open, each with the name of its status line.
+    std::deque<std::pair<config::PaymentMethod, std::string>> qr_imports_waiting;
     OwnerPage owner_page = OwnerPage::home;
+    bool state_ready = false;       // `shown_state` was computed since the last change noted
+    bool state_refresh_due = true;  // and is to be computed again after the next frame
 
     // A state for the running configuration; opens at once in the guided setup on a board that
     // has not finished it.
@@ -89,10 +112,21 @@ struct ConfigUi {
     // Opens from the running configuration, or closes.
     void toggle(const config::AppConfig& running);
 
-    // Derived each frame from the state alone.
+    // Derived from the state alone, at each call.
     config::AppConfig effective_config() const;
     std::vector<std::string> issues() const;
     bool dirty() const;
+
+    // The same, kept between frames. Copying, validating and writing out a document with a large
+    // imported picture takes a good part of a frame, so it is recomputed only after a change:
+    // `begin_state_frame` before a window draws (when something outside the widgets changed the
+    // working copy or the opening document), `end_state_frame` after it, when the frame had
+    // input that may have edited it.
+    SettingsState shown_state;
+    std::uint64_t state_computations = 0;  // how often it was recomputed
+    void note_change();
+    void begin_state_frame();
+    void end_state_frame(bool frame_had_input);
 
     // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
     // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).
@@ -131,7 +165,8 @@ struct ConfigUi {
     void show_advanced_branding();
     void show_advanced_other();
 
-    // Starts the import of an official QR picture for `method` (a file dialog, then a worker).
+    // Starts the import of an official QR picture for `method` (a file dialog, then a worker); while
+    // another import's dialog is open, it starts once that one has its answer.
     void begin_qr_import(config::PaymentMethod method, std::string_view name);
 };
 

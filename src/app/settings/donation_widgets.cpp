@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "app/settings/drag_types.h"
+#include "app/settings/owner_widgets.h"
 #include "core/unicode.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -55,11 +57,16 @@ void set_widget_observer(WidgetObserver o) {
     observer() = std::move(o);
 }
 
+void report_seen(std::string_view name) {
+    seen(name);
+}
+
 void label(std::string_view text, std::optional<ImU32> colour) {
+    const std::string shown = owner::label_cut(text);
     if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
-    unformatted(text);
+    unformatted(shown);
     if (colour) ImGui::PopStyleColor();
-    seen(text);
+    seen(shown);
 }
 
 void row_label(std::string_view text) {
@@ -68,17 +75,19 @@ void row_label(std::string_view text) {
 }
 
 void wrapped_label(std::string_view text) {
+    const std::string shown = owner::label_cut(text);
     ImGui::PushTextWrapPos(0.0f);
-    unformatted(text);
+    unformatted(shown);
     ImGui::PopTextWrapPos();
-    seen(text);
+    seen(shown);
 }
 
 void strong_label(std::string_view text) {
+    const std::string shown = owner::label_cut(text);
     ImGui::PushFont(ui::toolkit().fonts.font({ui::FontFamily::bold, ImGui::GetFontSize()}));
-    unformatted(text);
+    unformatted(shown);
     ImGui::PopFont();
-    seen(text);
+    seen(shown);
 }
 
 void small_label(std::string_view text) {
@@ -98,23 +107,28 @@ bool button(const char* text) {
     return clicked;
 }
 
-bool text_field(const char* id, std::string& value, float width, const char* hint) {
+bool text_field(const char* id, std::string& value, float width, const char* hint, std::string_view key) {
     const std::string imgui_id = std::string("##") + id;
     if (width > 0) ImGui::SetNextItemWidth(width);
+    owner::ReadingOrderField order(imgui_id.c_str(), value);
     const bool changed =
         hint ? ImGui::InputTextWithHint(imgui_id.c_str(), hint, &value) : ImGui::InputText(imgui_id.c_str(), &value);
     seen(id);
+    owner::outline_if_flagged(key);
+    order.finish(value);
     return changed;
 }
 
-bool drag_u64(const char* id, std::uint64_t& value, float speed, std::uint64_t lo, std::uint64_t hi,
-              const char* format) {
+bool drag_u64(const char* id, std::uint64_t& value, float speed, std::uint64_t lo, std::uint64_t hi, const char* format,
+              std::string_view key) {
     pull_into(value, lo, hi);
     const std::string imgui_id = std::string("##") + id;
-    const bool changed = ImGui::DragScalar(imgui_id.c_str(), ImGuiDataType_U64, &value, speed, &lo, &hi, format,
-                                           ImGuiSliderFlags_AlwaysClamp);
+    bool changed = ImGui::DragScalar(imgui_id.c_str(), ImGuiDataType_U64, &value, speed, &lo, &hi, format,
+                                     ImGuiSliderFlags_AlwaysClamp);
+    if (settle_typed_negative(value, lo)) changed = true;
     pull_into(value, lo, hi);
     seen(id);
+    owner::outline_if_flagged(key);
     return changed;
 }
 
@@ -154,7 +168,11 @@ std::optional<std::size_t> choice(const char* id, std::string_view face, const s
 bool begin_section(const char* title, bool open_at_first) {
     // The first state is stored at once, so it no longer follows the fields that chose it.
     ImGui::SetNextItemOpen(open_at_first, ImGuiCond_Once);
+    // Its light title sits on the dark card; under the pointer and pressed the fill stays dark.
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, owner::colour(owner::kDarkHovered));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, owner::colour(owner::kDarkPressed));
     const bool open = ImGui::TreeNodeEx(title, 0);
+    ImGui::PopStyleColor(2);
     seen(title);
     return open;
 }
@@ -182,8 +200,8 @@ FramedGroup::~FramedGroup() {
 
 std::string file_name_label(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
-    if (name.empty() || !check_utf8(name)) return path;
-    return name;
+    if (name.empty()) return owner::readable(path);
+    return owner::readable(name);
 }
 
 }  // namespace korvane::app::widgets

@@ -23,6 +23,8 @@ struct WidgetSeen {
 // A test seam: while set, told of every widget drawn through this header.
 using WidgetObserver = std::function<void(const WidgetSeen&)>;
 void set_widget_observer(WidgetObserver observer);
+// Tells the observer of the last item drawn, under `name`.
+void report_seen(std::string_view name);
 
 inline constexpr ImU32 kGreen = IM_COL32(0x86, 0xD6, 0x96, 0xFF);
 inline constexpr ImU32 kRed = IM_COL32(0xD4, 0x58, 0x4C, 0xFF);
@@ -40,11 +42,13 @@ void small_label(std::string_view text);
 bool checkbox(const char* text, bool& value);
 bool button(const char* text);
 // A one-line field; `id` is its hidden identity, `width` 0 for the toolkit's default.
-bool text_field(const char* id, std::string& value, float width = 0, const char* hint = nullptr);
+// `key`, when given, is the configuration key the field edits: it is outlined while flagged.
+bool text_field(const char* id, std::string& value, float width = 0, const char* hint = nullptr,
+                std::string_view key = {});
 // Drag-or-type numbers over an inclusive range; a value outside, also a stored one, is pulled to
 // the nearest bound as soon as the field is drawn.
-bool drag_u64(const char* id, std::uint64_t& value, float speed, std::uint64_t lo, std::uint64_t hi,
-              const char* format);
+bool drag_u64(const char* id, std::uint64_t& value, float speed, std::uint64_t lo, std::uint64_t hi, const char* format,
+              std::string_view key = {});
 bool drag_float(const char* id, float& value, float speed, float lo, float hi, const char* format);
 
 // A drop-down whose closed face shows `face`; gives the index of the entry chosen this frame.
@@ -69,8 +73,7 @@ private:
     ImVec2 start_;
 };
 
-// What the Advanced page's rows and the list pickers show of a path: its file name, or the whole
-// path when the file name is not valid UTF-8.
+// What the list pickers show of a path: its file name, bytes that are not UTF-8 shown as U+FFFD.
 std::string file_name_label(const std::string& path);
 
 }  // namespace korvane::app::widgets

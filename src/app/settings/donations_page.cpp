@@ -8,8 +8,9 @@
 
 #include "app/image_source.h"
 #include "app/settings/config_ui.h"
-#include "app/settings/owner_look.h"
 #include "app/settings/donation_widgets.h"
+#include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
 #include "config/defaults.h"
 #include "core/unicode.h"
 
@@ -46,11 +47,12 @@ void same_row_if_fits(float widget_width) {
     if (ImGui::GetContentRegionAvail().x < widget_width) ImGui::NewLine();
 }
 
-void labelled_field(const char* text, const char* id, std::string& value, float width, const char* hint) {
+void labelled_field(const char* text, const char* id, std::string& value, float width, const char* hint,
+                    std::string_view key = {}) {
     widgets::row_label(text);
     same_row_if_fits(width);
     DarkTextScope dark;
-    widgets::text_field(id, value, width, hint);
+    widgets::text_field(id, value, width, hint, key);
 }
 
 void show_status_line(const PaymentStatusLine& status) {
@@ -68,7 +70,7 @@ void show_status_line(const PaymentStatusLine& status) {
     }
 }
 
-void show_qr_image_body(PaymentAccountConfig& account, bool& choose_clicked) {
+void show_qr_image_body(PaymentAccountConfig& account, bool& choose_clicked, std::optional<PathRefusal>& refusal) {
     {
         DarkTextScope dark;
         choose_clicked = widgets::button("Choose QR image...");
@@ -89,9 +91,10 @@ void show_qr_image_body(PaymentAccountConfig& account, bool& choose_clicked) {
     for (const auto& path : paths) names.push_back(widgets::file_name_label(path));
     DarkTextScope dark;
     if (auto chosen = widgets::choice("packaged_qr", "Choose a packaged QR image...", names, std::nullopt)) {
-        account.qr_image = paths[*chosen];
-        account.qr_image_data.reset();
+        take_chosen_path(paths[*chosen], account.qr_image, "packaged_qr", refusal);
+        if (!refusal) account.qr_image_data.reset();
     }
+    show_path_refusal("packaged_qr", refusal);
 }
 
 }  // namespace
@@ -141,7 +144,8 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 }
 
 bool payment_account_editor(PaymentAccountConfig& account, std::string_view display_label, PaymentMethod method,
-                            std::string_view label_hint, std::string_view link_note, bool is_zelle) {
+                            std::string_view label_hint, std::string_view link_note, bool is_zelle,
+                            std::optional<PathRefusal>& refusal) {
     const std::string use_text = "Use " + std::string(display_label);
     widgets::checkbox(use_text.c_str(), account.enabled);
     if (!account.enabled) return false;
@@ -149,15 +153,17 @@ bool payment_account_editor(PaymentAccountConfig& account, std::string_view disp
     const std::string label_hint_text(label_hint);
     labelled_field("Label shown on board:", "account_label", account.account_label, 300, label_hint_text.c_str());
     const bool cash_app = method == PaymentMethod::cash_app;
+    const std::string url_key =
+        "payments." + std::string(config::payment_method_info(method).account_key) + ".payment_url";
     labelled_field(cash_app ? "Payment link or $Cashtag:" : "Payment URL:", "payment_url", account.payment_url, 430,
-                   cash_app ? cash_app_link_hint.c_str() : "https://...");
+                   cash_app ? cash_app_link_hint.c_str() : "https://...", url_key);
     widgets::small_label(link_note);
     show_status_line(payment_status_line(method, account));
 
     bool choose_clicked = false;
     const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
     if (widgets::begin_section(title, is_zelle && is_blank(account.payment_url))) {
-        show_qr_image_body(account, choose_clicked);
+        show_qr_image_body(account, choose_clicked, refusal);
         widgets::end_section();
     }
     return choose_clicked;
@@ -198,9 +204,9 @@ void ConfigUi::show_owner_donations() {
             ImGui::PushID(editor.display_label.data(), editor.display_label.data() + editor.display_label.size());
             {
                 widgets::FramedGroup group(6);
-                choose_clicked = payment_account_editor(config::payment_account(payments, editor.method),
-                                                        editor.display_label, editor.method, editor.label_hint,
-                                                        editor.link_note, editor.method == PaymentMethod::zelle);
+                choose_clicked = payment_account_editor(
+                    config::payment_account(payments, editor.method), editor.display_label, editor.method,
+                    editor.label_hint, editor.link_note, editor.method == PaymentMethod::zelle, path_refusal);
             }
             ImGui::PopID();
             ImGui::PopID();
@@ -227,11 +233,13 @@ void ConfigUi::show_owner_donations() {
                 std::string* value;
                 float width;
                 const char* hint;
+                const char* key;
             };
             const Row rows[] = {
-                {"Gateway URL:", "gateway_base_url", &payments.gateway_base_url, 390, gateway_hint.c_str()},
-                {"Board ID:", "board_id", &payments.board_id, 220, "main"},
-                {"Campaign ID:", "campaign_id", &payments.campaign_id, 220, "general"},
+                {"Gateway URL:", "gateway_base_url", &payments.gateway_base_url, 390, gateway_hint.c_str(),
+                 "payments.gateway_base_url"},
+                {"Board ID:", "board_id", &payments.board_id, 220, "main", "payments.board_id"},
+                {"Campaign ID:", "campaign_id", &payments.campaign_id, 220, "general", "payments.campaign_id"},
             };
             for (const auto& row : rows) {
                 ImGui::TableNextRow();
@@ -239,7 +247,7 @@ void ConfigUi::show_owner_donations() {
                 widgets::row_label(row.label);
                 ImGui::TableNextColumn();
                 DarkTextScope dark;
-                widgets::text_field(row.id, *row.value, row.width, row.hint);
+                widgets::text_field(row.id, *row.value, row.width, row.hint, row.key);
             }
             ImGui::EndTable();
         }
@@ -254,7 +262,8 @@ void ConfigUi::show_owner_donations() {
         {
             DarkTextScope dark;
             ImGui::SetNextItemWidth(120);
-            widgets::drag_u64("rotation_seconds", payments.rotation_seconds, 0.25f, 1, 300, "%llu seconds");
+            widgets::drag_u64("rotation_seconds", payments.rotation_seconds, 0.25f, 1, 300, "%llu seconds",
+                              "payments.rotation_seconds");
         }
         widgets::small_label("Recommended: 10 seconds per method.");
     });

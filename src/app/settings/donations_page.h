@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings/config_ui.h"
 #include "config/payments.h"
 #include "config/presentation_sections.h"
 
@@ -43,6 +44,6 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 // in this frame.
 bool payment_account_editor(config::PaymentAccountConfig& account, std::string_view display_label,
                             config::PaymentMethod method, std::string_view label_hint, std::string_view link_note,
-                            bool is_zelle);
+                            bool is_zelle, std::optional<PathRefusal>& refusal);
 
 }  // namespace korvane::app

@@ -102,6 +102,7 @@ void ConfigUi::show_owner_home() {
     if (go) owner_page = *go;
     if (guided) {
         show_onboarding = true;
+        onboarding_from_home = true;
         onboarding_step = 0;
         error_text.reset();
     }

@@ -36,6 +36,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     owner_section_frame("Find your location", [&] {
         label("US ZIP code");
         dark_input("zip_code", location.zip_code, "11213", 120);
+        if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
         same_line_if_fits(button_width(button));
         // One identity for both texts, so the button stays the same widget while it waits.
@@ -47,6 +48,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
         gap(8);
         label("Location shown on the board");
         dark_input("location_name", location.name, "", 360);
+        if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         ImGui::Checkbox("Use Israel calendar rules", &location.israel);
     });
 
@@ -57,17 +59,20 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
         label("Refresh every");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(130);
-        dark_drag<std::uint64_t>("refresh_minutes", weather.refresh_minutes, 5, 240, 0.25f, "%llu minutes");
+        dark_drag<std::uint64_t>("refresh_minutes", weather.refresh_minutes, 5, 240, 0.25f, "%llu minutes",
+                                 "weather.refresh_minutes");
         same_line_if_fits(ImGui::CalcTextSize("Forecast length").x + 130);
         label("Forecast length");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(130);
-        dark_drag<std::uint64_t>("max_periods", weather.max_periods, 2, 20, 0.25f, "%llu periods");
+        dark_drag<std::uint64_t>("max_periods", weather.max_periods, 2, 20, 0.25f, "%llu periods",
+                                 "weather.max_periods");
         if (weather.user_agent.find("set contact") != std::string::npos)
             coloured_label("Weather requires operator contact information in Advanced settings.", kErrorRed);
     });
 
-    if (ImGui::CollapsingHeader("Precise coordinates and timezone")) {
+    if (owner_collapsing_header("Precise coordinates and timezone", false, {"location.", "timezone"})) {
+        DarkTextScope dark;  // on the window's own light fill
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
         if (ImGui::BeginTable("##coordinates", 2, ImGuiTableFlags_SizingFixedFit)) {
             const auto row = [](std::string_view name) {
@@ -80,15 +85,15 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
             // Fixed widths: a fit-to-content column has no width of its own to give its fields.
             row("Latitude");
             ImGui::SetNextItemWidth(160);
-            dark_drag_free("latitude", location.latitude, 0.0001f, "%.4f");
+            dark_drag_free("latitude", location.latitude, 0.0001f, "%.4f", "location.latitude");
             row("Longitude");
             ImGui::SetNextItemWidth(160);
-            dark_drag_free("longitude", location.longitude, 0.0001f, "%.4f");
+            dark_drag_free("longitude", location.longitude, 0.0001f, "%.4f", "location.longitude");
             row("Elevation (meters)");
             ImGui::SetNextItemWidth(160);
-            dark_drag_free("elevation", location.elevation_meters, 1.0f, "%.0f");
+            dark_drag_free("elevation", location.elevation_meters, 1.0f, "%.0f", "location.elevation_meters");
             row("Timezone");
-            dark_input("timezone", ui.timezone_text, "", 280);
+            dark_input("timezone", ui.timezone_text, "", 280, "timezone");
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

@@ -41,18 +41,24 @@ constexpr std::array<std::pair<config::ThemePreset, std::string_view>, 6> kTheme
 
 void step_strip(std::uint8_t current) {
     const float w = ImGui::GetContentRegionAvail().x;
-    framed({.fill = kDark, .outline = kOutlineGrey, .padding = {8, 6}, .min_content_width = std::max(w - 18, 120.0f)},
-           [&] {
-               for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
-                   const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
-                   if (s > 0) {
-                       same_line_if_fits(ImGui::CalcTextSize("/").x);
-                       coloured_label("/", kWidgetFill);
-                   }
-                   same_line_if_fits(ImGui::CalcTextSize(text.c_str()).x);
-                   strong_label(text, s == current ? kGold : kLight);
-               }
-           });
+    const float inner = std::max(w - 18, 120.0f);
+    framed(
+        {.fill = kDark, .outline = kOutlineGrey, .padding = {8, 6}, .min_content_width = inner, .name = "step_strip"},
+        [&] {
+            // The first label starts the row; each later item follows while it fits.
+            owner::WrapRow row(inner);
+            const owner::TextLook slash{.colour = kWidgetFill};
+            for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
+                const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
+                if (s > 0) {
+                    row.next(owner::text_size("/", slash).x);
+                    owner::text("/", slash);
+                }
+                const owner::TextLook look{.strong = true, .colour = s == current ? kGold : kLight};
+                row.next(owner::text_size(text, look).x);
+                owner::text(text, look);
+            }
+        });
 }
 
 void welcome_step() {
@@ -91,7 +97,7 @@ void finish_step(const ConfigUi& ui) {
         ImGui::PopStyleVar();
     });
     owner_section_frame("Ready check", [&] {
-        const std::vector<std::string> issues = ui.issues();
+        const std::vector<std::string>& issues = ui.shown_state.issues;
         if (!issues.empty()) {
             coloured_label("Please correct " + std::to_string(issues.size()) + " item(s) before finishing:", kErrorRed);
             for (const std::string& issue : issues) wrapped_label("\u2022 " + issue);
@@ -100,6 +106,7 @@ void finish_step(const ConfigUi& ui) {
             label("Your configuration is valid. Select Finish & Start Display below.");
         }
     });
+    DarkTextScope dark;  // on the window's own light fill
     small_label("To reopen settings later, select the gold MENU button and then SETTINGS.");
 }
 
@@ -150,7 +157,8 @@ void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
             if (styled_button("NEXT", next)) onboarding_next(ui);
         } else {
             place("FINISH & START DISPLAY", finish);
-            if (styled_button("FINISH & START DISPLAY", finish, ui.issues().empty())) finish_onboarding(ui, pending);
+            if (styled_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty()))
+                finish_onboarding(ui, pending);
         }
         place("SET UP LATER", later);
         const bool close = styled_button("SET UP LATER", later);
@@ -192,8 +200,13 @@ void onboarding_next(ConfigUi& ui) {
 }
 
 void onboarding_later(ConfigUi& ui) {
-    ui.open = false;
     ui.error_text.reset();
+    // From the Home page the owner goes back to where the setup was opened from.
+    if (ui.onboarding_from_home) {
+        ui.show_onboarding = ui.onboarding_from_home = false;
+        return;
+    }
+    ui.open = false;
 }
 
 void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
@@ -206,12 +219,16 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) 
     }
     pending = config;
     ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);
+    ui.note_change();
     ui.open = false;
     ui.error_text.reset();
 }
 
 void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending) {
     OwnerPaletteScope palette;
+    begin_state_frame();
+    // Its steps count apart from the Owner Center's pages.
+    owner::set_flagged_fields(shown_state.flagged, 100 + onboarding_step);
     owner_masthead();
     const float height = ImGui::GetWindowHeight();
     step_strip(onboarding_step);
@@ -219,12 +236,11 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     step_body(*this, std::max(height - 300, 160.0f));
     if (error_text) {
         gap(6);
-        ImGui::PushStyleColor(ImGuiCol_Text, colour(kErrorRed));
-        wrapped_label(*error_text);
-        ImGui::PopStyleColor();
+        owner_message_box(*error_text, ImGui::GetContentRegionAvail().x);
     }
     gap(8);
     navigation_bar(*this, pending);
+    end_state_frame(owner::frame_had_input());
 }
 
 }  // namespace korvane::app

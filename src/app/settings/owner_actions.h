@@ -28,7 +28,8 @@ void close_without_saving(ConfigUi& ui);
 // Back to the document the window was opened with; nothing changes when it cannot be read.
 void reset_changes(ConfigUi& ui);
 
-// Backup & transfer. The copy is the working copy's compact TOML text.
+// Backup & transfer. The copy is the working copy's compact TOML text without the board's token;
+// a loaded paste (`paste_text`, read from the clipboard) keeps this board's remote identity.
 std::string configuration_copy_text(const ConfigUi& ui);
 void copy_configuration(ConfigUi& ui);  // the text to the clipboard, and the status
 void load_pasted_setup(ConfigUi& ui);

@@ -37,6 +37,42 @@ void draw_tabs(ConfigUi& ui, owner::WrapRow& row) {
     }
 }
 
+constexpr owner::TextLook kIssueLook{.colour = 0xFFAE9AFF};
+constexpr float kIssuePadding = 8;
+constexpr float kMostIssueListHeight = 150;
+
+std::string issue_line(const std::string& issue) {
+    return "\u2022 " + issue;
+}
+
+// The list's height in the window: all its lines, or a scrolled part of them.
+float issue_list_height(const std::vector<std::string>& issues, float width) {
+    owner::TextLook look = kIssueLook;
+    look.wrap_width = std::max(width - 2 * kIssuePadding - 16, 80.0f);
+    // The padding, the lines and the spacing between them, and a little room so no scroll bar
+    // comes up for a rounding.
+    float height = 2 * kIssuePadding + 2;
+    for (const std::string& issue : issues) height += owner::text_size(issue_line(issue), look).y;
+    height += static_cast<float>(issues.size() - 1) * ImGui::GetStyle().ItemSpacing.y;
+    return std::min(height, kMostIssueListHeight);
+}
+
+// Every issue of the working copy, in full, in the warning colour.
+void issue_list(const std::vector<std::string>& issues, float width, float height) {
+    using namespace owner;
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(kDark));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(kErrorRed));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kIssuePadding, kIssuePadding));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
+    ImGui::BeginChild("##issues", ImVec2(width, height), true);
+    TextLook look = kIssueLook;
+    look.wrap_width = std::max(width - 2 * kIssuePadding - 16, 80.0f);
+    for (const std::string& issue : issues) text(issue_line(issue), look);
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+}
+
 void draw_page(ConfigUi& ui, const TestClockAccess& clock) {
     // Every page draws its own heading and sections.
     switch (ui.owner_page) {
@@ -86,18 +122,19 @@ void reset_changes(ConfigUi& ui) {
     if (!baseline) return;
     ui.working_config = std::move(*baseline);
     ui.timezone_text = ui.working_config.timezone.value_or("");
+    ui.note_change();
     ui.error_text.reset();
 }
 
 void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, const TestClockAccess& clock) {
     using namespace owner;
     OwnerPaletteScope palette;
+    begin_state_frame();
+    set_flagged_fields(shown_state.flagged, static_cast<int>(owner_page));
     owner_masthead();
 
-    // Recomputed every frame, so the save state follows the last keystroke.
-    const config::AppConfig effective = effective_config();
-    const std::size_t n = effective.validation_errors().size();
-    const bool changed = config::document_to_toml(effective, config::TomlLayout::compact) != baseline_toml;
+    const std::size_t n = shown_state.issues.size();
+    const bool changed = shown_state.dirty;
 
     const float w = ImGui::GetContentRegionAvail().x;
     framed({.fill = kDark, .outline = kOutlineGrey, .padding = {6, 5}, .min_content_width = std::max(w - 14, 120.0f)},
@@ -120,7 +157,9 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     // What follows the page must fit below it too, or the whole window would scroll.
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     float below = 8 + 50 + 3 * spacing;
-    if (error_text) below += 10 + ImGui::CalcTextSize(error_text->c_str(), nullptr, false, w).y + 2 * spacing;
+    if (error_text) below += 10 + owner_message_box_height(*error_text, w) + spacing;
+    const float issues_height = n > 0 ? issue_list_height(shown_state.issues, w) : 0;
+    if (n > 0) below += 10 + issues_height + spacing;
     most = std::min(most, std::max(h - below, 120.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     ImGui::BeginChild("##owner_page", ImVec2(0, std::min(h, most)), false);
@@ -130,11 +169,11 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
 
     if (error_text) {
         gap(10);
-        ImGui::PushStyleColor(ImGuiCol_Text, colour(kErrorRed));
-        ImGui::PushTextWrapPos(0);
-        ImGui::TextUnformatted(error_text->c_str());
-        ImGui::PopTextWrapPos();
-        ImGui::PopStyleColor();
+        owner_message_box(*error_text, w);
+    }
+    if (n > 0) {
+        gap(10);
+        issue_list(shown_state.issues, w, issues_height);
     }
     gap(8);
 
@@ -161,6 +200,7 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     if (save) save_and_apply(*this, pending);
     if (close) close_without_saving(*this);
     if (reset) reset_changes(*this);
+    end_state_frame(frame_had_input());
 }
 
 }  // namespace korvane::app

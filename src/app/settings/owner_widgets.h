@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
+
+#include "core/result.h"
 
 // Drawing pieces of the owner windows' look, shared by the Owner Center, its pages and the guided
 // setup. Colours are straight-alpha #RRGGBBAA numbers. Texts are drawn without formatting, so
@@ -21,6 +25,9 @@ inline constexpr std::uint32_t kWidgetFill = 0xD6D5C9FF;
 inline constexpr std::uint32_t kWidgetOutline = 0x3D3229FF;
 inline constexpr std::uint32_t kHoverFill = 0xDAC496FF;
 inline constexpr std::uint32_t kSubtitleGrey = 0x4C463EFF;
+// Dark fills of a button under the pointer and while pressed: light text stays readable on them.
+inline constexpr std::uint32_t kDarkHovered = 0x5A4A3CFF;
+inline constexpr std::uint32_t kDarkPressed = 0x6E5C4AFF;
 
 ImVec4 colour(std::uint32_t rgba);
 
@@ -42,6 +49,7 @@ struct FrameLook {
     float outline_width = 1;
     ImVec2 padding{0, 0};  // inner margin, left and right / top and bottom
     float min_content_width = 0;
+    const char* name = nullptr;  // reported to the widget observer with the frame's rectangle
 };
 void framed(const FrameLook& look, const std::function<void()>& body);
 
@@ -78,5 +86,46 @@ bool button(std::string_view id, std::string_view label, const ButtonLook& look,
 
 // The Home page's task buttons: the title, a line break, the subtitle, four blanks and ">".
 bool owner_action_card(std::string_view title, std::string_view subtitle);
+
+// The fields that the window outlines in the warning colour, by configuration key (see
+// issue_field_keys); set at the start of each window's frame, with the page being shown.
+void set_flagged_fields(std::vector<std::string> keys, int page);
+// Outlines the last item drawn when the field `key` is flagged. An empty key is never flagged.
+void outline_if_flagged(std::string_view key);
+// True in the first frame in which a field whose key starts with one of `prefixes` is flagged on
+// the page shown: a closed section holding it opens then, and the owner may close it again.
+bool newly_flagged(std::initializer_list<std::string_view> prefixes);
+
+// True when this frame had input that a widget may have acted on: a press or release, a key, typed
+// text, an activation, or an item that changed its value.
+bool frame_had_input();
+
+// Around a one-line field with the toolkit identity `imgui_label` over `text`. The toolkit lays
+// text out strictly left to right, which reads right-to-left text backwards: while the field is
+// not being edited such text is drawn over it in reading order, and while it is, a reading-order
+// preview line follows under the field.
+class ReadingOrderField {
+public:
+    ReadingOrderField(const char* imgui_label, const std::string& text);
+    // After the field's widget.
+    void finish(const std::string& text);
+    ~ReadingOrderField();
+    ReadingOrderField(const ReadingOrderField&) = delete;
+    ReadingOrderField& operator=(const ReadingOrderField&) = delete;
+
+private:
+    bool right_to_left_ = false;
+    bool editing_ = false;
+    bool hidden_ = false;
+    ImVec4 text_colour_{};
+};
+
+// The text with every byte that is not UTF-8 shown as U+FFFD.
+std::string readable(std::string_view text);
+// A chosen file's path as it may be stored: only valid UTF-8 is, else the message naming the file.
+Result<std::string> storable_path(std::string chosen);
+// At most 2,000 characters of `text`, with "…" where it was cut: the toolkit cannot draw a much
+// longer text in one label safely.
+std::string label_cut(std::string_view text);
 
 }  // namespace korvane::app::owner

@@ -68,6 +68,15 @@ ZipLookupStarter default_zip_lookup();
 // An optional image path: absent stays absent for the field, and an empty text is never stored.
 void settle_image_field(std::optional<std::string>& field);
 
+// A file chosen for the row `row`: stored in `field` when its name is UTF-8, else refused with the
+// message in `refusal`. Any earlier refusal is forgotten either way.
+void take_chosen_path(std::string chosen, std::optional<std::string>& field, std::string_view row,
+                      std::optional<PathRefusal>& refusal);
+void take_chosen_path(std::string chosen, std::string& field, std::string_view row,
+                      std::optional<PathRefusal>& refusal);
+// The refusal's message under the row it belongs to.
+void show_path_refusal(std::string_view row, const std::optional<PathRefusal>& refusal);
+
 // The native "Choose image" dialog; nothing when cancelled.
 using ImagePicker = std::function<std::optional<std::string>()>;
 ImagePicker default_image_picker();

@@ -31,7 +31,8 @@ std::string hidden_label(std::string_view id) {
 }  // namespace
 
 void label(std::string_view text) {
-    ImGui::TextUnformatted(begin_of(text), end_of(text));
+    const std::string shown = owner::label_cut(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
 void coloured_label(std::string_view text, std::uint32_t rgba) {
@@ -82,11 +83,16 @@ bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
     return clicked && enabled;
 }
 
-bool dark_input(std::string_view id, std::string& text, std::string_view hint, float width) {
+bool dark_input(std::string_view id, std::string& text, std::string_view hint, float width, std::string_view key) {
     DarkTextScope dark;
     if (width > 0) ImGui::SetNextItemWidth(width);
     const std::string hint_text(hint);
-    return ImGui::InputTextWithHint(hidden_label(id).c_str(), hint_text.c_str(), &text);
+    const std::string label = hidden_label(id);
+    owner::ReadingOrderField order(label.c_str(), text);
+    const bool changed = ImGui::InputTextWithHint(label.c_str(), hint_text.c_str(), &text);
+    owner::outline_if_flagged(key);
+    order.finish(text);
+    return changed;
 }
 
 bool dark_multiline(std::string_view id, std::string& text, ImVec2 size, std::string_view hint) {
@@ -103,28 +109,33 @@ bool dark_multiline(std::string_view id, std::string& text, ImVec2 size, std::st
 }
 
 template <typename T>
-bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format) {
+bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format, std::string_view key) {
     const T before = value;
     value = std::clamp(value, min, max);
     ImGui::DragScalar(hidden_label(id).c_str(), imgui_data_type<T>(), &value, speed, &min, &max, format,
                       ImGuiSliderFlags_AlwaysClamp);
+    settle_typed_negative(value, min);
+    owner::outline_if_flagged(key);
     return value != before;
 }
 
 template <typename T>
-bool dark_drag(std::string_view id, T& value, T min, T max, float speed, const char* format) {
+bool dark_drag(std::string_view id, T& value, T min, T max, float speed, const char* format, std::string_view key) {
     DarkTextScope dark;
-    return drag_value(id, value, min, max, speed, format);
+    return drag_value(id, value, min, max, speed, format, key);
 }
 
-bool dark_drag_free(std::string_view id, double& value, float speed, const char* format) {
+bool dark_drag_free(std::string_view id, double& value, float speed, const char* format, std::string_view key) {
     DarkTextScope dark;
-    return ImGui::DragScalar(hidden_label(id).c_str(), ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    const bool changed =
+        ImGui::DragScalar(hidden_label(id).c_str(), ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    owner::outline_if_flagged(key);
+    return changed;
 }
 
-#define KORVANE_DRAG_TYPES(T)                                                    \
-    template bool drag_value<T>(std::string_view, T&, T, T, float, const char*); \
-    template bool dark_drag<T>(std::string_view, T&, T, T, float, const char*);
+#define KORVANE_DRAG_TYPES(T)                                                                      \
+    template bool drag_value<T>(std::string_view, T&, T, T, float, const char*, std::string_view); \
+    template bool dark_drag<T>(std::string_view, T&, T, T, float, const char*, std::string_view);
 KORVANE_DRAG_TYPES(std::int64_t)
 KORVANE_DRAG_TYPES(std::uint64_t)
 KORVANE_DRAG_TYPES(std::uint32_t)
@@ -135,8 +146,12 @@ bool styled_button(std::string_view text, const BarButton& look, bool enabled) {
     ImFont* bold =
         look.strong ? ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()}) : nullptr;
     if (bold != nullptr) ImGui::PushFont(bold);
+    // Light labels sit on dark fills in every state, dark ones on gold and light fills.
+    const bool light_label = look.label == kLight;
     ImGui::PushStyleColor(ImGuiCol_Text, colour(look.label));
     ImGui::PushStyleColor(ImGuiCol_Button, colour(look.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(light_label ? owner::kDarkHovered : owner::kHoverFill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(light_label ? owner::kDarkPressed : kGold));
     ImGui::PushStyleColor(ImGuiCol_Border, colour(look.outline));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline != 0 ? 1.0f : 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
@@ -148,7 +163,7 @@ bool styled_button(std::string_view text, const BarButton& look, bool enabled) {
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!enabled) ImGui::EndDisabled();
     ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(5);
     if (bold != nullptr) ImGui::PopFont();
     return clicked && enabled;
 }

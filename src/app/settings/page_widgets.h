@@ -40,16 +40,18 @@ float button_width(std::string_view text);
 
 // Widgets in the dark-text scope of the simple pages. `id` is the widget's identity.
 bool dark_button(std::string_view text, bool enabled = true, ImVec2 size = {0, 0});
-bool dark_input(std::string_view id, std::string& text, std::string_view hint, float width);
+// `key`, when given, is the configuration key the field edits: it is outlined while flagged.
+bool dark_input(std::string_view id, std::string& text, std::string_view hint, float width, std::string_view key = {});
 bool dark_multiline(std::string_view id, std::string& text, ImVec2 size, std::string_view hint = {});
 
 // Drag values pulled into [min, max] as they are shown; the pulled value is stored. True when
 // the value changed. `drag_value` takes the colours of the area it is drawn in.
 template <typename T>
-bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format);
+bool drag_value(std::string_view id, T& value, T min, T max, float speed, const char* format,
+                std::string_view key = {});
 template <typename T>
-bool dark_drag(std::string_view id, T& value, T min, T max, float speed, const char* format);
-bool dark_drag_free(std::string_view id, double& value, float speed, const char* format);
+bool dark_drag(std::string_view id, T& value, T min, T max, float speed, const char* format, std::string_view key = {});
+bool dark_drag_free(std::string_view id, double& value, float speed, const char* format, std::string_view key = {});
 
 // One choice of a drop-down: the value and its label.
 template <typename E>

@@ -66,6 +66,11 @@ void start_payment_qr_import(OneshotSender<Result<std::string>> sender, const st
 }
 
 void ConfigUi::begin_qr_import(config::PaymentMethod method, std::string_view name) {
+    // One dialog at a time: two would both wait on the owner, and the first answer would be lost.
+    if (qr_import_rx) {
+        qr_imports_waiting.emplace_back(method, std::string(name));
+        return;
+    }
     qr_import_method = method;
     qr_import_status = "Waiting for " + std::string(name) + " QR image...";
     auto [sender, receiver] = oneshot_channel<Result<std::string>>();
@@ -78,7 +83,7 @@ void ConfigUi::begin_qr_import(config::PaymentMethod method, std::string_view na
         }
         start_payment_qr_import(std::move(sender), *path);
     });
-    qr_import_rx = std::move(receiver);  // an earlier import's answer is no longer listened to
+    qr_import_rx = std::move(receiver);
 }
 
 }  // namespace korvane::app

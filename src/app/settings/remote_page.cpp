@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings/drag_types.h"
 #include "app/settings/owner_look.h"
+#include "app/settings/owner_widgets.h"
 #include "core/unicode.h"
 #include "remote/pairing.h"
 #include "ui/toolkit/toolkit.h"
@@ -64,7 +66,8 @@ void same_row_if_room(float widget_width) {
 }
 
 void text(std::string_view s) {
-    ImGui::TextUnformatted(s.data(), s.data() + s.size());
+    const std::string shown = owner::label_cut(s);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
 void coloured(std::uint32_t colour, std::string_view s) {
@@ -116,6 +119,7 @@ void ConfigUi::show_owner_remote() {
             DarkTextScope dark;
             ImGui::SetNextItemWidth(360.0f);
             ImGui::InputText("##remote_service_url", &rm.service_url);
+            owner::outline_if_flagged("remote_management.service_url");
         }
         text("Check for changes every");
         same_row_if_room(90.0f);
@@ -126,6 +130,8 @@ void ConfigUi::show_owner_remote() {
             ImGui::SetNextItemWidth(90.0f);
             ImGui::DragScalar("##remote_poll_seconds", ImGuiDataType_U64, &seconds, 0.25f, &min, &max, "%llu",
                               ImGuiSliderFlags_AlwaysClamp);
+            settle_typed_negative(seconds, min);
+            owner::outline_if_flagged("remote_management.poll_seconds");
             rm.poll_seconds = std::clamp<std::uint64_t>(seconds, 15, 3600);
         }
         ImGui::SameLine();
@@ -143,6 +149,7 @@ void ConfigUi::show_owner_remote() {
                 }
                 ImGui::EndCombo();
             }
+            owner::outline_if_flagged("remote_management.protocol_version");
         }
     });
 
@@ -158,8 +165,10 @@ void ConfigUi::show_owner_remote() {
 
         const bool running = pairing_rx.has_value();
         const bool enabled = !running && pairing_allowed(rm.service_url);
+        // Strong text on gold is dark.
+        ImGui::PushStyleColor(ImGuiCol_Text, hex(owner::kDark));
         ImGui::PushStyleColor(ImGuiCol_Button, hex(kGold));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hex(kGold));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hex(owner::kHoverFill));
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, hex(kGold));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
         ImGui::BeginDisabled(!enabled);
@@ -170,7 +179,7 @@ void ConfigUi::show_owner_remote() {
         }
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
-        ImGui::PopStyleColor(3);
+        ImGui::PopStyleColor(4);
         if (clicked && enabled) {
             pairing_status = "Requesting a secure pairing code...";
             // A request already running is abandoned with its receiver.
@@ -190,7 +199,12 @@ void ConfigUi::show_owner_remote() {
     owner_section_frame("Connection", [&] {
         ImGui::Checkbox("Receive settings from the paired Tremaly", &rm.enabled);
         wrapped("Last applied remote revision: " + std::to_string(rm.applied_revision));
-        if (ImGui::Button("REMOVE REMOTE CONNECTION")) {
+        bool remove = false;
+        {
+            DarkTextScope dark;  // the button has the light widget fill
+            remove = ImGui::Button("REMOVE REMOTE CONNECTION");
+        }
+        if (remove) {
             rm.enabled = false;
             rm.board_id.clear();
             rm.board_token.clear();

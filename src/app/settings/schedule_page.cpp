@@ -18,12 +18,14 @@ struct FixedTimeCard {
     std::string_view subtitle;
     std::vector<std::string> config::ServicesConfig::*list;
     std::string_view new_time;
+    std::string_view key;
 };
 
 constexpr std::array<FixedTimeCard, 3> kCards{{
-    {"owner_shacharis", "Shacharis", "Morning services", &config::ServicesConfig::shacharis, "08:00"},
-    {"owner_mincha", "Mincha", "Afternoon services", &config::ServicesConfig::mincha, "17:00"},
-    {"owner_maariv", "Maariv", "Evening services", &config::ServicesConfig::maariv, "18:00"},
+    {"owner_shacharis", "Shacharis", "Morning services", &config::ServicesConfig::shacharis, "08:00",
+     "services.shacharis"},
+    {"owner_mincha", "Mincha", "Afternoon services", &config::ServicesConfig::mincha, "17:00", "services.mincha"},
+    {"owner_maariv", "Maariv", "Evening services", &config::ServicesConfig::maariv, "18:00", "services.maariv"},
 }};
 
 void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times) {
@@ -37,7 +39,7 @@ void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times)
             ImGui::AlignTextToFramePadding();
             label("Service " + std::to_string(i + 1));
             same_line_if_fits(190);
-            edit_clock_time("clock", times[i]);
+            edit_clock_time("clock", times[i], std::string(card.key) + "[" + std::to_string(i) + "]");
             same_line_if_fits(button_width("Remove"));
             if (dark_button("Remove")) action.remove = i;
             ImGui::PopID();
@@ -57,7 +59,8 @@ void ConfigUi::show_owner_schedule() {
     config::ServicesConfig& services = working_config.services;
     for (const FixedTimeCard& card : kCards) fixed_time_card(card, services.*card.list);
 
-    if (ImGui::CollapsingHeader("Calculated times based on zmanim")) {
+    if (owner_collapsing_header("Calculated times based on zmanim", false, {"services.rules"})) {
+        DarkTextScope dark;  // on the window's own light fill
         pages::wrapped_label("Use these rules only when a service should move automatically with sunrise or sunset.");
         edit_service_rules(services.rules);
     }

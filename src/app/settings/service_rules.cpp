@@ -86,8 +86,11 @@ void toggle_day(std::vector<ScheduleDay>& days, ScheduleDay day) {
 
 void edit_service_rules(std::vector<config::ServiceRule>& rules) {
     using namespace pages;
+    // The editor sits on the window's own light fill and its widgets on the light widget fill:
+    // all its text is dark.
+    DarkTextScope dark;
     // The toolkit's heading: strong text over a rule.
-    strong_label("Automatic schedule rules");
+    strong_label("Automatic schedule rules", kDark);
     ImGui::Separator();
     wrapped_label("Calculated times are merged with fixed times. Empty weekday selection means every day.");
 
@@ -100,7 +103,7 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             ImGui::Checkbox("##enabled", &rule.enabled);
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
-            strong_label("Rule " + std::to_string(i + 1));
+            strong_label("Rule " + std::to_string(i + 1), kDark);
             ImGui::SameLine();
             if (ImGui::Button("Remove")) action.remove = i;
 
@@ -112,7 +115,9 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             row_label("Anchor:", 150);
             choice_combo<ScheduleAnchor>("##anchor", rule.anchor, kAnchors);
             row_label("Offset:", 110);
-            drag_value<std::int64_t>("offset", rule.offset_minutes, -720, 720, 0.25f, "%lld min");
+            const std::string key = "services.rules[" + std::to_string(i) + "]";
+            drag_value<std::int64_t>("offset", rule.offset_minutes, -720, 720, 0.25f, "%lld min",
+                                     key + ".offset_minutes");
 
             ImGui::AlignTextToFramePadding();
             label("Rounding:");
@@ -122,7 +127,8 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             if (rule.rounding != ScheduleRounding::none) {
                 same_line_if_fits(100);
                 ImGui::SetNextItemWidth(100);
-                drag_value<std::uint32_t>("rounding_minutes", rule.rounding_minutes, 1, 60, 0.25f, "%u min");
+                drag_value<std::uint32_t>("rounding_minutes", rule.rounding_minutes, 1, 60, 0.25f, "%u min",
+                                          key + ".rounding_minutes");
             }
 
             ImGui::AlignTextToFramePadding();

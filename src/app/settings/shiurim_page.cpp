@@ -28,7 +28,7 @@ void ConfigUi::show_owner_shiurim() {
             ImGui::AlignTextToFramePadding();
             label("Time");
             same_line_if_fits(190);
-            edit_clock_time("time", item.time);
+            edit_clock_time("time", item.time, "classes.items[" + std::to_string(i) + "].time");
             same_line_if_fits(1);
             ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
             same_line_if_fits(ImGui::CalcTextSize("Hebrew title").x);

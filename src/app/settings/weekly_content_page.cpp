@@ -66,7 +66,7 @@ void hold_two_entries(std::vector<std::string>& entries) {
 void manual_content_editor(std::string_view label, std::string& text) {
     using namespace pages;
     gap(8);
-    strong_label(label);
+    strong_label(label, kDark);
     const float rows = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
     dark_multiline(label, text, ImVec2(ImGui::GetContentRegionAvail().x, rows));
 }
@@ -114,7 +114,8 @@ void ConfigUi::show_owner_weekly_content() {
         small_label("Seasonal prayer text is generated automatically; use this only for an additional note.");
     });
 
-    if (ImGui::CollapsingHeader("Manual fallback content")) {
+    if (owner_collapsing_header("Manual fallback content", false)) {
+        DarkTextScope dark;  // on the window's own light fill
         wrapped_label(
             "Normally these panels are populated by the offline daily dataset. Text entered here is used only when "
             "daily data is unavailable.");

@@ -13,7 +13,9 @@
 #include <set>
 #include <thread>
 
+#include "app/contrast_scan.h"
 #include "app/korvane_app.h"
+#include "app/settings/donation_widgets.h"
 #include "app/window.h"
 #include "config/document_forms.h"
 #include "fakes/fake_server.h"
@@ -341,6 +343,139 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
     for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
         app->config_ui().onboarding_step = step;
         shoot("setup-" + std::string(onboarding_step_labels[step]));
+    }
+}
+
+// Every widget the settings pages report, with its rectangle, from the frames while alive.
+class SeenWidgets {
+public:
+    SeenWidgets() {
+        widgets::set_widget_observer([this](const widgets::WidgetSeen& w) { seen_.push_back(w); });
+    }
+    ~SeenWidgets() { widgets::set_widget_observer({}); }
+    SeenWidgets(const SeenWidgets&) = delete;
+    SeenWidgets& operator=(const SeenWidgets&) = delete;
+    void clear() { seen_.clear(); }
+    std::optional<widgets::WidgetSeen> find(std::string_view name) const {
+        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+            if (it->name == name) return *it;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<widgets::WidgetSeen> seen_;
+};
+
+// The guided setup's step strip holds its five labels inside its frame, on one row.
+TEST_F(AppWindow, GuidedSetupStepStripHoldsItsLabels) {
+    auto config = new_york_config();
+    config.onboarding_completed = false;
+    start(config);
+    SeenWidgets seen;
+    frame();
+    const auto strip = seen.find("step_strip");
+    ASSERT_TRUE(strip);
+    for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
+        const std::string label = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
+        const auto drawn = seen.find(label);
+        ASSERT_TRUE(drawn) << label;
+        EXPECT_GE(drawn->min.y, strip->min.y + 5) << label;
+        EXPECT_LE(drawn->max.y, strip->max.y - 5) << label;
+        EXPECT_GE(drawn->min.x, strip->min.x + 7) << label;
+        EXPECT_LE(drawn->max.x, strip->max.x - 7) << label;
+        EXPECT_EQ(drawn->min.y, seen.find("1  Welcome")->min.y) << label;
+    }
+}
+
+// The Owner Center lists the working copy's issues above its bottom bar, and the field an issue
+// names is outlined in the warning colour on its page. Writes build/settings-pictures/
+// owner-issues.png to look at.
+TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
+    start(new_york_config());
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    ConfigUi& ui = app->config_ui();
+    ui.working_config.location.latitude = 91;
+    ui.working_config.zmanim.alos_minutes_before_sunrise = 400;
+    ui.note_change();
+    ui.owner_page = OwnerPage::location;
+    SeenWidgets seen;
+    frame();
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    for (const char* issue :
+         {"\u2022 Latitude must be between -90 and 90.", "\u2022 Alos offset must be between 0 and 300 minutes."}) {
+        const auto listed = seen.find(issue);
+        ASSERT_TRUE(listed) << issue;
+        EXPECT_LT(listed->max.y, center->DC.CursorMaxPos.y - 50) << "above the bottom bar";
+    }
+    EXPECT_TRUE(seen.find("Fix 2 highlighted configuration issue(s) before saving."));
+    const auto outlined = seen.find("flagged: location.latitude");
+    ASSERT_TRUE(outlined) << "its section opens and the field is outlined";
+
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    window->request_capture();
+    frame();
+    const platform::RgbaImage* picture = window->last_capture();
+    ASSERT_NE(picture, nullptr);
+    auto png = platform::encode_png(*picture);
+    ASSERT_TRUE(png) << png.error();
+    std::ofstream(dir / "owner-issues.png", std::ios::binary) << *png;
+    // The outline runs two points outside the field.
+    const std::size_t x = static_cast<std::size_t>(outlined->min.x) - 2;
+    const std::size_t y = static_cast<std::size_t>((outlined->min.y + outlined->max.y) / 2);
+    const std::size_t i = (y * picture->width + x) * 4;
+    EXPECT_EQ((std::array<int, 3>{picture->pixels[i], picture->pixels[i + 1], picture->pixels[i + 2]}),
+              (std::array<int, 3>{0xFF, 0x80, 0x80}));
+}
+
+// Every letter of every Owner Center page and guided-setup step stands out from the fill under
+// it, in the real window.
+TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
+    const auto check = [&](const std::string& name) {
+        const char* window_name = app->config_ui().show_onboarding ? "Welcome to Korvane" : "Owner Center";
+        testing::each_screenful(
+            window_name, [&] { frame(); },
+            [&] {
+                const ImDrawData* data = ImGui::GetDrawData();
+                ASSERT_NE(data, nullptr);
+                const auto quads = testing::quads_of(*data, {window_name});
+                EXPECT_GT(quads.size(), 100u) << name;
+                for (const auto& poor : testing::poor_contrast(quads, 4.5))
+                    ADD_FAILURE() << name << ": " << testing::describe(poor);
+            });
+    };
+    auto config = new_york_config();
+    config.services.rules.resize(1);  // the rule editor's widgets too
+    config.remote_management.board_token = "token";
+    config.remote_management.board_id = "board";
+    // Issues open the closed sections that hold their fields, and list themselves.
+    const auto with_issues = [&] {
+        ConfigUi& ui = app->config_ui();
+        ui.working_config.location.latitude = 91;
+        ui.working_config.services.rules.resize(1);
+        ui.working_config.services.rules[0].offset_minutes = 800;
+        ui.error_text = "Failed to save: disk full";
+        ui.note_change();
+    };
+    start(config);
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    with_issues();
+    for (const auto& info : owner_pages) {
+        app->config_ui().owner_page = info.page;
+        check("owner-" + std::string(info.tab_label));
+    }
+    config.onboarding_completed = false;
+    start(config);
+    with_issues();
+    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = step;
+        check("setup-" + std::string(onboarding_step_labels[step]));
     }
 }
 
