@@ -1,6 +1,7 @@
+# Display scale from the X resources; the window tests read the screen's pixels from the X server.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
-  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG)
+  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::X11)
 set(KORVANE_APP_LIBS korvane_app)
 # The window tests run the built board as a child process.
 if(TARGET test_app_gui)

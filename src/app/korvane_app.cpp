@@ -41,7 +41,8 @@ bool push_font(float size) {
     ImFont* font = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::proportional, size});
     if (font == nullptr) return false;
     ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(size / font->FontSize);
+    // A face's size in points is its pixel size times its scale.
+    ImGui::SetWindowFontScale(size / (font->FontSize * font->Scale));
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ui/frame_damage.h"
+
 namespace korvane::app {
 
 GpuTexture::~GpuTexture() {
@@ -33,6 +35,8 @@ std::shared_ptr<GpuTexture> upload_texture(const platform::RgbaImage& image, Tex
                  GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
     const bool ok = glGetError() == GL_NO_ERROR;
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The name may be one a released picture had: what drew it is drawn again.
+    ui::note_texture_written(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)));
     auto texture = std::make_shared<GpuTexture>(id, image.width, image.height);
     return ok ? texture : nullptr;
 }

@@ -16,9 +16,11 @@
 
 #include "app/display_scale.h"
 #include "app/korvane_app.h"
+#include "app/sub_buffer_copy.h"
 #include "core/file.h"
 #include "core/log.h"
-#include "ui/capture.h"
+#include "ui/frame_presenter.h"
+#include "ui/toolkit/font_texture.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {
@@ -82,10 +84,18 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     ImGui::GetIO().LogFilename = nullptr;
     if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_)) return fail(std::string("cannot start the toolkit on SDL"));
     if (!ImGui_ImplOpenGL3_Init("#version 150")) return fail(std::string("cannot start the toolkit on OpenGL"));
+    // Made now rather than in the first frame, so the board's own font texture replaces the
+    // backend's from the start.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    w->presenter_ = std::make_unique<ui::FramePresenter>();
+    w->sub_buffer_copy_ = SubBufferCopy::for_current_context();
     return w;
 }
 
 Window::~Window() {
+    if (gl_ != nullptr) SDL_GL_MakeCurrent(window_, gl_);
+    presenter_.reset();
+    ui::delete_font_texture(font_texture_);
     if (context_ != nullptr) {
         ImGui::SetCurrentContext(context_);
         ImGui_ImplOpenGL3_Shutdown();
@@ -139,12 +149,16 @@ bool Window::frame(const Update& update) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(window_))
             input.quit = true;
+        // Shown, exposed, resized: the window's picture may be gone, so it gets a copy again.
+        if (event.type == SDL_WINDOWEVENT) present_needed_ = true;
     }
 
     // Fonts change only between frames.
-    if (ui::prepare_frame()) {
+    const bool fonts_rebuilt = ui::prepare_frame();
+    if (fonts_rebuilt) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
+        if (!ui::upload_alpha_font_texture(*ImGui::GetIO().Fonts, font_texture_))
+            ImGui_ImplOpenGL3_CreateFontsTexture();
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -170,16 +184,23 @@ bool Window::frame(const Update& update) {
     }
     ImGui::Render();
 
-    const ImGuiIO& io = ImGui::GetIO();
-    const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x);
-    const int height = static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y);
-    glViewport(0, 0, width, height);
-    const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-    glClearColor(clear.x, clear.y, clear.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    present(fonts_rebuilt);
+    ++frames_;
+    return !input.quit;
+}
+
+void Window::present(bool fonts_rebuilt) {
+    // Only what changed is drawn into the framebuffer that keeps the picture; a frame that
+    // changed nothing leaves the window as it is.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    last_clear_ = style.Colors[ImGuiCol_WindowBg];
+    const ui::FrameFacts facts{.clear_colour = last_clear_,
+                               .style_colours = style.Colors,
+                               .fonts_rebuilt = fonts_rebuilt,
+                               .now = std::chrono::steady_clock::now()};
+    const bool drew = presenter_->draw(*ImGui::GetDrawData(), facts);
     if (capture_requested_) {
-        capture_ = ui::capture_back_buffer(width, height);
+        capture_ = presenter_->capture();
         capture_requested_ = false;
         if (!capture_values_.empty()) {
             auto shared = std::make_shared<const platform::RgbaImage>(*capture_);
@@ -187,9 +208,32 @@ bool Window::frame(const Update& update) {
             capture_values_.clear();
         }
     }
-    SDL_GL_SwapWindow(window_);
-    ++frames_;
-    return !input.quit;
+    if (!drew && !present_needed_) return;
+    if (sub_buffer_copy_) {
+        // The back buffer is never swapped: it keeps the picture and takes only the changes.
+        const ImDrawData& data = *ImGui::GetDrawData();
+        const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
+        const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+        const ui::PixelRect whole{0, 0, width, height};
+        const std::span<const ui::PixelRect> regions = present_needed_ || !presenter_->last_frame_partial()
+                                                           ? std::span(&whole, 1)
+                                                           : std::span(presenter_->last_regions());
+        presenter_->copy_to_window(regions);
+        sub_buffer_copy_->copy(regions, height);
+    } else {
+        presenter_->copy_to_window();
+        SDL_GL_SwapWindow(window_);
+    }
+    present_needed_ = false;
+}
+
+platform::RgbaImage Window::full_redraw_picture() {
+    ImGui::SetCurrentContext(context_);
+    return presenter_->capture_full_redraw(*ImGui::GetDrawData(), last_clear_);
+}
+
+bool Window::last_frame_was_partial() const {
+    return presenter_->last_frame_partial();
 }
 
 Result<void> run(config::AppConfig config, std::filesystem::path config_path) {

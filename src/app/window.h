@@ -18,9 +18,14 @@
 
 struct SDL_Window;
 
+namespace korvane::ui {
+class FramePresenter;
+}
+
 namespace korvane::app {
 
 class KorvaneApp;
+class SubBufferCopy;
 
 struct WindowOptions {
     std::string title = "Korvane";
@@ -48,12 +53,16 @@ public:
     using Update = std::function<void(ImGuiContext*, const FrameInput&)>;
     bool frame(const Update& update);
 
-    // The picture of the last frame drawn, read from the back buffer before the swap.
+    // The picture of the last frame drawn, read from the framebuffer the window is copied from.
     const platform::RgbaImage* last_capture() const { return capture_ ? &*capture_ : nullptr; }
     // Asks the next frame to keep its picture.
     void request_capture() { capture_requested_ = true; }
     // The same, delivered to the frame after that in its input's screenshots with `user_value`.
     void request_capture(std::string user_value);
+
+    // For checks of the drawing: the last frame drawn whole, and whether it was drawn only in part.
+    platform::RgbaImage full_redraw_picture();
+    bool last_frame_was_partial() const;
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t failed_frames() const { return failed_frames_; }
@@ -61,6 +70,7 @@ public:
 private:
     Window() = default;
     void note_pointer(const union SDL_Event& event);
+    void present(bool fonts_rebuilt);
 
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
@@ -73,6 +83,11 @@ private:
     std::vector<CapturedScreenshot> delivered_;  // handed to the next frame's input
     std::optional<ImVec2> pointer_;              // where the last pointer event was, in window points
     float display_scale_ = 1;                    // pixels per point of a window that reports pixels
+    std::unique_ptr<ui::FramePresenter> presenter_;
+    std::unique_ptr<SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped
+    std::uint32_t font_texture_ = 0;
+    ImVec4 last_clear_{0, 0, 0, 1};
+    bool present_needed_ = true;
 };
 
 // Opens the board's window for the configuration and runs the frame loop until the window

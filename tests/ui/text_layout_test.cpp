@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/toolkit/headless.h"
@@ -13,6 +14,7 @@
 namespace korvane::ui {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::EndsWith;
 
 using ::testing::StartsWith;
@@ -31,17 +33,25 @@ protected:
 };
 HeadlessContext* TextLayoutTest::headless_ = nullptr;
 
-TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphs) {
-    const char32_t wanted[] = {U'א', U'ת', U'ש', U'\u05B0', U'\uFB2A', U'A',      U'z',      U'0',      U'9', U'°',
-                               U'×', U'•', U'…', U'‒',      U'\u2600', U'\u2601', U'\u2614', U'\uFFFD', U'₪', U'é'};
+TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphsAtTheSizesDrawn) {
+    const char32_t wanted[] = {U'א', U'ת', U'ש', U'\u05B0', U'\uFB2A', U'A',      U'z',      U'0', U'9', U'°',     U'×',
+                               U'•', U'…', U'‒', U'\u2600', U'\u2601', U'\u2614', U'\uFFFD', U'₪', U'é', U'\u2212'};
+    std::string text;
+    for (char32_t c : wanted) append_utf8(text, c);
+    const float sizes[] = {13, 18.4f, 24, 61};
+    const auto draw = [&](Rect) {
+        for (auto family : {FontFamily::proportional, FontFamily::monospace, FontFamily::bold})
+            for (float size : sizes) label({{0, 0}, {1000, 100}}, text, {.font = {family, size}});
+    };
+    frame(draw);
+    frame(draw);
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     EXPECT_LE(atlas.TexWidth, 4096);
-    EXPECT_LE(atlas.TexHeight, 8192);
     for (auto family : {FontFamily::proportional, FontFamily::monospace, FontFamily::bold})
-        for (float size : baked_sizes(family)) {
+        for (float size : sizes) {
             ImFont* f = toolkit().fonts.font({family, size});
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->FontSize, size);
+            EXPECT_EQ(f->FontSize, std::round(size));
             for (char32_t c : wanted)
                 EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
                     << std::hex << static_cast<unsigned>(c) << " family " << static_cast<int>(family) << " size "
@@ -50,12 +60,45 @@ TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphs) {
         }
 }
 
-TEST_F(TextLayoutTest, FontsAreChosenFromTheNextLargerBakedSize) {
-    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 15})->FontSize, 18);
-    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 18})->FontSize, 18);
-    EXPECT_EQ(toolkit().fonts.font({FontFamily::proportional, 5})->FontSize, 13);
-    EXPECT_EQ(toolkit().fonts.font({FontFamily::bold, 500})->FontSize, 84);
-    EXPECT_NE(toolkit().fonts.font({FontFamily::bold, 24}), toolkit().fonts.font({FontFamily::proportional, 24}));
+TEST_F(TextLayoutTest, FacesAreBakedInWholePixelsAtTheSizesDrawnFromTheNextFrame) {
+    struct Case {
+        float size;
+        float baked;
+    } cases[] = {{14, 14}, {14.4f, 14}, {14.6f, 15}, {33, 33}, {2, 4}, {500, 256}};
+    for (const auto& c : cases) {
+        const FontRef font{FontFamily::bold, c.size};
+        float measured_first = 0;
+        frame([&](Rect) {
+            measured_first = text_width_in_font("a-b \u221215 x_y", font);
+            label({{0, 0}, {900, 300}}, "a-b", {.font = font});
+        });
+        frame([&](Rect) {
+            label({{0, 0}, {900, 300}}, "a-b", {.font = font});
+            EXPECT_EQ(toolkit().fonts.font(font)->FontSize, c.baked) << c.size;
+            EXPECT_EQ(text_width_in_font("a-b \u221215 x_y", font), measured_first)
+                << c.size << ": measured from the first frame as the baked face measures";
+        });
+    }
+    // Sizes that are only measured, as a fit that tries sizes does, stay out of the atlas.
+    frame([&](Rect) { text_width_in_font("tried", {FontFamily::monospace, 37}); });
+    frame([&](Rect) {});
+    EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::monospace), ::testing::Not(::testing::Contains(37)));
+}
+
+TEST(FontSizes, ASizeNotDrawnForAMinuteLeavesTheAtlasAtTheNextRebuild) {
+    HeadlessContext headless;
+    const auto draw = [](float size) {
+        return [size](Rect) { label({{0, 0}, {500, 100}}, "שלום", {.font = {FontFamily::proportional, size}}); };
+    };
+    headless.frame(draw(20));
+    headless.frame(draw(20));
+    EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 20));
+    for (int i = 0; i < 3600; ++i) headless.frame(draw(30));
+    EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 20, 30))
+        << "kept for a minute of frames";
+    headless.frame(draw(31));
+    headless.frame(draw(31));
+    EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 30, 31));
 }
 
 TEST_F(TextLayoutTest, WrapsInLogicalOrderThenReordersEachRow) {
@@ -191,6 +234,8 @@ TEST_F(TextLayoutTest, SymbolsBeyondTheBasicPlaneGetStandInsThatTheFontsHave) {
             layout_text("\U0001F32B 40°F Fog | \U0001F32C Breezy | \U0001F600", {FontFamily::proportional, 16});
         ASSERT_EQ(layout->rows.size(), 1u);
         EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | \uFFFD");
+    });
+    frame([&](Rect) {  // the stand-ins are baked from the frame after the one that first laid them out
         ImFont* font = toolkit().fonts.font({FontFamily::proportional, 16});
         for (ImWchar c : {ImWchar{0x2630}, ImWchar{0x2652}}) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr);
     });

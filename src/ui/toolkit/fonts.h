@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <span>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -38,35 +40,72 @@ struct FontDefinitions {
     const std::vector<std::string>& family(FontFamily f) const { return families[static_cast<std::size_t>(f)]; }
 };
 
-// The code points baked for every font: Latin, Hebrew and its presentation forms, General
-// Punctuation, the weather stand-in symbols (U+2600..U+27BF), the shekel and euro signs, U+FFFD.
-const ImWchar* board_glyph_ranges();
+// The size of ImGui's own widgets (the settings window, System Status), always baked.
+inline constexpr float kDefaultFontSize = 13;
 
-// The sizes baked into the atlas per family; text at another size is drawn from the next larger
-// baked size, scaled down.
-std::span<const float> baked_sizes(FontFamily family);
+// The code points baked for every font whatever the texts hold: Latin, Hebrew and its
+// presentation forms, General Punctuation, the shekel and euro signs, U+FFFD. Other characters
+// are baked once a text that is laid out holds them.
+const ImWchar* base_glyph_ranges();
 
-// The fonts of one ImGui context. New definitions wait until `rebuild_if_requested` runs between
-// frames, because ImGui's atlas cannot change inside a frame.
+// The fonts of one ImGui context. Each face is baked at the size it is drawn at, in whole pixels
+// (points times the display's pixel scale); a size or character seen for the first time is drawn
+// from the nearest baked face until the atlas is rebuilt, between frames, because ImGui's atlas
+// cannot change inside a frame.
 class FontLibrary {
 public:
     void request(FontDefinitions definitions);
-    bool rebuild_requested() const { return pending_ != nullptr; }
-    // Rebuilds the atlas of `atlas` when new definitions wait; true when it did (the renderer
-    // must then upload the new atlas texture).
-    bool rebuild_if_requested(ImFontAtlas& atlas);
+    // True when new definitions, sizes or characters wait for the next rebuild.
+    bool rebuild_requested() const;
+    // Rebuilds the atlas when something waits or the pixel scale changed; true when it did (the
+    // renderer must then upload the new atlas texture).
+    bool rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale = 1);
 
-    ImFont* font(FontRef ref) const;
+    // The face to draw `ref` with; asks for its size to be baked when it is not, and until then
+    // gives the nearest baked face.
+    ImFont* font(FontRef ref);
+    // The face to measure `ref` with, asking for no bake (sizes that are only tried stay out of
+    // the atlas). Its metrics are those of the face baked at that size, from the first use: an
+    // unbaked size is measured with a face built for its metrics alone.
+    ImFont* measuring_font(FontRef ref);
+    // Asks for the characters of a text to be baked; the ones the base ranges hold cost nothing.
+    void note_characters(std::string_view text);
+
     const FontDefinitions& definitions() const { return current_; }
+    // The pixel sizes baked for a family, smallest first.
+    std::vector<int> baked_pixel_sizes(FontFamily family) const;
     // Counts rebuilds, so caches of laid-out text know when to drop their entries.
     std::uint64_t generation() const { return generation_; }
 
 private:
-    bool build(ImFontAtlas& atlas);
+    struct Face {
+        int pixels = 0;
+        ImFont* font = nullptr;
+        int last_drawn_frame = 0;
+    };
+    // A face of one size with its own atlas, whose pixels are dropped once built.
+    struct MetricsFace {
+        std::unique_ptr<ImFontAtlas> atlas;
+        std::vector<ImWchar> ranges;
+        ImFont* font = nullptr;
+    };
+    bool build(ImFontAtlas& atlas, const std::array<std::vector<int>, kFontFamilyCount>& sizes);
+    ImFont* add_family(ImFontAtlas& atlas, std::size_t family, int pixels, const ImWchar* ranges) const;
+    void finish_face(ImFont* font) const;
+    void make_ranges(std::vector<ImWchar>& ranges) const;
+    ImFont* nearest_baked(FontRef ref) const;
+    int pixel_size(float points) const;
 
     FontDefinitions current_;
     std::unique_ptr<FontDefinitions> pending_;
-    std::array<std::vector<std::pair<float, ImFont*>>, kFontFamilyCount> baked_;
+    std::array<std::vector<Face>, kFontFamilyCount> baked_;  // by size, smallest first
+    std::array<std::set<int>, kFontFamilyCount> wanted_;
+    std::array<std::map<int, MetricsFace>, kFontFamilyCount> metrics_;
+    std::set<ImWchar> extra_characters_;
+    bool characters_added_ = false;
+    std::vector<ImWchar> ranges_;  // what the atlas was built with; it keeps a pointer
+    float pixel_scale_ = 1;
+    bool fallback_only_ = false;  // no board font could be built: nothing more to bake
     std::uint64_t generation_ = 0;
 };
 

@@ -85,7 +85,11 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
                                                float elide_width) {
     auto out = std::make_shared<TextLayout>();
     out->font = font;
-    ImFont* f = toolkit().fonts.font(font);
+    // Characters are asked for before the face is taken, so that it has them.
+    FontLibrary& fonts = toolkit().fonts;
+    fonts.note_characters(text);
+    if (has_astral(text)) fonts.note_characters(with_bmp_stand_ins(text));
+    ImFont* f = fonts.measuring_font(font);
     const float scale = font.size / f->FontSize;
     out->line_height = font.size;
     // As `text::visual` decides: a text without Hebrew is drawn as written.
@@ -193,7 +197,7 @@ ImVec2 measure_text(std::string_view text, FontRef font, TextOrder order) {
 }
 
 std::string elide(std::string_view shown, FontRef font, float max_width, bool cut_left) {
-    return elide_row(toolkit().fonts.font(font), shown, font, max_width, cut_left);
+    return elide_row(toolkit().fonts.measuring_font(font), shown, font, max_width, cut_left);
 }
 
 namespace {

@@ -31,7 +31,9 @@ void forget_toolkit(ImGuiContext* context) {
 
 bool prepare_frame() {
     ToolkitState& t = toolkit();
-    return t.fonts.rebuild_if_requested(*ImGui::GetIO().Fonts);
+    ImGuiIO& io = ImGui::GetIO();
+    // Glyphs are baked in the framebuffer's pixels, which a display scale makes more than points.
+    return t.fonts.rebuild_if_requested(*io.Fonts, io.DisplayFramebufferScale.x);
 }
 
 }  // namespace korvane::ui

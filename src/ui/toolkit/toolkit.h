@@ -31,8 +31,9 @@ ToolkitState& toolkit();
 // Drops the state of a context that is being destroyed.
 void forget_toolkit(ImGuiContext* context);
 
-// Call between frames, before NewFrame: applies requested fonts. True when the font atlas was
-// rebuilt, so the renderer must upload it again.
+// Call between frames, before NewFrame: applies requested fonts and bakes the sizes and
+// characters that the last frames asked for. True when the font atlas was rebuilt, so the
+// renderer must upload it again.
 bool prepare_frame();
 
 }  // namespace korvane::ui

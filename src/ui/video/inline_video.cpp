@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "ui/frame_damage.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
 #include "ui/video/external.h"
@@ -52,6 +53,7 @@ public:
         else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        note_texture_written(texture.id);  // the panel is drawn again with the new frame
         texture.width = frame.width;
         texture.height = frame.height;
     }

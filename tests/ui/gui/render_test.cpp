@@ -115,7 +115,8 @@ TEST_F(RenderTest, LettersArePaintedRightToLeft) {
     const char* letters[] = {"ש", "ל", "ו", "ם"};
     const FontRef font{FontFamily::proportional, 44};
     const Rgba ink = kWhite;
-    auto picture = window_->frame([&](Rect screen) {
+    // The first frame bakes the size; the second is drawn from it.
+    const auto draw = [&](Rect screen) {
         frame(screen, {.fill = Rgba{0, 0, 0, 255}});
         label({{100, 10}, {400, 70}}, word, {.font = font, .colour = ink, .align = HAlign::right});
         float right = 400, left = 400 - text_width_in_font(text::visual(word), font);
@@ -126,7 +127,9 @@ TEST_F(RenderTest, LettersArePaintedRightToLeft) {
             paint_layout(*layout_text(l, font), {left, 210}, w, ink);
             left += w;
         }
-    });
+    };
+    window_->frame(draw);
+    auto picture = window_->frame(draw);
     auto png = platform::encode_png(picture);
     ASSERT_TRUE(png);
     ASSERT_TRUE(replace_file(picture_path("letter_order.png"), *png, 0644));

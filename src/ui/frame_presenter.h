@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "platform/image.h"
+#include "ui/frame_damage.h"
+
+namespace korvane::ui {
+
+// Draws ImGui's frames into an off-screen framebuffer that keeps its picture from frame to frame:
+// only the regions whose drawing changed are cleared and drawn again, through ImGui's OpenGL
+// backend with each command's scissor cut to the region. The window gets a copy of it. Needs the
+// window's OpenGL context current, from creation to destruction.
+class FramePresenter {
+public:
+    FramePresenter() = default;
+    ~FramePresenter();
+    FramePresenter(const FramePresenter&) = delete;
+    FramePresenter& operator=(const FramePresenter&) = delete;
+
+    // Draws the frame's changes; true when any pixel may have changed.
+    bool draw(ImDrawData& data, const FrameFacts& facts);
+    // Copies the framebuffer to the window's back buffer: all of it, or the regions given.
+    void copy_to_window() const;
+    void copy_to_window(std::span<const PixelRect> regions) const;
+    // The framebuffer's picture, rows top down, alpha 255.
+    platform::RgbaImage capture() const;
+    // The same frame drawn whole into a framebuffer of its own, for checks that drawing only the
+    // changes gives the same picture.
+    platform::RgbaImage capture_full_redraw(ImDrawData& data, ImVec4 clear_colour);
+
+    struct Stats {
+        std::uint64_t frames = 0;
+        std::uint64_t full_frames = 0;
+        std::uint64_t idle_frames = 0;  // nothing drawn
+        std::uint64_t pixels_drawn = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    const std::vector<PixelRect>& last_regions() const { return regions_; }
+    // True when the last frame was not drawn whole: only its changes, or nothing.
+    bool last_frame_partial() const { return !direct_ && !damage_.last_was_full(); }
+
+private:
+    struct Target {
+        std::uint32_t framebuffer = 0, colour = 0;
+        int width = 0, height = 0;
+        bool make(int w, int h);
+        void release();
+    };
+    void draw_regions(ImDrawData& data, const std::vector<PixelRect>& regions, ImVec4 clear_colour, bool whole);
+
+    FrameDamage damage_;
+    Target target_, check_;
+    std::vector<PixelRect> regions_;
+    std::vector<ImVector<ImDrawCmd>> kept_commands_;
+    std::vector<ImDrawList*> lists_;
+    Stats stats_;
+    bool direct_ = false;
+    std::pair<int, int> direct_size_{0, 0};
+};
+
+}  // namespace korvane::ui
