@@ -3,7 +3,10 @@
 //
 //   korvane-day-data --config FILE --at ISO-8601-UTC [--days N]
 
+#include <unistd.h>
+
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,6 +31,28 @@ using korvane::data::TimeLabel;
 using nlohmann::ordered_json;
 
 constexpr long max_days = 100000;
+
+// Workers (the weather fetch) may still be inside a request: as the board does, the logs are
+// flushed and the process ends here, so no static destructor runs under them.
+[[noreturn]] void finish(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    korvane::log::flush();
+    _exit(status);
+}
+
+// As the board does: a path with a folder is made absolute and its folder entered, so the day's
+// files are found beside the configuration, never beside the caller.
+std::filesystem::path enter_config_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    if (ec || !path.has_parent_path()) return path;
+    std::filesystem::current_path(absolute.parent_path(), ec);
+    if (ec)
+        korvane::log::get("korvane")->warn("failed to set current dir to config dir {}: {}",
+                                           absolute.parent_path().string(), korvane::os_error_text(ec.value()));
+    return absolute;
+}
 
 int usage(std::string_view problem) {
     std::cerr << "korvane-day-data: " << problem << "\n"
@@ -135,11 +160,7 @@ ordered_json to_json(const DisplayData& d) {
     return j;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    korvane::log::init(korvane::log::Stream::stderr_stream);
-
+int run(int argc, char** argv) {
     std::optional<std::string> config_path;
     std::optional<Moment> at;
     long days = 1;
@@ -168,9 +189,10 @@ int main(int argc, char** argv) {
     if (*at < first_supported || *at + date::days{days - 1} >= last_supported)
         return usage("the moments must lie between 0001-01-02 and 9999-12-30");
 
+    const auto path = enter_config_folder(*config_path);
     // The file is read and validated as start-up would, but nothing is written beside it (no
     // last-known-good copy): this tool only looks.
-    const auto bytes = korvane::read_file(*config_path);
+    const auto bytes = korvane::read_file(path);
     if (!bytes) {
         std::cerr << "Error: cannot read configuration file " << *config_path << ": " << bytes.error() << "\n";
         return 1;
@@ -185,13 +207,18 @@ int main(int argc, char** argv) {
     if (config->sample_mode) {
         provider = std::make_unique<korvane::data::SampleProvider>();
     } else {
-        provider = std::make_unique<korvane::data::ConfigProvider>(*config, std::filesystem::path(*config_path));
+        provider = std::make_unique<korvane::data::ConfigProvider>(*config, path);
     }
     for (long day = 0; day < days; ++day) {
         const auto data = provider->get(*at + date::days{day}, config->ticker_text);
         std::cout << to_json(data).dump(-1, ' ', false, ordered_json::error_handler_t::replace) << "\n";
     }
-    std::cout.flush();
-    korvane::log::flush();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    korvane::log::init(korvane::log::Stream::stderr_stream);
+    finish(run(argc, argv));
 }

@@ -1,6 +1,6 @@
 #include "app/config_watch.h"
 
-#include <system_error>
+#include <sys/stat.h>
 
 #include "config/load_save.h"
 #include "core/log.h"
@@ -9,53 +9,76 @@ namespace korvane::app {
 
 namespace {
 
-std::optional<std::filesystem::file_time_type> modification_time(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return time;
+// One call, so the size and the time are of the same moment of a file being written.
+std::optional<ConfigWatcher::Look> look_at(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return ConfigWatcher::Look{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<std::uintmax_t>(st.st_size),
+                               S_ISREG(st.st_mode)};
 }
 
 }  // namespace
 
 ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now)
-    : path_(std::move(path)), mtime_(modification_time(path_)), last_check_(now) {}
+    : path_(std::move(path)), seen_(look_at(path_)), last_check_(now), ever_present_(seen_.has_value()) {}
 
 void ConfigWatcher::record_written() {
-    mtime_ = modification_time(path_);
+    seen_ = look_at(path_);
+    changed_.reset();
+    if (seen_) ever_present_ = true;
 }
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
     if (now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
+    auto logger = log::get("korvane::app");
 
-    const auto time = modification_time(path_);
-    if (!time) {
+    const auto look = look_at(path_);
+    if (!look) {
+        changed_.reset();
         // The running document stays; said once per disappearance, not every check.
         if (!reported_missing_) {
-            log::get("korvane::app")
-                ->warn("config file {} cannot be read; keeping the running configuration", path_.string());
+            if (ever_present_) {
+                logger->warn("config file {} cannot be read; keeping the running configuration", path_.string());
+            } else {
+                logger->info("config file {} does not exist; running on the defaults", path_.string());
+            }
             reported_missing_ = true;
         }
         return std::nullopt;
     }
     reported_missing_ = false;
-    if (mtime_ == time) return std::nullopt;
-    mtime_ = time;
+    ever_present_ = true;
+    if (seen_ == look) {
+        changed_.reset();
+        return std::nullopt;
+    }
+    // A writer may be between its truncation and its last write: wait until the change holds.
+    if (changed_ != look) {
+        changed_ = look;
+        return std::nullopt;
+    }
+    changed_.reset();
+    seen_ = look;
 
+    if (look->regular && look->size == 0) {
+        logger->warn("config file {} is empty, taken as not yet written; keeping the running configuration",
+                     path_.string());
+        return std::nullopt;
+    }
     auto loaded = config::load_config(path_);
     if (!loaded) {
-        log::get("korvane::app")->warn("config hot-reload failed: {}", loaded.error());
+        logger->warn("config hot-reload failed: {}", loaded.error());
         return std::nullopt;
     }
     if (loaded->file_missing) {
-        // Gone between the look at its time and the load: not a reason to fall back to defaults.
-        log::get("korvane::app")->warn("config file {} vanished; keeping the running configuration", path_.string());
+        // Gone between the look and the load: not a reason to fall back to defaults.
+        logger->warn("config file {} vanished; keeping the running configuration", path_.string());
         reported_missing_ = true;
-        mtime_.reset();
+        seen_.reset();
         return std::nullopt;
     }
-    log::get("korvane::app")->info("config reloaded: {}", path_.string());
+    logger->info("config reloaded: {}", path_.string());
     return std::move(loaded->config);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -8,29 +9,41 @@
 
 namespace korvane::app {
 
-// The hot reload of the configuration file: looks at its modification time at most every 750 ms
-// and loads it when the time changed (also backwards).
+// The hot reload of the configuration file: looks at its size and modification time at most
+// every 750 ms and loads it once a change (also backwards) has held still for one further look,
+// so a file that is still being written is not read half-way.
 class ConfigWatcher {
 public:
     static constexpr std::chrono::milliseconds kInterval{750};
 
-    // Records the file's present modification time, so an unchanged file is not loaded again.
+    // Records the file as it is now, so an unchanged file is not loaded again.
     ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now);
 
     // A document to apply when the check is due and the file changed and loaded (with the
-    // last-known-good fallback). A file that is gone or fails to load keeps the running document;
-    // both are logged.
+    // last-known-good fallback). A file that is gone, empty or fails to load keeps the running
+    // document; each is logged once.
     std::optional<config::AppConfig> poll(std::chrono::steady_clock::time_point now);
 
-    // Takes the file's present time as seen, after the board wrote the file itself.
+    // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
 
     const std::filesystem::path& path() const { return path_; }
 
+    // What a look at the file sees; equal looks are the same file.
+    struct Look {
+        std::int64_t mtime_seconds = 0;
+        std::int64_t mtime_nanoseconds = 0;
+        std::uintmax_t size = 0;
+        bool regular = false;
+        bool operator==(const Look&) const = default;
+    };
+
 private:
     std::filesystem::path path_;
-    std::optional<std::filesystem::file_time_type> mtime_;
+    std::optional<Look> seen_;     // the file as last loaded or recorded
+    std::optional<Look> changed_;  // a change seen by the last check, loaded if the next one sees it again
     std::chrono::steady_clock::time_point last_check_;
+    bool ever_present_ = false;  // without a file at all the board runs on its defaults
     bool reported_missing_ = false;
 };
 

@@ -37,19 +37,29 @@ std::filesystem::path temporary_config_path(const std::filesystem::path& target)
     return target.parent_path() / ("." + file_name_or_default(target) + ".tmp");
 }
 
+// An empty file reads as a document of defaults, but it is as likely a file caught between its
+// truncation and its new text: it never replaces a copy that has content.
+void keep_as_last_good(const std::filesystem::path& copy, std::string_view bytes) {
+    struct stat st {};
+    if (bytes.empty() && ::stat(copy.c_str(), &st) == 0 && st.st_size > 0) return;
+    (void)replace_file(copy, bytes, private_mode);
+}
+
 // The new text goes to a temporary file that is flushed before the previous file is kept as the
 // last-known-good copy and the temporary file is renamed over the target: a crash at any moment
 // leaves the old or the new text in place.
 Result<void> replace_config_file(const std::filesystem::path& target, std::string_view text, const FileOps& ops) {
-    const auto temp = temporary_config_path(target);
+    // A fresh name, made exclusively: a link planted at the temporary name is never written through.
+    auto created = create_temporary_file(temporary_config_path(target), private_mode, ops);
+    if (!created) return fail(os_error_text(created.error()));
+    const auto temp = created->path;
     auto failed = [&](int err, int fd) -> Result<void> {
         if (fd >= 0) ops.close(fd);
         ::unlink(temp.c_str());
         return fail(os_error_text(err));
     };
-    int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode);
-    if (fd < 0) return failed(errno, -1);
-    // A leftover temporary file keeps its old mode, and the umask may narrow the new one.
+    const int fd = created->fd;
+    // The umask may narrow the mode.
     if (ops.fchmod(fd, private_mode) != 0) return failed(errno, fd);
     std::size_t done = 0;
     while (done < text.size()) {
@@ -72,7 +82,7 @@ Result<void> replace_config_file(const std::filesystem::path& target, std::strin
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (auto previous = read_file(target); previous && AppConfig::from_validated_toml(*previous))
-            (void)replace_file(last_good_config_path(target), *previous, private_mode);
+            keep_as_last_good(last_good_config_path(target), *previous);
     }
 
     if (ops.rename(temp.c_str(), target.c_str()) != 0) return failed(errno, -1);
@@ -110,7 +120,7 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path) {
     const auto last_good = last_good_config_path(path);
     if (config) {
         // The bytes that were validated, not a second read: nothing unchecked reaches the copy.
-        (void)replace_file(last_good, *bytes, private_mode);
+        keep_as_last_good(last_good, *bytes);
         return LoadOutcome{std::move(*config), false, false};
     }
     auto copy_bytes = read_file(last_good);

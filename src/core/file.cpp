@@ -1,13 +1,14 @@
 #include "core/file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace korvane {
@@ -16,6 +17,17 @@ namespace {
 int real_open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
+
+// Bits for a fresh name. Safety comes from O_EXCL, not from the name: without the system's
+// randomness a mix of the clock, the process and a counter only has to find a free name.
+std::uint64_t fresh_bits() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+    static std::atomic<std::uint64_t> counter{0};
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter++ * 0x9E3779B97F4A7C15ULL);
+}
+
 }  // namespace
 
 const FileOps& FileOps::real() {
@@ -24,6 +36,7 @@ const FileOps& FileOps::real() {
 }
 
 std::string os_error_text(int error_number) {
+    if (error_number == not_a_regular_file) return "not a regular file";
     return std::error_code(error_number, std::generic_category()).message() + " (os error " +
            std::to_string(error_number) + ")";
 }
@@ -32,22 +45,40 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
     return target.parent_path() / ("." + target.filename().string() + ".tmp");
 }
 
+std::expected<TemporaryFile, int> create_temporary_file(const std::filesystem::path& prefix, mode_t mode,
+                                                        const FileOps& ops) {
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix.filename().string() + ".";
+        for (std::uint64_t bits = fresh_bits(), k = 0; k < 8; ++k, bits /= letters.size())
+            name += letters[bits % letters.size()];
+        auto path = prefix.parent_path() / name;
+        // O_EXCL never opens a name that exists, a dangling link included; O_NOFOLLOW says so twice.
+        const int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return TemporaryFile{std::move(path), fd};
+        if (errno != EEXIST) return std::unexpected(errno);
+    }
+    return std::unexpected(EEXIST);
+}
+
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                           const FileOps& ops) {
     return replace_file_via(target, temporary_path_for(target), bytes, mode, ops);
 }
 
-Result<void> replace_file_via(const std::filesystem::path& target, const std::filesystem::path& temp,
+Result<void> replace_file_via(const std::filesystem::path& target, const std::filesystem::path& temporary_prefix,
                               std::string_view bytes, mode_t mode, const FileOps& ops) {
+    auto created = create_temporary_file(temporary_prefix, mode, ops);
+    if (!created) return fail(os_error_text(created.error()));
+    const auto& temp = created->path;
     auto failed = [&](int err, int fd) -> Result<void> {
         if (fd >= 0) ops.close(fd);
         ::unlink(temp.c_str());
         return fail(os_error_text(err));
     };
 
-    int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return failed(errno, -1);
-    // The umask may have narrowed the mode, and a leftover temporary file keeps its old one.
+    const int fd = created->fd;
+    // The umask may have narrowed the mode.
     if (ops.fchmod(fd, mode) != 0) return failed(errno, fd);
 
     std::size_t done = 0;
@@ -75,33 +106,42 @@ Result<void> replace_file_via(const std::filesystem::path& target, const std::fi
     return {};
 }
 
-std::expected<std::string, int> read_file_errno(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<std::string, int> read_file_errno(const std::filesystem::path& path, std::size_t max_bytes) {
+    // Without O_NONBLOCK opening a named pipe waits for a writer; what is opened is looked at
+    // before a byte is read, so neither a pipe nor a device is ever read from.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::unexpected(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    auto failed = [fd](int err) -> std::expected<std::string, int> {
         ::close(fd);
-        return std::unexpected(EISDIR);
-    }
+        return std::unexpected(err);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed(errno);
+    if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+    if (!S_ISREG(st.st_mode)) return failed(not_a_regular_file);
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return failed(EFBIG);
+
     std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        // One byte beyond the limit tells a file that grew since its size was read.
+        const std::size_t left = max_bytes - out.size();
+        const ssize_t n = ::read(fd, buf, left >= sizeof buf ? sizeof buf : left + 1);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(err);
+            return failed(errno);
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes) return failed(EFBIG);
     }
     ::close(fd);
     return out;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    auto bytes = read_file_errno(path);
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    auto bytes = read_file_errno(path, max_bytes);
     if (!bytes) return fail(os_error_text(bytes.error()));
     return std::move(*bytes);
 }

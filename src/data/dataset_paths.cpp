@@ -28,7 +28,7 @@ std::expected<std::optional<FileTime>, int> real_stat(const fs::path& path) {
 }
 
 std::expected<std::string, int> real_read(const fs::path& path) {
-    return read_file_errno(path);
+    return read_file_errno(path, data_file_limit_bytes);
 }
 
 // Equal component by component: a trailing or doubled separator and inner "." make no difference.

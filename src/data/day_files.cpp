@@ -13,6 +13,10 @@ namespace {
 
 constexpr auto recheck_interval = std::chrono::seconds(5);
 
+bool refused_unread(int error) {
+    return error == not_a_regular_file || error == EFBIG;
+}
+
 }  // namespace
 
 DayFileWatcher::Look DayFileWatcher::look(date::year_month_day day, Moment now, const DatasetLocator& locator) {
@@ -48,7 +52,8 @@ DayFileWatcher::Look DayFileWatcher::look(date::year_month_day day, Moment now, 
         if (bytes.error() != ENOENT) {
             logger->warn("failed reading {} {}: {}", source_.label, path->string(), os_error_text(bytes.error()));
         }
-        mtime_.reset();
+        // What is no small regular file stays so until it changes: it is not read again before.
+        if (!refused_unread(bytes.error())) mtime_.reset();
         return Look{Outcome::cleared, {}, *path};
     }
     return Look{Outcome::read, std::move(*bytes), *path};
@@ -72,7 +77,12 @@ void HistoryPageCache::load(date::year_month_day day, const DatasetLocator& loca
     auto path = resolve_dataset_file(dir_, dataset_file_name(day, ".html"), "day_raw", locator);
     if (!path) return;
     auto bytes = locator.files.read(*path);
-    if (!bytes) return;
+    if (!bytes) {
+        if (refused_unread(bytes.error()))
+            log::get("korvane::data")
+                ->warn("failed reading history page {}: {}", path->string(), os_error_text(bytes.error()));
+        return;
+    }
     std::string built = parse_history_page(detail::lossy_utf8(*bytes));
     if (built.empty()) return;
     text_ = std::move(built);

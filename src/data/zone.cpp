@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "core/file.h"
-
 namespace korvane::data {
 
 namespace {
@@ -29,17 +27,9 @@ constexpr std::array<std::string_view, 12> month_en = {"January",   "February", 
                                                        "May",       "June",     "July",     "August",
                                                        "September", "October",  "November", "December"};
 
-// Later than any date the board shows: the date library ends the last listed period here.
-constexpr date::sys_days open_ended{date::year{9999} / 12 / 31};
-
 }  // namespace
 
-Zone::Zone(const date::time_zone* zone) : zone_(zone) {
-    if (zone_ == nullptr) return;
-    const auto file = read_file(std::filesystem::path("/usr/share/zoneinfo") / std::string(zone_->name()));
-    if (!file) return;
-    if (const auto footer = tzif_footer(*file)) rule_ = parse_posix_zone_rule(*footer);
-}
+Zone::Zone(const date::time_zone* zone) : rules_(zone) {}
 
 std::optional<Zone> Zone::named(std::string_view name) {
     if (const auto* zone = locate(name)) return Zone(zone);
@@ -66,19 +56,8 @@ Zone Zone::configured_or_local(const std::optional<std::string>& name) {
     return system_local();
 }
 
-std::chrono::seconds Zone::offset_at(std::chrono::sys_seconds instant) const {
-    if (zone_ == nullptr) return std::chrono::seconds{0};
-    try {
-        const auto info = zone_->get_info(instant);
-        if (rule_ && info.end >= open_ended && instant >= info.begin) return rule_->offset_at(instant);
-        return info.offset;
-    } catch (const std::exception&) {
-        return std::chrono::seconds{0};
-    }
-}
-
 std::string Zone::name() const {
-    return zone_ ? std::string(zone_->name()) : std::string("UTC");
+    return tz() ? std::string(tz()->name()) : std::string("UTC");
 }
 
 date::local_time<std::chrono::microseconds> Zone::to_local(Moment moment) const {

@@ -9,7 +9,7 @@
 #include <date/tz.h>
 
 #include "data/display_data.h"
-#include "data/posix_zone_rule.h"
+#include "platform/zone_rules.h"
 
 namespace korvane::data {
 
@@ -20,8 +20,8 @@ struct LocalMoment {
     TimeOfDay time_of_day{};
 };
 
-// The board's zone: an IANA zone of the date library, or UTC when no zone could be had at all.
-// Every call into the date library is guarded here, so callers never see its exceptions.
+// The board's zone: an IANA zone of the date library with its file's rule after the last listed
+// change, or UTC when no zone could be had at all. Callers never see the library's exceptions.
 class Zone {
 public:
     Zone() = default;
@@ -37,18 +37,17 @@ public:
     static Zone configured_or_local(const std::optional<std::string>& name);
 
     // The offset east of UTC in force at that instant.
-    std::chrono::seconds offset_at(std::chrono::sys_seconds instant) const;
+    std::chrono::seconds offset_at(std::chrono::sys_seconds instant) const { return rules_.offset_at(instant); }
     std::string name() const;
     // The date library's zone; nullptr when none could be had (then UTC).
-    const date::time_zone* tz() const { return zone_; }
+    const date::time_zone* tz() const { return rules_.tz(); }
 
     // Local date-time of a UTC moment, with the offset in force at that very moment.
     date::local_time<std::chrono::microseconds> to_local(Moment moment) const;
     LocalMoment split(Moment moment) const;
 
 private:
-    const date::time_zone* zone_ = nullptr;
-    std::optional<PosixZoneRule> rule_;
+    platform::ZoneRules rules_;
 };
 
 // Splits a local date-time into its date, weekday and time of day.

@@ -6,6 +6,8 @@
 
 #include <date/tz.h>
 
+#include "platform/zone_rules.h"
+
 namespace korvane::platform {
 
 namespace {
@@ -561,15 +563,18 @@ std::optional<Molad> molad(std::uint16_t year, HebrewMonth month) {
 }
 
 date::sys_seconds detail::jerusalem_instant(date::local_seconds local) {
-    std::chrono::seconds offset = std::chrono::hours{2};  // Israel Standard Time
-    try {
-        static const date::time_zone* const jerusalem = date::locate_zone("Asia/Jerusalem");
-        const date::local_info info = jerusalem->get_info(local);
-        if (info.result == date::local_info::unique) offset = info.first.offset;
-    } catch (const std::exception&) {
-        // Keep standard time.
+    // The same rules as the board's own zone, so daylight saving goes on after the listed changes.
+    static const ZoneRules jerusalem = [] {
+        try {
+            return ZoneRules(date::locate_zone("Asia/Jerusalem"));
+        } catch (const std::exception&) {
+            return ZoneRules();
+        }
+    }();
+    if (jerusalem.tz() != nullptr) {
+        if (const auto instant = jerusalem.unique_instant(local)) return *instant;
     }
-    return date::sys_seconds{local.time_since_epoch() - offset};
+    return date::sys_seconds{local.time_since_epoch() - std::chrono::hours{2}};  // Israel Standard Time
 }
 
 bool special_weekday::is_unnamed(std::uint8_t value) {

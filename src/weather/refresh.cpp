@@ -1,5 +1,6 @@
 #include "weather/refresh.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "core/log.h"
@@ -29,8 +30,15 @@ std::string one_log_line(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir) {
-    auto bytes = read_file(config_dir / weather_cache_file_name);
-    if (!bytes || !check_utf8(*bytes)) return std::nullopt;
+    const auto path = config_dir / weather_cache_file_name;
+    auto bytes = read_file_errno(path, data_file_limit_bytes);
+    if (!bytes) {
+        // Said when the cache's place holds something that is refused unread; missing is usual.
+        if (bytes.error() == not_a_regular_file || bytes.error() == EFBIG)
+            logger()->warn("failed reading weather cache {}: {}", path.string(), os_error_text(bytes.error()));
+        return std::nullopt;
+    }
+    if (!check_utf8(*bytes)) return std::nullopt;
     auto text = trim(*bytes);
     if (text.empty()) return std::nullopt;
     return std::string(text);

@@ -24,6 +24,7 @@ using korvane::Moment;
 
 inline constexpr std::string_view weather_unavailable_text = "Weather temporarily unavailable";
 inline constexpr std::string_view weather_cache_file_name = ".weather-cache.txt";
+// The start of its temporary files' names; each write adds a fresh suffix.
 inline constexpr std::string_view weather_cache_temporary_name = ".weather-cache.txt.tmp";
 
 // What the forecast is doing, for the System Status window.
@@ -49,7 +50,7 @@ struct WeatherSetup {
 };
 
 // Reads the cache file of a configuration folder: its text trimmed, none when it is missing,
-// unreadable, not UTF-8 or blank.
+// unreadable, no regular file of at most 8 MiB (logged), not UTF-8 or blank.
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir);
 
 class WeatherState {

@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "app/config_watch.h"
 #include "config/load_save.h"
+#include "core/file.h"
+#include "core/log.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -20,8 +26,15 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = dir / "config.toml";
+        sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines);
+        sink->set_pattern("%l %v");
+        log::get("korvane::app")->sinks().push_back(sink);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        auto& sinks = log::get("korvane::app")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        fs::remove_all(dir);
+    }
 
     // Writes the file with a modification time of its own, so no two writes look alike.
     void write(const std::string& text) {
@@ -30,30 +43,103 @@ protected:
     }
     static std::string titled(const std::string& title) { return "window_title = \"" + title + "\"\n"; }
 
+    // The next check, one interval after the last.
+    std::optional<config::AppConfig> check(ConfigWatcher& watcher) {
+        now += ConfigWatcher::kInterval;
+        return watcher.poll(now);
+    }
+    std::string logged() const { return log_lines.str(); }
+
     fs::path dir;
     fs::path path;
     int writes = 0;
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::time_point{} + 1h;
+    std::chrono::steady_clock::time_point now = t0;
+    std::ostringstream log_lines;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
 };
 
-TEST_F(Watcher, LoadsAChangedFileAtMostEvery750Milliseconds) {
+TEST_F(Watcher, LoadsAChangedFileOnceItHoldsStillForOneFurtherCheck) {
     write(titled("first"));
     ConfigWatcher watcher(path, t0);
     EXPECT_FALSE(watcher.poll(t0 + 800ms).has_value()) << "the file seen at start is not loaded again";
 
     write(titled("second"));
     EXPECT_FALSE(watcher.poll(t0 + 1500ms).has_value()) << "700 ms after the last check";
-    auto reloaded = watcher.poll(t0 + 1550ms);
+    EXPECT_FALSE(watcher.poll(t0 + 1550ms).has_value()) << "first seen changed: it may still be being written";
+    EXPECT_FALSE(watcher.poll(t0 + 2250ms).has_value()) << "700 ms after the last check";
+    auto reloaded = watcher.poll(t0 + 2300ms);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "second");
-    EXPECT_FALSE(watcher.poll(t0 + 2400ms).has_value()) << "unchanged since";
+    EXPECT_FALSE(watcher.poll(t0 + 3100ms).has_value()) << "unchanged since";
 
     // A time that moves backwards is a change too.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << titled("older");
     fs::last_write_time(path, fs::file_time_type::clock::now() - 5h);
-    reloaded = watcher.poll(t0 + 3200ms);
+    now = t0 + 3100ms;
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "older");
+}
+
+TEST_F(Watcher, AFileStillChangingWaitsUntilItHoldsStill) {
+    write(titled("first"));
+    ConfigWatcher watcher(path, t0);
+    for (const char* title : {"a", "bb", "ccc"}) {
+        write(titled(title));
+        EXPECT_FALSE(check(watcher).has_value()) << title;
+    }
+    auto reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "ccc");
+}
+
+// The ordinary in-place rewrite of an editor or a script: truncate, a pause of a few checks,
+// then the new text, while the watcher keeps checking. No check may take the empty file for a
+// document of defaults, nor let it replace the good copy.
+TEST_F(Watcher, InPlaceRewritesNeverLoadTheTruncatedFile) {
+    write(titled("start"));
+    ASSERT_TRUE(config::load_config(path).has_value());
+    ConfigWatcher watcher(path, t0);
+    std::string running = "start";
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Longer each round, so no two rounds' files look alike whatever the clock's resolution.
+        const std::string title = "round " + std::string(static_cast<std::size_t>(round) + 1, 'x');
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (int pause = 0; pause < round % 4; ++pause) {
+            const auto loaded = check(watcher);
+            ASSERT_FALSE(loaded.has_value()) << "loaded the truncated file: " << loaded->window_title;
+        }
+        ASSERT_FALSE(read_file(config::last_good_config_path(path))->empty());
+        const std::string text = titled(title);
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+        for (int after = 0; after < 2 + round % 2; ++after) {
+            if (auto loaded = check(watcher)) running = loaded->window_title;
+        }
+        ASSERT_EQ(running, title);
+        ASSERT_EQ(*read_file(config::last_good_config_path(path)), text);
+    }
+}
+
+TEST_F(Watcher, ZeroByteFileIsTakenAsNotYetWrittenWithOneWarning) {
+    write(titled("good"));
+    ASSERT_TRUE(config::load_config(path).has_value());
+    ConfigWatcher watcher(path, t0);
+    write("");
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(), "warning config file " + path.string() +
+                            " is empty, taken as not yet written; keeping the running configuration\n");
+    EXPECT_EQ(*read_file(config::last_good_config_path(path)), titled("good"));
+
+    write(titled("written"));
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "written");
 }
 
 TEST_F(Watcher, InvalidEditGivesTheLastKnownGoodDocumentOrNothing) {
@@ -62,16 +148,20 @@ TEST_F(Watcher, InvalidEditGivesTheLastKnownGoodDocumentOrNothing) {
     ConfigWatcher watcher(path, t0);
 
     write("[location]\nlatitude = 91.0\n");
-    auto reloaded = watcher.poll(t0 + 1s);
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "good");
 
     // Without a good copy the running document stays, and the same bad file is not read again.
     fs::remove(config::last_good_config_path(path));
     write("window_title = [unclosed\n");
-    EXPECT_FALSE(watcher.poll(t0 + 2s).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
     write(titled("fixed"));
-    reloaded = watcher.poll(t0 + 3s);
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "fixed");
 }
@@ -80,21 +170,37 @@ TEST_F(Watcher, RemovedFileKeepsTheRunningDocumentUntilItComesBack) {
     write(titled("kept"));
     ConfigWatcher watcher(path, t0);
     fs::remove(path);
-    EXPECT_FALSE(watcher.poll(t0 + 1s).has_value());
-    EXPECT_FALSE(watcher.poll(t0 + 2s).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(),
+              "warning config file " + path.string() + " cannot be read; keeping the running configuration\n");
     write(titled("back"));
-    auto reloaded = watcher.poll(t0 + 3s);
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "back");
 }
 
+// A board that never had a file runs on its defaults: said once, and not as a fault.
 TEST_F(Watcher, FileMissingAtStartIsLoadedWhenItAppears) {
     ConfigWatcher watcher(path, t0);
-    EXPECT_FALSE(watcher.poll(t0 + 1s).has_value());
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(), "info config file " + path.string() + " does not exist; running on the defaults\n");
     write(titled("new"));
-    auto reloaded = watcher.poll(t0 + 2s);
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "new");
+}
+
+// A named pipe put in the file's place is never waited on; the running document stays.
+TEST_F(Watcher, NamedPipeInPlaceOfTheFileIsRefused) {
+    write(titled("kept"));
+    ConfigWatcher watcher(path, t0);
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(), "warning config hot-reload failed: not a regular file\n");
 }
 
 }  // namespace

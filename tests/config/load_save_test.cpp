@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "config/toml_form.h"
@@ -47,6 +48,11 @@ protected:
         auto r = read_file(p);
         return r ? *r : "<" + r.error() + ">";
     }
+    static std::set<std::string> names_in(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
     static mode_t mode_of(const fs::path& p) {
         struct stat st {};
         ::stat(p.c_str(), &st);
@@ -80,7 +86,7 @@ TEST_F(ConfigFiles, MissingFileGivesDefaultsAndNoCopy) {
 }
 
 TEST_F(ConfigFiles, GoodFileRefreshesAByteIdenticalPrivateCopy) {
-    for (std::string text : {"config_revision = 1\nwindow_title = \"Shul\"  # legacy\n", ""}) {
+    for (std::string text : {"", "config_revision = 1\nwindow_title = \"Shul\"  # legacy\n"}) {
         write(path, text);
         auto r = load_config(path);
         ASSERT_TRUE(r.has_value()) << r.error();
@@ -92,6 +98,21 @@ TEST_F(ConfigFiles, GoodFileRefreshesAByteIdenticalPrivateCopy) {
         EXPECT_EQ(mode_of(copy), 0600u);
     }
     EXPECT_EQ(log_lines.str(), "");
+}
+
+// An empty file is a valid document of defaults, but as often a file caught between its truncation
+// and its new text: it never takes the place of a copy that has content.
+TEST_F(ConfigFiles, ZeroByteFileNeverReplacesACopyWithContent) {
+    write(copy, "window_title = \"good\"\n");
+    write(path, "");
+    auto r = load_config(path);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->config, AppConfig{});
+    EXPECT_EQ(contents(copy), "window_title = \"good\"\n");
+
+    ASSERT_TRUE(titled("Saved").save(path).has_value());
+    EXPECT_EQ(contents(copy), "window_title = \"good\"\n") << "the empty previous file is not kept";
+    EXPECT_EQ(contents(path), to_toml(titled("Saved"), TomlLayout::file));
 }
 
 TEST_F(ConfigFiles, BrokenFileFallsBackToAGoodCopyWithOneErrorLine) {
@@ -123,6 +144,37 @@ TEST_F(ConfigFiles, FileErrorsWinOverTheCopy) {
     EXPECT_EQ(log_lines.str(), "");
 }
 
+// Opening never waits: a named pipe is refused at once, and a link to a device is not read.
+TEST_F(ConfigFiles, ConfigFileThatIsNoRegularFileIsRefused) {
+    write(copy, "window_title = \"good\"\n");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(load_config(path).error(), "not a regular file");
+    fs::remove(path);
+    fs::create_symlink("/dev/zero", path);
+    EXPECT_EQ(load_config(path).error(), "not a regular file");
+}
+
+// Links planted at the names of the temporary files: neither the save nor the copy writes
+// through them or moves them into place, and the copy stays a regular file.
+TEST_F(ConfigFiles, LinksAtTheTemporaryNamesAreNotFollowed) {
+    const fs::path victim = dir / "victim";
+    write(victim, "victim's own");
+    fs::create_symlink(victim, dir / ".config.toml.tmp");
+    fs::create_symlink(victim, dir / ".config.toml.last-good.tmp");
+
+    AppConfig with_token = titled("First");
+    with_token.remote_management.board_token = std::string(40, 't');
+    ASSERT_TRUE(with_token.save(path).has_value());
+    ASSERT_TRUE(load_config(path).has_value());  // refreshes the copy
+    ASSERT_TRUE(titled("Second").save(path).has_value());
+
+    EXPECT_EQ(contents(victim), "victim's own");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+    EXPECT_EQ(contents(copy), to_toml(with_token, TomlLayout::file));
+    EXPECT_EQ(mode_of(copy), 0600u);
+}
+
 TEST_F(ConfigFiles, OtherFileNameHasItsOwnCopy) {
     const fs::path board = dir / "board.toml";
     write(board, "sample_mode = true\n");
@@ -135,7 +187,7 @@ TEST_F(ConfigFiles, SaveWritesTheFileLayoutPrivatelyAndKeepsThePreviousFile) {
     EXPECT_EQ(contents(path), to_toml(titled("First"), TomlLayout::file));
     EXPECT_EQ(mode_of(path), 0600u);
     EXPECT_FALSE(fs::exists(copy));
-    EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"config.toml"}) << "no temporary file is left";
 
     ::chmod(path.c_str(), 0644);
     write(dir / ".config.toml.tmp", "leftover of an earlier failed save", 0644);
@@ -144,7 +196,8 @@ TEST_F(ConfigFiles, SaveWritesTheFileLayoutPrivatelyAndKeepsThePreviousFile) {
     EXPECT_EQ(contents(copy), to_toml(titled("First"), TomlLayout::file));
     EXPECT_EQ(mode_of(path), 0600u);
     EXPECT_EQ(mode_of(copy), 0600u);
-    EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+    // Each save writes a file of its own, so the leftover is neither reused nor in the way.
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"config.toml", "config.toml.last-good", ".config.toml.tmp"}));
     EXPECT_EQ(AppConfig::load_or_default(path).value(), titled("Second"));
     EXPECT_EQ(log_lines.str(), "");
 }
@@ -204,13 +257,13 @@ TEST_F(ConfigFiles, FailingSaveLeavesFileAndCopyWhole) {
         EXPECT_EQ(save_config(titled("New"), path, ops).error(), os_error_text(err));
         *flag = false;
         EXPECT_EQ(contents(path), old_file);
-        EXPECT_FALSE(fs::exists(dir / ".config.toml.tmp"));
+        EXPECT_EQ(names_in(dir), (std::set<std::string>{"config.toml", "config.toml.last-good"}));
     }
     // The copy may only ever hold a file that loads: the old file or the one before.
     EXPECT_TRUE(contents(copy) == old_copy || contents(copy) == old_file);
 
-    fs::create_directory(dir / ".config.toml.tmp");  // the temporary file cannot be opened
-    EXPECT_EQ(titled("New").save(path).error(), os_error_text(EISDIR));
+    ops.open = [](const char*, int, mode_t) { return errno = EACCES, -1; };  // no temporary file can be made
+    EXPECT_EQ(save_config(titled("New"), path, ops).error(), os_error_text(EACCES));
     EXPECT_EQ(contents(path), old_file);
 }
 

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "core/file.h"
-#include "core/number.h"
 #include "core/log.h"
+#include "core/number.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,12 @@ protected:
     fs::path dir;
 };
 
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 mode_t mode_of(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -38,7 +45,7 @@ TEST_F(ReplaceFile, WritesWithModeAndLeavesNoTemporary) {
     ASSERT_TRUE(replace_file(target, "new", 0600));
     EXPECT_EQ(*read_file(target), "new");
     EXPECT_EQ(mode_of(target), 0600u);
-    EXPECT_FALSE(fs::exists(temporary_path_for(target)));
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"config.toml"}) << "no temporary file is left";
     EXPECT_EQ(temporary_path_for(target), dir / ".config.toml.tmp");
 }
 
@@ -71,12 +78,51 @@ TEST_F(ReplaceFile, FailuresLeaveTheOldFileWhole) {
     EXPECT_FALSE(replace_file(target, "new", 0600, bad_rename));
 
     EXPECT_EQ(*read_file(target), "old");
-    EXPECT_FALSE(fs::exists(temporary_path_for(target)));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"config.toml", "folder"})) << "no temporary file is left";
 }
 
 TEST_F(ReplaceFile, ReadFileReportsFolderAndMissing) {
     EXPECT_EQ(read_file(dir / "none").error(), "No such file or directory (os error 2)");
     EXPECT_EQ(read_file(dir).error(), "Is a directory (os error 21)");
+}
+
+// Neither a named pipe (which would wait for a writer) nor a device (which never ends) is read.
+TEST_F(ReplaceFile, ReadFileTakesOnlyRegularFiles) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ASSERT_TRUE(replace_file(dir / "plain", "text", 0600));
+    fs::create_symlink(dir / "plain", dir / "link");
+    EXPECT_EQ(read_file(dir / "pipe").error(), "not a regular file");
+    EXPECT_EQ(read_file(dir / "zero").error(), "not a regular file");
+    EXPECT_EQ(read_file(dir / "link").value(), "text") << "a link to a regular file is followed";
+}
+
+TEST_F(ReplaceFile, ReadFileRefusesFilesOverItsLimit) {
+    const auto path = dir / "big";
+    ASSERT_TRUE(replace_file(path, "", 0600));
+    fs::resize_file(path, 8);
+    EXPECT_EQ(read_file_errno(path, 8).value(), std::string(8, '\0'));
+    fs::resize_file(path, 9);
+    EXPECT_EQ(read_file_errno(path, 8).error(), EFBIG);
+    EXPECT_EQ(read_file_errno(path).value().size(), 9u) << "no limit unless asked";
+}
+
+// A link planted where a temporary file used to be named is neither written through nor moved
+// into place: the save goes to a new file of its own.
+TEST_F(ReplaceFile, LinkAtTheTemporaryNameIsNotFollowed) {
+    const auto target = dir / "config.toml";
+    const auto victim = dir / "victim";
+    ASSERT_TRUE(replace_file(victim, "victim's own", 0644));
+    fs::create_symlink(victim, temporary_path_for(target));
+    fs::create_symlink(dir / "created-elsewhere", temporary_path_for(dir / "other"));
+
+    ASSERT_TRUE(replace_file(target, "new", 0600));
+    ASSERT_TRUE(replace_file(dir / "other", "other", 0600));
+    EXPECT_EQ(*read_file(victim), "victim's own");
+    EXPECT_FALSE(fs::exists(dir / "created-elsewhere"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(*read_file(target), "new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "other")));
 }
 
 TEST(Shortest, UsesTheValuesOwnWidth) {

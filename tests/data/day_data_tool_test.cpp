@@ -1,12 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -33,9 +39,15 @@ std::string drain(int fd) {
     return text;
 }
 
+// Where a run starts and what it adds to the environment.
+struct Place {
+    std::string cwd;                     // empty: the test's own
+    std::vector<std::string> extra_env;  // "NAME=value"
+};
+
 // Runs a program found on the search path with an argument vector; stderr goes to a file so
 // that neither pipe can fill while the other is read.
-Run run(std::vector<std::string> args) {
+Run run(std::vector<std::string> args, const Place& place = {}) {
     Run result;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return result;
@@ -45,11 +57,17 @@ Run run(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    if (!place.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, place.cwd.c_str());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_text(place.extra_env);
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (rc == 0) {
@@ -164,6 +182,72 @@ TEST(DayDataTool, SampleModeGivesTheSample) {
     EXPECT_EQ(lines[0]["hebrew_date_he"], "ט״ו שבט תשפ״ו");
     EXPECT_EQ(lines[0]["zmanim"].size(), 10u);
     EXPECT_EQ(lines[0]["ticker_text"], "demo");
+}
+
+// A folder of the test's own, removed at the end.
+struct Folder {
+    std::filesystem::path root;
+    Folder() {
+        char pattern[] = "/tmp/korvane-day-data-XXXXXX";
+        root = ::mkdtemp(pattern);
+    }
+    ~Folder() { std::filesystem::remove_all(root); }
+    void put(const std::filesystem::path& relative, const std::string& text) const {
+        std::filesystem::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << text;
+    }
+};
+
+std::string fixture_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// As the board does, the tool reads a day's files beside its configuration: a content folder
+// beside the caller is not the board's.
+TEST(DayDataTool, WorksInItsConfigurationsFolder) {
+    Folder folder;
+    folder.put("board/config.toml", fixture_text(new_york));
+    folder.put("caller/content/days/2026-12-15.toml", "ticker_text = \"the caller's\"\n");
+    const auto from_caller = run({tool, "--config", "../board/config.toml", "--at", "2026-12-15T17:00:00Z"},
+                                 {(folder.root / "caller").string(), {}});
+    ASSERT_EQ(from_caller.status, 0) << from_caller.err;
+    EXPECT_EQ(json_lines(from_caller.out).at(0)["ticker_text"], "Welcome");
+
+    folder.put("board/content/days/2026-12-15.toml", "ticker_text = \"the board's\"\n");
+    const auto from_board = run({tool, "--config", "../board/config.toml", "--at", "2026-12-15T17:00:00Z"},
+                                {(folder.root / "caller").string(), {}});
+    ASSERT_EQ(from_board.status, 0) << from_board.err;
+    EXPECT_EQ(json_lines(from_board.out).at(0)["ticker_text"], "the board's");
+}
+
+// The weather worker is still inside its request when the tool is done: the tool ends as the
+// board does, without waiting for it and without running the process's finalizers under it (the
+// dynamic loader reports each one it calls). The request goes to a proxy of the test's own that
+// never answers.
+TEST(DayDataTool, EndsWithoutWaitingForItsWorkers) {
+    const int proxy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(proxy, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(proxy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(proxy, 8), 0);
+    ASSERT_EQ(::getsockname(proxy, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string proxy_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    Folder folder;
+    folder.put("config.toml", fixture_text(new_york) + "\n[weather]\nenabled = true\n");
+    const auto r =
+        run({tool, "--config", (folder.root / "config.toml").string(), "--at", "2026-12-15T17:00:00Z", "--days", "2"},
+            {"", {"https_proxy=" + proxy_url, "HTTPS_PROXY=" + proxy_url, "no_proxy=", "NO_PROXY=", "LD_DEBUG=files"}});
+    ::close(proxy);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json_lines(r.out).size(), 2u);
+    EXPECT_EQ(json_lines(r.out).at(0)["ticker_text"], "Weather temporarily unavailable");
+    EXPECT_THAT(r.err, ::testing::HasSubstr("calling init")) << "the loader's report is on";
+    EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("calling fini")));
 }
 
 TEST(DayDataTool, BadInputExitsWithAClearMessage) {

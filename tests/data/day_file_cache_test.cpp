@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "core/file.h"
 #include "data/day_files.h"
@@ -150,6 +154,57 @@ TEST(HistoryPageCache, ReadOncePerDateAndEmptiedOnANewDate) {
     off.load(day1, locator);
     EXPECT_EQ(off.text(), "");
     EXPECT_EQ(reads, 3);
+}
+
+// What may lie at a day file's path besides a regular file: each is skipped as a missing file
+// would be, with one warning, and opening it never waits.
+TEST(DayFilesFromOutside, PipesDevicesAndOversizedFilesAreSkippedWithOneWarning) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-day-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    struct Kind {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* error;
+    } kinds[] = {
+        {"named pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"file over 8 MiB",
+         [](const auto& p) {
+             std::ofstream(p) << "ticker_text = \"big\"\n";
+             std::filesystem::resize_file(p, 8 * 1024 * 1024 + 1);
+         },
+         "File too large (os error 27)"},
+    };
+    const DatasetLocator locator{std::nullopt, fake_env(), DatasetFiles::real()};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const char* name : {"2026-03-05.toml", "2026-03-05.html"}) {
+            std::filesystem::remove(dir / name);
+            kind.make(dir / name);
+        }
+        LogCapture log;
+        DayFileCache<DayOverrides> overrides{DayFileSource{true, dir.string(), "overrides", "daily override"},
+                                             parse_day_overrides};
+        DayFileCache<HayomYomDataset> dataset{
+            DayFileSource{true, dir.string(), "hayom_yom_dataset", "hayom yom dataset"}, parse_hayom_yom_dataset};
+        HistoryPageCache history(true, dir.string());
+        for (int look = 0; look < 3; ++look) {
+            overrides.maybe_reload(day1, t0 + std::chrono::seconds(5 * look), locator);
+            dataset.maybe_reload(day1, t0 + std::chrono::seconds(5 * look), locator);
+        }
+        history.load(day1, locator);
+        EXPECT_FALSE(overrides.get());
+        EXPECT_FALSE(dataset.get());
+        EXPECT_EQ(history.text(), "");
+        const std::string toml = (dir / "2026-03-05.toml").string(), html = (dir / "2026-03-05.html").string();
+        EXPECT_EQ(log.warnings(),
+                  (std::vector<std::string>{"failed reading daily override " + toml + ": " + kind.error,
+                                            "failed reading hayom yom dataset " + toml + ": " + kind.error,
+                                            "failed reading history page " + html + ": " + kind.error}));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include <date/date.h>
 #include <date/tz.h>
+#include <fmt/format.h>
 
 #include "data/calendar_lines.h"
 #include "data/config_provider.h"
@@ -199,6 +202,145 @@ TEST(HebcalCrossCheck, CandleLightingAndEndOfShabbos) {
         }
         EXPECT_GT(compared, 100);
     }
+}
+
+// The zmanim of every day of a year that hebcal prints by the same reckoning (the day from
+// sunrise to sunset in twelve seasonal hours). hebcal's Mincha Gedola is never earlier than half
+// an hour after chatzos, so it is left out; its Tzeis is by the sun's depth, ours by minutes.
+TEST(HebcalCrossCheck, ZmanimOfEveryDay) {
+    struct Place {
+        const char* name;
+        int north_minutes, east_minutes;  // arc-minutes, as hebcal takes them
+        const char* zone;
+    } places[] = {
+        {"New York", 40 * 60 + 45, -74 * 60, "America/New_York"},
+        {"Jerusalem", 31 * 60 + 47, 35 * 60 + 14, "Asia/Jerusalem"},
+        {"Melbourne", -(37 * 60 + 49), 144 * 60 + 58, "Australia/Melbourne"},
+    };
+    // hebcal's name of each row that it prints, by the row's place in our list.
+    const std::map<std::size_t, std::string> compared_rows = {
+        {2, "Sunrise"},        {3, "Kriat Shema, sof zeman"}, {4, "Chatzot hayom"},
+        {6, "Mincha Ketanah"}, {7, "Plag HaMincha"},          {8, "Sunset"},
+    };
+    auto degrees_minutes = [](int minutes) {
+        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
+               std::to_string(std::abs(minutes) % 60);
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        config::AppConfig config;
+        config.location.latitude = place.north_minutes / 60.0;
+        config.location.longitude = place.east_minutes / 60.0;
+        config.location.elevation_meters = 0.0;
+        config.timezone = place.zone;
+        ConfigProvider provider(config);
+        const auto zone = Zone::named(place.zone).value();
+
+        std::map<date::sys_days, std::map<std::string, int>> theirs;
+        for (const auto& line : hebcal_lines({"-Z", "-E", "-h", "-x", "-l", degrees_minutes(place.north_minutes), "-L",
+                                              degrees_minutes(-place.east_minutes), "-z", place.zone, "2026"})) {
+            const auto colon = line.text.rfind(": ");
+            if (colon != std::string::npos)
+                theirs[date::sys_days{line.day}][line.text.substr(0, colon)] = minutes_at_end(line.text);
+        }
+        ASSERT_EQ(theirs.size(), 365u);
+        int compared = 0;
+        for (const auto& [day, times] : theirs) {
+            const auto noon_utc = day + std::chrono::hours{12};
+            const auto d = provider.get(Moment{noon_utc - zone.offset_at(noon_utc)}, "");
+            ASSERT_EQ(d.zmanim.size(), 10u);
+            for (const auto& [row, name] : compared_rows) {
+                ASSERT_TRUE(times.contains(name)) << date::year_month_day{day} << " " << name;
+                const auto ours = std::chrono::duration_cast<std::chrono::minutes>(d.zmanim[row].time).count();
+                // Ours drops the seconds and hebcal rounds some times up: a minute apart at most.
+                EXPECT_LE(std::abs(ours - times.at(name)), 1)
+                    << date::year_month_day{day} << " " << name << ": ours "
+                    << fmt::format("{}:{:02}, hebcal {}:{:02}", ours / 60, ours % 60, times.at(name) / 60,
+                                   times.at(name) % 60);
+                ++compared;
+            }
+        }
+        EXPECT_EQ(compared, 365 * 6);
+    }
+}
+
+// The Jerusalem civil time of a molad as an instant, by the C library's reading of the zone file
+// (which keeps daylight saving after 2037): an outside reference for the board's conversion.
+std::time_t jerusalem_instant_by_libc(date::year_month_day day, int hour, int minute) {
+    setenv("TZ", "Asia/Jerusalem", 1);
+    tzset();
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(day.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// Every molad that hebcal announces in 2040 and 2041, summer months included, on a board in
+// Jerusalem (the printed time) and on boards elsewhere (that moment on their own clocks).
+TEST(HebcalCrossCheck, MoladAfter2037InJerusalemAndElsewhere) {
+    const std::map<std::string, platform::HebrewMonth> months{
+        {"Cheshvan", platform::HebrewMonth::cheshvan}, {"Kislev", platform::HebrewMonth::kislev},
+        {"Tevet", platform::HebrewMonth::teves},       {"Sh'vat", platform::HebrewMonth::shvat},
+        {"Adar", platform::HebrewMonth::adar},         {"Adar I", platform::HebrewMonth::adar_i},
+        {"Adar II", platform::HebrewMonth::adar_ii},   {"Nisan", platform::HebrewMonth::nissan},
+        {"Iyyar", platform::HebrewMonth::iyar},        {"Sivan", platform::HebrewMonth::sivan},
+        {"Tamuz", platform::HebrewMonth::tammuz},      {"Av", platform::HebrewMonth::av},
+        {"Elul", platform::HebrewMonth::elul},
+    };
+    const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    int summer = 0, checked = 0;
+    for (const auto& line : hebcal_lines({"-M", "-h", "-x", "--years", "2", "2040"})) {
+        // "Molad Av: Mon, 32 minutes and 10 chalakim after 2 PM"; hebcal writes 0 to 12 as AM.
+        char weekday[4] = {}, half[3] = {};
+        int minute = 0, chalakim = 0, hour = 0;
+        const auto colon = line.text.find(": ");
+        if (!line.text.starts_with("Molad ") || colon == std::string::npos) continue;
+        const std::string month_name = line.text.substr(6, colon - 6);
+        ASSERT_EQ(std::sscanf(line.text.c_str() + colon + 2, "%3s, %d minutes and %d chalakim after %d %2s", weekday,
+                              &minute, &chalakim, &hour, half),
+                  5)
+            << line.text;
+        hour += std::string_view(half) == "PM" ? 12 : 0;
+        ASSERT_TRUE(months.contains(month_name)) << line.text;
+        SCOPED_TRACE(line.text);
+
+        // The civil date of the molad in the week that hebcal names: ours, once its weekday and
+        // time of day agree with hebcal's.
+        const auto year = platform::to_hebrew(line.day)->year;
+        const auto printed = platform::traditional_molad(year, months.at(month_name));
+        ASSERT_TRUE(printed);
+        ASSERT_EQ(fmt::format("{} {}:{} {}", weekdays[printed->weekday.c_encoding()], printed->hour, printed->minute,
+                              printed->chalakim),
+                  fmt::format("{} {}:{} {}", weekday, hour, minute, chalakim));
+        const std::time_t instant = jerusalem_instant_by_libc(printed->civil_date, hour, minute);
+        std::tm jerusalem_tm{};
+        localtime_r(&instant, &jerusalem_tm);
+        summer += jerusalem_tm.tm_isdst > 0;
+
+        for (const char* zone_name : {"Asia/Jerusalem", "America/New_York", "Australia/Sydney"}) {
+            SCOPED_TRACE(zone_name);
+            setenv("TZ", zone_name, 1);
+            tzset();
+            std::tm local{};
+            localtime_r(&instant, &local);
+            // The board's reckoning of the night: from 18:00 the next day is named.
+            const auto named = date::weekday{static_cast<unsigned>((local.tm_wday + (local.tm_hour >= 18)) % 7)};
+            const bool daytime = local.tm_hour >= 6 && local.tm_hour < 18;
+            const std::string expected = fmt::format("{} {} {:02}:{:02} {}-חל׳", daytime ? "יום" : "ליל",
+                                                     weekday_name_he(named), local.tm_hour, local.tm_min, chalakim);
+            const auto lines = calendar_lines(line.day, Zone::named(zone_name).value(), false);
+            EXPECT_TRUE(lines.molad_he.ends_with(expected)) << lines.molad_he << " vs " << expected;
+            ++checked;
+        }
+    }
+    unsetenv("TZ");
+    tzset();
+    EXPECT_GE(summer, 12) << "months whose molad falls in Israel's summer time";
+    EXPECT_GE(checked, 3 * 22);
 }
 
 }  // namespace

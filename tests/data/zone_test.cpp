@@ -9,53 +9,6 @@ namespace korvane::data {
 namespace {
 
 using namespace std::chrono_literals;
-using Form = PosixZoneRule::Change::Form;
-
-TEST(PosixZoneRule, ParsesTheFormsZoneFilesUse) {
-    const auto ny = parse_posix_zone_rule("EST5EDT,M3.2.0,M11.1.0");
-    ASSERT_TRUE(ny);
-    EXPECT_EQ(ny->standard_offset, -5h);
-    EXPECT_EQ(ny->daylight_offset, -4h);
-    EXPECT_EQ(ny->start.month, 3u);
-    EXPECT_EQ(ny->start.week, 2u);
-    EXPECT_EQ(ny->start.time, 2h);
-    EXPECT_EQ(ny->end.month, 11u);
-
-    const auto jerusalem = parse_posix_zone_rule("IST-2IDT,M3.4.4/26,M10.5.0");
-    ASSERT_TRUE(jerusalem);
-    EXPECT_EQ(jerusalem->standard_offset, 2h);
-    EXPECT_EQ(jerusalem->start.time, 26h);
-
-    const auto nuuk = parse_posix_zone_rule("<-02>2<-01>,M3.5.0/-1,M10.5.0/0");
-    ASSERT_TRUE(nuuk);
-    EXPECT_EQ(nuuk->daylight_offset, -1h);
-    EXPECT_EQ(nuuk->start.time, -1h);
-
-    const auto kiritimati = parse_posix_zone_rule("<+14>-14");
-    ASSERT_TRUE(kiritimati);
-    EXPECT_EQ(kiritimati->standard_offset, 14h);
-    EXPECT_FALSE(kiritimati->daylight_offset);
-
-    const auto julian = parse_posix_zone_rule("XST3XDT2:30,J60/1:30:15,300");
-    ASSERT_TRUE(julian);
-    EXPECT_EQ(julian->daylight_offset, -(2h + 30min));
-    EXPECT_EQ(julian->start.form, Form::julian);
-    EXPECT_EQ(julian->start.time, 1h + 30min + 15s);
-    EXPECT_EQ(julian->end.form, Form::zero_based);
-
-    for (const char* bad : {"", "5", "EST", "ES5", "EST5EDT,M13.1.0,M11.1.0", "EST5EDT,M3.2.0",
-                            "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.0,M11.1.0x", "<EST5", "EST5EDT,J0,J365"}) {
-        EXPECT_FALSE(parse_posix_zone_rule(bad)) << bad;
-    }
-}
-
-TEST(PosixZoneRule, FooterOfAZoneFile) {
-    EXPECT_EQ(tzif_footer(std::string_view("TZif2...\nEST5EDT,M3.2.0,M11.1.0\n")), "EST5EDT,M3.2.0,M11.1.0");
-    EXPECT_FALSE(tzif_footer("TZif\0...\nEST5\n"));
-    EXPECT_FALSE(tzif_footer("not a zone file\nEST5\n"));
-    EXPECT_FALSE(tzif_footer("TZif2 no newline at the end"));
-}
-
 // The C library applies the zone file's closing rule beyond its listed changes: an outside
 // reference for every instant, before 2037 and long after it.
 std::chrono::seconds libc_offset(date::sys_seconds instant) {

@@ -213,6 +213,17 @@ TEST(HebrewCalendar, MoladInstantIsJerusalemCivilTime) {
     EXPECT_EQ(detail::jerusalem_instant(spring + 2h + 30min), sys_days{date::year{2026} / 3 / 27} + 30min);
     EXPECT_EQ(detail::jerusalem_instant(spring + 3h + 30min), sys_days{date::year{2026} / 3 / 27} + 30min);
     EXPECT_EQ(detail::jerusalem_instant(autumn + 1h + 30min), sys_days{date::year{2026} / 10 / 24} + 23h + 30min);
+
+    // After the zone file's last listed change its rule goes on: summer time in 2040 and later,
+    // with the same reading of the skipped (2040-03-23) and repeated (2040-10-28) hours.
+    EXPECT_EQ(molad(5800, HM::av), (Molad{sys_days{date::year{2040} / 7 / 9} + 11h + 32min, 10}));
+    EXPECT_EQ(molad(5860, HM::tammuz), (Molad{sys_days{date::year{2100} / 7 / 7} + 4h + 21min, 14}));
+    const date::local_days spring_2040{date::year{2040} / 3 / 23};
+    const date::local_days autumn_2040{date::year{2040} / 10 / 28};
+    EXPECT_EQ(detail::jerusalem_instant(spring_2040 + 2h + 30min), sys_days{date::year{2040} / 3 / 23} + 30min);
+    EXPECT_EQ(detail::jerusalem_instant(spring_2040 + 3h + 30min), sys_days{date::year{2040} / 3 / 23} + 30min);
+    EXPECT_EQ(detail::jerusalem_instant(autumn_2040 + 30min), sys_days{date::year{2040} / 10 / 27} + 21h + 30min);
+    EXPECT_EQ(detail::jerusalem_instant(autumn_2040 + 1h + 30min), sys_days{date::year{2040} / 10 / 27} + 23h + 30min);
 }
 
 // The unnamed special weekdays are exactly the days without Tachanun that have no other entry.

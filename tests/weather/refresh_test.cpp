@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -235,6 +237,36 @@ TEST_F(WeatherStateTest, CacheFileIsReadAtStart) {
     EXPECT_EQ(load_weather_cache(dir / ".weather-cache.txt"), std::nullopt);
 }
 
+// A pipe, a device or an oversized file in the cache's place is skipped with one warning, and
+// opening it never waits.
+TEST_F(WeatherStateTest, CacheThatIsNoSmallRegularFileIsSkippedWithOneWarning) {
+    const fs::path cache = dir / ".weather-cache.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* error;
+    } cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cache); }, "not a regular file"},
+        {"file over 8 MiB",
+         [&] {
+             ASSERT_TRUE(replace_file(cache, "Weather updated", 0644));
+             fs::resize_file(cache, 8 * 1024 * 1024 + 1);
+         },
+         "File too large (os error 27)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cache);
+        c.make();
+        const auto before = warnings().size();
+        EXPECT_EQ(load_weather_cache(dir), std::nullopt);
+        const auto all = warnings();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  std::vector<std::string>{"failed reading weather cache " + cache.string() + ": " + c.error});
+    }
+}
+
 // The paths of every rename the cache write makes.
 std::vector<std::pair<std::string, std::string>> renames;
 bool fail_renames = false;
@@ -260,8 +292,9 @@ TEST_F(WeatherStateTest, CacheIsWrittenThroughATemporaryFileAndARename) {
 
     EXPECT_EQ(settle(state, at(10, 0, 0)), "first");
     ASSERT_EQ(renames.size(), 1u);
-    EXPECT_EQ(renames[0],
-              std::pair((folder / ".weather-cache.txt.tmp").string(), (folder / ".weather-cache.txt").string()));
+    // A fresh temporary name of its own each time, beside the cache.
+    EXPECT_TRUE(renames[0].first.starts_with((folder / ".weather-cache.txt.tmp.").string())) << renames[0].first;
+    EXPECT_EQ(renames[0].second, (folder / ".weather-cache.txt").string());
     EXPECT_EQ(*read_file(folder / ".weather-cache.txt"), "first");
 
     // A failing rename leaves the old cache whole and no temporary file; the line is shown.
@@ -269,7 +302,7 @@ TEST_F(WeatherStateTest, CacheIsWrittenThroughATemporaryFileAndARename) {
     EXPECT_EQ(settle(state, at(10, 30, 0)), "second");
     fail_renames = false;
     EXPECT_EQ(*read_file(folder / ".weather-cache.txt"), "first");
-    EXPECT_FALSE(fs::exists(folder / ".weather-cache.txt.tmp"));
+    EXPECT_FALSE(fs::exists(renames.back().first)) << "the temporary file is removed";
     EXPECT_EQ(warnings(),
               (std::vector<std::string>{"unable to save weather cache: Invalid cross-device link (os error 18)"}));
 }

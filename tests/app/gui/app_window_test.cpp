@@ -503,6 +503,10 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     key(SDLK_ESCAPE);
     frame();
     frame();
+    // The waiting check runs once the window closes; the change is taken when the next check, 750 ms
+    // on, finds the file as it was.
+    steady_now += 750ms;
+    frame();
     EXPECT_EQ(app->config().ticker_text, "From the file") << "the waiting check runs once the window closes";
 
     key(SDLK_F1);

@@ -1,9 +1,9 @@
-#include "data/posix_zone_rule.h"
+#include "platform/posix_zone_rule.h"
 
 #include <array>
 #include <cctype>
 
-namespace korvane::data {
+namespace korvane::platform {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::optional<std::string_view> tzif_footer(std::string_view file) {
     return file.substr(open + 1);
 }
 
-}  // namespace korvane::data
+}  // namespace korvane::platform

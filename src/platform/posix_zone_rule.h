@@ -6,7 +6,7 @@
 
 #include <date/date.h>
 
-namespace korvane::data {
+namespace korvane::platform {
 
 // The daylight-saving rule that a zone file states in its closing POSIX TZ string
 // ("EST5EDT,M3.2.0,M11.1.0"). The date library's reader of the system's zone files keeps the
@@ -40,4 +40,4 @@ std::optional<PosixZoneRule> parse_posix_zone_rule(std::string_view text);
 // The closing TZ string of a TZif file of version 2 or later; none for any other content.
 std::optional<std::string_view> tzif_footer(std::string_view file);
 
-}  // namespace korvane::data
+}  // namespace korvane::platform

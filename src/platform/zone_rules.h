@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <date/date.h>
+#include <date/tz.h>
+
+#include "platform/posix_zone_rule.h"
+
+namespace korvane::platform {
+
+// The rules of an IANA zone: the date library's listed changes and, after the last of them, the
+// daylight-saving rule that the zone's file states (read once, from the system's zoneinfo).
+// Every call into the date library is guarded here, so callers never see its exceptions.
+class ZoneRules {
+public:
+    ZoneRules() = default;  // UTC
+    explicit ZoneRules(const date::time_zone* zone);
+
+    // The offset east of UTC in force at that instant.
+    std::chrono::seconds offset_at(date::sys_seconds instant) const;
+    // The instant of a local time; none when the zone skips that time or has it twice.
+    std::optional<date::sys_seconds> unique_instant(date::local_seconds local) const;
+
+    // The date library's zone; nullptr for UTC.
+    const date::time_zone* tz() const { return zone_; }
+
+private:
+    const date::time_zone* zone_ = nullptr;
+    std::optional<PosixZoneRule> rule_;
+};
+
+}  // namespace korvane::platform
