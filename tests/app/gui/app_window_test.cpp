@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "app/gui/x11_class.h"
 #include "app/korvane_app.h"
 #include "app/window.h"
 #include "config/document_forms.h"
@@ -685,6 +686,17 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     const auto& second = syncs[1];
     EXPECT_EQ(second["rejected_revision"], 6);
     EXPECT_FALSE(second["rejection_reason"].get<std::string>().empty());
+}
+
+TEST(WindowShell, TheXWindowClassIsTheWindowTitle) {
+    ASSERT_NE(shared_window(), nullptr);
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 64 && found == nullptr; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id);
+            w != nullptr && std::string(SDL_GetWindowTitle(w)) == "korvane test")
+            found = w;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(x11_window_class(found), (std::pair<std::string, std::string>{"korvane test", "korvane test"}));
 }
 
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
