@@ -688,6 +688,44 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     EXPECT_FALSE(second["rejection_reason"].get<std::string>().empty());
 }
 
+// A picture host that holds its answer holds no frame: every frame is drawn and shows its own
+// second meanwhile, and the picture comes in, fitted to the window, once the host answers.
+TEST_F(AppWindow, AnUnansweredPictureHostLeavesTheFramesFlowingUntilItAnswers) {
+    const platform::RgbaImage wide{2000, 400, std::vector<std::uint8_t>(std::size_t{2000} * 400 * 4, 200)};
+    const std::string png = platform::encode_png(wide).value();
+    fakes::FakeServer server;
+    fakes::Gate& held = server.new_gate();
+    server.get("/background.png", [&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
+        res.set_content(png, "image/png");
+    });
+    server.start();
+    auto config = new_york_config();
+    config.branding.background_image = server.base_url() + "/background.png";
+    start(config);
+    ASSERT_TRUE(held.wait_for_holders(1));
+
+    const auto frames = window->frames();
+    for (int i = 0; i < 200; ++i) {
+        frame();
+        ASSERT_EQ(app->data_second(), std::chrono::floor<std::chrono::seconds>(utc_now).time_since_epoch().count());
+    }
+    EXPECT_EQ(window->frames() - frames, 200u);
+    EXPECT_FALSE(app->textures().background);
+
+    held.release();
+    // The bound only keeps a broken board from hanging the test.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!app->textures().background && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(app->textures().background);
+    const ImVec2 size = app->textures().background->board_texture().size;
+    EXPECT_EQ(size.x, kWidth);
+    EXPECT_EQ(size.y, 256);
+}
+
 TEST(WindowShell, TheXWindowClassIsTheWindowTitle) {
     ASSERT_NE(shared_window(), nullptr);
     SDL_Window* found = nullptr;
