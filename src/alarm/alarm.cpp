@@ -1,9 +1,16 @@
 #include "alarm/alarm.h"
 
 #include <SDL.h>
+#if defined(__linux__)
+#include <alsa/asoundlib.h>
+#endif
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <numbers>
+
+#include "core/log.h"
 
 namespace korvane::alarm {
 
@@ -25,6 +32,21 @@ private:
     SDL_AudioDeviceID device_;
 };
 
+#if defined(__linux__)
+// The sound library's own complaints (eight lines on a machine without a sound card) go to the
+// debug log rather than to standard error; the one WARN below says what matters.
+void sound_library_message(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log::get("korvane::alarm")
+        ->debug("ALSA {}:{} ({}): {} error={}", file != nullptr ? file : "", line, function != nullptr ? function : "",
+                text, error);
+}
+#endif
+
 }  // namespace
 
 std::vector<float> beep_samples() {
@@ -39,7 +61,14 @@ std::vector<float> beep_samples() {
 }
 
 std::unique_ptr<AudioOutput> open_default_output() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+#if defined(__linux__)
+    snd_lib_error_set_handler(sound_library_message);
+#endif
+    auto silent = [] {
+        log::get("korvane::alarm")->warn("no audio output, the Shema beeps stay silent: {}", SDL_GetError());
+        return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent();
     SDL_AudioSpec want{};
     want.freq = kBeepSampleRate;
     want.format = AUDIO_F32SYS;
@@ -49,8 +78,9 @@ std::unique_ptr<AudioOutput> open_default_output() {
     SDL_AudioSpec have{};
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        auto none = silent();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return none;
     }
     return std::make_unique<SdlOutput>(device);
 }

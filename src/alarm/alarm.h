@@ -20,7 +20,7 @@ public:
     virtual bool queue(const std::vector<float>& samples) = 0;
 };
 
-// The platform's default output through SDL audio; nothing when none can be opened.
+// The platform's default output through SDL audio; nothing, and one WARN, when none can be opened.
 std::unique_ptr<AudioOutput> open_default_output();
 
 // Beeps once for each of the first seconds of the Shema countdown.

@@ -1,8 +1,11 @@
 #include "app/image_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -41,6 +44,37 @@ Result<std::string> download(const std::string& url, const ImageSourceOptions& o
     if (!response) return fail(response.error());
     if (response->truncated || response->body.size() > kMaxImageBytes) return fail("image exceeds the 8 MB limit");
     return std::move(response->body);
+}
+
+// The whole file, or the size message when it holds more than the limit; what lies beyond the
+// limit is never read, so a huge file costs no memory or time.
+Result<std::string> read_picture_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error_text(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(os_error_text(EISDIR));
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return fail(os_error_text(err));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kMaxImageBytes) {
+            ::close(fd);
+            return fail("image exceeds the 8 MB limit");
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
 }  // namespace
@@ -137,14 +171,16 @@ std::optional<platform::RgbaImage> load_image_source(std::string_view name, cons
     } else {
         fs::path path(trimmed);
         if (path.is_relative()) path = resolve_image_path(path, config_path, options.environment);
-        auto content = read_file(path);
+        auto content = read_picture_file(path);
         if (!content) {
             logger->warn("failed reading image {}: {}", path.string(), content.error());
             return std::nullopt;
         }
         bytes = std::move(*content);
     }
-    auto image = color_image_from_bytes(bytes);
+    auto decoded = options.decode ? options.decode(bytes) : std::optional(color_image_from_bytes(bytes));
+    if (!decoded) return std::nullopt;
+    auto& image = *decoded;
     if (!image) {
         logger->warn("failed decoding image {}: {}", name, image.error());
         return std::nullopt;

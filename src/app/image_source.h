@@ -14,7 +14,7 @@
 
 namespace korvane::app {
 
-// Downloads and imported QR pictures are refused above this size.
+// Downloads, picture files and imported QR pictures are refused above this size.
 inline constexpr std::size_t kMaxImageBytes = 8u * 1024 * 1024;
 
 // What resolving a relative picture path reads of the process, behind a seam for tests.
@@ -32,6 +32,9 @@ struct ImageSourceOptions {
     // Web pictures: a 10 s limit for the whole download and a body capped one byte over the limit,
     // so an oversized answer is recognised without reading it whole.
     platform::HttpOptions http = default_http();
+    // Stands in for `color_image_from_bytes`, so a loader can decode one picture at a time and
+    // fit it to the window. Nothing means the load was given up: no picture and no log line.
+    std::function<std::optional<Result<platform::RgbaImage>>(std::string_view bytes)> decode;
 
     static platform::HttpOptions default_http();
 };

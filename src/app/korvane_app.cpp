@@ -90,7 +90,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       last_input_at_(clocks_.steady()) {
     remote_.http = http_;
     install_look(context, config_);
-    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
+    // The pictures start loading with the first frame, which knows the window's size.
     // A first-run document opens the guided setup at once.
     config_ui_ = ConfigUi::create(config_, config_path_);
 }
@@ -104,8 +104,10 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
     provider_ = make_provider(config_, config_path_);
     data_.reset();
     data_second_.reset();
-    // Every picture is read, downloaded and decoded again; the old textures go with the old record.
-    textures_ = LoadedTextures::upload(LoadedPictures::load(config_, config_path_));
+    // Every picture is read, downloaded and decoded again. The old textures go first, so the
+    // two configurations' pictures are never in memory together.
+    pictures_.clear();
+    pictures_due_ = true;
     install_look(context, config_);
 }
 
@@ -114,6 +116,20 @@ void KorvaneApp::rebuild_data(data::Moment now) {
     if (data_ && data_second_ == second) return;
     data_ = provider_->get(now, config_.ticker_text);
     data_second_ = second;
+}
+
+void KorvaneApp::update_pictures() {
+    if (pictures_due_) {
+        const ImGuiIO& io = ImGui::GetIO();
+        const auto pixels = [](float points, float scale) {
+            return static_cast<std::uint32_t>(std::max(0.0f, points * (scale > 0 ? scale : 1.0f)));
+        };
+        pictures_.start(config_, config_path_,
+                        {pixels(io.DisplaySize.x, io.DisplayFramebufferScale.x),
+                         pixels(io.DisplaySize.y, io.DisplayFramebufferScale.y)});
+        pictures_due_ = false;
+    }
+    pictures_.poll();
 }
 
 void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
@@ -149,7 +165,7 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     alarm_.tick(config_.alerts.sof_zman_ksh_sound_enabled, config_.alerts.sof_zman_ksh_sound_seconds,
                 data_->sof_zman_ksh_countdown);
 
-    // 10. The board.
+    // 10. The board, with the pictures that have arrived so far.
     const ui::BoardInputs inputs{
         .branding = config_.branding,
         .payments = config_.payments,
@@ -163,8 +179,9 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         .theme = config_.ui.theme,
         .language = config_.ui.language,
     };
+    update_pictures();
     LentTextures lent;
-    lend(textures_, lent);
+    lend(pictures_.textures(), lent);
     ui::render(context, *data_, ui_state_, lent.board, inputs, dt > 0 ? dt : 0.0f);
     // A live stream whose panel this board no longer shows stops now, not at the next restart.
     ui::native_inline_video_end_board_frame(ui_state_.inline_video);
@@ -201,7 +218,7 @@ void KorvaneApp::payment_impression() {
     const double elapsed = ImGui::GetTime();
     auto post = impression_step(
         impression_key_, config_.payments,
-        [this](config::PaymentMethod method) { return textures_.payment_loaded(method); }, elapsed);
+        [this](config::PaymentMethod method) { return pictures_.textures().payment_loaded(method); }, elapsed);
     if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event), http_);
 }
 

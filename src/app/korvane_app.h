@@ -15,6 +15,7 @@
 #include "app/config_watch.h"
 #include "app/display_clock.h"
 #include "app/frame_input.h"
+#include "app/pictures.h"
 #include "app/settings/config_ui.h"
 #include "app/textures.h"
 #include "config/app_config.h"
@@ -62,7 +63,8 @@ public:
     ConfigUi& config_ui() { return config_ui_; }
     bool controls_expanded() const { return controls_expanded_; }
     bool status_open() const { return status_open_; }
-    const LoadedTextures& textures() const { return textures_; }
+    // The pictures that have arrived so far; they load on workers after each (re)build.
+    const LoadedTextures& textures() const { return pictures_.textures(); }
     const alarm::AlarmEngine& alarm() const { return alarm_; }
     const std::optional<std::string>& impression_key() const { return impression_key_; }
     // True when the display controls were drawn in the last frame.
@@ -77,6 +79,7 @@ private:
     void handle_keys(const FrameInput& input);
     void display_controls();
     void rebuild_data(data::Moment now);
+    void update_pictures();
     void payment_impression();
     bool system_status();
     void settings_window(ImGuiContext* context);
@@ -105,7 +108,8 @@ private:
     bool controls_expanded_ = false;
     bool status_open_ = false;
     bool controls_shown_ = false;
-    LoadedTextures textures_;
+    PictureLoader pictures_;
+    bool pictures_due_ = true;  // the pictures of the running configuration are still to be started
     // Kept across rebuilds, so a new configuration neither repeats nor resets the beeps.
     alarm::AlarmEngine alarm_;
     std::optional<std::string> impression_key_;

@@ -1,31 +1,103 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "app/image_source.h"
+#include "app/textures.h"
 #include "config/app_config.h"
+#include "core/channel.h"
 #include "platform/image.h"
 
 namespace korvane::app {
 
-// The board's seven pictures decoded to RGBA, loaded whole at start and at every rebuild; what
-// failed stays absent until the next rebuild. Uploading them as textures comes on top of these.
-struct LoadedPictures {
-    std::optional<platform::RgbaImage> background;
-    std::optional<platform::RgbaImage> logo;
-    std::optional<platform::RgbaImage> payment_zelle;
-    std::optional<platform::RgbaImage> payment_cash_app;
-    std::optional<platform::RgbaImage> payment_venmo;
-    std::optional<platform::RgbaImage> payment_paypal;
-    std::optional<platform::RgbaImage> payment_custom;
+// Bytes of picture pixels alive at once, from decoding until the texture is made; tests and
+// benchmarks hand one in to see what a load costs. Safe to use from any thread.
+class PixelMeter {
+public:
+    void add(std::size_t bytes);
+    void remove(std::size_t bytes);
+    std::size_t current() const;
+    std::size_t peak() const;
 
-    // Branding first, then each enabled payment method while payments are on.
-    static LoadedPictures load(const config::AppConfig& config, const std::filesystem::path& config_path,
-                               const ImageSourceOptions& options = {});
+private:
+    mutable std::mutex mutex_;
+    std::size_t current_ = 0;
+    std::size_t peak_ = 0;
+};
 
-    const std::optional<platform::RgbaImage>& payment(config::PaymentMethod method) const;
-    bool payment_loaded(config::PaymentMethod method) const { return payment(method).has_value(); }
+// The window's size in pixels: no texture needs to be larger.
+struct PictureBounds {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The picture shrunk, keeping its proportions, to the largest size within `bounds`; nothing when
+// it already fits (or the bounds are empty). Linear pictures average the pixels each new pixel
+// covers; nearest ones (QR codes) keep one of them, so module edges stay hard.
+std::optional<platform::RgbaImage> scaled_to_fit(const platform::RgbaImage& image, PictureBounds bounds,
+                                                 TextureFilter filter);
+
+// Loads the board's seven pictures without holding a frame: each picture is read or downloaded
+// on a worker of its own, so a slow host delays only its own picture; the pictures are decoded
+// one at a time and shrunk to the window before their texture is made, so no more than one
+// full-size picture is in memory at once. The UI thread makes the textures as they arrive.
+class PictureLoader {
+public:
+    using Upload = std::function<std::shared_ptr<GpuTexture>(const platform::RgbaImage&, TextureFilter)>;
+    struct Options {
+        ImageSourceOptions sources;
+        Upload upload = upload_texture;
+        std::shared_ptr<PixelMeter> meter;  // none: nothing is counted
+    };
+
+    PictureLoader();
+    explicit PictureLoader(Options options);
+    ~PictureLoader();
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    // Drops the textures and gives up the pictures still on their way.
+    void clear();
+    // Clears, then starts loading the configuration's pictures: branding first, then each enabled
+    // payment method while payments are on.
+    void start(const config::AppConfig& config, const std::filesystem::path& config_path, PictureBounds window);
+    // Once a frame on the UI thread: makes the textures of the pictures that have arrived.
+    void poll();
+    // True while a picture of the last start is still on its way.
+    bool loading() const;
+
+    const LoadedTextures& textures() const { return textures_; }
+
+    // A decoded picture on its way to the UI thread, counted by the meter while alive.
+    struct Arrival {
+        platform::RgbaImage image;
+        std::shared_ptr<PixelMeter> meter;
+        Arrival(platform::RgbaImage picture, std::shared_ptr<PixelMeter> pixel_meter);
+        Arrival(Arrival&& other) noexcept;
+        Arrival& operator=(Arrival&& other) noexcept;
+        ~Arrival();
+    };
+
+private:
+    struct Pending {
+        std::shared_ptr<GpuTexture> LoadedTextures::*texture;
+        TextureFilter filter;
+        OneshotReceiver<std::optional<Arrival>> arrival;
+    };
+    struct Generation;
+
+    Options options_;
+    std::shared_ptr<std::mutex> decode_lock_ = std::make_shared<std::mutex>();
+    std::shared_ptr<Generation> generation_;
+    std::vector<Pending> pending_;
+    LoadedTextures textures_;
 };
 
 }  // namespace korvane::app

@@ -93,17 +93,50 @@ std::string location_label(const config::AppConfig& config) {
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "config/defaults.h"
+#include "text/visual.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {
 
 namespace {
 
-const ImVec4 kOk{53 / 255.0f, 171 / 255.0f, 112 / 255.0f, 1};
-const ImVec4 kCheck{225 / 255.0f, 86 / 255.0f, 78 / 255.0f, 1};
-const ImVec4 kAmber{235 / 255.0f, 190 / 255.0f, 62 / 255.0f, 1};
+ImVec4 rgb(int r, int g, int b) {
+    return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1);
+}
+
+// The owner palette, whatever the board's theme: light text on a dark card, and verdict colours
+// that read on it. Every text colour here has a contrast of at least 4.5:1 with every fill.
+const ImVec4 kCard = rgb(0x1F, 0x15, 0x0F);
+const ImVec4 kStripe = rgb(0x2B, 0x20, 0x19);
+const ImVec4 kBar = rgb(0x3D, 0x32, 0x29);  // title bar and button
+const ImVec4 kBarHovered = rgb(0x4E, 0x40, 0x34);
+const ImVec4 kBarPressed = rgb(0x5E, 0x4E, 0x40);
+const ImVec4 kOutline = rgb(0x9D, 0x9C, 0x92);
+const ImVec4 kLight = rgb(0xEC, 0xEB, 0xE0);
+const ImVec4 kOk = rgb(0x7B, 0xC4, 0x7F);
+const ImVec4 kCheck = rgb(0xFF, 0x8A, 0x80);
+const ImVec4 kAmber = rgb(235, 190, 62);
+
+const std::pair<ImGuiCol, ImVec4> kPalette[] = {
+    {ImGuiCol_Text, kLight},
+    {ImGuiCol_WindowBg, kCard},
+    {ImGuiCol_TitleBg, kBar},
+    {ImGuiCol_TitleBgActive, kBar},
+    {ImGuiCol_TitleBgCollapsed, kBar},
+    {ImGuiCol_Border, kOutline},
+    {ImGuiCol_Separator, kOutline},
+    {ImGuiCol_TableRowBg, kCard},
+    {ImGuiCol_TableRowBgAlt, kStripe},
+    {ImGuiCol_Button, kBar},
+    {ImGuiCol_ButtonHovered, kBarHovered},
+    {ImGuiCol_ButtonActive, kBarPressed},
+};
 
 #if defined(__APPLE__)
 constexpr const char* kSystemName = "macOS";
@@ -111,8 +144,36 @@ constexpr const char* kSystemName = "macOS";
 constexpr const char* kSystemName = "Linux";
 #endif
 
-void text(const std::string& s) {
-    ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+// Values may be Hebrew (a location's name, a configured text inside a message): drawn in display
+// order, as the board draws its text.
+void text(std::string_view s, std::optional<ImVec4> colour = std::nullopt) {
+    const std::string shown = text::remove_invisible_format(text::visual(s));
+    if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    if (colour) ImGui::PopStyleColor();
+}
+
+// The heading style: the bold face at 1.4 times the body size. Returns how far below the row's
+// top the heading's baseline lies.
+float heading(const char* s) {
+    const float size = std::round(ImGui::GetFontSize() * 1.4f);
+    ImFont* bold = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, size});
+    if (bold == nullptr) {
+        ImGui::TextUnformatted(s);
+        return ImGui::GetFont()->Ascent * ImGui::GetFontSize() / ImGui::GetFont()->FontSize;
+    }
+    ImGui::PushFont(bold);
+    ImGui::SetWindowFontScale(size / bold->FontSize);
+    ImGui::TextUnformatted(s);
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+    return bold->Ascent * size / bold->FontSize;
+}
+
+// Puts the next body-size item of the row on the heading's baseline.
+void on_baseline(float row_top, float baseline) {
+    const float ascent = ImGui::GetFont()->Ascent * ImGui::GetFontSize() / ImGui::GetFont()->FontSize;
+    ImGui::SetCursorPosY(row_top + std::max(0.0f, baseline - ascent));
 }
 
 void health_row(const HealthRow& row) {
@@ -120,7 +181,7 @@ void health_row(const HealthRow& row) {
     ImGui::TableNextColumn();
     text(row.name);
     ImGui::TableNextColumn();
-    ImGui::TextColored(row.ok ? kOk : kCheck, "%s", row.ok ? "OK" : "CHECK");
+    text(row.ok ? "OK" : "CHECK", row.ok ? kOk : kCheck);
     ImGui::TableNextColumn();
     text(row.detail);
 }
@@ -138,17 +199,21 @@ std::string clock_text(data::TimeOfDay time) {
 bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
     if (!open || inputs.config == nullptr || inputs.data == nullptr) return false;
     bool refresh = false;
+    for (const auto& [slot, colour] : kPalette) ImGui::PushStyleColor(slot, colour);
     ImGui::SetNextWindowSize({560, 0}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("System Status", &open)) {
         const auto& config = *inputs.config;
         const auto& data = *inputs.data;
-        ImGui::TextUnformatted("Korvane");
+        const float row_top = ImGui::GetCursorPosY();
+        const float baseline = heading("Korvane");
         ImGui::SameLine();
+        on_baseline(row_top, baseline);
         text("v" + std::string(config::program_version));
         ImGui::SameLine(0, 6);
         ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
         ImGui::SameLine(0, 6);
-        ImGui::TextUnformatted(kSystemName);
+        on_baseline(row_top, baseline);
+        text(kSystemName);
         text(location_label(config));
         ImGui::Dummy({0, 8});
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {7, 4});
@@ -160,7 +225,7 @@ bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
         const auto problems = config.validation_errors();
         if (!problems.empty()) {
             ImGui::Dummy({0, 8});
-            ImGui::TextColored(kCheck, "Configuration issues");
+            text("Configuration issues", kCheck);
             for (const auto& problem : problems) text("- " + problem);
         }
         ImGui::Dummy({0, 10});
@@ -168,17 +233,18 @@ bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
         text("Effective date: " + data.civil_date);
         if (auto offset = test_offset_label(inputs.test_day_offset)) {
             ImGui::SameLine();
-            ImGui::TextColored(kAmber, "%s", offset->c_str());
+            text(*offset, kAmber);
         }
         if (inputs.test_time_override) {
             ImGui::SameLine();
-            ImGui::TextColored(kAmber, "test time: %s", clock_text(*inputs.test_time_override).c_str());
+            text("test time: " + clock_text(*inputs.test_time_override), kAmber);
         }
         refresh = ImGui::Button("Refresh data sources");
         ImGui::SameLine();
-        ImGui::TextUnformatted("Recreates providers and retries weather/content immediately.");
+        text("Recreates providers and retries weather/content immediately.");
     }
     ImGui::End();
+    ImGui::PopStyleColor(static_cast<int>(std::size(kPalette)));
     return refresh;
 }
 

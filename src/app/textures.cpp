@@ -9,6 +9,7 @@
 namespace korvane::app {
 
 GpuTexture::~GpuTexture() {
+    if (id_ == 0) return;
     GLuint id = id_;
     glDeleteTextures(1, &id);
 }
@@ -39,21 +40,6 @@ std::shared_ptr<GpuTexture> upload_texture(const platform::RgbaImage& image, Tex
     ui::note_texture_written(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)));
     auto texture = std::make_shared<GpuTexture>(id, image.width, image.height);
     return ok ? texture : nullptr;
-}
-
-LoadedTextures LoadedTextures::upload(const LoadedPictures& pictures) {
-    auto up = [](const std::optional<platform::RgbaImage>& image, TextureFilter filter) {
-        return image ? upload_texture(*image, filter) : nullptr;
-    };
-    LoadedTextures out;
-    out.background = up(pictures.background, TextureFilter::linear);
-    out.logo = up(pictures.logo, TextureFilter::linear);
-    out.payment_zelle = up(pictures.payment_zelle, TextureFilter::nearest);
-    out.payment_cash_app = up(pictures.payment_cash_app, TextureFilter::nearest);
-    out.payment_venmo = up(pictures.payment_venmo, TextureFilter::nearest);
-    out.payment_paypal = up(pictures.payment_paypal, TextureFilter::nearest);
-    out.payment_custom = up(pictures.payment_custom, TextureFilter::nearest);
-    return out;
 }
 
 bool LoadedTextures::payment_loaded(config::PaymentMethod method) const {

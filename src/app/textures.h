@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/pictures.h"
+#include "config/payments.h"
 #include "platform/image.h"
 #include "ui/board.h"
 
@@ -14,7 +14,8 @@ namespace korvane::app {
 // Linear for photographs; nearest-neighbour for QR codes, so module edges stay sharp.
 enum class TextureFilter { linear, nearest };
 
-// One OpenGL texture; released when the last holder drops it. Needs the window's GL context.
+// One OpenGL texture; released when the last holder drops it. Needs the window's GL context,
+// except for id 0, which names no texture (tests stand such ones in for the GPU).
 class GpuTexture {
 public:
     GpuTexture(std::uint32_t id, std::uint32_t width, std::uint32_t height) : id_(id), width_(width), height_(height) {}
@@ -33,12 +34,11 @@ private:
 // Uploads the pixels with clamped edges and no mipmaps; nothing when the GPU refuses them.
 std::shared_ptr<GpuTexture> upload_texture(const platform::RgbaImage& image, TextureFilter filter);
 
-// The pictures uploaded: the board's seven textures, replaced whole on every load.
+// The board's seven textures; each is filled when its picture has arrived.
 struct LoadedTextures {
     std::shared_ptr<GpuTexture> background, logo, payment_zelle, payment_cash_app, payment_venmo, payment_paypal,
         payment_custom;
 
-    static LoadedTextures upload(const LoadedPictures& pictures);
     bool payment_loaded(config::PaymentMethod method) const;
 };
 

@@ -46,6 +46,13 @@ void log_recovery(void*, const char* fmt, ...) {
 Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     // The board stays on screen when another window takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A real screen only: SDL would otherwise fall back to drawing off-screen, and a kiosk that
+    // starts before its display would run unseen for ever instead of ending for its supervisor.
+    // SDL_VIDEODRIVER in the environment still names another driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // Window managers and kiosk rules match the X window class; SDL takes it only from the
+    // environment, when its video starts.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);

@@ -19,9 +19,13 @@ std::string text_of(const json& place, const char* key) {
 }
 
 std::optional<double> parse_decimal(const std::string& text) {
+    // from_chars takes a minus sign but no plus sign; a plus sign is dropped unless another
+    // sign follows it.
+    std::string_view digits(text);
+    if (digits.starts_with('+') && !digits.substr(1).starts_with('-')) digits.remove_prefix(1);
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
     return value;
 }
 

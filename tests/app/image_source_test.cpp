@@ -47,6 +47,8 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
     write(dir / "work/b.jpg", solid_jpeg(5, 4));
     write(dir / "work/text.png", "not a picture");
     write(dir / "work/huge.jpg", jpeg_claiming(9000, 16));
+    write(dir / "work/exact.png", std::string(kMaxImageBytes, 'x'));
+    write(dir / "work/over.png", std::string(kMaxImageBytes + 1, 'x'));
     const std::string png_uri = "data:image/png;base64," + platform::base64_encode(solid_png(7, 1));
     struct Case {
         std::string source;
@@ -63,6 +65,10 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
         {"missing.png", 0, "failed reading image missing.png: No such file or directory (os error 2)"},
         {(dir / "work/text.png").string(), 0, "failed decoding image pic: "},
         {(dir / "work/huge.jpg").string(), 0, "failed decoding image pic: "},
+        // A file at the size limit reaches the decoder; one byte more is refused unread.
+        {(dir / "work/exact.png").string(), 0, "failed decoding image pic: "},
+        {(dir / "work/over.png").string(), 0,
+         "failed reading image " + (dir / "work/over.png").string() + ": image exceeds the 8 MB limit"},
         // Neither a data URI nor a web address: a relative path.
         {"data:text/plain,abc", 0, "failed reading image data:text/plain,abc: No such file"},
         {"HTTP://example.invalid/x.png", 0, "failed reading image HTTP://example.invalid/x.png: "},

@@ -2,13 +2,16 @@
 
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "app/pictures.h"
 #include "core/log.h"
 #include "platform/image.h"
 
@@ -40,6 +43,34 @@ inline std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
     jpeg[sof + 7] = static_cast<char>(w >> 8);
     jpeg[sof + 8] = static_cast<char>(w);
     return jpeg;
+}
+
+// Stands in for the GPU: a texture of the picture's size whose pixels the meter counts while it lives.
+inline PictureLoader::Upload counted_upload(std::shared_ptr<PixelMeter> meter) {
+    return [meter](const platform::RgbaImage& image, TextureFilter) {
+        const std::size_t bytes = image.pixels.size();
+        if (meter) meter->add(bytes);
+        return std::shared_ptr<GpuTexture>(new GpuTexture(0, image.width, image.height),
+                                           [meter, bytes](GpuTexture* texture) {
+                                               if (meter) meter->remove(bytes);
+                                               delete texture;
+                                           });
+    };
+}
+
+// Polls the loader as the frames would until every picture has arrived or given up. The limit
+// only keeps a broken loader from hanging the test.
+inline bool finish_loading(PictureLoader& loader, std::chrono::seconds limit = std::chrono::seconds(600)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (loader.poll(); loader.loading(); loader.poll()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline ImVec2 texture_size(const std::shared_ptr<GpuTexture>& texture) {
+    return texture ? texture->board_texture().size : ImVec2(0, 0);
 }
 
 // Collects the WARN lines of korvane::app while alive.

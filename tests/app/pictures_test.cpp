@@ -1,16 +1,21 @@
 #include "app/pictures.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/image_test_support.h"
 #include "platform/base64.h"
 
 namespace korvane::app {
 namespace {
+namespace fs = std::filesystem;
 using config::PaymentMethod;
 using namespace testing;
 
-TEST(LoadedPictures, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
+TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
     config::AppConfig config;
     const std::string uri = "data:image/png;base64," + platform::base64_encode(solid_png(4, 4));
     config.branding.background_image = uri;
@@ -21,20 +26,101 @@ TEST(LoadedPictures, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
     config.payments.cash_app.enabled = false;
 
     WarnCapture capture;
-    auto off = LoadedPictures::load(config, "");
-    EXPECT_TRUE(off.background);
-    EXPECT_FALSE(off.logo);
+    PictureLoader loader({.upload = counted_upload(nullptr)});
+    loader.start(config, "", {1280, 720});
+    ASSERT_TRUE(finish_loading(loader));
+    EXPECT_TRUE(loader.textures().background);
+    EXPECT_FALSE(loader.textures().logo);
     for (auto m : {PaymentMethod::zelle, PaymentMethod::venmo, PaymentMethod::paypal})
-        EXPECT_FALSE(off.payment_loaded(m));
+        EXPECT_FALSE(loader.textures().payment_loaded(m));
 
     config.payments.enabled = true;
-    auto on = LoadedPictures::load(config, "");
+    loader.start(config, "", {1280, 720});
+    ASSERT_TRUE(finish_loading(loader));
+    const auto& on = loader.textures();
     EXPECT_TRUE(on.payment_loaded(PaymentMethod::zelle));
     EXPECT_TRUE(on.payment_loaded(PaymentMethod::venmo));
     EXPECT_FALSE(on.payment_loaded(PaymentMethod::paypal));
     EXPECT_FALSE(on.payment_loaded(PaymentMethod::cash_app));
     EXPECT_FALSE(on.payment_loaded(PaymentMethod::custom));
     EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) {
+    // One small file of the largest picture accepted, named by all seven pictures.
+    const fs::path file = fs::temp_directory_path() / ("korvane-full-size-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary) << solid_png(platform::kMaxImageSide, platform::kMaxImageSide);
+    config::AppConfig config;
+    config.branding.background_image = file.string();
+    config.branding.logo_image = file.string();
+    config.payments.enabled = true;
+    for (auto* account : {&config.payments.zelle, &config.payments.cash_app, &config.payments.venmo,
+                          &config.payments.paypal, &config.payments.custom})
+        *account = {true, "", "", file.string(), std::nullopt};
+
+    auto meter = std::make_shared<PixelMeter>();
+    PictureLoader loader({.upload = counted_upload(meter), .meter = meter});
+    const std::size_t full = std::size_t{platform::kMaxImageSide} * platform::kMaxImageSide * 4;
+    const std::size_t fitted = std::size_t{720} * 720 * 4;
+    // One picture at full size, shrunk before the next is decoded, beside the seven textures.
+    const std::size_t bound = full + 7 * fitted;
+    WarnCapture capture;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "start" : "reload");
+        loader.start(config, "", {1280, 720});
+        ASSERT_TRUE(finish_loading(loader));
+        for (const auto* texture :
+             {&loader.textures().background, &loader.textures().logo, &loader.textures().payment_zelle,
+              &loader.textures().payment_cash_app, &loader.textures().payment_venmo, &loader.textures().payment_paypal,
+              &loader.textures().payment_custom}) {
+            EXPECT_EQ(texture_size(*texture).x, 720.0f);
+            EXPECT_EQ(texture_size(*texture).y, 720.0f);
+        }
+        EXPECT_EQ(meter->current(), 7 * fitted) << "only the textures are left";
+        EXPECT_LE(meter->peak(), bound) << "peak " << meter->peak() / (1024 * 1024) << " MiB";
+    }
+    loader.clear();
+    EXPECT_EQ(meter->current(), 0u);
+    EXPECT_TRUE(capture.lines().empty());
+    fs::remove(file);
+}
+
+TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {
+    struct Case {
+        std::uint32_t width, height;
+        PictureBounds bounds;
+        std::uint32_t fitted_width, fitted_height;  // 0: left as it is
+    };
+    const std::vector<Case> cases = {
+        {2000, 400, {1280, 720}, 1280, 256}, {400, 2000, {1280, 720}, 144, 720}, {8192, 8192, {1920, 1080}, 1080, 1080},
+        {1281, 1, {1280, 720}, 1280, 1},     {1280, 720, {1280, 720}, 0, 0},     {640, 360, {1280, 720}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        platform::RgbaImage image{c.width, c.height, std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4, 9)};
+        for (auto filter : {TextureFilter::linear, TextureFilter::nearest}) {
+            auto fitted = scaled_to_fit(image, c.bounds, filter);
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+            EXPECT_EQ(fitted ? fitted->width : 0u, c.fitted_width);
+            EXPECT_EQ(fitted ? fitted->height : 0u, c.fitted_height);
+            if (fitted) {
+                EXPECT_EQ(fitted->pixels, std::vector<std::uint8_t>(fitted->pixels.size(), 9));
+            }
+        }
+    }
+}
+
+TEST(ScaledToFit, LinearAveragesByAlphaAndNearestKeepsHardEdges) {
+    // Opaque red beside a transparent pixel whose colour must not bleed in, and a black-white
+    // pair of columns, each halved.
+    const platform::RgbaImage red_clear{4, 1, {255, 0, 0, 255, 0, 0, 255, 0, 255, 0, 0, 255, 0, 0, 255, 0}};
+    auto linear = scaled_to_fit(red_clear, {2, 2}, TextureFilter::linear);
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(linear->pixels, (std::vector<std::uint8_t>{255, 0, 0, 128, 255, 0, 0, 128}));
+
+    const platform::RgbaImage stripes{4, 1, {0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
+    auto nearest = scaled_to_fit(stripes, {2, 2}, TextureFilter::nearest);
+    ASSERT_TRUE(nearest);
+    EXPECT_EQ(nearest->pixels, (std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/system_status.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
 #include <imgui_internal.h>
+#include <algorithm>
 
 #include "ui/toolkit/headless.h"
 
@@ -141,6 +144,37 @@ TEST(SystemStatusWindow, DrawsWhileOpenAndReportsNoRefreshUnpressed) {
     gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
     gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
     EXPECT_FALSE(window->Active);
+}
+
+// Where the window's draw list holds the glyph of `letter` in the default font, left to right.
+std::vector<float> glyph_positions(const ImDrawList& list, ImWchar letter) {
+    const ImFontGlyph* glyph = ImGui::GetDefaultFont()->FindGlyphNoFallback(letter);
+    std::vector<float> xs;
+    if (glyph == nullptr) return xs;
+    for (const ImDrawVert& v : list.VtxBuffer)
+        if (v.uv.x == glyph->U0 && v.uv.y == glyph->V0) xs.push_back(v.pos.x);
+    std::ranges::sort(xs);
+    return xs;
+}
+
+TEST(SystemStatusWindow, HebrewValuesAreDrawnInDisplayOrder) {
+    ui::HeadlessContext gui;
+    config::AppConfig config;
+    config.location.name = "קראון הייטס";
+    data::DisplayData data;
+    data.civil_date = "December 16, 2026";
+    SystemStatusInputs inputs{&config, &data, {}, 0, std::nullopt, date::year{2026} / 12 / 16};
+    bool open = true;
+    // A new window draws from its second frame.
+    for (int f = 0; f < 2; ++f) gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
+    ImGuiWindow* window = ImGui::FindWindowByName("System Status");
+    ASSERT_NE(window, nullptr);
+    // Painted left to right, the name's last letter (samekh) comes first and its first (qof) last.
+    const auto qof = glyph_positions(*window->DrawList, 0x05E7);
+    const auto samekh = glyph_positions(*window->DrawList, 0x05E1);
+    ASSERT_EQ(qof.size(), 1u);
+    ASSERT_EQ(samekh.size(), 1u);
+    EXPECT_LT(samekh[0], qof[0]);
 }
 
 }  // namespace

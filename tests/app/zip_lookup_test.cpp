@@ -31,6 +31,11 @@ TEST(ParseZipAnswer, ReadsThePlaceOrSaysWhatIsWrong) {
         {place(R"("latitude":"40.66")"), "unexpected response: missing longitude"},
         {place(R"("latitude":" 40.66","longitude":"x")"), "invalid latitude:  40.66"},
         {place(R"("latitude":"40.66","longitude":"-73.9x")"), "invalid longitude: -73.9x"},
+        // A leading plus sign is part of a decimal number; a second sign is not.
+        {place(R"("latitude":"+40.66","longitude":"-73.94")"), "ZIP 11213"},
+        {place(R"("latitude":"+-40.66","longitude":"-73.94")"), "invalid latitude: +-40.66"},
+        {place(R"("latitude":"40.66","longitude":"++73.94")"), "invalid longitude: ++73.94"},
+        {place(R"("latitude":"+","longitude":"-73.94")"), "invalid latitude: +"},
     };
     for (const auto& c : cases) {
         auto result = parse_zip_answer("11213", c.body);
@@ -38,6 +43,10 @@ TEST(ParseZipAnswer, ReadsThePlaceOrSaysWhatIsWrong) {
     }
     auto ok = parse_zip_answer("11213", cases[0].body);
     EXPECT_EQ(*ok, (ZipLookupResult{"11213", "Brooklyn, NY 11213", 40.66, -73.94}));
+    auto plus = parse_zip_answer("11213", place(R"("latitude":"+40.66","longitude":"+73.94")"));
+    ASSERT_TRUE(plus.has_value()) << plus.error();
+    EXPECT_EQ(plus->latitude, 40.66);
+    EXPECT_EQ(plus->longitude, 73.94);
     EXPECT_TRUE(parse_zip_answer("11213", "<html>").error().starts_with("Failed to read JSON: "));
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/contrast_scan.h"
+#include "app/gui/x11_class.h"
 #include "app/korvane_app.h"
 #include "app/settings/donation_widgets.h"
 #include "app/window.h"
@@ -825,6 +826,55 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     const auto& second = syncs[1];
     EXPECT_EQ(second["rejected_revision"], 6);
     EXPECT_FALSE(second["rejection_reason"].get<std::string>().empty());
+}
+
+// A picture host that holds its answer holds no frame: every frame is drawn and shows its own
+// second meanwhile, and the picture comes in, fitted to the window, once the host answers.
+TEST_F(AppWindow, AnUnansweredPictureHostLeavesTheFramesFlowingUntilItAnswers) {
+    const platform::RgbaImage wide{2000, 400, std::vector<std::uint8_t>(std::size_t{2000} * 400 * 4, 200)};
+    const std::string png = platform::encode_png(wide).value();
+    fakes::FakeServer server;
+    fakes::Gate& held = server.new_gate();
+    server.get("/background.png", [&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
+        res.set_content(png, "image/png");
+    });
+    server.start();
+    auto config = new_york_config();
+    config.branding.background_image = server.base_url() + "/background.png";
+    start(config);
+    ASSERT_TRUE(held.wait_for_holders(1));
+
+    const auto frames = window->frames();
+    for (int i = 0; i < 200; ++i) {
+        frame();
+        ASSERT_EQ(app->data_second(), std::chrono::floor<std::chrono::seconds>(utc_now).time_since_epoch().count());
+    }
+    EXPECT_EQ(window->frames() - frames, 200u);
+    EXPECT_FALSE(app->textures().background);
+
+    held.release();
+    // The bound only keeps a broken board from hanging the test.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!app->textures().background && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(app->textures().background);
+    const ImVec2 size = app->textures().background->board_texture().size;
+    EXPECT_EQ(size.x, kWidth);
+    EXPECT_EQ(size.y, 256);
+}
+
+TEST(WindowShell, TheXWindowClassIsTheWindowTitle) {
+    ASSERT_NE(shared_window(), nullptr);
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 64 && found == nullptr; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id);
+            w != nullptr && std::string(SDL_GetWindowTitle(w)) == "korvane test")
+            found = w;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(x11_window_class(found), (std::pair<std::string, std::string>{"korvane test", "korvane test"}));
 }
 
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {

@@ -216,5 +216,35 @@ TEST_F(BoardProcess, InvalidFileWithoutAGoodCopyEndsStartUp) {
     EXPECT_FALSE(fs::exists(capture)) << "no window was opened";
 }
 
+TEST_F(BoardProcess, WithoutAReachableDisplayStartUpEndsWithAnError) {
+    write_config("onboarding_completed = true\n");
+    const char* current = std::getenv("DISPLAY");
+    const std::optional<std::string> display = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    for (const char* value : {static_cast<const char*>(nullptr), ":987"}) {
+        SCOPED_TRACE(value != nullptr ? value : "DISPLAY unset");
+        if (value != nullptr)
+            ::setenv("DISPLAY", value, 1);
+        else
+            ::unsetenv("DISPLAY");
+        auto child = start();
+        if (display)
+            ::setenv("DISPLAY", display->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+        ASSERT_TRUE(child.has_value()) << child.error();
+        // A board drawing into no screen runs for ever; the limit ends this test in that case.
+        auto output = child->communicate({}, 60s);
+        ASSERT_TRUE(output.has_value()) << output.error();
+        EXPECT_EQ(output->status.text(), "exit status: 1");
+        const std::string& err = output->stderr_text;
+        const auto last_line = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+        const std::string last = err.substr(last_line == std::string::npos ? 0 : last_line + 1);
+        EXPECT_TRUE(last.starts_with("Error: ")) << err;
+        EXPECT_EQ(output->stdout_text.find("first frame drawn"), std::string::npos) << output->stdout_text;
+    }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/image_test_support.h"
 #include "app/payment_picture.h"
 #include "ui/gui/gl_window.h"
 
 namespace korvane::app {
 namespace {
 namespace fs = std::filesystem;
+using namespace testing;
 
 std::string scan_png(const std::string& png) {
     const auto file = fs::temp_directory_path() / ("korvane-texture-scan-" + std::to_string(::getpid()) + ".png");
@@ -33,7 +35,10 @@ TEST(PaymentTextures, ADrawnQrTextureScansBackToItsPayload) {
     config.payments.enabled = true;
     config.payments.zelle.enabled = false;
     config.payments.cash_app = {true, "$ShulFund", "", "", std::nullopt};
-    auto textures = LoadedTextures::upload(LoadedPictures::load(config, ""));
+    PictureLoader loader;
+    loader.start(config, "", {480, 480});
+    ASSERT_TRUE(finish_loading(loader));
+    const LoadedTextures& textures = loader.textures();
     ASSERT_TRUE(textures.payment_cash_app);
     EXPECT_TRUE(textures.payment_loaded(config::PaymentMethod::cash_app));
     EXPECT_FALSE(textures.payment_loaded(config::PaymentMethod::zelle));

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "app/image_source.h"
 #include "app/image_test_support.h"
+#include "app/pictures.h"
 #include "fakes/fake_server.h"
+#include "platform/base64.h"
 
 namespace korvane::app {
 namespace {
@@ -66,6 +69,56 @@ TEST(ImageDownload, WebAddressesGiveThePictureOrTheirWarning) {
         }
     }
     stall.release();
+}
+
+TEST(PictureLoaderDownload, AStalledHostHoldsBackOnlyItsOwnPicture) {
+    const std::string slow_png = solid_png(6, 5), fast_png = solid_png(9, 9);
+    fakes::FakeServer server;
+    fakes::Gate& stall = server.new_gate();
+    server.get("/slow.png", [&](const httplib::Request&, httplib::Response& res) {
+        stall.hold();
+        res.set_content(slow_png, "image/png");
+    });
+    fakes::Gate& second = server.new_gate();
+    server.get("/slow2.png", [&](const httplib::Request&, httplib::Response& res) {
+        second.hold();
+        res.set_content(slow_png, "image/png");
+    });
+    server.get("/fast.png",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_content(fast_png, "image/png"); });
+    server.start();
+
+    config::AppConfig config;
+    config.branding.background_image = server.base_url() + "/slow.png";
+    config.branding.logo_image = "data:image/png;base64," + platform::base64_encode(solid_png(3, 3));
+    ImageSourceOptions sources;
+    sources.http.total_timeout = std::chrono::seconds(120);  // the gate, not the clock, ends a stall
+    PictureLoader loader({.sources = sources, .upload = counted_upload(nullptr)});
+    loader.start(config, "", {1280, 720});
+    ASSERT_TRUE(stall.wait_for_holders(1));
+    // The logo arrives while the background's host still holds its answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!loader.textures().logo && std::chrono::steady_clock::now() < deadline) {
+        loader.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(texture_size(loader.textures().logo).x, 3.0f);
+    EXPECT_FALSE(loader.textures().background);
+    EXPECT_TRUE(loader.loading());
+    stall.release();
+    ASSERT_TRUE(finish_loading(loader));
+    EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f);
+
+    // A new configuration while a download stalls: the new picture is shown, whenever the
+    // stale one comes in.
+    config.branding.background_image = server.base_url() + "/slow2.png";
+    loader.start(config, "", {1280, 720});
+    ASSERT_TRUE(second.wait_for_holders(1));
+    config.branding.background_image = server.base_url() + "/fast.png";
+    loader.start(config, "", {1280, 720});
+    second.release();
+    ASSERT_TRUE(finish_loading(loader));
+    EXPECT_EQ(texture_size(loader.textures().background).x, 9.0f);
 }
 
 }  // namespace
