@@ -1,4 +1,5 @@
-# Display scale from the X resources; the window tests read the screen's pixels from the X server.
+# Display scale from the X resources; the window tests read the screen's pixels and the window
+# class from the X server.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
   PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::X11)
@@ -6,9 +7,6 @@ set(KORVANE_APP_LIBS korvane_app)
 # The window tests run the built board as a child process.
 if(TARGET test_app_gui)
   add_dependencies(test_app_gui korvane)
-  # The window tests read the X window class.
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-  target_link_libraries(test_app_gui PRIVATE PkgConfig::X11)
 endif()
 # The settings tests stand a fake program in for the file dialog.
 if(TARGET test_app)
