@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "fakes/fake_server.h"
@@ -21,38 +22,11 @@ public:
     // `seconds` of 320 × 180 test picture at 10 frames a second, in 1-second segments. The
     // decoder's no-buffering start drops what it reads while it analyses the stream (some 6
     // segments), so a stream that shows pictures is longer than that.
-    explicit TestHlsStream(int seconds = 12) {
+    explicit TestHlsStream(int seconds = 12, bool encrypted = false) {
         char pattern[] = "/tmp/korvane-hls-XXXXXX";
         dir_ = ::mkdtemp(pattern);
-        auto made = platform::run("ffmpeg", {"-hide_banner",
-                                             "-loglevel",
-                                             "error",
-                                             "-nostdin",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "testsrc=size=320x180:rate=10",
-                                             "-t",
-                                             std::to_string(seconds),
-                                             "-c:v",
-                                             "mpeg2video",
-                                             "-g",
-                                             "10",
-                                             "-f",
-                                             "hls",
-                                             "-hls_time",
-                                             "1",
-                                             "-hls_list_size",
-                                             "0",
-                                             "-hls_segment_filename",
-                                             (dir_ / "seg%d.ts").string(),
-                                             (dir_ / "index.m3u8").string()});
-        if (!made)
-            error_ = made.error();
-        else if (!made->status.success())
-            error_ = made->status.text() + ": " + made->stderr_text;
         gate_ = &server_.new_gate();
-        server_.get(R"(/([a-z0-9]+\.(m3u8|ts)))", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.get(R"(/([a-z0-9]+\.(m3u8|ts|key)))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string name = req.matches[1];
             if (name == "index.m3u8") ++playlist_requests_;
             if (name.ends_with(".ts") && std::stoi(name.substr(3)) >= held_from_.load()) gate_->hold();
@@ -61,9 +35,45 @@ public:
                 res.status = 404;
                 return;
             }
-            res.set_content(*bytes, name.ends_with(".ts") ? "video/mp2t" : "application/vnd.apple.mpegurl");
+            res.set_content(*bytes, name.ends_with(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
         });
         server_.start();
+
+        std::vector<std::string> args{"-hide_banner",
+                                      "-loglevel",
+                                      "error",
+                                      "-nostdin",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc=size=320x180:rate=10",
+                                      "-t",
+                                      std::to_string(seconds),
+                                      "-c:v",
+                                      "mpeg2video",
+                                      "-g",
+                                      "10",
+                                      "-f",
+                                      "hls",
+                                      "-hls_time",
+                                      "1",
+                                      "-hls_list_size",
+                                      "0",
+                                      "-hls_segment_filename",
+                                      (dir_ / "seg%d.ts").string()};
+        if (encrypted) {
+            // AES-128 segments whose key the playlist names on this server.
+            (void)replace_file(dir_ / "stream.key", std::string(16, '\x5a'), 0600);
+            (void)replace_file(dir_ / "keyinfo",
+                               server_.base_url() + "/stream.key\n" + (dir_ / "stream.key").string() + "\n", 0600);
+            args.insert(args.end(), {"-hls_key_info_file", (dir_ / "keyinfo").string()});
+        }
+        args.push_back((dir_ / "index.m3u8").string());
+        auto made = platform::run("ffmpeg", args);
+        if (!made)
+            error_ = made.error();
+        else if (!made->status.success())
+            error_ = made->status.text() + ": " + made->stderr_text;
     }
     ~TestHlsStream() {
         std::error_code ec;

@@ -137,29 +137,30 @@ TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
 }
 
 TEST_F(BoardProcess, TheLiveStreamsChildrenEndWhenItIsSwitchedOffAndWhenTheBoardCloses) {
-    // Outside programs of the test's own: the resolver answers its probe and then never returns.
-    const fs::path bin = dir / "bin", pids = dir / "pids";
+    // Outside programs of the test's own: each answers its probe, writes its pid and then never
+    // returns by itself.
+    const fs::path bin = dir / "bin";
     fs::create_directories(bin);
     auto install = [&](const std::string& name, const std::string& probe) {
         const fs::path path = bin / name;
-        std::ofstream(path) << "#!/bin/sh\n[ \"$1\" = " << probe << " ] && exit 0\necho $$ >> '" << pids.string()
-                            << "'\nexec /bin/sleep 600\n";
+        std::ofstream(path) << "#!/bin/sh\n[ \"$1\" = " << probe << " ] && exit 0\necho $$ >> '"
+                            << (dir / (name + ".pids")).string() << "'\nexec /bin/sleep 600\n";
         fs::permissions(path, fs::perms::owner_all);
     };
     install("ffmpeg", "-version");
     install("yt-dlp", "--version");
-    auto stream_config = [](bool enabled) {
+    auto stream_config = [](bool enabled, const std::string& url) {
         return std::string("onboarding_completed = true\n[experimental]\nweb_embed_enabled = ") +
-               (enabled ? "true" : "false") +
-               "\nweb_embed_url = \"https://youtu.be/abc\"\nweb_embed_kind = \"iframe\"\nweb_embed_autoplay = true\n";
+               (enabled ? "true" : "false") + "\nweb_embed_url = \"" + url +
+               "\"\nweb_embed_kind = \"iframe\"\nweb_embed_autoplay = true\n";
     };
-    // The resolvers started so far, once each has written its line. Limits are generous: they only
-    // keep a broken board from hanging the test.
-    auto resolvers = [&](std::size_t count) {
+    // The pids a program wrote, once there are `count`. Limits are generous: they only keep a
+    // broken board from hanging the test.
+    auto started = [&](const std::string& name, std::size_t count) {
         std::vector<pid_t> found;
         for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
             found.clear();
-            std::ifstream in(pids);
+            std::ifstream in(dir / (name + ".pids"));
             for (pid_t pid = 0; in >> pid;) found.push_back(pid);
             if (found.size() >= count) break;
             std::this_thread::sleep_for(10ms);
@@ -167,40 +168,40 @@ TEST_F(BoardProcess, TheLiveStreamsChildrenEndWhenItIsSwitchedOffAndWhenTheBoard
         return found;
     };
     auto gone = [](pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; };
-    auto eventually_gone = [&](pid_t pid) {
-        for (auto end = std::chrono::steady_clock::now() + 60s; !gone(pid) && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(10ms);
-        return gone(pid);
-    };
 
-    write_config(stream_config(true));
+    write_config(stream_config(true, "https://cdn.test/live.m3u8"));
     const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     ::setenv("PATH", bin.c_str(), 1);
     auto child = start();
     ::setenv("PATH", saved_path.c_str(), 1);
     ASSERT_TRUE(child.has_value()) << child.error();
-    auto running = resolvers(1);
-    ASSERT_EQ(running.size(), 1u);
-    ASSERT_FALSE(gone(running[0]));
+    const auto decoders = started("ffmpeg", 1);
+    ASSERT_EQ(decoders.size(), 1u);
 
-    // Switched off: the running resolver is ended while the board goes on.
-    write_config(stream_config(false));
+    // Switched off: the decoder, which has no limit of its own, is ended while the board goes on.
+    write_config(stream_config(false, "https://cdn.test/live.m3u8"));
     ASSERT_TRUE(wait_for(*child, "config reloaded")) << log;
-    EXPECT_TRUE(eventually_gone(running[0]));
+    for (auto end = std::chrono::steady_clock::now() + 120s;
+         !gone(decoders[0]) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone(decoders[0]));
 
-    // Switched on again, it starts afresh; closing the board ends the new one before the board ends.
-    write_config(stream_config(true));
+    // Switched on with a video-site address: closing the board while the resolver runs ends it
+    // before the board ends.
+    write_config(stream_config(true, "https://youtu.be/abc"));
     ASSERT_TRUE(wait_for(*child, "config reloaded")) << log;
-    running = resolvers(2);
-    ASSERT_EQ(running.size(), 2u);
+    const auto resolvers = started("yt-dlp", 1);
+    ASSERT_EQ(resolvers.size(), 1u);
     ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
     auto status = child->wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->success()) << status->text();
     // Killed and reaped by the board, not left to run on (nor left to the system to reap).
-    const bool ended = gone(running[1]);
-    EXPECT_TRUE(ended);
-    if (!ended) ::kill(running[1], SIGKILL);
+    for (pid_t pid : {decoders[0], resolvers[0]}) {
+        const bool ended = gone(pid);
+        EXPECT_TRUE(ended) << pid;
+        if (!ended) ::kill(pid, SIGKILL);
+    }
 }
 
 TEST_F(BoardProcess, InvalidFileWithoutAGoodCopyEndsStartUp) {

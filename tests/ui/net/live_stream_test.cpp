@@ -55,22 +55,26 @@ std::size_t colours(const InlineVideoFrame& frame) {
 }
 
 TEST(LiveStream, DecodedFramesOfAServedStreamReachThePanel) {
-    TestHlsStream stream;
-    ASSERT_EQ(stream.error(), "");
-    LivePanel panel(stream.playlist_url());
-    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
-        << panel.state.last_error.value_or("");
-    // Scaled to the default width of 960, the height following the 16:9 picture.
-    EXPECT_EQ(panel.state.texture->width, 960u);
-    EXPECT_EQ(panel.state.texture->height, 540u);
-    EXPECT_EQ(panel.textures->last_frame.rgba.size(), 960u * 540 * 4);
-    EXPECT_GT(colours(panel.textures->last_frame), 20u);
-    EXPECT_EQ(panel.state.last_error, std::nullopt);
-    EXPECT_GE(stream.playlist_requests(), 1);
+    // Plain and with encrypted segments: the decoder's protocols are enough for both.
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TestHlsStream stream(12, encrypted);
+        ASSERT_EQ(stream.error(), "");
+        LivePanel panel(stream.playlist_url());
+        ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+            << panel.state.last_error.value_or("");
+        // Scaled to the default width of 960, the height following the 16:9 picture.
+        EXPECT_EQ(panel.state.texture->width, 960u);
+        EXPECT_EQ(panel.state.texture->height, 540u);
+        EXPECT_EQ(panel.textures->last_frame.rgba.size(), 960u * 540 * 4);
+        EXPECT_GT(colours(panel.textures->last_frame), 20u);
+        EXPECT_EQ(panel.state.status, "Inline stream: live");
+        EXPECT_EQ(panel.state.last_error, std::nullopt);
+    }
 }
 
 TEST(LiveStream, AStreamOnLocalFilesIsRefusedByTheDecoder) {
-    // The same stream named by its file: only network protocols are open to the decoder.
+    // The same stream named by its file: the decoder reads network streams only.
     TestHlsStream stream;
     ASSERT_EQ(stream.error(), "");
     LivePanel panel("file://" + (stream.dir() / "index.m3u8").string());
