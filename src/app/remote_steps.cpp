@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "app/korvane_app.h"
 #include "core/log.h"
@@ -93,11 +94,14 @@ void KorvaneApp::collect_finished_jobs() {
             continue;
         }
         // Only the credential changes: no rebuild.
-        config_.remote_management.board_token = std::move(*result);
+        const std::string old_token = std::exchange(config_.remote_management.board_token, std::move(*result));
         watcher_.record_written();
-        // The settings window starts again from the running configuration, also while it is open:
-        // its working copy would otherwise save the old credential back.
-        config_ui_ = ConfigUi::create(config_, config_path_);
+        // An open settings window keeps the owner's edits and takes the new credential, so it
+        // cannot save the old one back; a closed one starts again from the running configuration.
+        if (config_ui_.open)
+            config_ui_.take_rotated_credential(old_token, config_.remote_management.board_token);
+        else
+            config_ui_ = ConfigUi::create(config_, config_path_);
         report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
     }
 }

@@ -13,6 +13,7 @@
 #include "app/settings/advanced_rows.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/donation_widgets.h"
+#include "app/settings/owner_actions.h"
 #include "config/defaults.h"
 #include "ui/toolkit/headless.h"
 
@@ -38,7 +39,7 @@ public:
     }
 
     // The identity of a widget drawn into the test window inside the scopes of `path`.
-    static ImGuiID id_in(ImGuiID seed, std::initializer_list<Part> path) {
+    static ImGuiID id_in(ImGuiID seed, const std::vector<Part>& path) {
         for (const auto& part : path) {
             if (const auto* text = std::get_if<const char*>(&part))
                 seed = ImHashStr(*text, 0, seed);
@@ -47,23 +48,23 @@ public:
         }
         return seed;
     }
-    static ImGuiID id(std::initializer_list<Part> path) {
+    static ImGuiID id(const std::vector<Part>& path) {
         ImGuiWindow* window = ImGui::FindWindowByName("board");
         EXPECT_NE(window, nullptr);
         return id_in(window ? window->ID : 0, path);
     }
 
     // Presses the widget at `path` in the next frame of `body`.
-    void press(std::initializer_list<Part> path, const std::function<void()>& body) {
+    void press(const std::vector<Part>& path, const std::function<void()>& body) {
         ImGui::ActivateItem(id(path));
         draw(body);
     }
-    void press(std::initializer_list<Part> path, Section section) {
+    void press(const std::vector<Part>& path, Section section) {
         press(path, [&] { (ui.*section)(); });
     }
 
     // Opens the drop-down at `path` and picks the entry with the list text `entry`.
-    void choose(std::initializer_list<Part> path, const char* entry, Section section) {
+    void choose(const std::vector<Part>& path, const char* entry, Section section) {
         press(path, section);
         ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
         ASSERT_NE(popup, nullptr) << "the drop-down did not open";
@@ -72,7 +73,7 @@ public:
     }
 
     // Focuses the text field at `path` for typing (which selects its text) and types `text` over it.
-    void type(std::initializer_list<Part> path, const char* text, Section section) {
+    void type(const std::vector<Part>& path, const char* text, Section section) {
         ImGui::ActivateItem(id(path));
         GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         draw(section);
@@ -85,6 +86,68 @@ public:
 private:
     ui::HeadlessContext context_;
 };
+
+// The Advanced page's own table: its titles in order, which start open and which body each one
+// draws; on the page, a section's fields are there exactly while its header is open.
+TEST(AdvancedPage, SectionTableAndWhatEachHeaderOpens) {
+    struct Expected {
+        const char* title;
+        bool open_at_start;
+        Section body;
+        std::vector<SectionDriver::Part> field;  // a field of the body, by its identity
+    };
+    const std::vector<Expected> expected{
+        {"Location", true, &ConfigUi::show_advanced_location, {"##Name:"}},
+        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, {"##Alos (minutes before sunrise):"}},
+        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, {"svc_shacharis", 0, "##time"}},
+        {"Classes", false, &ConfigUi::show_advanced_classes, {"classes_editor", 0, "##label"}},
+        {"UI", false, &ConfigUi::show_advanced_ui, {"##Scroll speed:"}},
+        {"Alerts", false, &ConfigUi::show_advanced_alerts, {"##Lead seconds:"}},
+        {"Experimental", false, &ConfigUi::show_advanced_experimental, {"##web_embed_url"}},
+        {"Content (Panels)", false, &ConfigUi::show_advanced_content, {"##Bottom extra:"}},
+        {"Overrides", false, &ConfigUi::show_advanced_overrides, {"##Overrides dir:"}},
+        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, {"##Hayom Yom dir:"}},
+        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, {"##User-Agent:"}},
+        {"Branding", false, &ConfigUi::show_advanced_branding, {"background_image", "##background_image"}},
+        {"Other", false, &ConfigUi::show_advanced_other, {"##Ticker:"}},
+    };
+    const auto& table = advanced_settings_sections();
+    ASSERT_EQ(table.size(), expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_STREQ(table[i].title, expected[i].title);
+        EXPECT_EQ(table[i].open_at_start, expected[i].open_at_start);
+        EXPECT_EQ(table[i].body, expected[i].body);
+    }
+
+    std::int32_t offset = 0;
+    std::string time_text;
+    std::optional<std::chrono::nanoseconds> override_time;
+    const TestClockAccess clock{&offset, &time_text, &override_time, std::nullopt};
+    SectionDriver driver;
+    driver.ui.working_config.services.shacharis = {"07:00"};
+    driver.ui.working_config.classes.items = {{"20:00", "a"}};
+    const auto page = [&] { driver.ui.show_owner_advanced(clock); };
+    driver.draw(page);
+    for (const Expected& section : expected) {
+        SCOPED_TRACE(section.title);
+        // A field is drawn when activating it makes it the active widget.
+        const auto drawn = [&] {
+            ImGui::ActivateItem(SectionDriver::id(section.field));
+            GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+            driver.draw(page);
+            driver.draw(page);
+            const bool active = GImGui->ActiveId == SectionDriver::id(section.field);
+            ImGui::ClearActiveID();
+            driver.draw(page);
+            return active;
+        };
+        EXPECT_EQ(drawn(), section.open_at_start);
+        driver.press({section.title}, page);  // the header opens or closes
+        EXPECT_EQ(drawn(), !section.open_at_start);
+        driver.press({section.title}, page);  // and back, for the next section
+    }
+}
 
 // A stored value outside a number row's range is pulled to the nearest bound as soon as its
 // section is drawn; values inside, and rows without a range, are left exactly as they are.

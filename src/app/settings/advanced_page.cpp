@@ -76,14 +76,26 @@ std::chrono::nanoseconds local_time_of_day_now() {
            std::chrono::duration_cast<std::chrono::nanoseconds>(fraction);
 }
 
-struct AdvancedSection {
-    const char* title;
-    bool open_at_start;
-    void (ConfigUi::*body)();
-    std::string_view flagged_prefix;  // the configuration keys of the section's fields
-};
-
 }  // namespace
+
+const std::array<AdvancedSection, 13>& advanced_settings_sections() {
+    static constexpr std::array<AdvancedSection, 13> kSettings{{
+        {"Location", true, &ConfigUi::show_advanced_location, "location."},
+        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, "zmanim."},
+        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, "services."},
+        {"Classes", false, &ConfigUi::show_advanced_classes, "classes."},
+        {"UI", false, &ConfigUi::show_advanced_ui, "ui."},
+        {"Alerts", false, &ConfigUi::show_advanced_alerts, "alerts."},
+        {"Experimental", false, &ConfigUi::show_advanced_experimental, "experimental."},
+        {"Content (Panels)", false, &ConfigUi::show_advanced_content, "content."},
+        {"Overrides", false, &ConfigUi::show_advanced_overrides, "overrides."},
+        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, "datasets."},
+        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, "weather."},
+        {"Branding", false, &ConfigUi::show_advanced_branding, "branding."},
+        {"Other", false, &ConfigUi::show_advanced_other, "ticker_text"},
+    }};
+    return kSettings;
+}
 
 std::string configuration_copy_text(const ConfigUi& ui) {
     // The board's credential stays on the board.
@@ -176,21 +188,6 @@ void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock) {
 }
 
 void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
-    static constexpr std::array<AdvancedSection, 13> kSettings{{
-        {"Location", true, &ConfigUi::show_advanced_location, "location."},
-        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, "zmanim."},
-        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, "services."},
-        {"Classes", false, &ConfigUi::show_advanced_classes, "classes."},
-        {"UI", false, &ConfigUi::show_advanced_ui, "ui."},
-        {"Alerts", false, &ConfigUi::show_advanced_alerts, "alerts."},
-        {"Experimental", false, &ConfigUi::show_advanced_experimental, "experimental."},
-        {"Content (Panels)", false, &ConfigUi::show_advanced_content, "content."},
-        {"Overrides", false, &ConfigUi::show_advanced_overrides, "overrides."},
-        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, "datasets."},
-        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, "weather."},
-        {"Branding", false, &ConfigUi::show_advanced_branding, "branding."},
-        {"Other", false, &ConfigUi::show_advanced_other, "ticker_text"},
-    }};
     // ImGui keeps each header's open state by its title for the life of the program.
     const auto header = [](const char* title, bool open_at_start, std::string_view flagged = {}) {
         if (flagged.empty()) return owner_collapsing_header(title, open_at_start);
@@ -209,7 +206,7 @@ void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
         show_advanced_testing(clock);
         ImGui::Unindent();
     }
-    for (const AdvancedSection& section : kSettings) {
+    for (const AdvancedSection& section : advanced_settings_sections()) {
         if (!header(section.title, section.open_at_start, section.flagged_prefix)) continue;
         ImGui::Indent();
         {

@@ -85,6 +85,16 @@ bool ConfigUi::dirty() const {
     return compact_toml(effective_config()) != baseline_toml;
 }
 
+void ConfigUi::take_rotated_credential(const std::string& old_token, const std::string& new_token) {
+    std::string& working = working_config.remote_management.board_token;
+    if (working == old_token) working = new_token;
+    if (auto baseline = config::document_from_toml_text(baseline_toml)) {
+        baseline->remote_management.board_token = new_token;
+        baseline_toml = compact_toml(*baseline);
+    }
+    note_change();
+}
+
 void ConfigUi::note_change() {
     state_ready = false;
     state_refresh_due = true;

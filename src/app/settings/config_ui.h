@@ -103,6 +103,7 @@ struct ConfigUi {
     // Imports asked for while a dialog is open, each with the name of its status line.
     std::deque<std::pair<config::PaymentMethod, std::string>> qr_imports_waiting;
     OwnerPage owner_page = OwnerPage::home;
+    platform::HttpOptions http;     // the transport of the window's requests to the owner service
     bool state_ready = false;       // `shown_state` was computed since the last change noted
     bool state_refresh_due = true;  // and is to be computed again after the next frame
 
@@ -127,6 +128,10 @@ struct ConfigUi {
     void note_change();
     void begin_state_frame();
     void end_state_frame(bool frame_had_input);
+
+    // A credential rotation finished while the window is open: the working copy and the opening
+    // document take the new credential, unless the owner has removed the connection meanwhile.
+    void take_rotated_credential(const std::string& old_token, const std::string& new_token);
 
     // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
     // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).

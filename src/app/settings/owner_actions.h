@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,15 @@ void apply_test_time(ConfigUi& ui, const TestClockAccess& clock);
 void clear_test_time(ConfigUi& ui, const TestClockAccess& clock);
 void test_time_now(ConfigUi& ui, const TestClockAccess& clock, std::chrono::nanoseconds local_time_of_day);
 void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock);
+
+// The Advanced page's sections after "Backup & transfer" and "Testing (not saved)", in order.
+struct AdvancedSection {
+    const char* title;
+    bool open_at_start;
+    void (ConfigUi::*body)();
+    std::string_view flagged_prefix;  // the configuration keys of the section's fields
+};
+const std::array<AdvancedSection, 13>& advanced_settings_sections();
 
 // The Home page's texts that come from the working copy.
 std::string tefillah_count_line(const config::AppConfig& config);

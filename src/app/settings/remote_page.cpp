@@ -183,7 +183,7 @@ void ConfigUi::show_owner_remote() {
         if (clicked && enabled) {
             pairing_status = "Requesting a secure pairing code...";
             // A request already running is abandoned with its receiver.
-            pairing_rx = remote::start_pairing(config::AppConfig(working_config));
+            pairing_rx = remote::start_pairing(config::AppConfig(working_config), http);
         }
 
         if (pairing_status) {

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/page_driver.h"
+#include "app/settings/config_ui.h"
+#include "app/settings/owner_actions.h"
+#include "config/load_save.h"
+#include "remote/net/owner_fake.h"
+
+namespace korvane::app {
+namespace {
+
+using remote::testing::OwnerFake;
+
+// The Remote page over a working copy that points at the fake owner service.
+struct RemotePage {
+    explicit RemotePage(const OwnerFake& owner) {
+        ui.http = owner.http;
+        ui.working_config.remote_management.service_url = owner.base_url();
+        page.frame();
+    }
+    // Frames, as the window draws them, until the pairing answer is in.
+    void until_paired() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ui.pairing_rx && std::chrono::steady_clock::now() < give_up) {
+            page.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        page.frame();
+    }
+    ConfigUi ui;
+    PageDriver page{[this] {
+        ui.collect_job_answers();
+        ui.show_owner_remote();
+    }};
+};
+
+// START PAIRING asks the service chosen by the protocol drop-down and puts the board's new
+// identity into the working copy; the page says what to do next.
+TEST(RemotePageActions, StartPairingAsksTheChosenProtocolsService) {
+    struct Case {
+        const char* protocol;  // the drop-down's entry
+        std::uint8_t version;
+        const char* path;
+    };
+    const std::vector<Case> cases{
+        {"Production account platform (v2)", 2, "/api/v2/pair/start"},
+        {"Legacy single-board companion (v1)", 1, "/api/fleet/pair/start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        OwnerFake owner;
+        owner.answer(c.path,
+                     {200, R"({"device_id":"b9","device_token":"t9","pairing_code":"K-1","expires_at":"soon"})"});
+        RemotePage remote(owner);
+        auto& rm = remote.ui.working_config.remote_management;
+        rm.protocol_version = c.version == 2 ? 1 : 2;  // the drop-down has to change it
+        remote.page.frame();
+        remote.page.choose({"##remote_protocol"}, c.protocol);
+        EXPECT_EQ(rm.protocol_version, c.version);
+
+        remote.page.click({"START PAIRING###remote_pair"});
+        remote.until_paired();
+        const auto requests = owner.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].path, c.path);
+        EXPECT_EQ(rm.board_id, "b9");
+        EXPECT_EQ(rm.board_token, "t9");
+        EXPECT_TRUE(rm.enabled);
+        ASSERT_TRUE(remote.ui.pairing_status);
+        EXPECT_TRUE(remote.ui.pairing_status->starts_with("PAIRING CODE: K-1\n")) << *remote.ui.pairing_status;
+    }
+}
+
+TEST(RemotePageActions, AFailedPairingChangesNothing) {
+    OwnerFake owner;
+    owner.answer("/api/v2/pair/start", {503, ""});
+    RemotePage remote(owner);
+    const config::AppConfig before = remote.ui.working_config;
+    remote.page.click({"START PAIRING###remote_pair"});
+    remote.until_paired();
+    EXPECT_EQ(remote.ui.working_config, before);
+    ASSERT_TRUE(remote.ui.pairing_status);
+    EXPECT_TRUE(remote.ui.pairing_status->starts_with("Pairing failed: ")) << *remote.ui.pairing_status;
+}
+
+TEST(RemotePageActions, RemoveRemoteConnectionClearsTheCredentials) {
+    OwnerFake owner;
+    RemotePage remote(owner);
+    auto& rm = remote.ui.working_config.remote_management;
+    rm.enabled = true;
+    rm.board_id = "b9";
+    rm.board_token = "t9";
+    rm.applied_revision = 12;
+    remote.page.frame();
+    remote.page.click({"REMOVE REMOTE CONNECTION"});
+    EXPECT_FALSE(rm.enabled);
+    EXPECT_EQ(rm.board_id, "");
+    EXPECT_EQ(rm.board_token, "");
+    EXPECT_EQ(rm.applied_revision, 0u);
+    EXPECT_EQ(remote.ui.pairing_status, "Remote credentials removed. Select Save & Apply to confirm.");
+    EXPECT_TRUE(owner.requests().empty()) << "nothing is sent until the owner saves";
+}
+
+// A credential rotation that finishes while the window is open keeps the owner's edits and the
+// window, and a save then writes the new credential, never the old one.
+TEST(RemotePageActions, ARotationFinishingWhileTheWindowIsOpenKeepsTheEdits) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-rotation-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    config::AppConfig running;
+    running.onboarding_completed = true;
+    running.remote_management.board_id = "b9";
+    running.remote_management.board_token = "old-token";
+    ConfigUi ui = ConfigUi::create(running, dir / "config.toml");
+    ui.toggle(running);
+    ui.working_config.remote_management.display_name = "Lobby screen";
+
+    ui.take_rotated_credential("old-token", "new-token");
+    EXPECT_TRUE(ui.open);
+    EXPECT_EQ(ui.working_config.remote_management.display_name, "Lobby screen");
+    EXPECT_EQ(ui.working_config.remote_management.board_token, "new-token");
+    config::AppConfig rotated = running;
+    rotated.remote_management.board_token = "new-token";
+    ConfigUi unchanged = ConfigUi::create(rotated, "");
+    EXPECT_EQ(ui.baseline_toml, unchanged.baseline_toml) << "the token alone is no change of the owner's";
+
+    std::optional<config::AppConfig> pending;
+    save_and_apply(ui, pending);
+    ASSERT_TRUE(pending);
+    auto saved = config::AppConfig::load_or_default(dir / "config.toml");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->remote_management.board_token, "new-token");
+    EXPECT_EQ(saved->remote_management.display_name, "Lobby screen");
+
+    // A connection the owner removed in the window stays removed.
+    ConfigUi removed = ConfigUi::create(running, "");
+    removed.toggle(running);
+    removed.working_config.remote_management.board_token.clear();
+    removed.take_rotated_credential("old-token", "new-token");
+    EXPECT_EQ(removed.working_config.remote_management.board_token, "");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvane::app
