@@ -1,6 +1,6 @@
 # make run    install the packages, build, start the board
 # make test   install, build, run every test, then the same tests in a sanitizer build
-# make bench  build and run the benchmarks, printing medians
+# make bench  build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -39,6 +39,7 @@ test: test-normal test-asan
 bench: build
 	./$(BUILD)/korvane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_display_aggregates_only=true
+	bench/board_load.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
