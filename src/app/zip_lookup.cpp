@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_nesting.h"
 #include "core/unicode.h"
 
 namespace korvane::app {
@@ -36,6 +37,7 @@ std::optional<std::string> normalize_us_zip(std::string_view typed) {
 }
 
 Result<ZipLookupResult> parse_zip_answer(const std::string& zip, std::string_view body) {
+    if (auto too_deep = json_nesting_error(body)) return fail("Failed to read JSON: " + *too_deep);
     json answer;
     try {
         answer = json::parse(body);

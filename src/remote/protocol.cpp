@@ -10,6 +10,7 @@
 #include "config/defaults.h"
 #include "config/document_forms.h"
 #include "config/json_form.h"
+#include "core/json_nesting.h"
 #include "core/unicode.h"
 
 namespace korvane::remote {
@@ -51,6 +52,8 @@ std::string read_error(std::string_view what) {
 }
 
 Result<ParsedAnswer> parse_answer(std::string_view body) {
+    // Checked before the tree is built: its nodes cost many times the text they come from.
+    if (auto too_deep = json_nesting_error(body)) return fail(read_error(*too_deep));
     struct Frame {
         bool object = false;
         std::set<std::string> keys;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/json_form.h"
+#include "core/json_nesting.h"
 #include "core/unicode.h"
 #include "platform/process.h"
 
@@ -47,6 +48,7 @@ Result<R> read_record_json(std::string_view body) {
             duplicate = parsed.get<std::string>();
         return true;
     };
+    if (auto too_deep = json_nesting_error(body)) return fail(*too_deep);
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(body, track);

@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +52,17 @@ public:
         std::lock_guard lock(mutex_);
         answers_[path] = std::deque<Answer>(in_turn.begin(), in_turn.end());
     }
+    // A large body sent from memory in pieces, so the fake holds no copy of its own.
+    void stream(const std::string& path, std::shared_ptr<const std::string> body) {
+        std::lock_guard lock(mutex_);
+        streams_[path] = std::move(body);
+    }
+    // The test answers every request of `path` itself, in place of the set answers.
+    using Responder = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void respond(const std::string& path, Responder responder) {
+        std::lock_guard lock(mutex_);
+        responders_[path] = std::move(responder);
+    }
     std::string base_url() const { return server_.base_url(); }
     std::vector<fakes::RecordedRequest> requests() const { return server_.requests(); }
     fakes::Gate& new_gate() { return server_.new_gate(); }
@@ -62,15 +76,28 @@ private:
         return n;
     }
     httplib::Server::Handler handler(std::string path) {
-        return [this, path](const httplib::Request&, httplib::Response& res) {
+        return [this, path](const httplib::Request& req, httplib::Response& res) {
             Answer a;
+            std::shared_ptr<const std::string> streamed;
+            Responder responder;
             {
                 std::lock_guard lock(mutex_);
+                if (auto it = responders_.find(path); it != responders_.end()) responder = it->second;
+                if (auto it = streams_.find(path); it != streams_.end()) streamed = it->second;
                 auto& queue = answers_[path];
                 if (!queue.empty()) {
                     a = queue.front();
                     if (queue.size() > 1) queue.pop_front();
                 }
+            }
+            if (responder) return responder(req, res);
+            if (streamed) {
+                res.set_content_provider(streamed->size(), "application/octet-stream",  // not compressed on the way
+                                         [streamed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             return sink.write(streamed->data() + offset,
+                                                               std::min<std::size_t>(length, 1 << 20));
+                                         });
+                return;
             }
             if (a.stall) a.stall->hold();
             res.status = a.status;
@@ -83,6 +110,48 @@ private:
     std::filesystem::path dir_;
     std::mutex mutex_;
     std::map<std::string, std::deque<Answer>> answers_;
+    std::map<std::string, std::shared_ptr<const std::string>> streams_;
+    std::map<std::string, Responder> responders_;
+};
+
+// Counts the requests inside the fake at once; each waits at the gate until the test opens it.
+struct Crowd {
+    std::mutex mutex;
+    int inside = 0;
+    int most = 0;
+    std::vector<std::string> arrived;
+
+    int now_inside() {
+        std::lock_guard lock(mutex);
+        return inside;
+    }
+    int peak() {
+        std::lock_guard lock(mutex);
+        return most;
+    }
+    std::vector<std::string> arrival_order() {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+
+    // Answers with `answer_key` set to a value made from the request's command id.
+    OwnerFake::Responder responder(fakes::Gate& gate, std::string answer_key) {
+        return [this, &gate, answer_key](const httplib::Request& req, httplib::Response& res) {
+            const std::string id = req.get_param_value("command_id");
+            {
+                std::lock_guard lock(mutex);
+                most = std::max(most, ++inside);
+                arrived.push_back(id);
+            }
+            gate.hold();
+            {
+                std::lock_guard lock(mutex);
+                --inside;
+            }
+            const std::string value = answer_key == "board_token" ? std::string(40, 'n') + id : "shot-" + id;
+            res.set_content("{\"" + answer_key + "\":\"" + value + "\"}", "application/json");
+        };
+    }
 };
 
 // Waits (bounded) for a worker's one message; nothing when the worker ended without one.
