@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/unicode.h"
+
 namespace korvane::config {
 
 namespace detail {
@@ -68,9 +70,17 @@ Node json_tree(const nlohmann::json& value) {
 
 namespace {
 
-void append_json_string(std::string& out, const std::string& text) {
+// Bytes that are not UTF-8 (an error text quoting a peer's answer, say) are written as U+FFFD, so
+// that a strict reader at the other end takes the whole text.
+void append_json_string(std::string& out, std::string_view text) {
     out += '"';
-    for (unsigned char c : text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t code = decode_utf8(text, pos);
+        if (code >= 0x80) {
+            append_utf8(out, code);
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(code);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

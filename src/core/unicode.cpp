@@ -114,6 +114,14 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::string valid_utf8(std::string_view bytes) {
+    if (!find_utf8_error(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t pos = 0; pos < bytes.size();) append_utf8(out, decode_utf8(bytes, pos));
+    return out;
+}
+
 std::string_view trim(std::string_view text) {
     // Leading side: decode forward.
     std::size_t start = 0;

@@ -29,5 +29,7 @@ Result<void> check_utf8(std::string_view bytes);
 // Decodes one code point at `pos` of valid UTF-8 and advances `pos`; U+FFFD for a bad byte.
 char32_t decode_utf8(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string valid_utf8(std::string_view bytes);
 
 }  // namespace korvane

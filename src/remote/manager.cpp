@@ -73,7 +73,8 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
         } else if (!*got.value) {
             in_flight_ids.clear();
             RemotePollError& error = got.value->error();
-            if (error.rejected_revision) pending_rejection = PendingRejection{*error.rejected_revision, error.message};
+            if (error.rejected_revision)
+                pending_rejection = PendingRejection{*error.rejected_revision, valid_utf8(error.message)};
             return fail(std::move(error.message));
         } else {
             RemoteSync sync = std::move(**got.value);
@@ -114,7 +115,8 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
 }
 
 void RemoteManager::complete_command(std::string id, bool success, std::string_view result) {
-    pending_results.push_back(CommandResult{std::move(id), success, std::string(result)});
+    // A failure text may quote a peer's answer byte for byte; the service is sent text.
+    pending_results.push_back(CommandResult{std::move(id), success, valid_utf8(result)});
     last_poll.reset();
 }
 

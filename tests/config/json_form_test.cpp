@@ -49,6 +49,21 @@ TEST(JsonWrite, CompactTextWithSortedMembersAndNumberForms) {
     EXPECT_EQ(json_text(nlohmann::json("שלום")), "\"שלום\"");
 }
 
+// Whatever bytes a text holds, the written JSON is UTF-8: a strict reader takes it.
+TEST(JsonWrite, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xff\xfe", "\"\uFFFD\uFFFD\""},
+        {"ok \xd7\xa9\xd7", "\"ok \u05e9\uFFFD\""},
+        {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},  // a surrogate's encoding
+        {"\xc0\xaf", "\"\uFFFD\uFFFD\""},            // an overlong slash
+    };
+    for (const auto& [bytes, written] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        EXPECT_EQ(json_text(nlohmann::json(bytes)), written);
+        EXPECT_EQ(json_text(nlohmann::json{{bytes, 1}}), "{" + written + ":1}");
+    }
+}
+
 TEST(JsonRoundTrip, FiniteDocumentsReadBackEqual) {
     std::vector<Sample> docs(3);
     docs[1].revision = std::numeric_limits<std::uint64_t>::max();

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/document_forms.h"
+#include "core/unicode.h"
+#include "remote/jobs.h"
 #include "remote/manager.h"
 #include "remote/net/owner_fake.h"
 
@@ -180,6 +182,34 @@ TEST_F(Manager, FirstGenerationPollsByRevisionAndLogsRefusalsOnly) {
     EXPECT_EQ(refused->error(), "remote configuration rejected: Longitude must be between -180 and 180.");
     EXPECT_FALSE(manager.pending_rejection);
     EXPECT_EQ(fake.requests().at(0).method, "GET");
+}
+
+// Answers that are not text at all end in command results; a strict service still reads the
+// sync that reports them.
+TEST_F(Manager, ResultsFromAnswersThatAreNotUtf8GoOutAsUtf8) {
+    fake.answer("/api/v2/device/screenshots", {200, "\xff\xfe"});
+    fake.answer("/api/v2/device/credentials/rotate", {200, "\xff\xfe"});
+    const CapturedImage image{1, 1, {0, 0, 0, 255}};
+    auto upload = run_screenshot_upload(screenshot_upload_request(config, "s1", {}), image, fake.http);
+    auto rotation = run_credential_rotation(credential_rotation_request(config, "r1"), fake.http);
+    ASSERT_FALSE(upload);
+    ASSERT_FALSE(rotation);
+    manager.complete_command("s1", false, upload.error());
+    manager.complete_command("r1", false, rotation.error());
+    for (const auto& r : manager.pending_results) EXPECT_TRUE(check_utf8(r.result)) << r.result;
+
+    fake.answer(kSync, {200, "{}"});
+    EXPECT_FALSE(manager.tick(config, t0));
+    ASSERT_TRUE(collect(t0));
+    const std::string body = fake.requests().back().body;
+    ASSERT_TRUE(check_utf8(body));
+    const auto results = json::parse(body)["command_results"];
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0]["result"].get<std::string>().starts_with(
+        "invalid screenshot upload response: Failed to read JSON: "));
+    EXPECT_NE(results[0]["result"].get<std::string>().find("\uFFFD"), std::string::npos);
+    EXPECT_TRUE(results[1]["result"].get<std::string>().starts_with(
+        "invalid credential rotation response: Failed to read JSON: "));
 }
 
 TEST_F(Manager, ALostWorkerLetsANewPollStartInTheSameTick) {
