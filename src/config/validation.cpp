@@ -24,6 +24,16 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// C0 controls, DEL and C1 controls. The credential goes into a request header exactly as
+// stored, where a line break would end the header.
+bool has_control_character(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = decode_utf8(text, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    }
+    return false;
+}
+
 struct OffsetCheck {
     std::int64_t ZmanimConfig::*member;
     std::string_view name;
@@ -129,6 +139,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
         if (remote_management.protocol_version != 1 && remote_management.protocol_version != 2)
             add("Remote management protocol must be version 1 or 2.");
     }
+    // Also while switched off: pairing sends a stored credential.
+    if (has_control_character(remote_management.board_token)) add("Board token must not contain control characters.");
 
     if (payments.enabled) {
         if (payments.rotation_seconds < 1 || payments.rotation_seconds > 300)

@@ -311,6 +311,39 @@ TEST(Validation, GatewayProblemsRepeatUnderEachAccountWithAPayload) {
                                                "Venmo " + origin_error, "Other payment link " + origin_error}));
 }
 
+// A credential goes into a request header as it is stored, so no control character may reach it.
+TEST(Validation, BoardTokenWithoutControlCharacters) {
+    const std::string message = "Board token must not contain control characters.";
+    const std::pair<std::string, bool> tokens[] = {
+        {"tok\r\nX-Injected: 1", false},
+        {"tok\n", false},
+        {"\rtok", false},
+        {"t\tok", false},
+        {std::string("t\0k", 3), false},
+        {"tok\x7f", false},
+        {"tok\u0085", false},
+        {"tok\x1b[0m", false},
+        {"plain-token_40.chars~", true},
+        {"  spaced  ", true},
+        {"\u05d8\u05d5\u05e7\u05df", true},
+    };
+    for (const auto& [token, accepted] : tokens) {
+        SCOPED_TRACE(::testing::PrintToString(token));
+        for (bool enabled : {false, true}) {
+            AppConfig c;
+            c.remote_management.enabled = enabled;
+            c.remote_management.board_token = token;
+            EXPECT_EQ(c.validation_errors(), accepted ? Messages{} : Messages{message});
+        }
+    }
+    // After the section's other checks.
+    AppConfig c;
+    c.remote_management = {true, "http://owner.example", "", "b", "t\n", 0, 14, 3};
+    EXPECT_EQ(c.validation_errors(), (Messages{"Remote management service must be an HTTPS origin.",
+                                               "Remote management polling must be between 15 and 3600 seconds.",
+                                               "Remote management protocol must be version 1 or 2.", message}));
+}
+
 TEST(Validation, SeveralProblemsInCheckOrder) {
     AppConfig c;
     c.content.bottom_status_he = "not checked";
