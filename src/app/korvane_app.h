@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "data/display_data.h"
 #include "data/zone.h"
 #include "platform/http.h"
+#include "remote/jobs.h"
 #include "remote/manager.h"
 #include "ui/board.h"
 
@@ -51,6 +51,8 @@ public:
     const config::AppConfig& config() const { return config_; }
     const std::filesystem::path& config_path() const { return config_path_; }
     const TestClock& test_clock() const { return test_clock_; }
+    // The test clock, where the window tests set a test time.
+    TestClock& test_clock() { return test_clock_; }
     const std::optional<data::DisplayData>& data() const { return data_; }
     std::optional<std::int64_t> data_second() const { return data_second_; }
     std::optional<data::TimeOfDay> shema_row() const { return shema_row_time_; }
@@ -81,6 +83,7 @@ private:
     // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
     void remote_steps(ImGuiContext* context, const FrameInput& input);
     void collect_finished_jobs();
+    void start_waiting_jobs();
     void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received);
     void run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command);
     void report(std::string id, bool success, std::string_view result);
@@ -108,11 +111,7 @@ private:
     std::optional<std::string> impression_key_;
     // Remote management: built idle here and never replaced, a rebuild leaves it as it is.
     remote::RemoteManager remote_;
-    using JobReceiver = OneshotReceiver<Result<std::string>>;
-    std::set<std::string> pending_screenshot_ids_;
-    std::vector<std::pair<std::string, JobReceiver>> screenshot_uploads_;
-    std::set<std::string> pending_rotation_ids_;
-    std::vector<std::pair<std::string, JobReceiver>> credential_rotations_;
+    remote::CommandJobs jobs_;
     std::vector<std::string> capture_requests_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/korvane_app.h"
 #include "core/log.h"
+#include "core/unicode.h"
 #include "remote/jobs.h"
 
 namespace korvane::app {
@@ -37,24 +38,6 @@ constexpr std::array<CommandEntry, 5> kImmediateCommands{{
 
 constexpr std::string_view kUnknownCommand = "Unknown command rejected";
 
-using JobList = std::vector<std::pair<std::string, OneshotReceiver<Result<std::string>>>>;
-
-// Takes the finished jobs out of `jobs` (the others keep their order); a worker that ended
-// without answering gives `stopped`.
-std::vector<std::pair<std::string, Result<std::string>>> take_finished(JobList& jobs, std::string_view stopped) {
-    std::vector<std::pair<std::string, Result<std::string>>> finished;
-    std::erase_if(jobs, [&](auto& job) {
-        auto got = job.second.try_recv();
-        if (got.status == RecvStatus::empty) return false;
-        if (got.status == RecvStatus::ready)
-            finished.emplace_back(job.first, std::move(*got.value));
-        else
-            finished.emplace_back(job.first, fail(std::string(stopped)));
-        return true;
-    });
-    return finished;
-}
-
 }  // namespace
 
 void KorvaneApp::report(std::string id, bool success, std::string_view result) {
@@ -63,15 +46,13 @@ void KorvaneApp::report(std::string id, bool success, std::string_view result) {
 
 void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     // 4. Captured pictures go to upload workers; the encoding happens there.
-    for (const auto& shot : input.screenshots) {
-        if (!shot.image || !pending_screenshot_ids_.contains(shot.user_value)) continue;
-        screenshot_uploads_.emplace_back(
-            shot.user_value,
-            remote::start_screenshot_upload(config::AppConfig(config_), shot.user_value, shot.image, http_));
-    }
+    for (const auto& shot : input.screenshots)
+        if (shot.image) jobs_.start_upload(shot.user_value, shot.image, config_, http_);
 
-    // 5. Finished uploads, then finished rotations, every frame.
+    // 5. Finished uploads, then finished rotations, every frame; waiting jobs take the places
+    // that came free.
     collect_finished_jobs();
+    start_waiting_jobs();
 
     // 6. The tick, only while the settings window is closed.
     if (settings_open()) return;
@@ -84,18 +65,22 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     remote::RemoteSync sync = std::move(**outcome);
     if (sync.config) apply_remote_config(context, std::move(*sync.config));
     for (const auto& command : sync.commands) run_remote_command(context, command);
+    start_waiting_jobs();
+}
+
+void KorvaneApp::start_waiting_jobs() {
+    jobs_.start_rotations(config_, http_);
+    for (auto& id : jobs_.take_capture_turns()) capture_requests_.push_back(std::move(id));
 }
 
 void KorvaneApp::collect_finished_jobs() {
-    for (auto& [id, result] : take_finished(screenshot_uploads_, "screenshot upload worker stopped unexpectedly")) {
-        pending_screenshot_ids_.erase(id);
+    for (auto& [id, result] : jobs_.take_finished_uploads()) {
         if (result)
             report(std::move(id), true, *result);
         else
             report(std::move(id), false, result.error());
     }
-    for (auto& [id, result] : take_finished(credential_rotations_, "credential rotation worker stopped unexpectedly")) {
-        pending_rotation_ids_.erase(id);
+    for (auto& [id, result] : jobs_.take_finished_rotations()) {
         if (!result) {
             report(std::move(id), false, result.error());
             continue;
@@ -120,8 +105,11 @@ void KorvaneApp::collect_finished_jobs() {
 void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received) {
     config::AppConfig document = std::move(received.config);
     remote::merge_remote_identity(config_.remote_management, document.remote_management, received.revision);
+    // A board that has completed its setup stays out of the guided setup, which would hold the
+    // polling until someone at the board closes it.
+    if (config_.onboarding_completed) document.onboarding_completed = true;
     if (auto saved = document.save(config_path_); !saved) {
-        remote_.pending_rejection = remote::PendingRejection{received.revision, saved.error()};
+        remote_.pending_rejection = remote::PendingRejection{received.revision, valid_utf8(saved.error())};
         logger()->warn("failed to save remote configuration: {}", saved.error());
         return;
     }
@@ -132,15 +120,14 @@ void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConf
 }
 
 void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command) {
-    // Compared byte for byte: no trimming, no case folding.
+    // Compared byte for byte: no trimming, no case folding. Both delayed commands wait for their
+    // turn; an id already waiting for its outcome starts nothing.
     if (command.command == "capture_screenshot") {
-        if (pending_screenshot_ids_.insert(command.id).second) capture_requests_.push_back(command.id);
+        jobs_.add_screenshot(command.id);
         return;
     }
     if (command.command == "rotate_credentials") {
-        if (pending_rotation_ids_.insert(command.id).second)
-            credential_rotations_.emplace_back(
-                command.id, remote::start_credential_rotation(config::AppConfig(config_), command.id, http_));
+        jobs_.add_rotation(command.id);
         return;
     }
     const auto entry = std::find_if(kImmediateCommands.begin(), kImmediateCommands.end(),

@@ -93,4 +93,79 @@ OneshotReceiver<Result<std::string>> start_credential_rotation(config::AppConfig
     return rx;
 }
 
+bool CommandJobs::add(Line& line, std::string id) {
+    if (!line.ids.insert(id).second) return false;
+    line.waiting.push_back(std::move(id));
+    return true;
+}
+
+bool CommandJobs::add_screenshot(std::string id) {
+    return add(uploads_, std::move(id));
+}
+
+bool CommandJobs::add_rotation(std::string id) {
+    return add(rotations_, std::move(id));
+}
+
+std::vector<std::string> CommandJobs::take_capture_turns() {
+    std::vector<std::string> turns;
+    while (uploads_.started.size() < uploads_.limit && !uploads_.waiting.empty()) {
+        turns.push_back(uploads_.waiting.front());
+        uploads_.started.push_back(Job{std::move(uploads_.waiting.front()), false, {}});
+        uploads_.waiting.pop_front();
+    }
+    return turns;
+}
+
+void CommandJobs::start_upload(const std::string& id, std::shared_ptr<const CapturedImage> image,
+                               const config::AppConfig& config, const platform::HttpOptions& http) {
+    for (auto& job : uploads_.started) {
+        if (job.id != id || job.running) continue;
+        job.rx = start_screenshot_upload(config::AppConfig(config), id, std::move(image), http);
+        job.running = true;
+        return;
+    }
+}
+
+void CommandJobs::start_rotations(const config::AppConfig& config, const platform::HttpOptions& http) {
+    while (rotations_.started.size() < rotations_.limit && !rotations_.waiting.empty()) {
+        std::string id = std::move(rotations_.waiting.front());
+        rotations_.waiting.pop_front();
+        auto rx = start_credential_rotation(config::AppConfig(config), id, http);
+        rotations_.started.push_back(Job{std::move(id), true, std::move(rx)});
+    }
+}
+
+std::vector<CommandJobs::Finished> CommandJobs::take_finished(Line& line, std::string_view stopped) {
+    std::vector<Finished> finished;
+    std::erase_if(line.started, [&](Job& job) {
+        if (!job.running) return false;
+        auto got = job.rx.try_recv();
+        if (got.status == RecvStatus::empty) return false;
+        line.ids.erase(job.id);
+        if (got.status == RecvStatus::ready)
+            finished.push_back({std::move(job.id), std::move(*got.value)});
+        else
+            finished.push_back({std::move(job.id), fail(std::string(stopped))});
+        return true;
+    });
+    return finished;
+}
+
+std::vector<CommandJobs::Finished> CommandJobs::take_finished_uploads() {
+    return take_finished(uploads_, "screenshot upload worker stopped unexpectedly");
+}
+
+std::vector<CommandJobs::Finished> CommandJobs::take_finished_rotations() {
+    return take_finished(rotations_, "credential rotation worker stopped unexpectedly");
+}
+
+std::size_t CommandJobs::uploads_running() const {
+    return uploads_.started.size();
+}
+
+std::size_t CommandJobs::rotations_running() const {
+    return rotations_.started.size();
+}
+
 }  // namespace korvane::remote

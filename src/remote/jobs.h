@@ -1,11 +1,15 @@
 #pragma once
 
 // The two remote commands that answer later: a screenshot upload and a credential rotation, each
-// a job on its own worker that reports one outcome.
+// a job on its own worker that reports one outcome, and the turns they wait for.
 
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/app_config.h"
 #include "core/channel.h"
@@ -45,5 +49,61 @@ OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig c
                                                              platform::HttpOptions http = {});
 OneshotReceiver<Result<std::string>> start_credential_rotation(config::AppConfig config, std::string command_id,
                                                                platform::HttpOptions http = {});
+
+// The jobs of the two commands that answer later, with at most four screenshot uploads and one
+// credential rotation running at once; further commands wait their turn in the order they came.
+// A screenshot's turn begins with its window capture, so a waiting command holds no picture.
+// Lives on the user-interface thread.
+class CommandJobs {
+public:
+    static constexpr std::size_t kMaxUploads = 4;
+    static constexpr std::size_t kMaxRotations = 1;
+
+    struct Finished {
+        std::string id;
+        Result<std::string> outcome;
+    };
+
+    // Adds a command; false, adding nothing, while a job of that id waits for its own outcome.
+    bool add_screenshot(std::string id);
+    bool add_rotation(std::string id);
+
+    // The waiting screenshots that come to their turn now, in order: the shell captures the
+    // window for each and hands the picture to start_upload.
+    std::vector<std::string> take_capture_turns();
+    // Starts the upload of a screenshot whose capture was asked for; any other capture is ignored.
+    void start_upload(const std::string& id, std::shared_ptr<const CapturedImage> image,
+                      const config::AppConfig& config, const platform::HttpOptions& http);
+    // Starts the waiting rotations that come to their turn, each with the running configuration's
+    // credential of that moment.
+    void start_rotations(const config::AppConfig& config, const platform::HttpOptions& http);
+
+    // The jobs that ended since the last look, each once; a worker that ended without answering
+    // gives the command's "stopped unexpectedly" text. Never waits.
+    std::vector<Finished> take_finished_uploads();
+    std::vector<Finished> take_finished_rotations();
+
+    // Captures and uploads under way, and rotations under way.
+    std::size_t uploads_running() const;
+    std::size_t rotations_running() const;
+
+private:
+    struct Job {
+        std::string id;
+        bool running = false;  // false: its window capture was asked for
+        OneshotReceiver<Result<std::string>> rx;
+    };
+    struct Line {
+        std::size_t limit;
+        std::set<std::string> ids;        // every id waiting for its outcome
+        std::deque<std::string> waiting;  // not started yet, in the order they came
+        std::vector<Job> started;         // at most `limit`
+    };
+    static bool add(Line& line, std::string id);
+    static std::vector<Finished> take_finished(Line& line, std::string_view stopped);
+
+    Line uploads_{kMaxUploads, {}, {}, {}};
+    Line rotations_{kMaxRotations, {}, {}, {}};
+};
 
 }  // namespace korvane::remote

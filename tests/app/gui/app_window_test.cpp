@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -713,6 +714,170 @@ TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
     EXPECT_EQ(window->failed_frames() - failed, 2u);
     EXPECT_EQ(window->frames() - frames, 3u);
     ASSERT_NE(window->last_capture(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvane::app
+
+namespace korvane::app {
+namespace {
+
+// A board on the second generation of the fake owner service, its configuration in the fake's folder.
+class RemoteBoard : public AppWindow {
+protected:
+    void start_remote(config::AppConfig config) {
+        config.remote_management.enabled = true;
+        config.remote_management.service_url = owner.base_url();
+        config.remote_management.board_id = "board-1";
+        config.remote_management.board_token = "secret-token";
+        config.remote_management.protocol_version = 2;
+        ASSERT_TRUE(config.save(path));
+        Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+        app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);
+    }
+    // The displayed moment stands still, so the providers look at their files again only when
+    // they are built anew.
+    void frame() {
+        steady_now += 16ms;
+        window->frame(*app);
+    }
+    bool frames_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    }
+    // Every command result the syncs have carried so far, in the order sent.
+    std::vector<remote::CommandResult> reported() const {
+        std::vector<remote::CommandResult> results;
+        for (const auto& r : owner.requests()) {
+            if (r.path != "/api/v2/device/sync") continue;
+            const auto body = nlohmann::json::parse(r.body);
+            for (const auto& item : body["command_results"])
+                results.push_back(
+                    {item["id"].get<std::string>(), item["success"].get<bool>(), item["result"].get<std::string>()});
+        }
+        return results;
+    }
+    static std::string sync_answer(const nlohmann::json& commands) {
+        return nlohmann::json{{"commands", commands}}.dump();
+    }
+
+    remote::testing::Crowd crowd;  // outlives the fake's handlers
+    remote::testing::OwnerFake owner;
+    const std::filesystem::path path = owner.dir() / "config.toml";
+};
+
+// A sync that asks for forty screenshots: four uploads at a time, each answered.
+TEST_F(RemoteBoard, FortyScreenshotCommandsUploadFourAtATime) {
+    nlohmann::json commands = nlohmann::json::array();
+    for (int i = 1; i <= 40; ++i)
+        commands.push_back({{"id", "s" + std::to_string(i)}, {"command", "capture_screenshot"}});
+    owner.answers("/api/v2/device/sync", {{200, sync_answer(commands)}, {200, "{}"}});
+    fakes::Gate& gate = owner.new_gate();
+    owner.respond("/api/v2/device/screenshots", crowd.responder(gate, "id"));
+    start_remote(new_york_config());
+
+    ASSERT_TRUE(frames_until([&] { return crowd.now_inside() == 4; }));
+    // Four are held inside the fake: however long the board goes on, no fifth one arrives.
+    for (int i = 0; i < 50; ++i) {
+        frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(crowd.arrival_order().size(), 4u) << "a fifth upload started while four were running";
+    gate.release();
+    ASSERT_TRUE(frames_until([&] { return reported().size() >= 40; })) << reported().size();
+
+    EXPECT_LE(crowd.peak(), 4);
+    std::set<std::string> answered;
+    for (const auto& r : reported()) {
+        EXPECT_EQ(r, (remote::CommandResult{r.id, true, "Screenshot uploaded: shot-" + r.id}));
+        answered.insert(r.id);
+    }
+    EXPECT_EQ(answered.size(), 40u);
+    // The first four turns went to the first four commands.
+    auto first = crowd.arrival_order();
+    first.resize(4);
+    EXPECT_THAT(first, ::testing::UnorderedElementsAre("s1", "s2", "s3", "s4"));
+}
+
+// A received document that leaves `onboarding_completed` out does not send a running board back
+// into its guided setup, which would stop the polling until someone closes it at the board.
+TEST_F(RemoteBoard, AReceivedDocumentWithoutOnboardingKeepsTheBoardRunning) {
+    auto config = new_york_config();
+    auto received = config::document_to_json(config);
+    received.erase("onboarding_completed");
+    received["ticker_text"] = "From the owner";
+    owner.answers("/api/v2/device/sync",
+                  {{200, nlohmann::json{{"config", {{"revision", 3}, {"value", received}}}}.dump()},
+                   {200, sync_answer({{{"id", "after"}, {"command", "refresh_data"}}})},
+                   {200, "{}"}});
+    start_remote(config);
+    ASSERT_TRUE(frames_until([&] { return app->config().ticker_text == "From the owner"; }));
+    EXPECT_TRUE(app->config().onboarding_completed);
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_FALSE(app->config_ui().show_onboarding);
+    EXPECT_TRUE(config::AppConfig::load_or_default(path)->onboarding_completed);
+    // Polling goes on.
+    steady_now += 31s;
+    ASSERT_TRUE(frames_until([&] { return !reported().empty() || app->remote().pending_results.size() == 1; }));
+    EXPECT_FALSE(app->settings_open());
+}
+
+// The immediate commands act on the running board: both refresh words rebuild the providers,
+// and the test clock moves as each test-mode word says. A received configuration, saved by the
+// board itself, is not loaded a second time by the hot reload.
+TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
+    const auto days = owner.dir() / "days";
+    std::filesystem::create_directories(days);
+    auto config = new_york_config();
+    config.overrides.enabled = true;
+    config.overrides.dir = days.string();
+    auto received = config;
+    received.ticker_text = "From the owner";
+    fakes::Gate& reload_gate = owner.new_gate();
+    owner.answers(
+        "/api/v2/device/sync",
+        {{200, nlohmann::json{{"config", {{"revision", 4}, {"value", config::document_to_json(received)}}}}.dump()},
+         {200, sync_answer({{{"id", "d1"}, {"command", "refresh_data"}}})},
+         {200, sync_answer({{{"id", "d2"}, {"command", "reload_display"}}}), &reload_gate},
+         {200, sync_answer({{{"id", "t1"}, {"command", "enter_test_mode"}}})},
+         {200, sync_answer({{{"id", "t2"}, {"command", "exit_test_mode"}}})},
+         {200, "{}"}});
+    start_remote(config);
+    auto ticker = [&] { return app->data() ? app->data()->ticker_text : std::string(); };
+    ASSERT_TRUE(frames_until([&] { return ticker().find("From the owner") != std::string::npos; }));
+    const auto day_file = days / "2026-02-12.toml";
+    std::ofstream(day_file) << "ticker_text = \"From today's file\"\n";
+
+    // Past the hot reload's interval: the file that the board saved is not read again, so the
+    // providers, which have read the day folder already, are not rebuilt.
+    steady_now += 2s;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(ticker().find("From today's file"), std::string::npos) << ticker();
+
+    steady_now += 30s;
+    ASSERT_TRUE(frames_until([&] { return ticker().find("From today's file") != std::string::npos; })) << ticker();
+
+    // The next sync, which reports the result, brings reload_display; it waits until the file changed.
+    std::ofstream(day_file) << "ticker_text = \"Changed again\"\n";
+    reload_gate.release();
+    ASSERT_TRUE(frames_until([&] { return ticker().find("Changed again") != std::string::npos; })) << ticker();
+
+    // enter_test_mode keeps a test time; exit_test_mode clears it with the offset.
+    app->test_clock().time_override = std::chrono::hours(7);
+    ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 1; }));
+    EXPECT_EQ(app->test_clock().time_override, std::optional<data::TimeOfDay>(std::chrono::hours(7)));
+    ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 0; }));
+    EXPECT_FALSE(app->test_clock().time_override);
+
+    ASSERT_TRUE(frames_until([&] { return reported().size() >= 4; }));
+    EXPECT_EQ(reported(), (std::vector<remote::CommandResult>{{"d1", true, "Display data reloaded"},
+                                                              {"d2", true, "Display data reloaded"},
+                                                              {"t1", true, "Test mode enabled with a one-day offset"},
+                                                              {"t2", true, "Test mode disabled"}}));
+    EXPECT_EQ(app->config().remote_management.applied_revision, 4u);
 }
 
 }  // namespace
