@@ -192,8 +192,10 @@ TEST(OwnerProtocol, SyncAnswersAreReadStrictly) {
         ASSERT_FALSE(read) << body.substr(0, 80);
         EXPECT_TRUE(read.error().starts_with("Failed to read JSON: ")) << read.error();
     }
+    // Also inside the configuration: the answer is refused before any of it is built.
     auto deep_value = read_sync_response(R"({"config":{"revision":1,"value":)" + deep + "}}");
-    ASSERT_TRUE(deep_value);
+    ASSERT_FALSE(deep_value);
+    EXPECT_EQ(deep_value.error(), "Failed to read JSON: nesting deeper than 64 levels at line 1, column 95");
 }
 
 TEST(OwnerProtocol, SmallAnswersNeedTheirOneKey) {
