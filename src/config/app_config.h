@@ -50,8 +50,9 @@ struct AppConfig {
     // Validates and writes the file through a temporary file; never normalizes.
     Result<void> save(const std::filesystem::path& path) const;
 
-    // Brings a document that was just read into the form the board runs on.
-    void normalize_runtime();
+    // Brings a document that was just read into the form the board runs on, with a WARN for each
+    // setting it had to change unless `log_changes` is false.
+    void normalize_runtime(bool log_changes = true);
     // Every problem of the document, in a fixed order; empty when it may be applied.
     std::vector<std::string> validation_errors() const;
 

@@ -45,6 +45,17 @@ void keep_as_last_good(const std::filesystem::path& copy, std::string_view bytes
     (void)replace_file(copy, bytes, private_mode);
 }
 
+// Read, normalized and validated; a save checks the previous file this way without the WARN
+// lines that belong to a load.
+Result<AppConfig> read_validated(std::string_view bytes, bool log_normalization) {
+    auto config = document_from_toml_bytes(bytes);
+    if (!config) return std::unexpected(std::move(config.error()));
+    config->normalize_runtime(log_normalization);
+    if (auto messages = config->validation_errors(); !messages.empty())
+        return fail("configuration validation failed:\n" + joined(messages));
+    return std::move(*config);
+}
+
 // The new text goes to a temporary file that is flushed before the previous file is kept as the
 // last-known-good copy and the temporary file is renamed over the target: a crash at any moment
 // leaves the old or the new text in place.
@@ -81,7 +92,7 @@ Result<void> replace_config_file(const std::filesystem::path& target, std::strin
     // copy because the file is broken, the broken file must not take the copy's place.
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (auto previous = read_file(target); previous && AppConfig::from_validated_toml(*previous))
+        if (auto previous = read_file(target); previous && read_validated(*previous, false))
             keep_as_last_good(last_good_config_path(target), *previous);
     }
 
@@ -102,12 +113,7 @@ std::filesystem::path last_good_config_path(const std::filesystem::path& config_
 }
 
 Result<AppConfig> AppConfig::from_validated_toml(std::string_view bytes) {
-    auto config = document_from_toml_bytes(bytes);
-    if (!config) return std::unexpected(std::move(config.error()));
-    config->normalize_runtime();
-    if (auto messages = config->validation_errors(); !messages.empty())
-        return fail("configuration validation failed:\n" + joined(messages));
-    return std::move(*config);
+    return read_validated(bytes, true);
 }
 
 Result<LoadOutcome> load_config(const std::filesystem::path& path) {

@@ -128,10 +128,12 @@ Result<Url> parse_url(std::string_view text) {
         return url;
     }
 
-    // Special schemes read a backslash as a slash before the query and fragment.
+    // Special schemes read a backslash as a slash up to the query or fragment, or to the end when
+    // there is neither.
     std::string normalized = input;
-    const std::size_t path_end = scheme.size() + 1 + std::min(question, hash);
-    for (std::size_t i = scheme.size() + 1; i < normalized.size() && i < path_end; ++i)
+    const std::size_t rest_end = std::min(question, hash);
+    const std::size_t path_end = rest_end == std::string_view::npos ? normalized.size() : scheme.size() + 1 + rest_end;
+    for (std::size_t i = scheme.size() + 1; i < path_end; ++i)
         if (normalized[i] == '\\') normalized[i] = '/';
 
     UrlHandle handle(curl_url());

@@ -220,6 +220,17 @@ TEST_F(ConfigFiles, BrokenPreviousFileNeverReplacesAGoodCopy) {
     EXPECT_EQ(contents(path), to_toml(titled("New"), TomlLayout::file));
 }
 
+TEST_F(ConfigFiles, SaveChecksThePreviousFileWithoutLogging) {
+    // It loads, but only once normalization has turned weather off and replaced a non-finite
+    // opacity, each with a WARN of the load: the save's check logs neither.
+    const std::string previous =
+        "[weather]\nenabled = true\nuser_agent = \"Board (set contact)\"\n[branding]\nlogo_opacity = nan\n";
+    write(path, previous);
+    ASSERT_TRUE(titled("New").save(path).has_value());
+    EXPECT_EQ(contents(copy), previous);
+    EXPECT_EQ(log_lines.str(), "");
+}
+
 struct FailingOps {
     static inline int failing_errno = 0;
     static inline bool fail_write = false, fail_sync = false, fail_rename = false;

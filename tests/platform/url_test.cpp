@@ -57,6 +57,40 @@ TEST(UrlParser, ParsesPartsTheStandardWay) {
     }
 }
 
+// After a special scheme a backslash is a path separator wherever the path runs, whether or not a
+// query or fragment follows; in the query and fragment it stays a backslash.
+TEST(UrlParser, BackslashesAsTheStandardReadsThem) {
+    struct Case {
+        const char* input;
+        const char* host;
+        const char* path;
+        std::optional<std::string> query;
+        std::optional<std::string> fragment;
+    };
+    const Case cases[] = {
+        {"https://gw.example\\", "gw.example", "/", {}, {}},
+        {"https://evil.example\\@venmo.com/", "evil.example", "/@venmo.com/", {}, {}},
+        {"https://gw.example\\pay\\now", "gw.example", "/pay/now", {}, {}},
+        {"https:\\\\gw.example\\x", "gw.example", "/x", {}, {}},
+        {"https:/\\gw.example/a\\b/", "gw.example", "/a/b/", {}, {}},
+        {"https://user\\@gw.example/", "user", "/@gw.example/", {}, {}},
+        {"https://gw.example:8443\\x", "gw.example", "/x", {}, {}},
+        {"wss://gw.example\\x", "gw.example", "/x", {}, {}},
+        {"https://gw.example\\a?b\\c#d\\e", "gw.example", "/a", "b\\c", "d\\e"},
+        {"https://gw.example/#\\@venmo.com", "gw.example", "/", {}, "\\@venmo.com"},
+    };
+    for (const auto& c : cases) {
+        const auto url = parse_url(c.input);
+        ASSERT_TRUE(url) << c.input << ": " << url.error();
+        EXPECT_EQ(url->host, c.host) << c.input;
+        EXPECT_EQ(url->path, c.path) << c.input;
+        EXPECT_EQ(url->query, c.query) << c.input;
+        EXPECT_EQ(url->fragment, c.fragment) << c.input;
+        EXPECT_TRUE(url->user.empty() && url->password.empty()) << c.input;
+    }
+    EXPECT_EQ(parse_url("https://gw.example:8443\\x")->port, 8443);
+}
+
 TEST(UrlParser, Credentials) {
     const auto both = parse_url("https://ann:secret@example.com/");
     ASSERT_TRUE(both);
