@@ -1,6 +1,7 @@
 # make run    install the packages, build, start the board
 # make test   install, build, run every test, then the same tests in a sanitizer build
 # make bench  build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
+# make soak   a simulated year of the whole board under the sanitizers
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -10,7 +11,7 @@ export LSAN_OPTIONS  := suppressions=$(CURDIR)/tests/lsan.supp:print_suppression
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build asan-build run test test-normal test-asan bench clean format
+.PHONY: deps build asan-build run test test-normal test-asan bench soak clean format
 
 deps:
 	@scripts/install-deps
@@ -46,3 +47,9 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# A simulated year of the whole board in the sanitizer build (not part of `make test`).
+SOAK_DAYS ?= 365
+SOAK_SEED ?= 5787
+soak: asan-build
+	xvfb-run -a -s "-screen 0 1920x1080x24" ./$(ASAN_BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50

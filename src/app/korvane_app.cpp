@@ -20,9 +20,10 @@ namespace korvane::app {
 
 namespace {
 
-std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path) {
+std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path,
+                                                  const std::string& weather_api_origin) {
     if (config.sample_mode) return std::make_unique<data::SampleProvider>();
-    return std::make_unique<data::ConfigProvider>(config, path);
+    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin);
 }
 
 void install_look(ImGuiContext* context, const config::AppConfig& config) {
@@ -79,12 +80,13 @@ bool styled_button(const char* label, ImVec2 size, const ButtonLook& look, const
 }  // namespace
 
 KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-                       Clocks clocks, platform::HttpOptions http)
+                       Clocks clocks, platform::HttpOptions http, std::string weather_api_origin)
     : clocks_(std::move(clocks)),
       http_(std::move(http)),
+      weather_api_origin_(std::move(weather_api_origin)),
       config_(std::move(config)),
       zone_(data::Zone::configured_or_local(config_.timezone)),
-      provider_(make_provider(config_, config_path)),
+      provider_(make_provider(config_, config_path, weather_api_origin_)),
       config_path_(std::move(config_path)),
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()) {
@@ -101,7 +103,7 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
     config_ = std::move(config);
     zone_ = data::Zone::configured_or_local(config_.timezone);
     // The old provider goes with its caches and its running weather channel.
-    provider_ = make_provider(config_, config_path_);
+    provider_ = make_provider(config_, config_path_, weather_api_origin_);
     data_.reset();
     data_second_.reset();
     // Every picture is read, downloaded and decoded again. The old textures go first, so the

@@ -19,6 +19,7 @@
 #include "app/settings/config_ui.h"
 #include "app/textures.h"
 #include "config/app_config.h"
+#include "config/defaults.h"
 #include "data/display_data.h"
 #include "data/zone.h"
 #include "platform/http.h"
@@ -35,9 +36,11 @@ public:
     static constexpr std::chrono::seconds kControlsVisible{10};
 
     // `http` is the client set-up of the board's own outbound posts (the payment impressions);
-    // tests give it the certificate of their fake gateway.
+    // tests give it the certificate of their fake gateway, and `weather_api_origin` their fake
+    // weather service.
     KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-               Clocks clocks = Clocks::system(), platform::HttpOptions http = {});
+               Clocks clocks = Clocks::system(), platform::HttpOptions http = {},
+               std::string weather_api_origin = std::string(config::weather_api_origin));
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;
@@ -93,6 +96,7 @@ private:
 
     Clocks clocks_;
     platform::HttpOptions http_;
+    std::string weather_api_origin_;
     config::AppConfig config_;
     data::Zone zone_;  // the configured zone or the local one, for the time override
     std::unique_ptr<data::DataProvider> provider_;
