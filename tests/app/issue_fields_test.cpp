@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace korvane::app {
@@ -54,7 +56,9 @@ TEST(IssueFields, EachIssueNamesTheFieldItIsAbout) {
         c.breaks(config);
         std::vector<std::string> keys;
         for (const std::string& issue : config.validation_errors())
-            for (std::string& key : issue_field_keys(config, issue)) keys.push_back(std::move(key));
+            for (std::string& key : issue_field_keys(config, issue))
+                // A field named by several messages is outlined once.
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
         EXPECT_EQ(keys, c.keys) << (keys.empty() ? "" : keys.front());
     }
 }
