@@ -5,10 +5,14 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace korvane::fakes {
 
@@ -80,8 +84,11 @@ TestCertificate make_test_certificate() {
 }
 
 std::filesystem::path TestCertificate::write_certificate(const std::filesystem::path& folder) const {
+    // Tests run as parallel processes and often share a folder; each certificate is its own file,
+    // or one test would be handed another's authority.
+    static std::atomic<unsigned> written{0};
     std::filesystem::create_directories(folder);
-    auto path = folder / "test-ca.pem";
+    auto path = folder / ("test-ca-" + std::to_string(::getpid()) + "-" + std::to_string(written++) + ".pem");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << certificate_pem;
     return path;
 }

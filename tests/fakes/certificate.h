@@ -11,7 +11,8 @@ struct TestCertificate {
     std::string certificate_pem;
     std::string private_key_pem;
 
-    // Writes the certificate (the CA bundle a client is given) and returns its path.
+    // Writes the certificate (the CA bundle a client is given) to a file of its own in `folder`
+    // and returns its path.
     std::filesystem::path write_certificate(const std::filesystem::path& folder) const;
 };
 
