@@ -35,9 +35,10 @@ public:
     static constexpr std::chrono::seconds kControlsVisible{10};
 
     // `http` is the client set-up of the board's own outbound posts (the payment impressions);
-    // tests give it the certificate of their fake gateway.
+    // tests give it the certificate of their fake gateway. `pictures` sets how pictures load
+    // (tests lengthen the download limit, so a held answer is ended by the test, not the clock).
     KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-               Clocks clocks = Clocks::system(), platform::HttpOptions http = {});
+               Clocks clocks = Clocks::system(), platform::HttpOptions http = {}, PictureLoader::Options pictures = {});
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;
