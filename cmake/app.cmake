@@ -1,5 +1,5 @@
 korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
-  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::PNG PkgConfig::TURBOJPEG TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG)
+  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::PNG PkgConfig::TURBOJPEG TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::PNG)
 set(KORVANE_APP_LIBS korvane_app)
 # The window tests run the built board as a child process.
 if(TARGET test_app_gui)

@@ -49,7 +49,7 @@ TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
 TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) {
     // One small file of the largest picture accepted, named by all seven pictures.
     const fs::path file = fs::temp_directory_path() / ("korvane-full-size-" + std::to_string(::getpid()) + ".png");
-    std::ofstream(file, std::ios::binary) << solid_png(platform::kMaxImageSide, platform::kMaxImageSide);
+    std::ofstream(file, std::ios::binary) << large_grey_png(platform::kMaxImageSide, platform::kMaxImageSide);
     config::AppConfig config;
     config.branding.background_image = file.string();
     config.branding.logo_image = file.string();
