@@ -2,7 +2,7 @@
 # class from the X server.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
-  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::X11)
+  PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 PkgConfig::PNG PkgConfig::TURBOJPEG TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::PNG PkgConfig::X11)
 set(KORVANE_APP_LIBS korvane_app)
 # The window tests run the built board as a child process.
 if(TARGET test_app_gui)

@@ -80,7 +80,8 @@ bool styled_button(const char* label, ImVec2 size, const ButtonLook& look, const
 }  // namespace
 
 KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
-                       Clocks clocks, platform::HttpOptions http, std::string weather_api_origin)
+                       Clocks clocks, platform::HttpOptions http, std::string weather_api_origin,
+                       PictureLoader::Options pictures)
     : clocks_(std::move(clocks)),
       http_(std::move(http)),
       weather_api_origin_(std::move(weather_api_origin)),
@@ -89,7 +90,8 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       provider_(make_provider(config_, config_path, weather_api_origin_)),
       config_path_(std::move(config_path)),
       watcher_(config_path_, clocks_.steady()),
-      last_input_at_(clocks_.steady()) {
+      last_input_at_(clocks_.steady()),
+      pictures_(std::move(pictures)) {
     remote_.http = http_;
     install_look(context, config_);
     // The pictures start loading with the first frame, which knows the window's size.

@@ -37,10 +37,12 @@ public:
 
     // `http` is the client set-up of the board's own outbound posts (the payment impressions);
     // tests give it the certificate of their fake gateway, and `weather_api_origin` their fake
-    // weather service.
+    // weather service. `pictures` sets how pictures load (tests lengthen the download limit, so a
+    // held answer is ended by the test, not the clock).
     KorvaneApp(ImGuiContext* context, config::AppConfig config, std::filesystem::path config_path,
                Clocks clocks = Clocks::system(), platform::HttpOptions http = {},
-               std::string weather_api_origin = std::string(config::weather_api_origin));
+               std::string weather_api_origin = std::string(config::weather_api_origin),
+               PictureLoader::Options pictures = {});
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;

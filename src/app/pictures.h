@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/image_source.h"
@@ -44,10 +45,16 @@ struct PictureBounds {
 std::optional<platform::RgbaImage> scaled_to_fit(const platform::RgbaImage& image, PictureBounds bounds,
                                                  TextureFilter filter);
 
+// The picture the bytes hold, fitted to `bounds` as `scaled_to_fit` does, without the whole of a
+// large one ever being in memory: a PNG is shrunk row by row as it is read, a JPEG decoded at one
+// of its reduced scales first. The buffers held meanwhile are counted by `meter` when given.
+Result<platform::RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds bounds, TextureFilter filter,
+                                          PixelMeter* meter = nullptr);
+
 // Loads the board's seven pictures without holding a frame: each picture is read or downloaded
 // on a worker of its own, so a slow host delays only its own picture; the pictures are decoded
-// one at a time and shrunk to the window before their texture is made, so no more than one
-// full-size picture is in memory at once. The UI thread makes the textures as they arrive.
+// one at a time and fitted to the window as they are decoded. The UI thread makes the textures as
+// they arrive.
 class PictureLoader {
 public:
     using Upload = std::function<std::shared_ptr<GpuTexture>(const platform::RgbaImage&, TextureFilter)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <chrono>
@@ -20,6 +21,29 @@ namespace korvane::app::testing {
 inline std::string solid_png(std::uint32_t w, std::uint32_t h) {
     platform::RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
     return platform::encode_png(img).value();
+}
+
+// A PNG of one grey, written row by row at the fastest compression, so a picture of the largest
+// size accepted costs neither the memory of its pixels nor seconds to make.
+inline std::string large_grey_png(std::uint32_t w, std::uint32_t h) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        nullptr);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row(w, 200);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 inline std::string solid_jpeg(int w, int h) {

@@ -49,7 +49,7 @@ TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
 TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) {
     // One small file of the largest picture accepted, named by all seven pictures.
     const fs::path file = fs::temp_directory_path() / ("korvane-full-size-" + std::to_string(::getpid()) + ".png");
-    std::ofstream(file, std::ios::binary) << solid_png(platform::kMaxImageSide, platform::kMaxImageSide);
+    std::ofstream(file, std::ios::binary) << large_grey_png(platform::kMaxImageSide, platform::kMaxImageSide);
     config::AppConfig config;
     config.branding.background_image = file.string();
     config.branding.logo_image = file.string();
@@ -60,10 +60,10 @@ TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) 
 
     auto meter = std::make_shared<PixelMeter>();
     PictureLoader loader({.upload = counted_upload(meter), .meter = meter});
-    const std::size_t full = std::size_t{platform::kMaxImageSide} * platform::kMaxImageSide * 4;
     const std::size_t fitted = std::size_t{720} * 720 * 4;
-    // One picture at full size, shrunk before the next is decoded, beside the seven textures.
-    const std::size_t bound = full + 7 * fitted;
+    // The seven textures and the picture being fitted, and a decoder's row or two: never a
+    // picture at its full 256 MiB, and never two configurations' pictures at once.
+    const std::size_t bound = 8 * fitted + std::size_t{platform::kMaxImageSide} * 4 * 2;
     WarnCapture capture;
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load == 0 ? "start" : "reload");
@@ -85,6 +85,35 @@ TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) 
     fs::remove(file);
 }
 
+TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
+    // A picture with detail in both directions, so every averaged pixel is checked.
+    platform::RgbaImage image{1500, 700, std::vector<std::uint8_t>(std::size_t{1500} * 700 * 4)};
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 - i / 4 % 61 : i * 7 / 4 % 251);
+    const std::string png = platform::encode_png(image).value();
+    const PictureBounds window{640, 360};
+    for (auto filter : {TextureFilter::linear, TextureFilter::nearest}) {
+        auto streamed = decode_to_fit(png, window, filter);
+        ASSERT_TRUE(streamed) << streamed.error();
+        EXPECT_EQ(*streamed, *scaled_to_fit(image, window, filter));
+    }
+    // A JPEG is decoded at a reduced scale first: the size is the same, the colour nearly so.
+    const std::string jpeg = solid_jpeg(3000, 1000);
+    auto scaled = decode_to_fit(jpeg, {1280, 720}, TextureFilter::linear);
+    ASSERT_TRUE(scaled) << scaled.error();
+    EXPECT_EQ(scaled->width, 1280u);
+    EXPECT_EQ(scaled->height, 427u);
+    auto whole = color_image_from_bytes(jpeg);
+    for (std::size_t i = 0; i < scaled->pixels.size(); ++i)
+        ASSERT_NEAR(scaled->pixels[i], whole->pixels[i % 4], 2) << i;
+    // A small picture is left as it is; damage is reported as the decoder's failure.
+    EXPECT_EQ(decode_to_fit(png, {1500, 700}, TextureFilter::linear), image);
+    std::string cut = png.substr(0, png.size() / 2);
+    EXPECT_TRUE(decode_to_fit(cut, window, TextureFilter::linear).error().starts_with("failed to decode image: PNG: "));
+    EXPECT_TRUE(
+        decode_to_fit("not a picture", window, TextureFilter::linear).error().starts_with("failed to decode image: "));
+}
+
 TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {
     struct Case {
         std::uint32_t width, height;
@@ -92,7 +121,7 @@ TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {
         std::uint32_t fitted_width, fitted_height;  // 0: left as it is
     };
     const std::vector<Case> cases = {
-        {2000, 400, {1280, 720}, 1280, 256}, {400, 2000, {1280, 720}, 144, 720}, {8192, 8192, {1920, 1080}, 1080, 1080},
+        {2000, 400, {1280, 720}, 1280, 256}, {400, 2000, {1280, 720}, 144, 720}, {2048, 2048, {1920, 1080}, 1080, 1080},
         {1281, 1, {1280, 720}, 1280, 1},     {1280, 720, {1280, 720}, 0, 0},     {640, 360, {1280, 720}, 0, 0},
     };
     for (const auto& c : cases) {

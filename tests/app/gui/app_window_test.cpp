@@ -65,10 +65,11 @@ protected:
     }
 
     void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
-               std::filesystem::path path = "/nonexistent/config.toml") {
+               std::filesystem::path path = "/nonexistent/config.toml", PictureLoader::Options pictures = {}) {
         Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
         app = std::make_unique<KorvaneApp>(window->context(), std::move(config), std::move(path), clocks,
-                                           std::move(http));
+                                           std::move(http), std::string(config::weather_api_origin),
+                                           std::move(pictures));
         frame();
     }
 
@@ -842,7 +843,9 @@ TEST_F(AppWindow, AnUnansweredPictureHostLeavesTheFramesFlowingUntilItAnswers) {
     server.start();
     auto config = new_york_config();
     config.branding.background_image = server.base_url() + "/background.png";
-    start(config);
+    PictureLoader::Options pictures;
+    pictures.sources.http.total_timeout = 600s;  // the gate, not the download limit, ends the wait
+    start(config, {}, "/nonexistent/config.toml", std::move(pictures));
     ASSERT_TRUE(held.wait_for_holders(1));
 
     const auto frames = window->frames();

@@ -35,13 +35,11 @@ TEST(ImageDownload, WebAddressesGiveThePictureOrTheirWarning) {
     const std::string base = server.base_url();
     const std::string with_login = "http://gabbai:secret@127.0.0.1:" + std::to_string(server.port()) + "/gone.png";
 
-    ImageSourceOptions options;
-    // Long enough for 8 MiB from loopback under the sanitizer, short enough for the stall case.
-    options.http.total_timeout = std::chrono::seconds(3);
     struct Case {
         std::string source;
         std::uint32_t width;
         std::string warning;
+        std::chrono::seconds limit = std::chrono::seconds(300);  // only a stall is ended by it
     };
     const std::vector<Case> cases = {
         {base + "/ok.png", 6, ""},
@@ -49,15 +47,16 @@ TEST(ImageDownload, WebAddressesGiveThePictureOrTheirWarning) {
         // At the limit the bytes reach the decoder; one byte more never does.
         {base + "/exact", 0, "failed decoding image pic: "},
         {base + "/over", 0, "failed downloading image " + base + "/over: image exceeds the 8 MB limit"},
-        {base + "/stall", 0, "failed downloading image " + base + "/stall: "},
+        {base + "/stall", 0, "failed downloading image " + base + "/stall: Timeout was reached",
+         std::chrono::seconds(1)},
         {with_login, 0, "failed downloading image http://127.0.0.1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         WarnCapture capture;
-        auto started = std::chrono::steady_clock::now();
+        ImageSourceOptions options;
+        options.http.total_timeout = c.limit;
         auto image = load_image_source("pic", c.source, "", options);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         EXPECT_EQ(image ? image->width : 0u, c.width);
         auto lines = capture.lines();
         if (c.warning.empty()) {
