@@ -5,11 +5,22 @@
 #include <GL/glext.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cmath>
 #include <utility>
 
 #include "ui/capture.h"
 
 namespace korvane::ui {
+
+namespace {
+
+// Rounded: points of a fractional display scale times the scale are whole pixels again.
+std::pair<int, int> framebuffer_size(const ImDrawData& data) {
+    return {static_cast<int>(std::lround(data.DisplaySize.x * data.FramebufferScale.x)),
+            static_cast<int>(std::lround(data.DisplaySize.y * data.FramebufferScale.y))};
+}
+
+}  // namespace
 
 bool FramePresenter::Target::make(int w, int h) {
     release();
@@ -45,8 +56,7 @@ FramePresenter::~FramePresenter() {
 
 void FramePresenter::draw_regions(ImDrawData& data, const std::vector<PixelRect>& regions, ImVec4 clear_colour,
                                   bool whole) {
-    const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-    const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    const auto [width, height] = framebuffer_size(data);
     glViewport(0, 0, width, height);
     glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, 1.0f);
     if (whole) {
@@ -103,8 +113,7 @@ void FramePresenter::draw_regions(ImDrawData& data, const std::vector<PixelRect>
 }
 
 bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
-    const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-    const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    const auto [width, height] = framebuffer_size(data);
     ++stats_.frames;
     if (width <= 0 || height <= 0) return false;
     FrameFacts checked = facts;
@@ -159,8 +168,7 @@ platform::RgbaImage FramePresenter::capture() const {
 }
 
 platform::RgbaImage FramePresenter::capture_full_redraw(ImDrawData& data, ImVec4 clear_colour) {
-    const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-    const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    const auto [width, height] = framebuffer_size(data);
     if (width <= 0 || height <= 0) return {};
     if ((check_.width != width || check_.height != height) && !check_.make(width, height)) return {};
     glBindFramebuffer(GL_FRAMEBUFFER, check_.framebuffer);
