@@ -257,9 +257,7 @@ TEST(InlineVideoState, MissingDecoderSchedulesRetriesThatOnlyAutoplayCarriesOut)
     EXPECT_EQ(idle.p.state.retry_attempts, 1u);
 }
 
-// Disabled: on the integrated board no decoded frame reaches the panel's texture in this
-// headless test (the status says live); pass on the video work alone. To be found.
-TEST(InlineVideoPanel, DISABLED_PlaysFramesAndRestartsWhenASettingChanges) {
+TEST(InlineVideoPanel, PlaysFramesAndRestartsWhenASettingChanges) {
     FakePrograms programs;
     programs.write("frame.jpg", make_jpeg(16, 8));
     // Each decoder holds its picture back until the test lets that attempt's one out, so what the
@@ -274,6 +272,11 @@ TEST(InlineVideoPanel, DISABLED_PlaysFramesAndRestartsWhenASettingChanges) {
     EXPECT_EQ(p.state.status, "Inline stream: resolving\u2026");
     EXPECT_TRUE(p.state.playing);
     EXPECT_EQ(p.state.repaint_after, 33ms);
+    // The channel holds as many messages as frames may wait. The decoder has started once its pid
+    // is written, so the worker's word that decoding began is waiting: a frame takes it in before
+    // the picture is let out, or the picture could find the channel full and be dropped.
+    ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 1; }));
+    panel.draw();
     programs.write("go.1", "");
     ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
     EXPECT_EQ(p.state.status, "Inline stream: live");
@@ -301,6 +304,7 @@ TEST(InlineVideoPanel, DISABLED_PlaysFramesAndRestartsWhenASettingChanges) {
     ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 2; }));
     const auto pids = read_pids(programs, "pids");
     EXPECT_TRUE(eventually([&] { return process_gone(pids[0]); }));
+    panel.draw();
     programs.write("go.2", "");
     ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
     // And the second is killed and reaped once the panel stops; nothing outlives the test.
@@ -308,9 +312,7 @@ TEST(InlineVideoPanel, DISABLED_PlaysFramesAndRestartsWhenASettingChanges) {
     EXPECT_TRUE(eventually([&] { return process_gone(pids[1]); }));
 }
 
-// Disabled: on the integrated board no decoded frame reaches the panel's texture in this
-// headless test (the status says live); pass on the video work alone. To be found.
-TEST(InlineVideoPanel, DISABLED_NoPictureFor20SecondsEndsTheAttemptAndRetries) {
+TEST(InlineVideoPanel, NoPictureFor20SecondsEndsTheAttemptAndRetries) {
     struct Case {
         const char* name;
         std::string address;
@@ -323,7 +325,9 @@ TEST(InlineVideoPanel, DISABLED_NoPictureFor20SecondsEndsTheAttemptAndRetries) {
     const Case cases[] = {
         {"silent decoder", "https://a.test/live.m3u8", "exec sleep 600"},
         {"decoder that stalls after a picture", "https://a.test/live.m3u8",
-         "cat \"$(dirname \"$0\")/frame.jpg\"\nexec sleep 600", std::nullopt, true},
+         "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.01; done\ncat \"$(dirname \"$0\")/frame.jpg\"\n"
+         "exec sleep 600",
+         std::nullopt, true},
         {"resolver that never answers", "https://youtu.be/abc", "exec sleep 600", "exec sleep 600"},
         // The decoder's own 20 s begin once resolution is done.
         {"slow resolver, then a silent decoder", "https://youtu.be/abc", "exec sleep 600",
@@ -348,6 +352,8 @@ TEST(InlineVideoPanel, DISABLED_NoPictureFor20SecondsEndsTheAttemptAndRetries) {
             ASSERT_TRUE(eventually([&] { return read_pids(programs, "pids").size() == 2; }));
         }
         if (c.picture_first) {
+            panel.draw();  // as above: the channel has room for the picture before it is let out
+            programs.write("go", "");
             ASSERT_TRUE(panel.draw_until([&] { return p.state.texture.has_value(); }));
         }
         panel.draw();  // takes in everything the worker sent before its child started
