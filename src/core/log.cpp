@@ -51,6 +51,7 @@ void init(Stream stream) {
     std::lock_guard lock(g_mutex);
     g_sink = make_sink(stream);
     spdlog::drop_all();
+    spdlog::set_formatter(make_formatter());
     const char* filter = std::getenv("KORVANE_LOG");
     spdlog::cfg::helpers::load_levels(filter && *filter ? filter : "info");
 }
@@ -62,12 +63,15 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     if (auto existing = spdlog::get(name)) return existing;
     if (!g_sink) {
         g_sink = make_sink(Stream::stdout_stream);
+        spdlog::set_formatter(make_formatter());
         const char* filter = std::getenv("KORVANE_LOG");
         spdlog::cfg::helpers::load_levels(filter && *filter ? filter : "info");
     }
     auto logger = std::make_shared<spdlog::logger>(name, g_sink);
-    spdlog::initialize_logger(logger);  // applies the configured level of this target
-    logger->set_formatter(make_formatter());  // after: registration installs the default pattern
+    // Registration installs the registry's formatter, the board's own since the sink was made,
+    // and the configured level of this target. Once registered, other threads find it, so nothing
+    // may be set on it afterwards.
+    spdlog::initialize_logger(logger);
     return logger;
 }
 
