@@ -1,9 +1,16 @@
-# The soak run: the whole board through simulated time (tests/soak); `make soak` runs a year of
-# it in the sanitizer build.
+# The soak run: the whole board through simulated time (tests/soak). `make test` runs a simulated
+# week of it with a fixed seed; `make soak` runs a year in the sanitizer build.
 if(TARGET korvane_fakes)
   add_executable(korvane_soak tests/soak/soak.cpp)
   target_compile_options(korvane_soak PRIVATE ${KORVANE_WARNINGS})
   target_include_directories(korvane_soak PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(korvane_soak PRIVATE korvane_app korvane_fakes PkgConfig::TURBOJPEG nlohmann_json::nlohmann_json)
   add_dependencies(korvane_soak korvane-day-data)
+  # No frame-time limit here: the machines that run the tests may be loaded.
+  add_test(NAME Soak.OneSimulatedWeek COMMAND korvane_soak --days 7 --seed 5787)
+  set_tests_properties(Soak.OneSimulatedWeek PROPERTIES LABELS gui TIMEOUT 1500)
+  if(KORVANE_SANITIZE)
+    # As for the window tests: Mesa's leaks at the last GL context name no module of ours.
+    set_tests_properties(Soak.OneSimulatedWeek PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+  endif()
 endif()

@@ -164,6 +164,8 @@ struct Services {
     std::mutex mutex;
     std::vector<std::string> sync_answers;  // handed out in turn, then "{}"
     std::atomic<int> screenshots{0}, rotations{0}, impressions{0}, syncs{0};
+    // Answers that carried commands or a configuration: each may rebuild the board's runtime.
+    std::atomic<std::uint64_t> rebuilding_answers{0};
     std::string next_token;
 
     explicit Services(const fs::path& dir) {
@@ -190,6 +192,7 @@ struct Services {
                 if (!sync_answers.empty()) {
                     body = sync_answers.front();
                     sync_answers.erase(sync_answers.begin());
+                    ++rebuilding_answers;
                 }
             }
             res.set_content(body, "application/json");
@@ -215,9 +218,11 @@ struct Services {
     ~Services() {
         for (Chaos* c : {&weather_chaos, &owner_chaos, &gateway_chaos}) c->stop();
     }
-    void queue_sync_answer(std::string body) {
+    // Returns how many answers wait before this one.
+    std::size_t queue_sync_answer(std::string body) {
         std::lock_guard lock(mutex);
         sync_answers.push_back(std::move(body));
+        return sync_answers.size() - 1;
     }
 };
 
@@ -469,6 +474,12 @@ private:
         fine_until_ = utc_ + 6s;
         const int kind = std::uniform_int_distribution<int>(0, 15)(rng_);
         ++event_counts_[kind];
+        static constexpr const char* names[] = {
+            "an in-place edit", "an atomic save", "an emptied file", "a broken file",   "an old copy",
+            "a deleted file",   "a day file",     "a dataset",       "the weather",     "the owner service",
+            "the gateway",      "the decoder",    "the settings",    "remote commands", "a remote configuration",
+            "the test clock"};
+        log_event(names[kind]);
         switch (kind) {
             case 0: {  // an edit written in place
                 auto c = next_good();
@@ -634,16 +645,21 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     }
 
     void remote_config_event() {
+        // A service that sends a configuration is one that answers.
+        services_->owner_chaos.set(Mode::good);
         auto c = next_good();
         c.ticker_text = fmt::format("Remote edit {}", edits_);
         const std::uint64_t revision = ++revision_;
-        services_->queue_sync_answer(
+        const std::size_t ahead = services_->queue_sync_answer(
             nlohmann::json{{"config", {{"revision", revision}, {"value", config::document_to_json(c)}}}}.dump());
-        // The owner service answers within the poll; the board saves and applies it.
+        // One answer a poll: the board saves and applies it within the polls of the answers
+        // queued before it and its own.
         const std::string marker = c.ticker_text;
+        const auto poll =
+            std::chrono::seconds(std::max<std::uint64_t>(app_->config().remote_management.poll_seconds, 15));
         expectation_ =
             Expectation{"a received configuration", [this, marker] { return app_->config().ticker_text == marker; },
-                        utc_ + std::chrono::seconds(app_->config().remote_management.poll_seconds + 10)};
+                        utc_ + poll * static_cast<long>(ahead + 1) + 10s, std::chrono::steady_clock::now() + 30s};
         remote_pending_ = marker;
     }
 
@@ -653,7 +669,12 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         step(fine_step_);
     }
 
-    void log_event(const std::string&) {}
+    // What the run did last, named in a fault so that it can be followed without a replay.
+    void log_event(const std::string& what) {
+        ++generation_;
+        last_event_ = fmt::format("{} at {}", what, iso_utc(utc_));
+        if (std::getenv("KORVANE_SOAK_VERBOSE")) std::fprintf(stderr, "soak: %s\n", last_event_.c_str());
+    }
 
     // ---- the run ----
 
@@ -661,6 +682,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         std::string what;
         std::function<bool()> met;
         std::chrono::system_clock::time_point deadline;
+        // Work done by a worker over the network runs on the wall clock, which simulated time
+        // outruns: such an expectation also waits this long in wall time.
+        std::optional<std::chrono::steady_clock::time_point> wall_deadline;
     };
 
     void step(std::chrono::milliseconds by) {
@@ -686,7 +710,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             if (expectation_->met()) {
                 if (remote_pending_ && expectation_->what == "a received configuration") remote_pending_.reset();
                 expectation_.reset();
-            } else if (utc_ > expectation_->deadline) {
+            } else if (utc_ > expectation_->deadline &&
+                       (!expectation_->wall_deadline ||
+                        std::chrono::steady_clock::now() > *expectation_->wall_deadline)) {
                 fault(fmt::format("{} was not running in time (at {}; running \"{}\")", expectation_->what,
                                   iso_utc(utc_), app_->config().ticker_text));
                 expectation_.reset();
@@ -700,14 +726,23 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             // "timestamp LEVEL target: message key=value": the timestamp goes.
             const auto space = line.find(' ');
             std::string text = space == std::string::npos ? line : line.substr(space + 1);
+            if (std::getenv("KORVANE_SOAK_VERBOSE"))
+                std::fprintf(stderr, "soak log %s: %s\n", iso_utc(utc_).c_str(), text.c_str());
             if (text.starts_with("WARN")) ++warnings_;
             if (text.starts_with("ERROR")) ++errors_;
-            auto [it, fresh] = last_logged_.try_emplace(text, utc_);
-            if (!fresh) {
-                if (utc_ - it->second < 60s && repeated_.size() < 10)
-                    repeated_.push_back(fmt::format("{} (again at {})", text, iso_utc(utc_)));
-                it->second = utc_;
-            }
+            // What a rebuild of the runtime says (a missing picture, the weather's first fetch) it
+            // says again after the next rebuild, and two causes (the schedule and a moved clock)
+            // may start the same work a moment apart. A flood is a line said a third time within a
+            // simulated minute with no rebuild and no event of the run between.
+            if (text.find("config reloaded: ") != std::string::npos ||
+                text.find("applied remote configuration") != std::string::npos)
+                ++generation_;
+            const std::uint64_t generation = generation_ + services_->rebuilding_answers.load();
+            auto [it, fresh] = last_logged_.try_emplace(text, Said{utc_, generation, 0});
+            Said& said = it->second;
+            if (fresh || said.generation != generation || utc_ - said.first_at >= 60s) said = Said{utc_, generation, 0};
+            if (++said.count == 3 && repeated_.size() < 10)
+                repeated_.push_back(fmt::format("{} (a third time at {}, after {})", text, iso_utc(utc_), last_event_));
         }
     }
 
@@ -804,6 +839,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     int edits_ = 0, commands_ = 0;
     std::uint64_t revision_ = 0;
     std::map<int, int> event_counts_;
+    std::string last_event_ = "the start";
 
     std::uint64_t frames_ = 0, failed_frames_ = 0;
     double longest_frame_ms_ = 0, wall_seconds_ = 0;
@@ -812,7 +848,15 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     long peak_rss_kb_ = 0, peak_threads_ = 0;
     int comparisons_ = 0;
     long log_lines_ = 0, warnings_ = 0, errors_ = 0;
-    std::map<std::string, std::chrono::system_clock::time_point> last_logged_;
+    struct Said {
+        std::chrono::system_clock::time_point first_at;
+        std::uint64_t generation = 0;
+        int count = 0;
+    };
+    std::map<std::string, Said> last_logged_;
+    // Counts the rebuilds of the runtime and the run's own events, each of which may rightly
+    // repeat what the board said before it.
+    std::uint64_t generation_ = 0;
     std::vector<std::string> repeated_;
     std::vector<std::string> faults_;
 };

@@ -38,8 +38,11 @@ TEST(ZipLookupService, AnswersOfTheServiceReachTheReceiver) {
     server.get("/us/33333", [&](const httplib::Request&, httplib::Response&) { stall.hold(); });
     server.start();
 
+    // Only the held answer is meant to run out of time: the others keep the usual limits, so a
+    // slow machine does not turn them into timeouts.
     platform::HttpOptions http;
-    http.total_timeout = 300ms;
+    platform::HttpOptions impatient;
+    impatient.total_timeout = 300ms;
     auto rx = start_zip_lookup("11213", server.base_url(), http);
     auto ok = wait_for(rx);
     ASSERT_TRUE(ok) << ok.error();
@@ -52,7 +55,7 @@ TEST(ZipLookupService, AnswersOfTheServiceReachTheReceiver) {
     EXPECT_TRUE(not_found.error().starts_with("HTTP status 404")) << not_found.error();
     auto malformed = start_zip_lookup("22222", server.base_url(), http);
     EXPECT_TRUE(wait_for(malformed).error().starts_with("Failed to read JSON: "));
-    auto stalled = start_zip_lookup("33333", server.base_url(), http);
+    auto stalled = start_zip_lookup("33333", server.base_url(), impatient);
     auto timeout = wait_for(stalled);
     ASSERT_FALSE(timeout);
     EXPECT_NE(timeout.error(), "no answer");

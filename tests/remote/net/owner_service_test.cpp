@@ -71,7 +71,10 @@ std::vector<Kind> kinds() {
 
 TEST(OwnerService, EveryAnswerIsClassifiedWithItsRequestsPrefix) {
     OwnerFake fake;
-    fake.http.total_timeout = 400ms;
+    // Only the held answer is meant to run out of time; the others have the usual limits, so a
+    // slow machine does not turn their answers into timeouts.
+    platform::HttpOptions impatient = fake.http;
+    impatient.total_timeout = 400ms;
     const auto c = board_at(fake.base_url(), 2);
     for (const auto& kind : kinds()) {
         SCOPED_TRACE(kind.name);
@@ -91,7 +94,7 @@ TEST(OwnerService, EveryAnswerIsClassifiedWithItsRequestsPrefix) {
         };
         for (const auto& test : cases) {
             fake.answer(kind.path, test.answer);
-            auto error = kind.error_of(c, fake.http);
+            auto error = kind.error_of(c, test.answer.stall ? impatient : fake.http);
             ASSERT_TRUE(error) << test.answer.body;
             EXPECT_TRUE(error->starts_with(test.prefix)) << *error;
             EXPECT_NE(error->find(test.names), std::string::npos) << *error;
