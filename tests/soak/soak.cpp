@@ -697,10 +697,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         // The first frames build fonts and the first textures.
         if (frames_ > 20 && ms > longest_frame_ms_) {
             longest_frame_ms_ = ms;
-            longest_frame_at_ = utc_;
+            longest_frame_at_ = fmt::format("{}, after {}", iso_utc(utc_), last_event_);
         }
         if (options_.frame_limit_ms > 0 && frames_ > 20 && ms > options_.frame_limit_ms)
-            fault(fmt::format("a frame took {:.1f} ms at {}", ms, iso_utc(utc_)));
+            fault(fmt::format("a frame took {:.1f} ms at {}, after {}", ms, iso_utc(utc_), last_event_));
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
             fault(fmt::format("a frame failed at {}", iso_utc(utc_)));
@@ -807,7 +807,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
                      "%ld ERROR); syncs %d, screenshots %d, rotations %d, impressions %d\n",
                      static_cast<unsigned long long>(options_.seed), options_.days,
                      static_cast<unsigned long long>(frames_), wall_seconds_, longest_frame_ms_,
-                     iso_utc(longest_frame_at_).c_str(), warm_.rss_kb / 1024, last_.rss_kb / 1024, peak_rss_kb_ / 1024,
+                     longest_frame_at_.c_str(), warm_.rss_kb / 1024, last_.rss_kb / 1024, peak_rss_kb_ / 1024,
                      warm_.threads, last_.threads, peak_threads_, comparisons_, log_lines_, warnings_, errors_,
                      services_ ? services_->syncs.load() : 0, services_ ? services_->screenshots.load() : 0,
                      services_ ? services_->rotations.load() : 0, services_ ? services_->impressions.load() : 0);
@@ -843,7 +843,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     std::uint64_t frames_ = 0, failed_frames_ = 0;
     double longest_frame_ms_ = 0, wall_seconds_ = 0;
-    std::chrono::system_clock::time_point longest_frame_at_;
+    std::string longest_frame_at_;
     ProcessFigures warm_, last_;
     long peak_rss_kb_ = 0, peak_threads_ = 0;
     int comparisons_ = 0;

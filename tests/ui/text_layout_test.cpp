@@ -393,6 +393,26 @@ TEST(FontRebuild, WaitsForTheNextFrameAndEmptiesTheLayoutCache) {
     });
 }
 
+// Every configuration change installs the fonts again; a rebuild of the atlas holds the frame for
+// a long moment, so one is made only when the fonts themselves differ.
+TEST(FontRebuild, TheSameFontsAskedForAgainKeepTheAtlas) {
+    HeadlessContext headless;
+    headless.frame([](Rect) { label({{0, 0}, {500, 100}}, "שלום", {.font = {FontFamily::proportional, 20}}); });
+    headless.frame([](Rect) { label({{0, 0}, {500, 100}}, "שלום", {.font = {FontFamily::proportional, 20}}); });
+    const std::uint64_t generation = toolkit().fonts.generation();
+    install_fonts(headless.context(), {});
+    EXPECT_FALSE(toolkit().fonts.rebuild_requested());
+    headless.frame([](Rect) {});
+    EXPECT_EQ(toolkit().fonts.generation(), generation);
+
+    install_fonts(headless.context(), {config::FontPreset::david_libre, ""});
+    EXPECT_TRUE(toolkit().fonts.rebuild_requested());
+    // Asked back before the next frame: the fonts in force stay, with no rebuild.
+    install_fonts(headless.context(), {});
+    headless.frame([](Rect) {});
+    EXPECT_EQ(toolkit().fonts.generation(), generation);
+}
+
 TEST(FontRebuild, LeavesOutAFontTheBuilderRefuses) {
     HeadlessContext headless;
     FontDefinitions defs = board_font_definitions({});

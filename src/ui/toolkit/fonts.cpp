@@ -82,7 +82,27 @@ void FontDefinitions::add(std::string name, std::shared_ptr<const std::string> b
     fonts.push_back({std::move(name), std::move(bytes)});
 }
 
+namespace {
+
+bool same_fonts(const FontDefinitions& a, const FontDefinitions& b) {
+    if (a.families != b.families || a.fonts.size() != b.fonts.size()) return false;
+    for (std::size_t i = 0; i < a.fonts.size(); ++i) {
+        const FontData &x = a.fonts[i], &y = b.fonts[i];
+        if (x.name != y.name || !x.bytes != !y.bytes) return false;
+        if (x.bytes && x.bytes != y.bytes && *x.bytes != *y.bytes) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void FontLibrary::request(FontDefinitions definitions) {
+    // Every change of the configuration asks again, and a rebuild holds the frame for a long
+    // moment: the fonts in force, asked for again, stay as they are.
+    if (!fallback_only_ && !current_.fonts.empty() && same_fonts(definitions, current_)) {
+        pending_.reset();
+        return;
+    }
     pending_ = std::make_unique<FontDefinitions>(std::move(definitions));
 }
 
