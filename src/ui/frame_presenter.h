@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <utility>
 #include <vector>
@@ -57,7 +58,9 @@ private:
     FrameDamage damage_;
     Target target_, check_;
     std::vector<PixelRect> regions_;
-    std::vector<ImVector<ImDrawCmd>> kept_commands_;
+    // A deque: growing it never copies the lists it holds (ImVector has no move, and copying an
+    // empty one passes a null pointer to memcpy).
+    std::deque<ImVector<ImDrawCmd>> kept_commands_;
     std::vector<ImDrawList*> lists_;
     Stats stats_;
     bool direct_ = false;

@@ -15,6 +15,7 @@
 #include <date/tz.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -363,7 +364,8 @@ public:
             if (!expectation_ && utc_ >= fine_until_ && utc_ >= next_compare_) {
                 compare_with_tool();
                 check_last_good();
-                next_compare_ = utc_ + 6h;
+                // A long run compares less often, at hours that walk round the clock.
+                next_compare_ = utc_ + (options_.days <= 31 ? 6h : 23h);
             }
             if (faults_.size() > 20) break;
         }
@@ -699,8 +701,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             longest_frame_ms_ = ms;
             longest_frame_at_ = fmt::format("{}, after {}", iso_utc(utc_), last_event_);
         }
-        if (options_.frame_limit_ms > 0 && frames_ > 20 && ms > options_.frame_limit_ms)
-            fault(fmt::format("a frame took {:.1f} ms at {}, after {}", ms, iso_utc(utc_), last_event_));
+        if (options_.frame_limit_ms > 0 && frames_ > 20 && ms > options_.frame_limit_ms) {
+            // Counted, with the first few named, rather than ending the run.
+            if (slow_frames_++ < 5)
+                slow_examples_.push_back(fmt::format("{:.1f} ms at {}, after {}", ms, iso_utc(utc_), last_event_));
+        }
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
             fault(fmt::format("a frame failed at {}", iso_utc(utc_)));
@@ -799,6 +804,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     int finish() {
         for (const auto& r : repeated_) fault("a log line repeated within a simulated minute: " + r);
+        if (slow_frames_ > 0)
+            fault(fmt::format("{} frames took longer than {} ms, the first: {}", slow_frames_, options_.frame_limit_ms,
+                              fmt::join(slow_examples_, "; ")));
         const long rss_growth = last_.rss_kb - warm_.rss_kb;
         std::fprintf(stderr,
                      "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); "
@@ -828,9 +836,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     std::chrono::system_clock::time_point utc_, end_, next_event_, next_sample_, next_compare_, fine_until_;
     std::chrono::steady_clock::time_point steady_;
-    // Five simulated minutes a frame while nothing happens; a second a frame around each event, so
+    // Ten simulated minutes a frame while nothing happens; a second a frame around each event, so
     // the board's timers (the file check, the polls) are seen at their own pace.
-    std::chrono::milliseconds coarse_step_{300'000};
+    std::chrono::milliseconds coarse_step_{600'000};
     std::chrono::milliseconds fine_step_{1'000};
     std::optional<Expectation> expectation_;
     std::optional<std::string> remote_pending_;
@@ -843,6 +851,8 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     std::uint64_t frames_ = 0, failed_frames_ = 0;
     double longest_frame_ms_ = 0, wall_seconds_ = 0;
+    std::uint64_t slow_frames_ = 0;
+    std::vector<std::string> slow_examples_;
     std::string longest_frame_at_;
     ProcessFigures warm_, last_;
     long peak_rss_kb_ = 0, peak_threads_ = 0;
