@@ -264,6 +264,78 @@ TEST(HebcalCrossCheck, ZmanimOfEveryDay) {
     }
 }
 
+// Each zman of one day, to the second, against the same day in hebcal: a summer and a winter
+// Saturday in New York and a summer one in Melbourne. hebcal drops the seconds of its zmanim, so
+// its instant lies inside the printed minute, and it rounds sunset + 50 minutes (its havdalah,
+// our Tzeis at 50 minutes) to the nearest minute. Its sun, taken at noon, is up to half a minute
+// from ours at these places: ours must lie within 60 s of the middle of hebcal's minute, which
+// still tells a factor a twenty-fourth of a day away. hebcal's Mincha Gedola is never earlier than
+// half an hour after chatzos, so it is only compared on days longer than twelve hours.
+TEST(HebcalCrossCheck, EachZmanOfADayToTheSecond) {
+    struct Day {
+        const char* name;
+        int north_minutes, east_minutes;  // arc-minutes, as hebcal takes them
+        const char* zone;
+        date::year_month_day date;
+        bool longer_than_twelve_hours;
+    } days[] = {
+        {"New York in summer", 40 * 60 + 45, -74 * 60, "America/New_York", 2026_y / 6 / 20, true},
+        {"New York in winter", 40 * 60 + 45, -74 * 60, "America/New_York", 2026_y / 12 / 19, false},
+        {"Melbourne in summer", -(37 * 60 + 49), 144 * 60 + 58, "Australia/Melbourne", 2026_y / 1 / 17, true},
+    };
+    // Our row, hebcal's name for it, and where hebcal's instant lies from its printed minute.
+    struct Row {
+        std::size_t row;
+        const char* hebcal_name;
+        int middle_seconds;
+    };
+    const std::vector<Row> rows = {
+        {2, "Sunrise", 30},        {3, "Kriat Shema, sof zeman", 30}, {4, "Chatzot hayom", 30},
+        {5, "Mincha Gedolah", 30}, {6, "Mincha Ketanah", 30},         {7, "Plag HaMincha", 30},
+        {8, "Sunset", 30},         {9, "Havdalah (50 min)", 0},
+    };
+    auto degrees_minutes = [](int minutes) {
+        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
+               std::to_string(std::abs(minutes) % 60);
+    };
+    for (const auto& day : days) {
+        SCOPED_TRACE(day.name);
+        config::AppConfig config;
+        config.location.latitude = day.north_minutes / 60.0;
+        config.location.longitude = day.east_minutes / 60.0;
+        config.location.elevation_meters = 0.0;
+        config.timezone = day.zone;
+        config.zmanim.tzeis_minutes_after_sunset = 50;
+        config.ui.language = config::DisplayLanguage::english;
+        ConfigProvider provider(config);
+        const auto zone = Zone::named(day.zone).value();
+        const auto noon_utc = date::sys_days{day.date} + std::chrono::hours{12};
+        const auto d = provider.get(Moment{noon_utc - zone.offset_at(noon_utc)}, "");
+        ASSERT_EQ(d.zmanim.size(), 10u);
+
+        std::map<std::string, int> theirs;  // minutes of the day
+        for (const auto& line :
+             hebcal_lines({"-c", "-m", "50", "-Z", "-E", "-h", "-x", "-l", degrees_minutes(day.north_minutes), "-L",
+                           degrees_minutes(-day.east_minutes), "-z", day.zone,
+                           std::to_string(static_cast<unsigned>(day.date.month())),
+                           std::to_string(static_cast<unsigned>(day.date.day())),
+                           std::to_string(static_cast<int>(day.date.year()))})) {
+            const auto colon = line.text.rfind(": ");
+            if (line.day == day.date && colon != std::string::npos)
+                theirs[line.text.substr(0, colon)] = minutes_at_end(line.text);
+        }
+        for (const auto& [row, name, middle] : rows) {
+            if (row == 5 && !day.longer_than_twelve_hours) continue;
+            ASSERT_TRUE(theirs.contains(name)) << name;
+            const auto ours = std::chrono::floor<std::chrono::seconds>(d.zmanim[row].time).count();
+            const long apart = ours - (theirs.at(name) * 60L + middle);
+            EXPECT_LE(std::abs(apart), 60)
+                << fmt::format("{}: ours {}:{:02}:{:02}, hebcal {}:{:02}", d.zmanim[row].label, ours / 3600,
+                               ours / 60 % 60, ours % 60, theirs.at(name) / 60, theirs.at(name) % 60);
+        }
+    }
+}
+
 // The Jerusalem civil time of a molad as an instant, by the C library's reading of the zone file
 // (which keeps daylight saving after 2037): an outside reference for the board's conversion.
 std::time_t jerusalem_instant_by_libc(date::year_month_day day, int hour, int minute) {

@@ -67,9 +67,9 @@ protected:
     void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
                std::filesystem::path path = "/nonexistent/config.toml", PictureLoader::Options pictures = {}) {
         Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
-        app = std::make_unique<KorvaneApp>(window->context(), std::move(config), std::move(path), clocks,
-                                           std::move(http), std::string(config::weather_api_origin),
-                                           std::move(pictures));
+        app =
+            std::make_unique<KorvaneApp>(window->context(), std::move(config), std::move(path), clocks, std::move(http),
+                                         std::string(config::weather_api_origin), std::move(pictures));
         frame();
     }
 
@@ -1043,10 +1043,13 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
     const auto day_file = days / "2026-02-12.toml";
     std::ofstream(day_file) << "ticker_text = \"From today's file\"\n";
 
-    // Past the hot reload's interval: the file that the board saved is not read again, so the
-    // providers, which have read the day folder already, are not rebuilt.
-    steady_now += 2s;
-    for (int i = 0; i < 5; ++i) frame();
+    // Two looks of the hot reload, which loads a changed file on its second: the file that the
+    // board saved is not read again, so the providers, which have read the day folder already,
+    // are not rebuilt.
+    for (int look = 0; look < 2; ++look) {
+        steady_now += 2s;
+        for (int i = 0; i < 5; ++i) frame();
+    }
     EXPECT_EQ(ticker().find("From today's file"), std::string::npos) << ticker();
 
     steady_now += 30s;
@@ -1070,6 +1073,36 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
                                                               {"t1", true, "Test mode enabled with a one-day offset"},
                                                               {"t2", true, "Test mode disabled"}}));
     EXPECT_EQ(app->config().remote_management.applied_revision, 4u);
+}
+
+// enter_test_mode with a test time already set shows tomorrow at that time; exit_test_mode
+// brings the real moment back and leaves the Testing entry as the owner typed it.
+TEST_F(RemoteBoard, TestModeCommandsMoveTheShownMoment) {
+    fakes::Gate& exit_gate = owner.new_gate();
+    owner.answers("/api/v2/device/sync",
+                  {{200, sync_answer({{{"id", "t1"}, {"command", "enter_test_mode"}}})},
+                   {200, sync_answer({{{"id", "t2"}, {"command", "exit_test_mode"}}}), &exit_gate},
+                   {200, "{}"}});
+    start_remote(new_york_config());
+    app->test_clock().time_text = "7:00";
+    app->test_clock().time_override = std::chrono::hours(7);
+    const auto seconds_of = [](auto instant) {
+        return std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+    };
+    // The real moment is 10:00 in New York on 12 February; tomorrow at 7:00 there is 12:00 UTC.
+    const auto real = seconds_of(utc_now);
+    const auto tomorrow_at_seven = seconds_of(date::sys_days{date::year{2026} / 2 / 13} + 12h);
+
+    ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 1; }));
+    frame();  // a change of the test clock shows from the next frame
+    EXPECT_EQ(app->data_second(), tomorrow_at_seven);
+
+    exit_gate.release();
+    ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 0; }));
+    frame();
+    EXPECT_EQ(app->data_second(), real);
+    EXPECT_FALSE(app->test_clock().active());
+    EXPECT_EQ(app->test_clock().time_text, "7:00");
 }
 
 }  // namespace
