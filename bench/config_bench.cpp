@@ -59,4 +59,20 @@ void BM_JsonBareParse(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonBareParse);
 
+// Integers above 2^63 - 1, which the library refuses and we read ourselves, at the end of a
+// 4 MB file: the whole text is read once, however many of them there are.
+void BM_TomlReadLargeIntegersAfter4MB(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "k" + std::to_string(i) + " = 1\n";
+    text += "big = [";
+    for (int i = 0; i < state.range(0); ++i) text += "18446744073709551615, ";
+    text += "]\n";
+    for (auto _ : state) {
+        auto read = korvane::config::from_toml_text<AppConfig>(text);
+        if (!read) state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_TomlReadLargeIntegersAfter4MB)->Arg(1)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <map>
 
+#include "config/toml_prescan.h"
 #include "core/number.h"
 #include "core/unicode.h"
 
@@ -131,9 +133,9 @@ std::string join_toml_blocks(const std::vector<TomlBlock>& blocks) {
 
 namespace {
 
-// Byte offset of a line and column (characters) in the text.
+// Byte offset of a line and column (characters, as the parser counts them) in the text.
 std::size_t offset_of(std::string_view text, SourcePos pos) {
-    std::size_t offset = 0;
+    std::size_t offset = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     for (std::uint32_t line = 1; line < pos.line && offset < text.size(); ++line) {
         const auto lf = text.find('\n', offset);
         if (lf == std::string_view::npos) return text.size();
@@ -144,19 +146,6 @@ std::size_t offset_of(std::string_view text, SourcePos pos) {
         while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
     }
     return offset;
-}
-
-SourcePos position_of(std::string_view text, std::size_t offset) {
-    SourcePos pos{1, 1};
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++pos.line;
-            pos.column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++pos.column;
-        }
-    }
-    return pos;
 }
 
 // toml++ points at the value of a key given twice; the second definition is its key.
@@ -171,84 +160,7 @@ SourceSpan duplicate_key_span(std::string_view text, SourcePos reported) {
     const std::size_t key_end = i;
     while (i > 0 && text[i - 1] != '\n' && text[i - 1] != '{' && text[i - 1] != ',') --i;
     while (i < key_end && blank(text[i])) ++i;
-    return SourceSpan{position_of(text, i), position_of(text, key_end)};
-}
-
-bool is_number_char(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '+' ||
-           c == '-' || c == '.';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Digits with single underscores between them, as TOML writes a decimal run.
-bool is_digit_run(std::string_view s) {
-    if (s.empty() || !is_digit(s.front()) || !is_digit(s.back())) return false;
-    for (std::size_t i = 1; i < s.size(); ++i)
-        if (s[i] == '_' && s[i - 1] == '_') return false;
-    for (char c : s)
-        if (!is_digit(c) && c != '_') return false;
-    return true;
-}
-
-std::string without_underscores(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '_') out += c;
-    return out;
-}
-
-// A number literal that toml++ cannot hold, read by us: its node, or the message it fails with.
-struct BigLiteral {
-    std::optional<Node> node;
-    std::string message;
-};
-
-std::optional<BigLiteral> read_big_literal(std::string_view token) {
-    std::string_view body = token;
-    const bool negative = !body.empty() && body.front() == '-';
-    if (!body.empty() && (body.front() == '-' || body.front() == '+')) body.remove_prefix(1);
-    if (body.size() > 1 && body[0] == '0' && (body[1] == 'x' || body[1] == 'o' || body[1] == 'b'))
-        return BigLiteral{std::nullopt, "integer number overflowed"};
-    if (is_digit_run(body)) {
-        if (body.front() == '0') return std::nullopt;
-        const std::string digits = without_underscores(body);
-        std::uint64_t magnitude = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-        constexpr auto i64_min_magnitude = std::uint64_t{1} << 63;
-        if (ec != std::errc() || end != digits.data() + digits.size() || (negative && magnitude > i64_min_magnitude))
-            return BigLiteral{std::nullopt, "integer number overflowed"};
-        Node node;
-        node.kind = Node::Kind::integer;
-        node.magnitude = magnitude;
-        node.flag = negative && magnitude != 0;
-        return BigLiteral{std::move(node), {}};
-    }
-    // A float: an integer part, then a fraction, an exponent or both.
-    const auto e = body.find_first_of("eE");
-    std::string_view mantissa = body.substr(0, e);
-    const auto dot = mantissa.find('.');
-    if (!is_digit_run(mantissa.substr(0, dot)) || (mantissa.size() > 1 && mantissa[0] == '0' && mantissa[1] != '.'))
-        return std::nullopt;
-    if (dot != std::string_view::npos && !is_digit_run(mantissa.substr(dot + 1))) return std::nullopt;
-    if (e != std::string_view::npos) {
-        std::string_view exponent = body.substr(e + 1);
-        if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
-        if (!is_digit_run(exponent)) return std::nullopt;
-    } else if (dot == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string clean = without_underscores(body);
-    char* end = nullptr;
-    const double value = std::strtod(clean.c_str(), &end);
-    if (end != clean.c_str() + clean.size()) return std::nullopt;
-    if (std::isinf(value)) return BigLiteral{std::nullopt, "floating-point number overflowed"};
-    Node node;
-    node.kind = Node::Kind::floating;
-    node.number = negative ? -value : value;
-    return BigLiteral{std::move(node), {}};
+    return SourceSpan{toml_position(text, i), toml_position(text, key_end)};
 }
 
 SourceSpan span_of(const toml::source_region& region) {
@@ -257,7 +169,9 @@ SourceSpan span_of(const toml::source_region& region) {
 
 using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
 
-Node convert(const toml::node& from, const Replacements& replacements) {
+using StandIns = std::vector<std::pair<char32_t, char32_t>>;
+
+Node convert(const toml::node& from, const Replacements& replacements, const StandIns& stand_ins) {
     Node out;
     out.span = span_of(from.source());
     switch (from.type()) {
@@ -265,12 +179,17 @@ Node convert(const toml::node& from, const Replacements& replacements) {
             out.kind = Node::Kind::table;
             out.entries.reserve(from.as_table()->size());
             for (auto&& [key, value] : *from.as_table())
-                out.entries.emplace_back(std::string(key.str()), convert(value, replacements));
+                out.entries.emplace_back(restore_letters(key.str(), stand_ins),
+                                         convert(value, replacements, stand_ins));
+            // The parser orders keys by their bytes, and a stand-in sorts apart from its letter.
+            if (!stand_ins.empty())
+                std::sort(out.entries.begin(), out.entries.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
             break;
         case toml::node_type::array:
             out.kind = Node::Kind::array;
             out.items.reserve(from.as_array()->size());
-            for (auto&& value : *from.as_array()) out.items.push_back(convert(value, replacements));
+            for (auto&& value : *from.as_array()) out.items.push_back(convert(value, replacements, stand_ins));
             break;
         case toml::node_type::string: {
             if (!replacements.empty()) {
@@ -283,7 +202,7 @@ Node convert(const toml::node& from, const Replacements& replacements) {
                 }
             }
             out.kind = Node::Kind::string;
-            out.text = from.as_string()->get();
+            out.text = restore_letters(from.as_string()->get(), stand_ins);
             break;
         }
         case toml::node_type::integer: {
@@ -318,106 +237,69 @@ constexpr MessageMapping message_mappings[] = {
     {"cannot redefine existing", "duplicate key"},
 };
 
-constexpr int max_literal_patches = 256;
-
-// toml++ recurses once per part of a dotted key or table header and overflows the stack on a
-// key of a few hundred thousand parts; no document of ours comes near this many.
-constexpr int max_key_parts = 128;
-
-bool is_key_run_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-' || c == ' ' ||
-           c == '\t';
+bool before(SourcePos a, SourcePos b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-// The first full stop that makes a key longer than max_key_parts parts, if any.
-std::optional<std::size_t> overlong_key(std::string_view text) {
-    int dots = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            if (text.substr(i, 3) == std::string(3, c)) {  // a multi-line string is never a key
-                const auto close = text.find(std::string(3, c), i + 3);
-                if (close == std::string_view::npos) return std::nullopt;
-                i = close + 2;
-                dots = 0;
-                continue;
-            }
-            // A one-line string may be a quoted part of a key: it continues the run.
-            std::size_t j = i + 1;
-            while (j < text.size() && text[j] != c && text[j] != '\n') j += (c == '"' && text[j] == '\\') ? 2 : 1;
-            i = j;
-            continue;
-        }
-        if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
-            dots = 0;
-        } else if (c == '.') {
-            const bool in_number = i > 0 && is_digit(text[i - 1]) && i + 1 < text.size() && is_digit(text[i + 1]);
-            if (!in_number && ++dots >= max_key_parts) return i;
-        } else if (!is_key_run_char(c)) {
-            dots = 0;
-        }
-    }
-    return std::nullopt;
+ReadError parser_error(const toml::parse_error& error, std::string_view text, const StandIns& stand_ins) {
+    const std::string description = restore_letters(error.description(), stand_ins, true);
+    const SourcePos pos{error.source().begin.line, error.source().begin.column};
+    ReadError failure{description, SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
+    for (const auto& mapping : message_mappings)
+        if (description.find(mapping.contains) != std::string::npos) failure.message = mapping.message;
+    if (failure.message == "duplicate key") failure.span = duplicate_key_span(text, pos);
+    return failure;
 }
 
 }  // namespace
 
 Read<Node> parse_toml_tree(std::string_view text) {
-    if (auto at = overlong_key(text)) {
-        const SourcePos pos = position_of(text, *at);
-        return std::unexpected(
-            ReadError{"a dotted key or table header has more than " + std::to_string(max_key_parts) + " parts",
-                      SourceSpan{pos, {pos.line, pos.column + 1}},
-                      {}});
-    }
-    std::string patched;
-    std::string_view current = text;
+    PreparedToml prepared = prepare_toml(text);
+    if (prepared.fault && !prepared.fault->span.known()) return std::unexpected(std::move(*prepared.fault));
+
     Replacements replacements;
-    for (int attempt = 0;; ++attempt) {
-        toml::parse_result parsed = toml::parse(current);
-        if (parsed) {
-            Node root = convert(parsed.table(), replacements);
-            root.span = SourceSpan{{1, 1}, {1, 1}};
-            return root;
+    std::optional<ReadError> literal_error;  // the first literal beyond every range
+    for (auto& literal : prepared.literals) {
+        if (literal.node) {
+            literal.node->span = literal.span;
+            replacements.emplace(std::pair{literal.begin.line, literal.begin.column}, std::move(*literal.node));
+        } else if (!literal_error) {
+            literal_error = ReadError{std::move(literal.message), literal.span, {}};
         }
-        const auto& error = parsed.error();
-        const std::string_view description = error.description();
-        const SourcePos pos{error.source().begin.line, error.source().begin.column};
-        ReadError failure{std::string(description), SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
-        for (const auto& mapping : message_mappings)
-            if (description.find(mapping.contains) != std::string_view::npos) failure.message = mapping.message;
-        if (failure.message == "duplicate key") failure.span = duplicate_key_span(current, pos);
-
-        const bool number_limit = description.find("is not representable in 64 bits") != std::string_view::npos ||
-                                  description.find("exceeds length limit of") != std::string_view::npos ||
-                                  description.find("could not be interpreted as a value") != std::string_view::npos ||
-                                  description.find("numeric value too long") != std::string_view::npos;
-        if (!number_limit || attempt >= max_literal_patches) return std::unexpected(std::move(failure));
-
-        // Find the literal around the error position: toml++ reports it at or just past the literal.
-        const std::size_t at = offset_of(current, pos);
-        std::size_t begin = at, end = at;
-        while (begin > 0 && is_number_char(current[begin - 1])) --begin;
-        while (end < current.size() && is_number_char(current[end])) ++end;
-        const std::string_view token = current.substr(begin, end - begin);
-        auto literal = read_big_literal(token);
-        if (!literal || token.size() < 3) return std::unexpected(std::move(failure));
-
-        std::uint32_t column = pos.column - static_cast<std::uint32_t>(at - begin);
-        const SourcePos token_begin{pos.line, column};
-        if (!literal->node) {
-            failure.message = literal->message;
-            failure.span = SourceSpan{token_begin, {pos.line, column + static_cast<std::uint32_t>(token.size())}};
-            return std::unexpected(std::move(failure));
-        }
-        // Put a string of the same length in its place, so every position stays, and read the
-        // number from our own record of it.
-        if (patched.empty()) patched.assign(text);
-        patched.replace(begin, token.size(), "\"" + std::string(token.size() - 2, 'x') + "\"");
-        current = patched;
-        replacements.emplace(std::pair{token_begin.line, token_begin.column}, std::move(*literal->node));
     }
+
+    // Of our own faults the first; literals are only read before the fault the walk stopped at.
+    const bool ours_is_literal = literal_error.has_value();
+    std::optional<ReadError> ours = ours_is_literal ? std::move(literal_error) : std::move(prepared.fault);
+
+    const std::string_view parsed_text = prepared.text ? std::string_view(*prepared.text) : text;
+    toml::parse_result parsed = toml::parse(parsed_text);
+    if (!parsed) {
+        const SourcePos reported{parsed.error().source().begin.line, parsed.error().source().begin.column};
+        // The fault that stands first in the text is reported. At the same place the parser's
+        // error comes first, since it checks a key before it reads the value; but where we cut the
+        // text short, the parser only finds its end there, which is no fault of the text.
+        const std::string_view description = parsed.error().description();
+        const bool cut_short = prepared.fault && (description.find("end-of-file") != std::string_view::npos ||
+                                                  description.find("EOF") != std::string_view::npos);
+        if (ours &&
+            (cut_short || before(ours->span.begin, reported) || (ours->span.begin == reported && !ours_is_literal)))
+            return std::unexpected(std::move(*ours));
+        ReadError failure = parser_error(parsed.error(), parsed_text, prepared.stand_ins);
+        // A message that names the character at a literal we replaced names the literal's own.
+        for (const auto& literal : prepared.literals) {
+            if (literal.begin == reported) {
+                const std::size_t quote = failure.message.find("'\"'");
+                if (quote != std::string::npos)
+                    failure.message.replace(quote + 1, 1, 1, text[offset_of(text, reported)]);
+            }
+        }
+        return std::unexpected(std::move(failure));
+    }
+    if (ours) return std::unexpected(std::move(*ours));
+    Node root = convert(parsed.table(), replacements, prepared.stand_ins);
+    root.span = SourceSpan{{1, 1}, {1, 1}};
+    return root;
 }
 
 }  // namespace detail
@@ -425,7 +307,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
 namespace {
 
 std::string_view line_of(std::string_view text, std::uint32_t line) {
-    std::size_t offset = 0;
+    std::size_t offset = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     for (std::uint32_t i = 1; i < line; ++i) {
         const auto lf = text.find('\n', offset);
         if (lf == std::string_view::npos) return {};
@@ -436,6 +318,14 @@ std::string_view line_of(std::string_view text, std::uint32_t line) {
     std::string_view result = text.substr(offset, end - offset);
     if (!result.empty() && result.back() == '\r') result.remove_suffix(1);
     return result;
+}
+
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return std::string(text.substr(0, end));
 }
 
 std::size_t character_count(std::string_view text) {
@@ -486,10 +376,21 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
     const auto [line, column] = error.span.begin;
     std::string shown(line_of(text, line));
     std::string message = error.message;
+    bool secret = false;
     if (const auto key = shown.find(secret_key); key != std::string::npos) {
         shown = shown.substr(0, key + secret_key.size()) + " = <redacted>";
-        message = redact_quoted(message);
+        secret = true;
+    } else {
+        // A value over several lines, or under a key written with escapes.
+        for (const auto& span : detail::secret_spans(text)) {
+            if (line < span.key_end.line || line > span.last_line) continue;
+            shown = line == span.key_end.line ? first_characters(shown, span.key_end.column - 1) + " = <redacted>"
+                                              : "<redacted>";
+            secret = true;
+            break;
+        }
     }
+    if (secret) message = redact_quoted(message);
     const std::size_t line_chars = character_count(shown);
     std::size_t length = 1;
     if (error.span.end.line == line && error.span.end.column > column)

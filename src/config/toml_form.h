@@ -119,8 +119,8 @@ void write_toml_block(std::vector<TomlBlock>& blocks, std::string path, const R&
 
 std::string join_toml_blocks(const std::vector<TomlBlock>& blocks);
 
-// The text to a value tree with positions; numbers beyond toml++'s own limits (integers up to
-// 2^64 - 1, long float literals) are read by us.
+// The text to a value tree with positions, in one parse; what toml++ cannot be given as it is
+// (numbers beyond its limits, keys of too many parts, ...) is found first (toml_prescan.h).
 Read<Node> parse_toml_tree(std::string_view text);
 
 }  // namespace detail

@@ -92,6 +92,20 @@ TEST(DocumentToml, SectionRecordsAndEnumerationsInMessages) {
     EXPECT_EQ(rule->remote_management.applied_revision, 18446744073709551615u);
 }
 
+// Such a header once took the reader's stack: now a message, by every road a document comes in.
+TEST(DocumentToml, HeaderOfThirtyThousandDigitPartsIsRefused) {
+    std::string header = "[1";
+    for (int i = 1; i < 30000; ++i) header += ".1";
+    header += "]\nwindow_title = \"x\"\n";
+    const std::string message = "a dotted key or table header has more than 128 parts\n";
+    auto pasted = document_from_toml_text(header);
+    ASSERT_FALSE(pasted.has_value());
+    EXPECT_TRUE(pasted.error().ends_with(message)) << pasted.error().substr(0, 200);
+    auto file = AppConfig::from_validated_toml(header);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_TRUE(file.error().ends_with(message)) << file.error().substr(0, 200);
+}
+
 TEST(DocumentForms, EveryKeyAwayFromItsDefaultSurvivesTomlJsonToml) {
     AppConfig changed;
     move_away(changed);

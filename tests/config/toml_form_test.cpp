@@ -364,6 +364,160 @@ TEST(TomlRead, KeysOfVeryManyPartsFailInsteadOfExhaustingTheStack) {
     EXPECT_EQ(r->title, many);
 }
 
+std::string dotted(int parts, std::string_view part) {
+    std::string out(part);
+    for (int i = 1; i < parts; ++i) out.append(".").append(part);
+    return out;
+}
+
+// A key's parts count from the root, as the parser builds its tables: the parts of the table
+// header it stands under, of the dotted key itself and of the keys of the inline tables around it.
+TEST(TomlRead, KeyPartsCountFromTheRoot) {
+    const std::string refused[] = {
+        "[" + dotted(30000, "1") + "]\n",
+        "[[" + dotted(30000, "1") + "]]\n",
+        dotted(30000, "1") + " = 1\n",
+        "x = { " + dotted(30000, "2") + " = 1 }\n",
+        "[" + dotted(100, "a") + "]\n" + dotted(29, "1") + " = 1\n",
+        "x = { " + dotted(60, "a") + " = { " + dotted(60, "b") + " = { c.d.e.f.g.h.i.j.k = 1 } } }\n",
+        "x = [{ " + dotted(128, "7") + " = 1 }]\n",
+    };
+    for (const auto& text : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value()) << text.substr(0, 80);
+        EXPECT_NE(r.error().find("a dotted key or table header has more than 128 parts\n"), std::string::npos)
+            << r.error().substr(0, 300);
+    }
+    for (const std::string& text : {"[" + dotted(64, "1") + "]\n" + dotted(64, "2") + " = 1.5\n",
+                                    "x = { " + dotted(126, "a") + " = [1.5, { b = 2.5 }] }\n"}) {
+        auto r = from_toml_text<Sample>(text);
+        EXPECT_TRUE(r.has_value()) << text << r.error();
+    }
+}
+
+TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {
+    struct Case {
+        std::string literal;
+        std::uint64_t value;
+    };
+    const Case cases[] = {
+        {"0x7FFFFFFFFFFFFFFF", 9223372036854775807u},         {"0x8000000000000000", 9223372036854775808u},
+        {"0xffff_ffff_ffff_ffff", 18446744073709551615u},     {"0x0000FFFFFFFFFFFFFFFF", 18446744073709551615u},
+        {"0o777777777777777777777", 9223372036854775807u},    {"0b" + std::string(63, '1'), 9223372036854775807u},
+        {"0o1000000000000000000000", 9223372036854775808u},   {"0o1777777777777777777777", 18446744073709551615u},
+        {"0b1" + std::string(63, '0'), 9223372036854775808u}, {"0b" + std::string(64, '1'), 18446744073709551615u},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>("revision = " + c.literal + "\n");
+        ASSERT_TRUE(r.has_value()) << c.literal << "\n" << r.error();
+        EXPECT_EQ(r->revision, c.value) << c.literal;
+    }
+    for (const std::string& literal : {std::string("0x1_0000_0000_0000_0000"), std::string("0o2000000000000000000000"),
+                                       "0b1" + std::string(64, '0')}) {
+        const std::string line = "revision = " + literal;
+        EXPECT_EQ(from_toml_text<Sample>(line + "\n").error(),
+                  "TOML parse error at line 1, column 12\n  |\n1 | " + line + "\n  |" + std::string(12, ' ') +
+                      std::string(literal.size(), '^') + "\ninteger number overflowed\n");
+    }
+    EXPECT_EQ(from_toml_text<Sample>("offset = 0x8000000000000000\n").error(),
+              "TOML parse error at line 1, column 10\n  |\n1 | offset = 0x8000000000000000\n  |          "
+              "^^^^^^^^^^^^^^^^^^\ninvalid value: integer `9223372036854775808`, expected i64\n");
+}
+
+// Numbers that only we can read are found in one pass over the text, however many there are.
+TEST(TomlRead, ManyLargeNumbersRead) {
+    std::string text = "elsewhere = [";
+    for (int i = 0; i < 1000; ++i) text += "18446744073709551615, 0xFFFFFFFFFFFFFFFF, 1e-400, ";
+    text += "]\nrevision = 18446744073709551615\nlatitude = 1." + std::string(200, '0') + "1\n";
+    auto r = from_toml_text<Sample>(text);
+    ASSERT_TRUE(r.has_value()) << r.error().substr(0, 300);
+    EXPECT_EQ(r->revision, 18446744073709551615u);
+    EXPECT_EQ(r->latitude, 1.0);
+}
+
+// Letters that the TOML parser could not tell from white space (Latin-1 and Cyrillic letters, some
+// CJK marks and Hiragana, Hebrew presentation forms) read as what they are, in values, keys and comments.
+TEST(TomlRead, LettersNextToWhereWhiteSpaceMayStand) {
+    struct Case {
+        std::string text;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"title = \"\"\"Shalom \\\némigrés welcome\"\"\"\n", "Shalom émigrés welcome"},
+        {"title = \"\"\"\\\n   \n  \uFB2A\u05D1\u05EA \u3006 \u0436\"\"\"\n", "\uFB2A\u05D1\u05EA \u3006 \u0436"},
+        {"title = \"\"\"\\\n\u3057\u3093\"\"\"\n", "\u3057\u3093"},
+        {"# émigrés \u0436\n[inner]\n\"\u0436\u00E9\" = 1\n[elsewhere]\n\"é\" = '\u00A1'\n", "Board"},
+        {"title = '\uE000é\\u00E9\uF8FF'\n", "\uE000é\\u00E9\uF8FF"},
+        {"title = \"\uE000é\\u00E9\\uE000\uF8FF\"\n", "\uE000éé\uE000\uF8FF"},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>(c.text);
+        ASSERT_TRUE(r.has_value()) << c.text << "\n" << r.error();
+        EXPECT_EQ(r->title, c.title) << c.text;
+    }
+    struct Failure {
+        std::string text, display;
+    };
+    const Failure failures[] = {
+        {"small = 1\n  \u0436 = 2\n",
+         "TOML parse error at line 2, column 3\n  |\n2 |   \u0436 = 2\n  |   ^\n"
+         "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\u0436'\n"},
+        {"[elsewhere]\n\"é\" = 1\n\"\\u00E9\" = 2\n",
+         "TOML parse error at line 3, column 1\n  |\n3 | \"\\u00E9\" = 2\n  | ^^^^^^^^\nduplicate key\n"},
+    };
+    for (const auto& f : failures) EXPECT_EQ(from_toml_text<Sample>(f.text).error(), f.display) << f.text;
+}
+
+TEST(TomlRead, TableHeaderWithoutAKey) {
+    struct Case {
+        std::string text, shown_line;
+        int column;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {std::string("[\0", 2), std::string("[\0", 2), 2, "\\u0000"},
+        {"[=", "[=", 2, "="},
+        {"[[=]]\n", "[[=]]", 3, "="},
+        {"title = 'x'\n  [ # c\n", "  [ # c", 5, "#"},
+        {"[\n", "[", 2, "\\n"},
+        {"[\u00E9]\n", "[\u00E9]", 2, "\u00E9"},
+        {"[[[a]]]\n", "[[[a]]]", 3, "["},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.text.starts_with("title") ? "2" : "1";
+        EXPECT_EQ(from_toml_text<Sample>(c.text).error(),
+                  "TOML parse error at line " + line + ", column " + std::to_string(c.column) + "\n  |\n" + line +
+                      " | " + c.shown_line + "\n  |" + std::string(c.column, ' ') +
+                      "^\nError while parsing key: expected bare key starting character or string delimiter, saw '" +
+                      c.seen + "'\n")
+            << c.text;
+    }
+}
+
+// Values that end before they start, or a date whose time does not start with a digit: the
+// parser's own message, never its debug checks.
+TEST(TomlRead, MalformedValuesFailWithAMessage) {
+    struct Case {
+        std::string line;
+        int column;
+        std::string message;
+    };
+    const std::string no_type = "Error while parsing value: could not determine value type";
+    const Case cases[] = {
+        {"a = [1, }]", 9, no_type},
+        {"a = [\u2028]", 6, no_type},
+        {"a = 1979-05-27 1 ", 5, no_type},
+        {"a = [1979-05-27 1]", 6, no_type},
+        {"a = 1979-05-27T=07:32:00Z", 16, "Error while parsing time: expected 2-digit hour, saw '='"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(from_toml_text<Sample>(c.line + "\n").error(),
+                  "TOML parse error at line 1, column " + std::to_string(c.column) + "\n  |\n1 | " + c.line + "\n  |" +
+                      std::string(c.column, ' ') + "^\n" + c.message + "\n")
+            << c.line;
+    }
+}
+
 TEST(TomlRead, InvalidUtf8HasNoPosition) {
     auto r = from_toml_bytes<Sample>("title = \"\xff\"\n");
     ASSERT_FALSE(r.has_value());
@@ -401,6 +555,43 @@ TEST(TomlRead, TokenNeverShowsInAnError) {
         ASSERT_FALSE(r.has_value()) << line;
         EXPECT_EQ(r.error().find("s3cr3t"), std::string::npos) << r.error();
         EXPECT_NE(r.error().find("board_token = <redacted>\n"), std::string::npos) << r.error();
+    }
+}
+
+struct Holder {
+    Secretive remote_management;
+    bool operator==(const Holder&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct RecordInfo<Holder> {
+    static constexpr std::string_view name = "Holder";
+    static constexpr auto fields = std::make_tuple(field("remote_management", &Holder::remote_management));
+};
+
+namespace {
+
+// Neither a value over several lines, nor a key written with escapes, nor the record's positional
+// form lets a line of the token show.
+TEST(TomlRead, TokenNeverShowsFromAnyLineOfItsValue) {
+    const std::string texts[] = {
+        "[remote_management]\nboard_token = \"\"\"\ns3cr3t-tok\"\"\" x\n",
+        "[remote_management]\nboard_token = '''\nfirst line\ns3cr3t-tok''' x\n",
+        "[remote_management]\nboard_token = \"\"\"\\\n    s3cr3t-tok\\q\"\"\"\n",
+        "[remote_management]\nboard_token = \"\"\"\ns3cr3t-tok",
+        "[remote_management]\n'board_token' = '''\ns3cr3t-tok''' x\n",
+        "[remote_management]\n\"board_\\u0074oken\" = \"s3cr3t-tok\" x\n",
+        "remote_management = { \"board\\u005Ftoken\" = 's3cr3t-tok', poll_seconds = x }\n",
+        "remote_management = [\"s3cr3t-tok\", 30] x\n",
+        "remote_management = [\"s3cr3t-tok\", \"30\"]\n",
+    };
+    for (const auto& text : texts) {
+        auto r = from_toml_text<Holder>(text);
+        ASSERT_FALSE(r.has_value()) << text;
+        EXPECT_EQ(r.error().find("s3cr3t"), std::string::npos) << r.error();
+        EXPECT_NE(r.error().find("<redacted>"), std::string::npos) << r.error();
     }
 }
 

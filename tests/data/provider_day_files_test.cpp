@@ -39,6 +39,30 @@ TEST_F(ProviderDayFiles, DayFilesFillTheRecord) {
     EXPECT_EQ(provider.day_content().status_text(), config.content.bottom_status_he);
 }
 
+// A board showing that date read this file again after every restart: it must be refused, not
+// take the board down.
+TEST_F(ProviderDayFiles, OverrideFileWithAThirtyThousandPartHeaderIsRefused) {
+    std::string header = "[1";
+    for (int i = 1; i < 30000; ++i) header += ".1";
+    tree.write("content/days/2026-03-05.toml", header + "]\nticker_text = \"\"\n");
+    testing::LogCapture logs;
+    auto provider = make();
+    auto d = provider.get(utc(2026, 3, 5, 12h), "Announcement");
+    EXPECT_EQ(d.ticker_text, "Announcement");
+    EXPECT_EQ(d.shiurei_limud_he, "לימוד");
+    ASSERT_EQ(logs.warnings().size(), 1u);
+    EXPECT_TRUE(logs.warnings()[0].starts_with("failed parsing daily override ")) << logs.warnings()[0];
+    EXPECT_TRUE(logs.warnings()[0].ends_with("a dotted key or table header has more than 128 parts\n"))
+        << logs.warnings()[0].substr(0, 200);
+}
+
+// Accented letters after a line-ending backslash are plain text, not white space to skip.
+TEST_F(ProviderDayFiles, OverrideTickerOverALineEndingBackslashReadsItsLetters) {
+    tree.write("content/days/2026-03-05.toml", "ticker_text = \"\"\"Shalom \\\némigrés welcome\"\"\"\n");
+    auto provider = make();
+    EXPECT_EQ(provider.get(utc(2026, 3, 5, 12h), "Announcement").ticker_text, "Shalom émigrés welcome");
+}
+
 TEST_F(ProviderDayFiles, PassingMidnightLooksAtTheNewDateAtOnce) {
     auto provider = make();
     provider.get(utc(2026, 3, 5, 24h - 2s), "Announcement");

@@ -1,0 +1,67 @@
+#pragma once
+
+// One pass over a TOML text before toml++ 3.3 reads it, for what that parser must not be given as
+// it is: keys of so many parts that the tables built from them outgrow the stack, table headers
+// without a key (a failed debug check in the parser), letters its white-space table has no answer
+// for (undefined behaviour), and number literals beyond its signed 64-bit integers and its buffers,
+// which we read ourselves.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/value_tree.h"
+
+namespace korvane::config::detail {
+
+// Parts of a key counted from the root: the header it stands under, its own dotted parts and the
+// keys of the inline tables around it. No document of ours comes near this many.
+inline constexpr int max_key_parts = 128;
+
+// A number literal read by us in place of the parser: its value, or the message it fails with. A
+// value the parser's debug build must not read is given to it this way too, with its message.
+struct OwnLiteral {
+    SourcePos begin;  // where the string in its place starts
+    std::optional<Node> node;
+    std::string message;
+    SourceSpan span;  // the literal, or the character its message is about
+};
+
+struct PreparedToml {
+    // The text for the parser when it differs from the input. It has the same lines with the same
+    // number of characters each, so a position means the same in both.
+    std::optional<std::string> text;
+    // Each stand-in code point with the letter it replaces, ordered by stand-in.
+    std::vector<std::pair<char32_t, char32_t>> stand_ins;
+    // Literals given to the parser as strings of the same length, in text order.
+    std::vector<OwnLiteral> literals;
+    // A fault the parser must not reach: its text ends where the fault stands.
+    std::optional<ReadError> fault;
+};
+
+PreparedToml prepare_toml(std::string_view text);
+
+// A text of the parser's (a string, a key, a message) with its stand-ins turned back into their
+// letters; in a message also those it writes as "\uXXXX".
+std::string restore_letters(std::string_view text, const std::vector<std::pair<char32_t, char32_t>>& stand_ins,
+                            bool message = false);
+
+// Where the value of a secret key stands: the key ends at `key_end`, the value's last line is
+// `last_line`.
+struct SecretSpan {
+    SourcePos key_end;
+    std::uint32_t last_line = 0;
+};
+
+// The spans of every `board_token` value, and of the positional form of the record that holds
+// one (an array given for `remote_management`).
+std::vector<SecretSpan> secret_spans(std::string_view text);
+
+// Line and column of a byte offset, as the parser counts them (a byte order mark at the start
+// takes no column).
+SourcePos toml_position(std::string_view text, std::size_t offset);
+
+}  // namespace korvane::config::detail
