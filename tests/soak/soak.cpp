@@ -165,7 +165,7 @@ struct Services {
     std::mutex mutex;
     std::vector<std::string> sync_answers;  // handed out in turn, then "{}"
     std::atomic<int> screenshots{0}, rotations{0}, impressions{0}, syncs{0};
-    // Answers that carried commands or a configuration: each may rebuild the board's runtime.
+    // The rebuilds and clock moves that the answers handed out carry.
     std::atomic<std::uint64_t> rebuilding_answers{0};
     std::string next_token;
 
@@ -193,7 +193,11 @@ struct Services {
                 if (!sync_answers.empty()) {
                     body = sync_answers.front();
                     sync_answers.erase(sync_answers.begin());
-                    ++rebuilding_answers;
+                    // Each rebuild, and each move of the test clock, may start the weather again.
+                    for (const char* word :
+                         {"\"config\"", "refresh_data", "reload_display", "enter_test_mode", "exit_test_mode"})
+                        for (std::size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + 1))
+                            ++rebuilding_answers;
                 }
             }
             res.set_content(body, "application/json");
@@ -458,6 +462,14 @@ private:
         expectation_ = Expectation{what, [this, marker] { return app_->config().ticker_text == marker; }, utc_ + 5s};
     }
 
+    // Within 5 s, waited for at once.
+    void expect_running_now(const std::string& marker, const std::string& what) {
+        for (int i = 0; i < 5 && app_->config().ticker_text != marker; ++i) step(fine_step_);
+        if (app_->config().ticker_text != marker)
+            fault(fmt::format("{}: running \"{}\", not the last-known-good copy's \"{}\"", what,
+                              app_->config().ticker_text, marker));
+    }
+
     void expect_unchanged(const std::string& what) {
         const std::string marker = app_->config().ticker_text;
         // Three seconds of simulated time in which the running document must stay.
@@ -504,8 +516,15 @@ private:
                 break;
             }
             case 3: {  // broken, then mended
+                // A file that does not read gives way to the last-known-good copy, which after a
+                // save of the board's own is the file before it.
+                const auto last_good =
+                    config::AppConfig::from_validated_toml(read_text(config_path_.string() + ".last-good"));
                 write_text(config_path_, "ticker_text = \"unterminated\n[location\nlatitude = 1e999\n");
-                expect_unchanged("a broken file");
+                if (last_good)
+                    expect_running_now(last_good->ticker_text, "a broken file");
+                else
+                    expect_unchanged("a broken file");
                 auto c = next_good();
                 write_good(c, true);
                 expect_running(c.ticker_text, "a mended file");
@@ -759,6 +778,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             return;
         }
         peak_rss_kb_ = std::max(peak_rss_kb_, figures.rss_kb);
+        if (++samples_ % (24 * 7) == 0)
+            std::fprintf(stderr, "soak: %s, memory %ld MB, threads %ld\n", iso_utc(utc_).c_str(), figures.rss_kb / 1024,
+                         figures.threads);
         peak_threads_ = std::max(peak_threads_, figures.threads);
         last_ = figures;
     }
@@ -856,6 +878,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::string longest_frame_at_;
     ProcessFigures warm_, last_;
     long peak_rss_kb_ = 0, peak_threads_ = 0;
+    std::uint64_t samples_ = 0;
     int comparisons_ = 0;
     long log_lines_ = 0, warnings_ = 0, errors_ = 0;
     struct Said {
