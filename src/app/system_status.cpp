@@ -163,7 +163,8 @@ float heading(const char* s) {
         return ImGui::GetFont()->Ascent * ImGui::GetFontSize() / ImGui::GetFont()->FontSize;
     }
     ImGui::PushFont(bold);
-    ImGui::SetWindowFontScale(size / bold->FontSize);
+    // A face's size in points is its pixel size times its scale (below 1 on a display scale).
+    ImGui::SetWindowFontScale(size / (bold->FontSize * bold->Scale));
     ImGui::TextUnformatted(s);
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();

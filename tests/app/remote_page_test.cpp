@@ -3,6 +3,8 @@
 #include "app/settings/remote_page.h"
 #include "ui/toolkit/headless.h"
 
+#include <imgui_internal.h>
+
 namespace korvane::app {
 namespace {
 
@@ -25,6 +27,25 @@ TEST(RemotePage, PollIntervalIsPulledIntoItsRangeWhenDrawn) {
         context.frame([&](ui::Rect) { ui.show_owner_remote(); });
         EXPECT_EQ(ui.working_config.remote_management.poll_seconds, shown);
     }
+}
+
+// On a screen of twice the pixels (display scale 2) the page is laid out in the same points, its
+// strong headings too.
+TEST(RemotePage, KeepsItsLayoutInPointsAtDisplayScaleTwo) {
+    ui::HeadlessContext context;
+    ConfigUi ui;
+    ui.working_config.remote_management.board_token = "tok";
+    auto content = [&](float display_scale) {
+        ImGui::GetIO().DisplayFramebufferScale = {display_scale, display_scale};
+        // The fonts are baked for the scale and the sizes asked for; the page then settles.
+        for (int f = 0; f < 4; ++f) context.frame([&](ui::Rect) { ui.show_owner_remote(); });
+        ImGuiWindow* window = ImGui::FindWindowByName("board");
+        return window != nullptr ? window->ContentSize : ImVec2{};
+    };
+    const ImVec2 at_one = content(1);
+    const ImVec2 at_two = content(2);
+    ASSERT_GT(at_one.y, 0);
+    EXPECT_NEAR(at_two.y, at_one.y, 0.5f);
 }
 
 }  // namespace

@@ -146,6 +146,28 @@ TEST(SystemStatusWindow, DrawsWhileOpenAndReportsNoRefreshUnpressed) {
     EXPECT_FALSE(window->Active);
 }
 
+// On a screen of twice the pixels (display scale 2) the window is laid out in the same points:
+// every face, its heading's too, keeps its size in points.
+TEST(SystemStatusWindow, KeepsItsLayoutInPointsAtDisplayScaleTwo) {
+    ui::HeadlessContext gui;
+    config::AppConfig config;
+    data::DisplayData data;
+    data.civil_date = "December 16, 2026";
+    SystemStatusInputs inputs{&config, &data, {}, 0, std::nullopt, date::year{2026} / 12 / 16};
+    bool open = true;
+    auto content = [&](float display_scale) {
+        ImGui::GetIO().DisplayFramebufferScale = {display_scale, display_scale};
+        // The fonts are baked for the scale and the sizes asked for; the window then settles.
+        for (int f = 0; f < 4; ++f) gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
+        ImGuiWindow* window = ImGui::FindWindowByName("System Status");
+        return window != nullptr ? window->ContentSize : ImVec2{};
+    };
+    const ImVec2 at_one = content(1);
+    const ImVec2 at_two = content(2);
+    ASSERT_GT(at_one.y, 0);
+    EXPECT_NEAR(at_two.y, at_one.y, 0.5f);
+}
+
 // Where the window's draw list holds the glyph of `letter` in the default font, left to right.
 std::vector<float> glyph_positions(const ImDrawList& list, ImWchar letter) {
     const ImFontGlyph* glyph = ImGui::GetDefaultFont()->FindGlyphNoFallback(letter);

@@ -101,6 +101,46 @@ TEST(FontSizes, ASizeNotDrawnForAMinuteLeavesTheAtlasAtTheNextRebuild) {
     EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 30, 31));
 }
 
+// At display scale 2 a text of N points is drawn from the glyphs baked at 2N pixels (the very
+// glyphs a scale-1 screen gets at 2N points), and is laid out in points as at scale 1: the board
+// and ImGui's own widgets keep their layout and get twice the pixels.
+TEST(FontSizes, AtDisplayScaleTwoGlyphsAreBakedAtTwiceThePointsAndLaidOutInPoints) {
+    HeadlessContext headless;
+    const std::string_view text = "Ha-b \u221215 ש";
+    const float sizes[] = {10, 14, 20.5f, 40};
+    struct Seen {
+        float face_pixels, face_points, glyph_height, glyph_advance, width, height, widget_size;
+    };
+    auto look = [&](float display_scale, float size) {
+        ImGui::GetIO().DisplayFramebufferScale = {display_scale, display_scale};
+        const FontRef ref{FontFamily::proportional, size};
+        Seen seen{};
+        // The first frames take the scale and ask for the size; the last draws from its face.
+        for (int f = 0; f < 3; ++f)
+            headless.frame([&](Rect) {
+                label({{0, 0}, {900, 300}}, text, {.font = ref});
+                ImFont* face = toolkit().fonts.font(ref);
+                const ImFontGlyph* h = face->FindGlyphNoFallback('H');
+                ASSERT_NE(h, nullptr);
+                const auto layout = layout_text(text, ref);
+                seen = {face->FontSize, face->FontSize * face->Scale, h->Y1 - h->Y0, h->AdvanceX, layout->size.x,
+                        layout->size.y, ImGui::GetFontSize()};
+            });
+        return seen;
+    };
+    for (float size : sizes) {
+        const Seen twice = look(2, size);
+        const Seen doubled = look(1, 2 * size);
+        EXPECT_EQ(twice.face_pixels, std::round(2 * size)) << size;
+        EXPECT_FLOAT_EQ(twice.face_points, twice.face_pixels / 2) << size;
+        EXPECT_EQ(twice.glyph_height, doubled.glyph_height) << size << ": the glyph is 2N pixels tall";
+        EXPECT_EQ(twice.glyph_advance, doubled.glyph_advance) << size;
+        EXPECT_FLOAT_EQ(twice.width, doubled.width / 2) << size << ": laid out in points";
+        EXPECT_FLOAT_EQ(twice.height, size) << size;
+        EXPECT_FLOAT_EQ(twice.widget_size, kDefaultFontSize) << "ImGui's widgets in points";
+    }
+}
+
 TEST_F(TextLayoutTest, WrapsInLogicalOrderThenReordersEachRow) {
     const std::string words = "אחת שתיים שלוש ארבע חמש שש";
     frame([&](Rect) {

@@ -44,7 +44,8 @@ public:
         font_ = ui::toolkit().fonts.font(ui::FontRef{family, size});
         if (font_ != nullptr) {
             ImGui::PushFont(font_);
-            ImGui::SetWindowFontScale(size / font_->FontSize);
+            // A face's size in points is its pixel size times its scale.
+            ImGui::SetWindowFontScale(size / (font_->FontSize * font_->Scale));
         }
     }
     ~FontScope() {

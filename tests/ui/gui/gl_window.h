@@ -94,8 +94,20 @@ public:
 
     // The same without a window around `draw`, for callers that open their own windows.
     platform::RgbaImage bare_frame(const std::function<void()>& draw) {
+        build_frame(draw);
+        glViewport(0, 0, width_, height_);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        return capture_back_buffer(width_, height_);
+    }
+
+    // One frame's draw data, left undrawn for callers that draw it themselves; true when the
+    // fonts were rebuilt before it.
+    bool build_frame(const std::function<void()>& draw) {
         ImGui::SetCurrentContext(context_);
-        if (prepare_frame()) {
+        const bool rebuilt = prepare_frame();
+        if (rebuilt) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
         }
@@ -109,11 +121,7 @@ public:
         ImGui::NewFrame();
         draw();
         ImGui::Render();
-        glViewport(0, 0, width_, height_);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        return capture_back_buffer(width_, height_);
+        return rebuilt;
     }
 
     ImGuiContext* context() const { return context_; }

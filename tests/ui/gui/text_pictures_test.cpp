@@ -16,6 +16,7 @@
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/fonts.h"
+#include "ui/frame_presenter.h"
 #include "ui/panels/framed.h"
 #include "ui/panels/text_panels.h"
 #include "ui/theme.h"
@@ -239,6 +240,8 @@ TEST(TextPictures, FourKWindowAtDisplayScaleTwo) {
     ASSERT_EQ(picture.height, 2160u);
     Settings settings;
     const BoardLayout l = plan_board({1920, 1080}, data, settings.inputs(ThemePreset::classic_dark));
+    // The top left quarter at its own pixels, to see the glyphs' edges.
+    save(crop(picture, {{0, 0}, {1920, 1080}}), "scale2-3840x2160-top-left");
     EXPECT_FLOAT_EQ(l.scale, 1.45f);
     const ThemePalette p = palette(ThemePreset::classic_dark);
     // The status bar's fill and the ticker's bar where the 1920 × 1080 layout has them, in pixels.
@@ -247,6 +250,44 @@ TEST(TextPictures, FourKWindowAtDisplayScaleTwo) {
     const ImVec2 ticker{l.ticker.min.x + 12, l.ticker.max.y - 2};
     EXPECT_LE(distance(pixel(picture, static_cast<int>(2 * ticker.x), static_cast<int>(2 * ticker.y)), p[12]), 3);
     EXPECT_LE(distance(pixel(picture, 1, 1), p[0]), 3) << "the board's margin";
+}
+
+// At display scale 2, drawing only what changed (the clock's label each frame, the moving ticker)
+// gives the picture a full redraw gives, frame by frame.
+TEST(TextPictures, AtDisplayScaleTwoDrawingOnlyTheChangesGivesTheFullRedrawsPicture) {
+    GlWindow window(2560, 1440, 2);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    install_style(window.context(), ThemePreset::classic_dark);
+    data::DisplayData data = default_board();
+    const Settings settings;
+    const BoardInputs in = settings.inputs(ThemePreset::classic_dark);
+    UiState state;
+    FramePresenter presenter;
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    int partial = 0;
+    for (int f = 0; f < 10; ++f) {
+        data.current_time_text = fmt::format("18:30:{:02}", f);
+        const bool rebuilt = window.build_frame([&] { render(window.context(), data, state, {}, in, 1.0f / 60.0f); });
+        now += std::chrono::milliseconds(16);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const FrameFacts facts{.clear_colour = style.Colors[ImGuiCol_WindowBg],
+                               .style_colours = style.Colors,
+                               .fonts_rebuilt = rebuilt,
+                               .now = now};
+        presenter.draw(*ImGui::GetDrawData(), facts);
+        const platform::RgbaImage drawn = presenter.capture();
+        const platform::RgbaImage whole = presenter.capture_full_redraw(*ImGui::GetDrawData(), facts.clear_colour);
+        ASSERT_EQ(drawn.width, 2560u);
+        ASSERT_EQ(drawn.height, 1440u);
+        if (presenter.last_frame_partial()) ++partial;
+        if (drawn.pixels != whole.pixels) {
+            save(drawn, fmt::format("scale2-damage-{}-tracked", f));
+            save(whole, fmt::format("scale2-damage-{}-whole", f));
+            FAIL() << "frame " << f << " differs from its full redraw";
+        }
+    }
+    EXPECT_GE(partial, 5) << "the frames after the fonts are baked draw only their changes";
 }
 
 // A Hebrew ticker line enters from the left, its first word first.
