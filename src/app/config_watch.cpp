@@ -28,6 +28,10 @@ void ConfigWatcher::record_written() {
     if (seen_) ever_present_ = true;
 }
 
+bool ConfigWatcher::changed_since_seen() const {
+    return look_at(path_) != seen_;
+}
+
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
     if (now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;

@@ -27,6 +27,9 @@ public:
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
 
+    // Whether the file differs from the one last seen: a change not loaded yet.
+    bool changed_since_seen() const;
+
     const std::filesystem::path& path() const { return path_; }
 
     // What a look at the file sees; equal looks are the same file.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/korvane_app.h"
+#include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "remote/jobs.h"
@@ -86,7 +87,14 @@ void KorvaneApp::collect_finished_jobs() {
             report(std::move(id), false, result.error());
             continue;
         }
-        config::AppConfig rotated = config_;
+        // An edit of the file that the hot reload has not loaded yet takes the credential, and
+        // the hot reload then loads both: the running document saved instead would write over it.
+        std::optional<config::AppConfig> edited;
+        if (watcher_.changed_since_seen())
+            if (auto text = read_file(config_path_))
+                if (auto document = config::AppConfig::from_validated_toml(*text)) edited = std::move(*document);
+        config::AppConfig rotated = edited ? std::move(*edited) : config_;
+        const bool keeps_edit = edited.has_value();
         rotated.remote_management.board_token = *result;
         if (auto saved = rotated.save(config_path_); !saved) {
             // The board goes on with the old credential, on disk and in use.
@@ -95,7 +103,7 @@ void KorvaneApp::collect_finished_jobs() {
         }
         // Only the credential changes: no rebuild.
         const std::string old_token = std::exchange(config_.remote_management.board_token, std::move(*result));
-        watcher_.record_written();
+        if (!keeps_edit) watcher_.record_written();
         // An open settings window keeps the owner's edits and takes the new credential, so it
         // cannot save the old one back; a closed one starts again from the running configuration.
         if (config_ui_.open)

@@ -756,8 +756,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             if (text.starts_with("ERROR")) ++errors_;
             // What a rebuild of the runtime says (a missing picture, the weather's first fetch) it
             // says again after the next rebuild, and two causes (the schedule and a moved clock)
-            // may start the same work a moment apart. A flood is a line said a third time within a
-            // simulated minute with no rebuild and no event of the run between.
+            // may start the same work a moment apart, its answer coming whenever the worker is
+            // done. A flood is a line said a fifth time within a simulated minute with no rebuild
+            // and no event of the run between: a count of three or four would depend on how fast
+            // the machine answers.
             if (text.find("config reloaded: ") != std::string::npos ||
                 text.find("applied remote configuration") != std::string::npos)
                 ++generation_;
@@ -765,8 +767,8 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             auto [it, fresh] = last_logged_.try_emplace(text, Said{utc_, generation, 0});
             Said& said = it->second;
             if (fresh || said.generation != generation || utc_ - said.first_at >= 60s) said = Said{utc_, generation, 0};
-            if (++said.count == 3 && repeated_.size() < 10)
-                repeated_.push_back(fmt::format("{} (a third time at {}, after {})", text, iso_utc(utc_), last_event_));
+            if (++said.count == kFlood && repeated_.size() < 10)
+                repeated_.push_back(fmt::format("{} (a fifth time at {}, after {})", text, iso_utc(utc_), last_event_));
         }
     }
 
@@ -881,6 +883,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::uint64_t samples_ = 0;
     int comparisons_ = 0;
     long log_lines_ = 0, warnings_ = 0, errors_ = 0;
+    static constexpr int kFlood = 5;
     struct Said {
         std::chrono::system_clock::time_point first_at;
         std::uint64_t generation = 0;

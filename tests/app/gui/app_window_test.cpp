@@ -767,6 +767,55 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
             remote::CommandResult{"c5", true, "Replacement credential persisted; previous credentials revoked"}));
 }
 
+// A credential replaced while the owner's edit of the file waits for the hot reload goes into
+// that edit: saving the running configuration with it would write over the edit unseen.
+TEST_F(AppWindow, ARotatedCredentialKeepsAnEditOfTheFileNotYetLoaded) {
+    remote::testing::OwnerFake owner;
+    const auto path = owner.dir() / "config.toml";
+    auto config = new_york_config();
+    config.remote_management.enabled = true;
+    config.remote_management.service_url = owner.base_url();
+    config.remote_management.board_id = "board-1";
+    config.remote_management.board_token = "secret-token";
+    config.remote_management.protocol_version = 2;
+    ASSERT_TRUE(config.save(path));
+    owner.answers("/api/v2/device/sync",
+                  {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
+    fakes::Gate& held = owner.new_gate();
+    const std::string new_token(40, 'n');
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}", &held});
+
+    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+    app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);
+    for (int i = 0; i < 2000 && !held.wait_for_holders(1, std::chrono::seconds(0)); ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(held.wait_for_holders(1));
+
+    // The owner saves an edit; the board has not looked at the file since.
+    auto edited = config;
+    edited.ticker_text = "Edited beside the board";
+    ASSERT_TRUE(edited.save(path));
+    held.release();
+    for (int i = 0; i < 2000 && app->config().remote_management.board_token != new_token; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(app->config().remote_management.board_token, new_token);
+    // Two looks of the hot reload, each past its interval.
+    for (int i = 0; i < 2; ++i) {
+        steady_now += ConfigWatcher::kInterval;
+        frame();
+    }
+    EXPECT_EQ(app->config().ticker_text, "Edited beside the board");
+    EXPECT_EQ(app->config().remote_management.board_token, new_token);
+    auto on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk);
+    EXPECT_EQ(on_disk->ticker_text, "Edited beside the board");
+    EXPECT_EQ(on_disk->remote_management.board_token, new_token);
+}
+
 // A received configuration that cannot be saved is not applied; its revision and the save error
 // go out with the next sync, and the commands of the same answer still run.
 TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
