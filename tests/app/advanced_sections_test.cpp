@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/page_driver.h"
-#include "app/settings/advanced_rows.h"
+#include "app/settings/advanced_editors.h"
 #include "app/settings/config_ui.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "config/defaults.h"
 
@@ -389,12 +389,12 @@ TEST(AdvancedChoices, PickedEntryIsStoredAsItsWord) {
 }
 
 TEST(AdvancedChoices, FaceShowsTheCurrentValuesText) {
-    constexpr std::array<rows::ChoiceEntry<config::WebEmbedKind>, 2> kinds{{
+    constexpr std::array<kit::Choice<config::WebEmbedKind>, 2> kinds{{
         {config::WebEmbedKind::streamvu_direct_hls, "Direct HLS (StreamVu/YouTube)"},
         {config::WebEmbedKind::iframe, "iframe"},
     }};
-    EXPECT_EQ(rows::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::iframe), "Mode: iframe");
-    EXPECT_EQ(rows::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::streamvu_direct_hls),
+    EXPECT_EQ(kit::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::iframe), "Mode: iframe");
+    EXPECT_EQ(kit::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::streamvu_direct_hls),
               "Mode: Direct HLS (StreamVu/YouTube)");
 }
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "ui/toolkit/headless.h"
 
 namespace korvane::app::testing {
@@ -38,10 +38,10 @@ public:
         io.KeyMap[ImGuiKey_A] = key_a;
         io.KeyMap[ImGuiKey_Enter] = key_enter;
         io.KeyMap[ImGuiKey_Backspace] = key_backspace;
-        widgets::set_widget_observer([this](const widgets::WidgetSeen& w) { seen_.push_back(w); });
+        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
         frame();
     }
-    ~PageDriver() { widgets::set_widget_observer({}); }
+    ~PageDriver() { kit::set_widget_observer({}); }
     PageDriver(const PageDriver&) = delete;
     PageDriver& operator=(const PageDriver&) = delete;
 
@@ -62,8 +62,8 @@ public:
     // --- By reported name ---
 
     // Every widget of the last frame with this name, in drawing order.
-    std::vector<widgets::WidgetSeen> all(const std::string& name) const {
-        std::vector<widgets::WidgetSeen> out;
+    std::vector<kit::WidgetSeen> all(const std::string& name) const {
+        std::vector<kit::WidgetSeen> out;
         for (const auto& w : seen_)
             if (w.name == name) out.push_back(w);
         return out;
@@ -76,6 +76,9 @@ public:
         return out;
     }
 
+    // Every widget of the last frame, in drawing order.
+    const std::vector<kit::WidgetSeen>& seen() const { return seen_; }
+
     // Clicks the `index`-th widget of that name; false when it is not drawn.
     bool click(const std::string& name, int index = 0, bool ctrl = false) {
         auto found = all(name);
@@ -83,7 +86,11 @@ public:
             ADD_FAILURE() << "no widget " << name << " #" << index;
             return false;
         }
-        const auto& w = found[static_cast<std::size_t>(index)];
+        click(found[static_cast<std::size_t>(index)], ctrl);
+        return true;
+    }
+    // Clicks the middle of a widget seen in the last frame.
+    void click(const kit::WidgetSeen& w, bool ctrl = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = {(w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2};
         io.KeyCtrl = ctrl;
@@ -94,12 +101,19 @@ public:
         frame();
         io.KeyCtrl = false;
         frame();  // what the click changed shows in the next frame
-        return true;
     }
 
     // Clicks into a field, selects everything in it and types `text` in its place.
     void type(const std::string& name, const std::string& text, int index = 0, bool ctrl_click = false) {
-        if (!click(name, index, ctrl_click)) return;
+        auto found = all(name);
+        if (index >= static_cast<int>(found.size())) {
+            ADD_FAILURE() << "no widget " << name << " #" << index;
+            return;
+        }
+        type(found[static_cast<std::size_t>(index)], text, ctrl_click);
+    }
+    void type(const kit::WidgetSeen& w, const std::string& text, bool ctrl_click = false) {
+        click(w, ctrl_click);
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = true;
         press(key_a);
@@ -196,7 +210,7 @@ private:
 
     ui::HeadlessContext context_;
     std::function<void()> draw_;
-    std::vector<widgets::WidgetSeen> seen_;
+    std::vector<kit::WidgetSeen> seen_;
     std::vector<int> pressed_;
 };
 

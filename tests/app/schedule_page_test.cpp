@@ -6,6 +6,7 @@
 
 #include "app/page_driver.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 
@@ -53,7 +54,7 @@ TEST(ClockTimeField, ChosenViewsWriteTwentyFourHourText) {
 
 TEST(ClockTimeField, UntouchedTextStaysAsStoredAndAChoiceRewritesIt) {
     std::string time = " 7:05 ";
-    PageDriver page([&] { edit_clock_time("t", time); });
+    PageDriver page([&] { kit::clock_time("t", time); });
     page.frame();
     EXPECT_EQ(time, " 7:05 ");
 
@@ -68,7 +69,7 @@ TEST(ClockTimeField, UntouchedTextStaysAsStoredAndAChoiceRewritesIt) {
 TEST(ClockTimeField, TextThatDoesNotParseIsLeftForTheOwnerToCorrect) {
     for (std::string time : {"24:00", "abc", "8:15 AM"}) {
         const std::string stored = time;
-        PageDriver page([&] { edit_clock_time("t", time); });
+        PageDriver page([&] { kit::clock_time("t", time); });
         page.frame();
         EXPECT_EQ(time, stored);
     }
