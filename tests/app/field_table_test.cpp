@@ -144,13 +144,15 @@ void open_every_section(PageDriver& page) {
     std::set<std::string> done;
     for (bool more = true; more;) {
         more = false;
+        std::map<std::string, int> count;
         for (const WidgetSeen& w : page.seen()) {
-            if (w.kind != WidgetKind::section || done.contains(w.name)) continue;
-            done.insert(w.name);
-            const std::size_t before = fields_of(page).size();
+            if (w.kind != WidgetKind::section) continue;
             const std::string name = w.name;
-            page.click(name);
-            if (fields_of(page).size() < before) page.click(name);
+            const int index = count[name]++;
+            if (!done.insert(name + "#" + std::to_string(index)).second) continue;
+            const std::size_t before = fields_of(page).size();
+            page.click(name, index);
+            if (fields_of(page).size() < before) page.click(name, index);
             more = true;  // the list of widgets has changed: look again
             break;
         }
