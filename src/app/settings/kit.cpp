@@ -498,6 +498,14 @@ bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
     return button(text, enabled, size);
 }
 
+bool small_button(std::string_view text) {
+    DarkTextScope dark;
+    const std::string id(text);  // fixed button texts only
+    const bool clicked = ImGui::SmallButton(id.c_str());
+    report_seen(id, WidgetKind::button);
+    return clicked;
+}
+
 bool coloured_button(std::string_view text, const ButtonColours& look, bool enabled) {
     ImFont* bold = look.strong ? bold_font() : nullptr;
     if (bold != nullptr) ImGui::PushFont(bold);

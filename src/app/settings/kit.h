@@ -189,6 +189,8 @@ float button_width(std::string_view text);
 bool button(std::string_view text, bool enabled = true, ImVec2 size = {0, 0});
 // The same with dark text, on the simple pages' light fills.
 bool dark_button(std::string_view text, bool enabled = true, ImVec2 size = {0, 0});
+// A button without frame padding, for the remove mark beside a list row; dark text.
+bool small_button(std::string_view text);
 // A button with its own label colour, fill and outline (0: none), as on the guided setup's bar.
 struct ButtonColours {
     std::uint32_t label = kLight;

@@ -23,10 +23,7 @@ void box_editor(std::string_view title, std::string& entry, float width, std::st
         text_field("row", rows[j],
                    {.width = std::max(width - 32, 120.0f), .hint = "Name or notice", .key = key, .dark = true});
         ImGui::SameLine();
-        {
-            DarkTextScope dark;
-            if (ImGui::SmallButton("x")) action.remove = j;
-        }
+        if (small_button("x")) action.remove = j;
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Remove row");
         ImGui::PopID();
     }
