@@ -10,81 +10,49 @@
 #include <variant>
 #include <vector>
 
-#include "app/settings/advanced_rows.h"
+#include "app/page_driver.h"
+#include "app/settings/advanced_editors.h"
 #include "app/settings/config_ui.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "config/defaults.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::app {
 namespace {
 
 using config::AppConfig;
+using testing::Id;
+using testing::PageDriver;
 using Section = void (ConfigUi::*)();
 
-// Draws section bodies straight into the headless test window and presses their widgets by
-// identity, the way keyboard navigation would, so no test depends on where a widget lands.
-class SectionDriver {
-public:
-    using Part = std::variant<const char*, int>;
-
-    SectionDriver() : context_({1600, 2400}) {}
-
-    void draw(const std::function<void()>& body) {
-        context_.frame([&](ui::Rect) { body(); });
+// The Advanced section bodies over one working copy, drawn straight into the test window.
+struct SectionDriver {
+    void draw(std::function<void()> body) {
+        page.show(std::move(body));
+        page.frame();
     }
     void draw(Section section) {
-        draw([&] { (ui.*section)(); });
+        draw([this, section] { (ui.*section)(); });
     }
-
-    // The identity of a widget drawn into the test window inside the scopes of `path`.
-    static ImGuiID id_in(ImGuiID seed, const std::vector<Part>& path) {
-        for (const auto& part : path) {
-            if (const auto* text = std::get_if<const char*>(&part))
-                seed = ImHashStr(*text, 0, seed);
-            else
-                seed = ImHashData(&std::get<int>(part), sizeof(int), seed);
-        }
-        return seed;
+    void press(const Id& id, std::function<void()> body) {
+        page.show(std::move(body));
+        page.click(id);
     }
-    static ImGuiID id(const std::vector<Part>& path) {
-        ImGuiWindow* window = ImGui::FindWindowByName("board");
-        EXPECT_NE(window, nullptr);
-        return id_in(window ? window->ID : 0, path);
+    void press(const Id& id, Section section) {
+        press(id, [this, section] { (ui.*section)(); });
     }
-
-    // Presses the widget at `path` in the next frame of `body`.
-    void press(const std::vector<Part>& path, const std::function<void()>& body) {
-        ImGui::ActivateItem(id(path));
-        draw(body);
+    void choose(const Id& id, const char* entry, Section section) {
+        page.show([this, section] { (ui.*section)(); });
+        page.choose(id, entry);
     }
-    void press(const std::vector<Part>& path, Section section) {
-        press(path, [&] { (ui.*section)(); });
-    }
-
-    // Opens the drop-down at `path` and picks the entry with the list text `entry`.
-    void choose(const std::vector<Part>& path, const char* entry, Section section) {
-        press(path, section);
-        ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
-        ASSERT_NE(popup, nullptr) << "the drop-down did not open";
-        ImGui::ActivateItem(id_in(popup->ID, {entry}));
-        draw(section);
-    }
-
-    // Focuses the text field at `path` for typing (which selects its text) and types `text` over it.
-    void type(const std::vector<Part>& path, const char* text, Section section) {
-        ImGui::ActivateItem(id(path));
-        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-        draw(section);
-        ImGui::GetIO().AddInputCharactersUTF8(text);
-        draw(section);
+    // Types over the field and keeps it focused: what is stored shows while typing.
+    void type(const Id& id, const char* text, Section section) {
+        page.show([this, section] { (ui.*section)(); });
+        page.type(id, text, /*leave_focus=*/false);
     }
 
     ConfigUi ui = ConfigUi::create(AppConfig{}, "config.toml");
-
-private:
-    ui::HeadlessContext context_;
+    PageDriver page{[] {}, {1600, 2400}};
 };
 
 // The Advanced page's own table: its titles in order, which start open and which body each one
@@ -94,7 +62,7 @@ TEST(AdvancedPage, SectionTableAndWhatEachHeaderOpens) {
         const char* title;
         bool open_at_start;
         Section body;
-        std::vector<SectionDriver::Part> field;  // a field of the body, by its identity
+        Id field;  // a field of the body, by its identity
     };
     const std::vector<Expected> expected{
         {"Location", true, &ConfigUi::show_advanced_location, {"##Name:"}},
@@ -132,16 +100,7 @@ TEST(AdvancedPage, SectionTableAndWhatEachHeaderOpens) {
     for (const Expected& section : expected) {
         SCOPED_TRACE(section.title);
         // A field is drawn when activating it makes it the active widget.
-        const auto drawn = [&] {
-            ImGui::ActivateItem(SectionDriver::id(section.field));
-            GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-            driver.draw(page);
-            driver.draw(page);
-            const bool active = GImGui->ActiveId == SectionDriver::id(section.field);
-            ImGui::ClearActiveID();
-            driver.draw(page);
-            return active;
-        };
+        const auto drawn = [&] { return driver.page.can_use(section.field); };
         EXPECT_EQ(drawn(), section.open_at_start);
         driver.press({section.title}, page);  // the header opens or closes
         EXPECT_EQ(drawn(), !section.open_at_start);
@@ -318,15 +277,12 @@ TEST(AdvancedBackup, RestoreReadsTheClipboardAndKeepsTheBoardsIdentity) {
 // window keeps drawing.
 TEST(AdvancedBackup, AnErrorQuotingAHugeLineIsShownCut) {
     SectionDriver driver;
-    std::vector<std::string> shown;
-    widgets::set_widget_observer([&](const widgets::WidgetSeen& seen) { shown.push_back(seen.name); });
     const std::string pasted = "ticker_text = \"" + std::string(40000, 'x') + "\n";
     ImGui::SetClipboardText(pasted.c_str());
     driver.draw(&ConfigUi::show_advanced_backup);
     driver.press({"Validate & load pasted setup"}, &ConfigUi::show_advanced_backup);
-    shown.clear();
     driver.draw(&ConfigUi::show_advanced_backup);
-    widgets::set_widget_observer({});
+    const std::vector<std::string> shown = driver.page.names();
     ASSERT_TRUE(driver.ui.backup_status);
     ASSERT_GT(driver.ui.backup_status->size(), 40000u) << "the status itself is whole";
     const auto status = std::ranges::find_if(shown, [](const std::string& s) { return s.starts_with("The pasted"); });
@@ -433,12 +389,12 @@ TEST(AdvancedChoices, PickedEntryIsStoredAsItsWord) {
 }
 
 TEST(AdvancedChoices, FaceShowsTheCurrentValuesText) {
-    constexpr std::array<rows::ChoiceEntry<config::WebEmbedKind>, 2> kinds{{
+    constexpr std::array<kit::Choice<config::WebEmbedKind>, 2> kinds{{
         {config::WebEmbedKind::streamvu_direct_hls, "Direct HLS (StreamVu/YouTube)"},
         {config::WebEmbedKind::iframe, "iframe"},
     }};
-    EXPECT_EQ(rows::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::iframe), "Mode: iframe");
-    EXPECT_EQ(rows::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::streamvu_direct_hls),
+    EXPECT_EQ(kit::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::iframe), "Mode: iframe");
+    EXPECT_EQ(kit::choice_face<config::WebEmbedKind>("Mode: ", kinds, config::WebEmbedKind::streamvu_direct_hls),
               "Mode: Direct HLS (StreamVu/YouTube)");
 }
 

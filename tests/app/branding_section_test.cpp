@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/fake_dialog_support.h"
+#include "app/page_driver.h"
 #include "app/settings/config_ui.h"
-#include "app/widget_driver.h"
 
 namespace korvane::app {
 namespace {
@@ -29,7 +29,7 @@ protected:
         saved_dir = fs::current_path();
         fs::current_path(root);
         dialog.emplace(root / "bin");
-        page.emplace([this] { ui.show_advanced_branding(); });
+        page.emplace([this] { ui.show_advanced_branding(); }, ImVec2{1280, 3000});
     }
     void TearDown() override {
         page.reset();

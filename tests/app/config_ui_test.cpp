@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
-#include "app/settings/owner_widgets.h"
 #include "config/document_forms.h"
 #include "core/file.h"
 #include "ui/toolkit/headless.h"

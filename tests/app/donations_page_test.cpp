@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "app/page_driver.h"
 #include "app/settings/config_ui.h"
-#include "app/widget_driver.h"
 
 namespace korvane::app {
 namespace {
@@ -27,7 +27,7 @@ struct DonationsFixture {
         page.frame();
     }
     ConfigUi ui;
-    PageDriver page{[this] { ui.show_owner_donations(); }};
+    PageDriver page{[this] { ui.show_owner_donations(); }, {1280, 3000}};
 };
 
 // A working directory of its own for the packaged pictures, restored afterwards.
@@ -84,7 +84,7 @@ TEST(DonationsPage, EachEditorEditsItsOwnMethod) {
 
 TEST(DonationsPage, SwitchingAMethodOffHidesItsFieldsAndKeepsThem) {
     ConfigUi ui;  // Zelle and Cash App are on by default
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     EXPECT_EQ(page.count("account_label"), 2);
     const auto zelle = ui.working_config.payments.zelle;
     page.click("Use Zelle");
@@ -99,7 +99,7 @@ TEST(DonationsPage, ZelleWithoutLinkHintsAndOpensItsPictureSection) {
     ConfigUi ui;
     ui.working_config.payments.zelle.payment_url = " ";
     ui.working_config.payments.cash_app.account_label = "Shul";  // no "$": neither link nor cashtag
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     EXPECT_TRUE(page.shows("Zelle: import the official 'My Code' QR image from your banking app."));
     EXPECT_TRUE(page.shows("Import official QR image"));
     EXPECT_TRUE(page.shows("Use a QR image instead of a payment URL"));
@@ -120,7 +120,7 @@ TEST(DonationsPage, ZelleWithoutLinkHintsAndOpensItsPictureSection) {
 TEST(DonationsPage, ImportedPictureStatusSizeAndRemoval) {
     ConfigUi ui;
     ui.working_config.payments.zelle.qr_image_data = "   ";
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     // Blank data is no picture for the status line, but the section still offers to remove it.
     EXPECT_TRUE(page.shows("Zelle: import the official 'My Code' QR image from your banking app."));
     EXPECT_TRUE(page.shows("Imported image ready (0 KiB)"));
@@ -144,7 +144,7 @@ TEST(DonationsPage, PackagedPictureReplacesAnImport) {
     InFolder folder("packaged");
     ConfigUi ui;
     ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64,AAAA";
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     EXPECT_FALSE(page.shows("packaged_qr"));  // no folder, no list
 
     fs::create_directories("assets/payments");
@@ -164,7 +164,7 @@ TEST(DonationsPage, PackagedPictureWhoseNameIsNotUtf8IsRefused) {
     ConfigUi ui;
     fs::create_directories("assets/payments");
     std::ofstream("assets/payments/zelle-\xff.png");
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     const std::string before = ui.working_config.payments.zelle.qr_image;
     page.choose("packaged_qr", "zelle-\uFFFD.png");
     EXPECT_EQ(ui.working_config.payments.zelle.qr_image, before);
@@ -204,7 +204,7 @@ TEST(DonationsPage, LiveStreamWarning) {
 
     ConfigUi ui;
     ui.working_config.experimental.web_embed_enabled = true;
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     const std::string warning = "The live stream uses this same card. Donations will take precedence.";
     EXPECT_FALSE(page.shows(warning));
     page.click("Show donations on the board");
@@ -217,7 +217,7 @@ TEST(DonationsPage, LiveStreamWarning) {
 
 TEST(DonationsPage, CampaignFieldsComeAndGoWithTheGateway) {
     ConfigUi ui;
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     EXPECT_FALSE(page.shows("board_id"));
     page.click("Use campaign links and anonymous scan tracking");
     page.type("board_id", "lobby-east");
@@ -236,7 +236,7 @@ TEST(DonationsPage, CampaignFieldsComeAndGoWithTheGateway) {
 TEST(DonationsPage, RotationIsKeptBetweenOneAndThreeHundredSeconds) {
     ConfigUi ui;
     auto& seconds = ui.working_config.payments.rotation_seconds;
-    PageDriver page{[&] { ui.show_owner_donations(); }};
+    PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     for (const auto& [stored, shown] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 1}, {500, 300}}) {
         seconds = stored;
         page.frame();

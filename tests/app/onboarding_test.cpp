@@ -13,6 +13,9 @@
 namespace korvane::app {
 namespace {
 
+using testing::Id;
+using testing::PageDriver;
+
 namespace fs = std::filesystem;
 
 class GuidedSetup : public ::testing::Test {
@@ -38,7 +41,7 @@ protected:
     // `pending` holds only the last frame's save, as the shell's slot does.
     std::optional<config::AppConfig> saved;
     void click(const std::string& button) {
-        page.click({button});
+        page.click(Id{button});
         if (pending) saved = pending;
     }
 };
@@ -91,13 +94,13 @@ TEST_F(GuidedSetup, SetUpLaterFromTheHomePageReturnsToTheOwnerCenter) {
         else
             ui.show_owner_home();
     }};
-    center.click({"Guided setup", "##button"});
+    center.click(Id{"Guided setup", "##button"});
     ASSERT_TRUE(ui.show_onboarding);
-    center.click({"SET UP LATER"});
+    center.click(Id{"SET UP LATER"});
     EXPECT_TRUE(ui.open);
     EXPECT_FALSE(ui.show_onboarding);
 
-    center.click({"Guided setup", "##button"});
+    center.click(Id{"Guided setup", "##button"});
     ASSERT_TRUE(ui.show_onboarding);
     ui.open = false;  // Escape
     ui.toggle(ui.working_config);

@@ -13,6 +13,9 @@
 namespace korvane::app {
 namespace {
 
+using testing::Id;
+using testing::PageDriver;
+
 using config::ClassItem;
 
 TEST(ListAction, SwapWinsOverRemovalAndNothingLeavesTheList) {
@@ -40,24 +43,24 @@ TEST(ShiurimPage, ListActionsMoveRemoveAndAdd) {
     items = {{"06:15", "a"}, {"07:05", "b"}, {"20:00", "c"}};
     PageDriver page([&] { ui.show_owner_shiurim(); });
 
-    page.click({"owner_shiur", 0, "Move down"});
+    page.click(Id{"owner_shiur", 0, "Move down"});
     EXPECT_EQ(items, (std::vector<ClassItem>{{"07:05", "b"}, {"06:15", "a"}, {"20:00", "c"}}));
-    page.click({"owner_shiur", 2, "Move up"});
+    page.click(Id{"owner_shiur", 2, "Move up"});
     EXPECT_EQ(items, (std::vector<ClassItem>{{"07:05", "b"}, {"20:00", "c"}, {"06:15", "a"}}));
     // The ends of the list: disabled buttons change nothing.
-    page.click({"owner_shiur", 0, "Move up"});
-    page.click({"owner_shiur", 2, "Move down"});
+    page.click(Id{"owner_shiur", 0, "Move up"});
+    page.click(Id{"owner_shiur", 2, "Move down"});
     EXPECT_EQ(items.front().label_he, "b");
     EXPECT_EQ(items.back().label_he, "a");
 
-    for (int i = 0; i < 3; ++i) page.click({"owner_shiur", 0, "Remove"});
+    for (int i = 0; i < 3; ++i) page.click(Id{"owner_shiur", 0, "Remove"});
     EXPECT_TRUE(items.empty());
-    page.click({"+ Add shiur"});
+    page.click(Id{"+ Add shiur"});
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], (ClassItem{"19:00", "\u05E9\u05D9\u05E2\u05D5\u05E8"}));
     EXPECT_EQ(clock_time_view(items[0].time), (ClockTimeView{7, 0, true}));
 
-    page.choose({"owner_shiur", 0, "time", "##hour"}, "8");
+    page.choose(Id{"owner_shiur", 0, "time", "##hour"}, "8");
     EXPECT_EQ(items[0].time, "20:00");
 }
 
@@ -102,13 +105,13 @@ TEST(WeeklyContent, BoxRowsAreAddedAndRemovedSideBySideOrStacked) {
         entries = {"", "a\nb\nc"};
         PageDriver page([&] { ui.show_owner_weekly_content(); }, ImVec2(width, 3000));
 
-        page.click({"weekly_names_left", 0, "x"});  // the only, empty row of an empty entry
+        page.click(Id{"weekly_names_left", 0, "x"});  // the only, empty row of an empty entry
         EXPECT_EQ(entries[0], "");
-        page.click({"weekly_names_right", 1, "x"});
+        page.click(Id{"weekly_names_right", 1, "x"});
         EXPECT_EQ(entries[1], "a\nc");
-        page.click({"weekly_names_right", "+ Add row"});
+        page.click(Id{"weekly_names_right", "+ Add row"});
         EXPECT_EQ(entries[1], "a\nc\n");
-        page.click({"weekly_names_left", "+ Add row"});
+        page.click(Id{"weekly_names_left", "+ Add row"});
         EXPECT_EQ(entries[0], "\n");
         EXPECT_EQ(entries.size(), 2u);
     }
@@ -156,8 +159,8 @@ TEST(LocationPage, ButtonStartsOneLookupAtATime) {
     ConfigUi ui;
     ui.working_config.location.zip_code = "11213";
     PageDriver page([&] { draw_location_page(ui, service.starter()); });
-    page.click({"find_location", "###find"});
-    page.click({"find_location", "###find"});  // now "Looking up..." and disabled
+    page.click(Id{"find_location", "###find"});
+    page.click(Id{"find_location", "###find"});  // now "Looking up..." and disabled
     EXPECT_EQ(service.asked, std::vector<std::string>{"11213"});
     EXPECT_TRUE(ui.zip_lookup_pending);
 }
@@ -174,7 +177,7 @@ TEST(LocationPage, WeatherFieldsArePulledIntoRangeOnlyWhileShown) {
         EXPECT_EQ(weather.refresh_minutes, enabled ? 5u : 1u);
         EXPECT_EQ(weather.max_periods, enabled ? 20u : 30u);
         if (enabled) {
-            page.click({"Show weather in the ticker"});
+            page.click(Id{"Show weather in the ticker"});
             EXPECT_FALSE(weather.enabled);
         }
     }
@@ -185,7 +188,7 @@ TEST(LocationPage, NegativeTypedIntoAWeatherFieldGivesItsMinimum) {
     ui.working_config.weather.enabled = true;
     FakeZipService service;
     PageDriver page([&] { draw_location_page(ui, service.starter()); });
-    page.type({"##refresh_minutes"}, "-5");
+    page.type(Id{"##refresh_minutes"}, "-5");
     EXPECT_EQ(ui.working_config.weather.refresh_minutes, 5u);
 }
 
@@ -201,8 +204,8 @@ TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
         ui.collect_job_answers();
         draw_location_page(ui, start);
     });
-    page.click({"find_location", "###find"});
-    page.type({"##location_name"}, "Our shul", /*leave_focus=*/false);
+    page.click(Id{"find_location", "###find"});
+    page.type(Id{"##location_name"}, "Our shul", /*leave_focus=*/false);
     sender.send(ZipLookupResult{"11213", "Crown Heights, NY", 40.66, -73.94});
     page.frame();
     page.frame();
@@ -229,9 +232,9 @@ TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
 TEST(AppearancePage, SchemeButtonsSetTheTheme) {
     ConfigUi ui;
     PageDriver page([&] { draw_appearance_page(ui, [] { return std::nullopt; }); });
-    page.click({static_cast<int>(config::ThemePreset::forest), "###scheme"});
+    page.click(Id{static_cast<int>(config::ThemePreset::forest), "###scheme"});
     EXPECT_EQ(ui.working_config.ui.theme, config::ThemePreset::forest);
-    page.choose({"##language"}, "English");
+    page.choose(Id{"##language"}, "English");
     EXPECT_EQ(ui.working_config.ui.language, config::DisplayLanguage::english);
 }
 
@@ -242,12 +245,12 @@ TEST(AppearancePage, ImageFieldsNeverStoreAnEmptyPath) {
     PageDriver page([&] { draw_appearance_page(ui, [&] { return picked; }); });
     EXPECT_FALSE(branding.logo_image.has_value());  // shown empty, stored absent
 
-    page.click({"owner_logo", "Clear"});
+    page.click(Id{"owner_logo", "Clear"});
     EXPECT_FALSE(branding.logo_image.has_value());
-    page.click({"owner_logo", "Choose image"});  // cancelled
+    page.click(Id{"owner_logo", "Choose image"});  // cancelled
     EXPECT_FALSE(branding.logo_image.has_value());
     picked = "assets/logos/shul.png";
-    page.click({"owner_background", "Choose image"});
+    page.click(Id{"owner_background", "Choose image"});
     EXPECT_EQ(branding.background_image, "assets/logos/shul.png");
     EXPECT_FALSE(branding.logo_image.has_value());
 
@@ -260,7 +263,7 @@ TEST(AppearancePage, ChosenNameThatIsNotUtf8IsRefused) {
     ConfigUi ui;
     ui.working_config.branding.logo_image = "assets/logos/old.png";
     PageDriver page([&] { draw_appearance_page(ui, [] { return std::string("/srv/\xc3(.png"); }); });
-    page.click({"owner_logo", "Choose image"});
+    page.click(Id{"owner_logo", "Choose image"});
     EXPECT_EQ(ui.working_config.branding.logo_image, "assets/logos/old.png");
     ASSERT_TRUE(ui.path_refusal);
     EXPECT_EQ(ui.path_refusal->message, "Cannot use /srv/\uFFFD(.png: the file name is not valid UTF-8.");

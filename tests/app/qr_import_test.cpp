@@ -10,8 +10,8 @@
 #include "app/fake_dialog_support.h"
 #include "app/image_source.h"
 #include "app/image_test_support.h"
+#include "app/page_driver.h"
 #include "app/settings/config_ui.h"
-#include "app/widget_driver.h"
 #include "platform/base64.h"
 
 namespace korvane::app {
@@ -191,7 +191,7 @@ TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
 
 TEST_F(QrImportTest, DonationsPageStartsTheImportForTheClickedMethod) {
     ConfigUi ui;  // Zelle's picture section is open while it has no link
-    testing::PageDriver page{[&] { ui.show_owner_donations(); }};
+    testing::PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     dialog_cancels();
     page.click("Choose QR image...");
     EXPECT_EQ(ui.qr_import_method, PaymentMethod::zelle);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/page_driver.h"
 #include "app/settings/config_ui.h"
-#include "app/widget_driver.h"
 #include "text/visual.h"
 
 namespace korvane::app {
@@ -18,14 +18,14 @@ TEST(ReadingOrder, OneLineFieldsShowRightToLeftTextInReadingOrder) {
 
     ConfigUi shiurim;
     shiurim.working_config.classes.items = {{"19:00", title}};
-    PageDriver shiurim_page{[&] { shiurim.show_owner_shiurim(); }};
+    PageDriver shiurim_page{[&] { shiurim.show_owner_shiurim(); }, {1280, 3000}};
     EXPECT_TRUE(shiurim_page.shows("shown: " + in_order));
 
     ConfigUi donations;
     auto& cash_app = donations.working_config.payments.cash_app;
     cash_app.enabled = true;
     cash_app.account_label = title;
-    PageDriver donations_page{[&] { donations.show_owner_donations(); }};
+    PageDriver donations_page{[&] { donations.show_owner_donations(); }, {1280, 3000}};
     EXPECT_TRUE(donations_page.shows("shown: " + in_order));
     EXPECT_FALSE(donations_page.shows(in_order));
     donations_page.click("account_label");

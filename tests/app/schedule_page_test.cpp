@@ -6,11 +6,15 @@
 
 #include "app/page_driver.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 
 namespace korvane::app {
 namespace {
+
+using testing::Id;
+using testing::PageDriver;
 
 using config::ScheduleDay;
 using config::ScheduleRounding;
@@ -50,22 +54,22 @@ TEST(ClockTimeField, ChosenViewsWriteTwentyFourHourText) {
 
 TEST(ClockTimeField, UntouchedTextStaysAsStoredAndAChoiceRewritesIt) {
     std::string time = " 7:05 ";
-    PageDriver page([&] { edit_clock_time("t", time); });
+    PageDriver page([&] { kit::clock_time("t", time); });
     page.frame();
     EXPECT_EQ(time, " 7:05 ");
 
-    page.choose({"t", "##ampm"}, "PM");
+    page.choose(Id{"t", "##ampm"}, "PM");
     EXPECT_EQ(time, "19:05");
-    page.choose({"t", "##hour"}, "12");
+    page.choose(Id{"t", "##hour"}, "12");
     EXPECT_EQ(time, "12:05");
-    page.choose({"t", "##ampm"}, "AM");
+    page.choose(Id{"t", "##ampm"}, "AM");
     EXPECT_EQ(time, "00:05");
 }
 
 TEST(ClockTimeField, TextThatDoesNotParseIsLeftForTheOwnerToCorrect) {
     for (std::string time : {"24:00", "abc", "8:15 AM"}) {
         const std::string stored = time;
-        PageDriver page([&] { edit_clock_time("t", time); });
+        PageDriver page([&] { kit::clock_time("t", time); });
         page.frame();
         EXPECT_EQ(time, stored);
     }
@@ -86,23 +90,23 @@ TEST(ServiceRules, EditorAddsEditsAndRemovesRules) {
     std::vector<ServiceRule> rules;
     PageDriver page([&] { edit_service_rules(rules); });
 
-    page.click({"Add automatic rule"});
+    page.click(Id{"Add automatic rule"});
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0], ServiceRule{});  // enabled, Mincha, Sunset, -15 min, Nearest, 5 min, every day
 
-    page.click({"service_rule", 0, "Wed"});
-    page.click({"service_rule", 0, "Mon"});
+    page.click(Id{"service_rule", 0, "Wed"});
+    page.click(Id{"service_rule", 0, "Mon"});
     EXPECT_EQ(rules[0].days, (std::vector{ScheduleDay::wednesday, ScheduleDay::monday}));
-    page.click({"service_rule", 0, "Every day"});
+    page.click(Id{"service_rule", 0, "Every day"});
     EXPECT_TRUE(rules[0].days.empty());
-    page.click({"service_rule", 0, "##enabled"});
+    page.click(Id{"service_rule", 0, "##enabled"});
     EXPECT_FALSE(rules[0].enabled);
-    page.choose({"service_rule", 0, "##anchor"}, "Tzeis");
+    page.choose(Id{"service_rule", 0, "##anchor"}, "Tzeis");
     EXPECT_EQ(rules[0].anchor, config::ScheduleAnchor::tzeis);
 
-    page.click({"Add automatic rule"});
+    page.click(Id{"Add automatic rule"});
     rules[1].offset_minutes = 30;
-    page.click({"service_rule", 0, "Remove"});
+    page.click(Id{"service_rule", 0, "Remove"});
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].offset_minutes, 30);
 }
@@ -120,7 +124,7 @@ TEST(ServiceRules, ShownValuesArePulledIntoRangeAndHiddenMinutesStay) {
     EXPECT_EQ(rules[1].offset_minutes, 720);
     EXPECT_EQ(rules[1].rounding_minutes, 90u);
 
-    page.choose({"service_rule", 1, "##rounding"}, "Round up");
+    page.choose(Id{"service_rule", 1, "##rounding"}, "Round up");
     EXPECT_EQ(rules[1].rounding, ScheduleRounding::up);
     EXPECT_EQ(rules[1].rounding_minutes, 60u);
 }
@@ -131,16 +135,16 @@ TEST(SchedulePage, FixedTimeCardsAddAndRemoveTimes) {
     ui.working_config.services.maariv.clear();
     PageDriver page([&] { ui.show_owner_schedule(); });
 
-    page.click({"owner_shacharis", 1, "Remove"});
+    page.click(Id{"owner_shacharis", 1, "Remove"});
     EXPECT_EQ(ui.working_config.services.shacharis, (std::vector<std::string>{"06:30", "07:45"}));
-    page.click({"owner_maariv", "+ Add Maariv time"});
-    page.click({"owner_mincha", "+ Add Mincha time"});
+    page.click(Id{"owner_maariv", "+ Add Maariv time"});
+    page.click(Id{"owner_mincha", "+ Add Mincha time"});
     EXPECT_EQ(ui.working_config.services.maariv, std::vector<std::string>{"18:00"});
     EXPECT_EQ(ui.working_config.services.mincha, (std::vector<std::string>{"17:00", "17:00"}));
-    page.click({"owner_shacharis", "+ Add Shacharis time"});
+    page.click(Id{"owner_shacharis", "+ Add Shacharis time"});
     EXPECT_EQ(ui.working_config.services.shacharis.back(), "08:00");
 
-    page.choose({"owner_shacharis", 0, "clock", "##ampm"}, "PM");
+    page.choose(Id{"owner_shacharis", 0, "clock", "##ampm"}, "PM");
     EXPECT_EQ(ui.working_config.services.shacharis.front(), "18:30");
 }
 

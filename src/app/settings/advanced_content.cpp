@@ -5,18 +5,18 @@
 
 #include <cstdint>
 
-#include "app/settings/advanced_rows.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 
 namespace korvane::app {
 
 void ConfigUi::show_advanced_content() {
     auto& content = working_config.content;
-    rows::note("Bottom status is auto-generated. Use this field for extra notes.");
-    rows::text_row("Bottom extra:", content.bottom_status_he);
-    rows::gap(6);
+    kit::wrapped_label("Bottom status is auto-generated. Use this field for extra notes.");
+    kit::text_row("Bottom extra:", content.bottom_status_he, "content.bottom_status_he");
+    kit::spacer(6);
 
-    rows::note("Mitpalelim (Yahrzeits): edited weekly; shown in two columns.");
+    kit::wrapped_label("Mitpalelim (Yahrzeits): edited weekly; shown in two columns.");
     // The board shows two columns and ignores the rest, so the list is kept at exactly two.
     content.mispalelim_he.resize(2);
     if (ImGui::BeginTable("mispalelim", 2, ImGuiTableFlags_SizingStretchSame)) {
@@ -25,54 +25,58 @@ void ConfigUi::show_advanced_content() {
         for (int column = 0; column < 2; ++column) {
             ImGui::TableSetColumnIndex(column);
             ImGui::PushItemWidth(-FLT_MIN);
-            rows::text_box(columns[column], content.mispalelim_he[static_cast<std::size_t>(column)], 7);
+            kit::text_box_row(columns[column], content.mispalelim_he[static_cast<std::size_t>(column)], 7,
+                              "content.mispalelim_he[" + std::to_string(column) + "]");
             ImGui::PopItemWidth();
         }
         ImGui::EndTable();
     }
-    rows::gap(6);
+    kit::spacer(6);
 
-    rows::text_box("Shiurei Limud (Hebrew):", content.shiurei_limud_he, 6);
-    rows::gap(6);
-    rows::check_row("Show Jewish History (left panel)", content.show_jewish_history_panel);
-    rows::text_box("Jewish History (Hebrew):", content.jewish_history_he, 5);
-    rows::gap(6);
-    rows::check_row("Show Daily Thought panel", content.show_daily_thought_panel);
-    rows::text_box("Daily Thought (Hebrew):", content.daily_thought_he, 5);
-    rows::gap(6);
-    rows::check_row("Show Laws and Customs panel", content.show_laws_and_customs_panel);
-    rows::text_box("Laws and Customs (Hebrew):", content.laws_and_customs_he, 5);
-    rows::gap(6);
-    rows::text_box("Hayom Yom (Hebrew):", content.hayom_yom_he, 5);
-    rows::gap(6);
-    rows::text_box("Hayom Yom (English):", content.hayom_yom_en, 5);
+    kit::text_box_row("Shiurei Limud (Hebrew):", content.shiurei_limud_he, 6, "content.shiurei_limud_he");
+    kit::spacer(6);
+    kit::check("Show Jewish History (left panel)", content.show_jewish_history_panel,
+               "content.show_jewish_history_panel");
+    kit::text_box_row("Jewish History (Hebrew):", content.jewish_history_he, 5, "content.jewish_history_he");
+    kit::spacer(6);
+    kit::check("Show Daily Thought panel", content.show_daily_thought_panel, "content.show_daily_thought_panel");
+    kit::text_box_row("Daily Thought (Hebrew):", content.daily_thought_he, 5, "content.daily_thought_he");
+    kit::spacer(6);
+    kit::check("Show Laws and Customs panel", content.show_laws_and_customs_panel,
+               "content.show_laws_and_customs_panel");
+    kit::text_box_row("Laws and Customs (Hebrew):", content.laws_and_customs_he, 5, "content.laws_and_customs_he");
+    kit::spacer(6);
+    kit::text_box_row("Hayom Yom (Hebrew):", content.hayom_yom_he, 5, "content.hayom_yom_he");
+    kit::spacer(6);
+    kit::text_box_row("Hayom Yom (English):", content.hayom_yom_en, 5, "content.hayom_yom_en");
 }
 
 void ConfigUi::show_advanced_overrides() {
-    rows::check_row("Enable per-day overrides (dir/YYYY-MM-DD.toml)", working_config.overrides.enabled);
-    rows::text_row("Overrides dir:", working_config.overrides.dir, "overrides.dir");
+    kit::check("Enable per-day overrides (dir/YYYY-MM-DD.toml)", working_config.overrides.enabled, "overrides.enabled");
+    kit::text_row("Overrides dir:", working_config.overrides.dir, "overrides.dir");
 }
 
 void ConfigUi::show_advanced_datasets() {
     auto& datasets = working_config.datasets;
-    rows::note("Use this to deploy content locally (no runtime scraping).");
-    rows::check_row("Enable Hayom Yom dataset (dir/YYYY-MM-DD.toml)", datasets.hayom_yom_enabled);
-    rows::text_row("Hayom Yom dir:", datasets.hayom_yom_dir, "datasets.hayom_yom_dir");
-    rows::note("Each file may include: hayom_yom_he = \"...\" and/or hayom_yom_en = \"...\".");
-    rows::gap(6);
-    rows::check_row("Enable raw day HTML cache (dir/YYYY-MM-DD.html) for rich formatting", datasets.day_raw_enabled);
-    rows::text_row("Raw day HTML dir:", datasets.day_raw_dir, "datasets.day_raw_dir");
+    kit::wrapped_label("Use this to deploy content locally (no runtime scraping).");
+    kit::check("Enable Hayom Yom dataset (dir/YYYY-MM-DD.toml)", datasets.hayom_yom_enabled,
+               "datasets.hayom_yom_enabled");
+    kit::text_row("Hayom Yom dir:", datasets.hayom_yom_dir, "datasets.hayom_yom_dir");
+    kit::wrapped_label("Each file may include: hayom_yom_he = \"...\" and/or hayom_yom_en = \"...\".");
+    kit::spacer(6);
+    kit::check("Enable raw day HTML cache (dir/YYYY-MM-DD.html) for rich formatting", datasets.day_raw_enabled,
+               "datasets.day_raw_enabled");
+    kit::text_row("Raw day HTML dir:", datasets.day_raw_dir, "datasets.day_raw_dir");
 }
 
 void ConfigUi::show_advanced_weather() {
     auto& weather = working_config.weather;
-    rows::check_row("Enable weather ticker", weather.enabled);
-    rows::number_row("Refresh (minutes):", weather.refresh_minutes, rows::DragRange<std::uint64_t>{1, 240},
-                     "weather.refresh_minutes");
-    rows::text_row("User-Agent:", weather.user_agent, "weather.user_agent");
-    rows::note("Tip: NWS may reject generic User-Agent strings. Include an email or phone number.");
-    rows::number_row("Forecast periods:", weather.max_periods, rows::DragRange<std::uint64_t>{2, 20},
-                     "weather.max_periods");
+    kit::check("Enable weather ticker", weather.enabled, "weather.enabled");
+    kit::number_row("Refresh (minutes):", weather.refresh_minutes, kit::Range<std::uint64_t>{1, 240},
+                    "weather.refresh_minutes");
+    kit::text_row("User-Agent:", weather.user_agent, "weather.user_agent");
+    kit::wrapped_label("Tip: NWS may reject generic User-Agent strings. Include an email or phone number.");
+    kit::number_row("Forecast periods:", weather.max_periods, kit::Range<std::uint64_t>{2, 20}, "weather.max_periods");
 }
 
 }  // namespace korvane::app

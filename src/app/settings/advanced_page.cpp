@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,10 +8,9 @@
 #include <ctime>
 
 #include "app/settings/config_ui.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
-#include "app/settings/owner_widgets.h"
 #include "config/document_forms.h"
 #include "core/unicode.h"
 
@@ -23,7 +21,7 @@ namespace {
 using std::chrono::seconds;
 
 void note(std::string_view text) {
-    widgets::wrapped_label(text);
+    kit::wrapped_label(text);
 }
 
 void status_line(const std::optional<std::string>& status) {
@@ -31,8 +29,7 @@ void status_line(const std::optional<std::string>& status) {
 }
 
 bool plain_button(const char* label) {
-    DarkTextScope dark;
-    return ImGui::Button(label);
+    return kit::dark_button(label);
 }
 
 // Reads "HH" ":" "MM" [":" "SS"] with one or two digits per part and nothing else.
@@ -190,17 +187,17 @@ void jump_before_shema(ConfigUi& ui, const TestClockAccess& clock) {
 void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
     // ImGui keeps each header's open state by its title for the life of the program.
     const auto header = [](const char* title, bool open_at_start, std::string_view flagged = {}) {
-        if (flagged.empty()) return owner_collapsing_header(title, open_at_start);
-        return owner_collapsing_header(title, open_at_start, {flagged});
+        if (flagged.empty()) return kit::header_section(title, open_at_start);
+        return kit::header_section(title, open_at_start, {flagged});
     };
     // The whole page sits on the window's own light fill: its text is dark.
-    DarkTextScope dark_page;
+    kit::DarkTextScope dark_page;
     if (header("Backup & transfer", true)) {
         ImGui::Indent();
         show_advanced_backup();
         ImGui::Unindent();
     }
-    owner::gap(8);
+    kit::gap(8);
     if (header("Testing (not saved)", false)) {
         ImGui::Indent();
         show_advanced_testing(clock);
@@ -211,7 +208,7 @@ void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
         ImGui::Indent();
         {
             // The rows' fields have the light widget fill: light text in them could not be read.
-            DarkTextScope dark;
+            kit::DarkTextScope dark;
             (this->*section.body)();
         }
         ImGui::Unindent();
@@ -221,23 +218,12 @@ void ConfigUi::show_owner_advanced(const TestClockAccess& clock) {
 void ConfigUi::show_advanced_backup() {
     note("Copy this board's complete setup for safekeeping or transfer to another display.");
     if (plain_button("Copy complete configuration")) copy_configuration(*this);
-    owner::gap(8);
+    kit::gap(8);
     note("Restore or transfer a configuration");
-    {
-        DarkTextScope dark;
-        const float height = ImGui::GetTextLineHeight() * 4 + ImGui::GetStyle().FramePadding.y * 2;
-        // Only shows what was read from the clipboard: typed or pasted into the toolkit's box,
-        // tabs and characters beyond U+FFFF would be lost.
-        ImGui::InputTextMultiline("##paste_text", &paste_text, ImVec2(-FLT_MIN, height), ImGuiInputTextFlags_ReadOnly);
-        if (paste_text.empty() && !ImGui::IsItemActive()) {
-            // ImGui's multi-line field has no hint of its own.
-            const ImVec2 at = ImGui::GetItemRectMin();
-            const ImVec2 pad = ImGui::GetStyle().FramePadding;
-            ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
-                                                ImGui::GetColorU32(owner::colour(owner::kSubtitleGrey)),
-                                                "Paste a Korvane configuration here");
-        }
-    }
+    // Only shows what was read from the clipboard: typed or pasted into the toolkit's box, tabs and
+    // characters beyond U+FFFF would be lost.
+    kit::text_box("paste_text", paste_text, ImVec2(-FLT_MIN, kit::text_box_height(4)),
+                  {.hint = "Paste a Korvane configuration here", .dark = true, .read_only = true});
     if (plain_button("Validate & load pasted setup")) {
         const char* clipboard = ImGui::GetClipboardText();
         paste_text = clipboard != nullptr ? clipboard : "";
@@ -252,40 +238,26 @@ void ConfigUi::show_advanced_testing(const TestClockAccess& clock) {
     note(
         "These controls affect the current session only. Use them to test alerts without changing the device "
         "clock.");
-    owner::gap(6);
+    kit::gap(6);
 
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Day offset (days):");
+    kit::row_label("Day offset (days):");
     ImGui::SameLine();
-    {
-        DarkTextScope dark;
-        ImGui::SetNextItemWidth(120);
-        ImGui::DragInt("##day_offset", clock.day_offset, 1.0f, -4000, 4000, "%d", ImGuiSliderFlags_AlwaysClamp);
-        *clock.day_offset = std::clamp(*clock.day_offset, -4000, 4000);
-        ImGui::SameLine();
-        if (ImGui::Button("Reset##day_offset")) *clock.day_offset = 0;
-    }
-    owner::gap(6);
+    kit::number<std::int32_t>("day_offset", *clock.day_offset, {-4000, 4000, 1.0f}, "%d", {.width = 120, .dark = true});
+    ImGui::SameLine();
+    if (kit::dark_button("Reset##day_offset")) *clock.day_offset = 0;
+    kit::gap(6);
 
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Time override (local):");
+    kit::row_label("Time override (local):");
     ImGui::SameLine();
-    bool apply = false, clear = false, now = false, jump = false;
-    {
-        DarkTextScope dark;
-        ImGui::SetNextItemWidth(140);
-        ImGui::InputTextWithHint("##test_time", "HH:MM or HH:MM:SS", clock.time_text);
-        ImGui::SameLine();
-        apply = ImGui::Button("Apply");
-        ImGui::SameLine();
-        clear = ImGui::Button("Clear");
-        ImGui::SameLine();
-        now = ImGui::Button("Now");
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!clock.latest_shema);
-        jump = ImGui::Button("SZK -2m");
-        ImGui::EndDisabled();
-    }
+    kit::text_field("test_time", *clock.time_text, {.width = 140, .hint = "HH:MM or HH:MM:SS", .dark = true});
+    ImGui::SameLine();
+    const bool apply = kit::dark_button("Apply");
+    ImGui::SameLine();
+    const bool clear = kit::dark_button("Clear");
+    ImGui::SameLine();
+    const bool now = kit::dark_button("Now");
+    ImGui::SameLine();
+    const bool jump = kit::dark_button("SZK -2m", clock.latest_shema.has_value());
     if (apply) apply_test_time(*this, clock);
     if (clear) clear_test_time(*this, clock);
     if (now) test_time_now(*this, clock, local_time_of_day_now());

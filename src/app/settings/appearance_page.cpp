@@ -7,10 +7,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 #include "platform/file_dialog.h"
 
 namespace korvane::app {
@@ -37,7 +36,7 @@ constexpr std::array<SchemeCard, 6> kSchemes{{
 }};
 constexpr std::uint32_t kSchemeOutline = 0xEBBE3EFF;
 
-constexpr std::array<pages::Choice<DisplayLanguage>, 2> kLanguages{{
+constexpr std::array<kit::Choice<DisplayLanguage>, 2> kLanguages{{
     {DisplayLanguage::hebrew, "Hebrew"},
     {DisplayLanguage::english, "English"},
 }};
@@ -47,28 +46,29 @@ struct ImageRow {
     std::string_view title;
     std::string_view hint;
     std::optional<std::string> config::BrandingConfig::*field;
+    std::string_view key;
 };
 constexpr std::array<ImageRow, 2> kImageRows{{
     {"owner_logo", "Logo", "Transparent PNG recommended. It appears in the ticker bar.",
-     &config::BrandingConfig::logo_image},
+     &config::BrandingConfig::logo_image, "branding.logo_image"},
     {"owner_background", "Background", "Use a 16:9 image, ideally 1920 x 1080 pixels.",
-     &config::BrandingConfig::background_image},
+     &config::BrandingConfig::background_image, "branding.background_image"},
 }};
 
 // The button of one colour scheme: its preview fill, a gold outline (wide on the current one).
 bool scheme_button(const SchemeCard& card, bool current) {
     std::string text(card.label);
     if (current) text += "  selected";
-    const ImVec2 size(std::max(132.0f, pages::button_width(text)), 44);
-    if (card.theme != kSchemes.front().theme) pages::same_line_if_fits(size.x);
+    const ImVec2 size(std::max(132.0f, kit::button_width(text)), 44);
+    if (card.theme != kSchemes.front().theme) kit::same_line_if_fits(size.x);
     ImGui::PushID(static_cast<int>(card.theme));
-    ImGui::PushStyleColor(ImGuiCol_Button, pages::colour(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pages::colour(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pages::colour(card.fill));
-    ImGui::PushStyleColor(ImGuiCol_Text, pages::colour(card.label_colour));
-    ImGui::PushStyleColor(ImGuiCol_Border, pages::colour(kSchemeOutline));
+    ImGui::PushStyleColor(ImGuiCol_Button, kit::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kit::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, kit::colour(card.fill));
+    ImGui::PushStyleColor(ImGuiCol_Text, kit::colour(card.label_colour));
+    ImGui::PushStyleColor(ImGuiCol_Border, kit::colour(kSchemeOutline));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, current ? 3.0f : 1.0f);
-    const bool clicked = ImGui::Button((text + "###scheme").c_str(), size);
+    const bool clicked = kit::button(text + "###scheme", true, size);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
     ImGui::PopID();
@@ -77,21 +77,14 @@ bool scheme_button(const SchemeCard& card, bool current) {
 
 void image_row(const ImageRow& row, std::optional<std::string>& field, const ImagePicker& pick,
                std::optional<PathRefusal>& refusal) {
-    using namespace pages;
+    using namespace kit;
     ImGui::PushID(row.identity);
-    strong_label(row.title);
+    strong_label(row.title, kLight);
     small_label(row.hint);
-    if (!field) field.emplace();
-    dark_input("path", *field, "No image selected", 360);
-    same_line_if_fits(button_width("Choose image"));
-    if (dark_button("Choose image")) {
-        if (std::optional<std::string> chosen = pick())
-            take_chosen_path(std::move(*chosen), field, row.identity, refusal);
-    }
-    same_line_if_fits(button_width("Clear"));
-    if (dark_button("Clear")) field.reset();
-    settle_image_field(field);
-    show_path_refusal(row.identity, refusal);
+    image_path("path", field, row.identity, pick, refusal,
+               {.browse = "Choose image",
+                .field = {.width = 360, .hint = "No image selected", .key = row.key, .dark = true},
+                .wrap = true});
     gap(8);
     ImGui::PopID();
 }
@@ -101,7 +94,7 @@ void image_row(const ImageRow& row, std::optional<std::string>& field, const Ima
 void take_chosen_path(std::string chosen, std::optional<std::string>& field, std::string_view row,
                       std::optional<PathRefusal>& refusal) {
     refusal.reset();
-    auto stored = owner::storable_path(std::move(chosen));
+    auto stored = kit::storable_path(std::move(chosen));
     if (!stored) {
         refusal = PathRefusal{std::string(row), stored.error()};
         return;
@@ -117,7 +110,7 @@ void take_chosen_path(std::string chosen, std::string& field, std::string_view r
 }
 
 void show_path_refusal(std::string_view row, const std::optional<PathRefusal>& refusal) {
-    if (refusal && refusal->row == row) widgets::label(refusal->message, widgets::kRed);
+    if (refusal && refusal->row == row) kit::label(refusal->message, kit::kRed);
 }
 
 void settle_image_field(std::optional<std::string>& field) {
@@ -129,45 +122,37 @@ ImagePicker default_image_picker() {
 }
 
 void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick) {
-    using namespace pages;
+    using namespace kit;
     owner_page_heading("Appearance", "Choose a consistent look for the board. Changes apply after saving.");
     config::UiConfig& look = ui.working_config.ui;
 
-    owner_section_frame("Color scheme", [&] {
+    section_card("Color scheme", [&] {
         for (const SchemeCard& card : kSchemes)
             if (scheme_button(card, card.theme == look.theme)) look.theme = card.theme;
     });
 
-    owner_section_frame("Text", [&] {
+    section_card("Text", [&] {
         ImGui::AlignTextToFramePadding();
         label("Display language");
         ImGui::SameLine();
-        {
-            DarkTextScope dark;
-            ImGui::SetNextItemWidth(140);
-            // Anything but english reads as Hebrew, the board's own language.
-            DisplayLanguage shown =
-                look.language == DisplayLanguage::english ? DisplayLanguage::english : DisplayLanguage::hebrew;
-            if (choice_combo<DisplayLanguage>("##language", shown, kLanguages)) look.language = shown;
-        }
+        // Anything but english reads as Hebrew, the board's own language.
+        DisplayLanguage shown =
+            look.language == DisplayLanguage::english ? DisplayLanguage::english : DisplayLanguage::hebrew;
+        const DisplayLanguage before = shown;
+        if (choice<DisplayLanguage>("language", shown, kLanguages,
+                                    {.width = 140, .key = "ui.language", .dark = true}) &&
+            shown != before)
+            look.language = shown;
         same_line_if_fits(13);
         ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
         same_line_if_fits(ImGui::CalcTextSize("Scroll speed").x + 200);
         label("Scroll speed");
         ImGui::SameLine();
-        {
-            DarkTextScope dark;
-            // Shown within the span, stored only when moved, and then within the span too.
-            float speed = std::clamp(look.scroll_speed_multiplier, 0.1f, 2.0f);
-            if (!(speed == speed)) speed = 0.1f;  // NaN
-            ImGui::SetNextItemWidth(200);
-            if (ImGui::SliderFloat("##scroll_speed", &speed, 0.1f, 2.0f, "%.1fx", ImGuiSliderFlags_AlwaysClamp))
-                look.scroll_speed_multiplier = std::clamp(speed, 0.1f, 2.0f);
-            owner::outline_if_flagged("ui.scroll_speed_multiplier");
-        }
+        slider("scroll_speed", look.scroll_speed_multiplier, 0.1f, 2.0f, "%.1fx",
+               {.width = 200, .key = "ui.scroll_speed_multiplier", .dark = true});
     });
 
-    owner_section_frame("Logo and background", [&] {
+    section_card("Logo and background", [&] {
         for (const ImageRow& row : kImageRows)
             image_row(row, ui.working_config.branding.*row.field, pick, ui.path_refusal);
     });

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "app/settings/owner_look.h"
+#include "app/settings/kit.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 #include "config/clock_time.h"
 
 namespace korvane::app {
@@ -26,54 +26,39 @@ std::string clock_time_text(const ClockTimeView& view) {
     return out.data();
 }
 
-void edit_clock_time(std::string_view id, std::string& time_text, std::string_view key) {
-    using namespace pages;
+namespace kit {
+
+void clock_time(std::string_view id, std::string& time_text, std::string_view key) {
+    static const std::vector<std::string> kHours{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    static const std::vector<std::string> kHalves{"AM", "PM"};
     ImGui::PushID(id.data(), id.data() + id.size());
     const std::optional<ClockTimeView> shown = clock_time_view(time_text);
     if (!shown) {
         // The owner corrects the raw text; the three widgets return once it reads as a time.
-        dark_input("raw", time_text, "8:15 AM", 95, key);
+        text_field("raw", time_text, {.width = 95, .hint = "8:15 AM", .key = key, .dark = true});
         ImGui::SameLine();
-        coloured_label("Use HH:MM until corrected", kErrorRed);
+        label("Use HH:MM until corrected", kErrorRed);
         ImGui::PopID();
         return;
     }
-
     ClockTimeView view = *shown;
-    {
-        DarkTextScope dark;
-        ImGui::SetNextItemWidth(50);
-        const std::string hour = std::to_string(view.hour);
-        // All twelve hours at once, without scrolling the list.
-        if (ImGui::BeginCombo("##hour", hour.c_str(), ImGuiComboFlags_HeightLargest)) {
-            for (int h = 1; h <= 12; ++h) {
-                const std::string text = std::to_string(h);
-                if (ImGui::Selectable(text.c_str(), h == view.hour)) view.hour = h;
-            }
-            ImGui::EndCombo();
-        }
-    }
+    // All twelve hours at once, without scrolling the list.
+    if (auto hour = choose_index("hour", kHours[static_cast<std::size_t>(view.hour - 1)], kHours,
+                                 static_cast<std::size_t>(view.hour - 1),
+                                 {.width = 50, .key = key, .dark = true, .tall_list = true}))
+        view.hour = static_cast<int>(*hour) + 1;
     ImGui::SameLine();
-    coloured_label(":", kLight);
+    label(":", kLight);
     ImGui::SameLine();
-    {
-        DarkTextScope dark;
-        ImGui::SetNextItemWidth(40);
-        drag_value<std::int32_t>("minute", view.minute, 0, 59, 0.25f, "%02d");
-    }
+    number<std::int32_t>("minute", view.minute, {0, 59, 0.25f}, "%02d", {.width = 40, .key = key, .dark = true});
     ImGui::SameLine();
-    {
-        DarkTextScope dark;
-        ImGui::SetNextItemWidth(55);
-        if (ImGui::BeginCombo("##ampm", view.afternoon ? "PM" : "AM")) {
-            if (ImGui::Selectable("AM", !view.afternoon)) view.afternoon = false;
-            if (ImGui::Selectable("PM", view.afternoon)) view.afternoon = true;
-            ImGui::EndCombo();
-        }
-    }
+    if (auto half = choose_index("ampm", kHalves[view.afternoon ? 1 : 0], kHalves, view.afternoon ? 1 : 0,
+                                 {.width = 55, .key = key, .dark = true}))
+        view.afternoon = *half == 1;
     // An untouched field keeps the stored text exactly, canonical or not.
     if (view != *shown) time_text = clock_time_text(view);
     ImGui::PopID();
 }
 
+}  // namespace kit
 }  // namespace korvane::app

@@ -8,7 +8,7 @@
 
 #include "app/image_source.h"
 #include "app/settings/config_ui.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 #include "config/defaults.h"
@@ -49,48 +49,50 @@ void same_row_if_fits(float widget_width) {
 
 void labelled_field(const char* text, const char* id, std::string& value, float width, const char* hint,
                     std::string_view key = {}) {
-    widgets::row_label(text);
+    kit::row_label(text);
     same_row_if_fits(width);
-    DarkTextScope dark;
-    widgets::text_field(id, value, width, hint, key);
+    kit::text_field(id, value, {.width = width, .hint = hint, .key = key, .dark = true});
 }
 
 void show_status_line(const PaymentStatusLine& status) {
     switch (status.kind) {
         case PaymentStatusKind::none: break;
         case PaymentStatusKind::imported:
-            widgets::label(status.text, widgets::kGreen);
-            widgets::small_label(
+            kit::label(status.text, kit::kGreen);
+            kit::small_print(
                 "Its encoded destination is controlled by the provider image, so scans cannot be counted by the "
                 "campaign gateway.");
             break;
-        case PaymentStatusKind::invalid: widgets::label(status.text, widgets::kRed); break;
-        case PaymentStatusKind::payload: widgets::label(status.text, widgets::kGreen); break;
-        case PaymentStatusKind::zelle_hint: widgets::label(status.text, widgets::kGold); break;
+        case PaymentStatusKind::invalid: kit::label(status.text, kit::kRed); break;
+        case PaymentStatusKind::payload: kit::label(status.text, kit::kGreen); break;
+        case PaymentStatusKind::zelle_hint: kit::label(status.text, kit::kGold); break;
     }
 }
 
-void show_qr_image_body(PaymentAccountConfig& account, bool& choose_clicked, std::optional<PathRefusal>& refusal) {
+void show_qr_image_body(PaymentAccountConfig& account, std::string_view prefix, bool& choose_clicked,
+                        std::optional<PathRefusal>& refusal) {
     {
-        DarkTextScope dark;
-        choose_clicked = widgets::button("Choose QR image...");
+        kit::DarkTextScope dark;
+        choose_clicked = kit::button("Choose QR image...");
     }
     if (!account.qr_image_data) {
-        labelled_field("Image URL or file:", "qr_image", account.qr_image, 360, "https://... or assets/payments/...");
+        labelled_field("Image URL or file:", "qr_image", account.qr_image, 360, "https://... or assets/payments/...",
+                       std::string(prefix) + ".qr_image");
     } else {
-        widgets::strong_label("Imported image ready (" +
-                              std::to_string(imported_image_kib(account.qr_image_data->size())) + " KiB)");
+        kit::strong_label("Imported image ready (" + std::to_string(imported_image_kib(account.qr_image_data->size())) +
+                          " KiB)");
         ImGui::SameLine();
-        DarkTextScope dark;
-        if (widgets::button("Remove imported image")) account.qr_image_data.reset();
+        kit::DarkTextScope dark;
+        if (kit::button("Remove imported image")) account.qr_image_data.reset();
     }
     const auto paths = list_image_paths("assets/payments");
     if (paths.empty()) return;
     std::vector<std::string> names;
     names.reserve(paths.size());
-    for (const auto& path : paths) names.push_back(widgets::file_name_label(path));
-    DarkTextScope dark;
-    if (auto chosen = widgets::choice("packaged_qr", "Choose a packaged QR image...", names, std::nullopt)) {
+    for (const auto& path : paths) names.push_back(kit::file_name_label(path));
+    const std::string qr_key = std::string(prefix) + ".qr_image";
+    if (auto chosen = kit::choose_index("packaged_qr", "Choose a packaged QR image...", names, std::nullopt,
+                                        {.key = qr_key, .dark = true, .fixed_entries = false})) {
         take_chosen_path(paths[*chosen], account.qr_image, "packaged_qr", refusal);
         if (!refusal) account.qr_image_data.reset();
     }
@@ -146,25 +148,25 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 bool payment_account_editor(PaymentAccountConfig& account, std::string_view display_label, PaymentMethod method,
                             std::string_view label_hint, std::string_view link_note, bool is_zelle,
                             std::optional<PathRefusal>& refusal) {
+    const std::string prefix = "payments." + std::string(config::payment_method_info(method).account_key);
     const std::string use_text = "Use " + std::string(display_label);
-    widgets::checkbox(use_text.c_str(), account.enabled);
+    kit::check(use_text, account.enabled, prefix + ".enabled");
     if (!account.enabled) return false;
 
     const std::string label_hint_text(label_hint);
-    labelled_field("Label shown on board:", "account_label", account.account_label, 300, label_hint_text.c_str());
+    labelled_field("Label shown on board:", "account_label", account.account_label, 300, label_hint_text.c_str(),
+                   prefix + ".account_label");
     const bool cash_app = method == PaymentMethod::cash_app;
-    const std::string url_key =
-        "payments." + std::string(config::payment_method_info(method).account_key) + ".payment_url";
     labelled_field(cash_app ? "Payment link or $Cashtag:" : "Payment URL:", "payment_url", account.payment_url, 430,
-                   cash_app ? cash_app_link_hint.c_str() : "https://...", url_key);
-    widgets::small_label(link_note);
+                   cash_app ? cash_app_link_hint.c_str() : "https://...", prefix + ".payment_url");
+    kit::small_print(link_note);
     show_status_line(payment_status_line(method, account));
 
     bool choose_clicked = false;
     const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
-    if (widgets::begin_section(title, is_zelle && is_blank(account.payment_url))) {
-        show_qr_image_body(account, choose_clicked, refusal);
-        widgets::end_section();
+    if (kit::tree_section(title, is_zelle && is_blank(account.payment_url))) {
+        show_qr_image_body(account, prefix, choose_clicked, refusal);
+        kit::end_tree_section();
     }
     return choose_clicked;
 }
@@ -174,9 +176,9 @@ void ConfigUi::show_owner_donations() {
     owner_page_heading("Donation QR codes",
                        "Paste a payment link and Korvane creates the QR code. No separate QR generator is needed.");
 
-    owner_section_frame("1. Turn on the donation card", [&] {
-        widgets::checkbox("Show donations on the board", payments.enabled);
-        widgets::row_label("Replace this board card:");
+    kit::section_card("1. Turn on the donation card", [&] {
+        kit::check("Show donations on the board", payments.enabled, "payments.enabled");
+        kit::row_label("Replace this board card:");
         same_row_if_fits(200);
         std::vector<std::string> labels;
         std::optional<std::size_t> current;
@@ -184,26 +186,24 @@ void ConfigUi::show_owner_donations() {
             labels.emplace_back(replace_choices[i].label);
             if (replace_choices[i].value == payments.replace) current = i;
         }
-        {
-            DarkTextScope dark;
-            ImGui::SetNextItemWidth(200);
-            const std::string_view face = current ? replace_choices[*current].label : std::string_view{};
-            if (auto chosen = widgets::choice("replace", face, labels, current))
-                payments.replace = replace_choices[*chosen].value;
-        }
+        const std::string_view face = current ? replace_choices[*current].label : std::string_view{};
+        if (auto chosen =
+                kit::choose_index("replace", face, labels, current,
+                                  {.width = 200, .key = "payments.replace", .dark = true, .fixed_entries = false}))
+            payments.replace = replace_choices[*chosen].value;
         if (live_stream_shares_card(payments, working_config.experimental))
-            widgets::label("The live stream uses this same card. Donations will take precedence.", widgets::kYellow);
+            kit::label("The live stream uses this same card. Donations will take precedence.", kit::kYellow);
     });
 
-    owner_section_frame("2. Add payment methods", [&] {
-        widgets::label("Enable only the methods you want to rotate on screen.");
+    kit::section_card("2. Add payment methods", [&] {
+        kit::label("Enable only the methods you want to rotate on screen.");
         ImGui::Dummy({0, 6});
         for (const auto& editor : payment_editors) {
             bool choose_clicked = false;
             ImGui::PushID("payment_account");
             ImGui::PushID(editor.display_label.data(), editor.display_label.data() + editor.display_label.size());
             {
-                widgets::FramedGroup group(6);
+                kit::FramedGroup group(6);
                 choose_clicked = payment_account_editor(
                     config::payment_account(payments, editor.method), editor.display_label, editor.method,
                     editor.label_hint, editor.link_note, editor.method == PaymentMethod::zelle, path_refusal);
@@ -214,13 +214,14 @@ void ConfigUi::show_owner_donations() {
         }
         if (qr_import_status) {
             ImGui::Dummy({0, 6});
-            widgets::strong_label(*qr_import_status);
+            kit::strong_label(*qr_import_status);
         }
     });
 
-    owner_section_frame("3. Campaign tracking", [&] {
-        widgets::checkbox("Use campaign links and anonymous scan tracking", payments.gateway_enabled);
-        widgets::small_label(
+    kit::section_card("3. Campaign tracking", [&] {
+        kit::check("Use campaign links and anonymous scan tracking", payments.gateway_enabled,
+                   "payments.gateway_enabled");
+        kit::small_print(
             "Portable payment links are routed through your HTTPS gateway. Imported bank-issued QR images remain "
             "unchanged.");
         if (!payments.gateway_enabled) return;
@@ -244,28 +245,24 @@ void ConfigUi::show_owner_donations() {
             for (const auto& row : rows) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                widgets::row_label(row.label);
+                kit::row_label(row.label);
                 ImGui::TableNextColumn();
-                DarkTextScope dark;
-                widgets::text_field(row.id, *row.value, row.width, row.hint, row.key);
+                kit::text_field(row.id, *row.value,
+                                {.width = row.width, .hint = row.hint, .key = row.key, .dark = true});
             }
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
-        widgets::checkbox("Count each payment card appearance", payments.track_impressions);
-        widgets::small_label("Only anonymous board, campaign, provider, app version, and timestamp data are sent.");
+        kit::check("Count each payment card appearance", payments.track_impressions, "payments.track_impressions");
+        kit::small_print("Only anonymous board, campaign, provider, app version, and timestamp data are sent.");
     });
 
-    owner_section_frame("4. Rotation", [&] {
-        widgets::row_label("Show each enabled method for");
+    kit::section_card("4. Rotation", [&] {
+        kit::row_label("Show each enabled method for");
         same_row_if_fits(120);
-        {
-            DarkTextScope dark;
-            ImGui::SetNextItemWidth(120);
-            widgets::drag_u64("rotation_seconds", payments.rotation_seconds, 0.25f, 1, 300, "%llu seconds",
-                              "payments.rotation_seconds");
-        }
-        widgets::small_label("Recommended: 10 seconds per method.");
+        kit::number<std::uint64_t>("rotation_seconds", payments.rotation_seconds, {1, 300}, "%llu seconds",
+                                   {.width = 120, .key = "payments.rotation_seconds", .dark = true});
+        kit::small_print("Recommended: 10 seconds per method.");
     });
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
-#include "app/settings/owner_widgets.h"
 
 namespace korvane::app {
 
@@ -34,7 +34,7 @@ void summary_row(std::string_view label, std::string_view value) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     // Strong labels take gold: the palette's strong colour is the card body's own fill.
-    owner::text(label, {.strong = true, .colour = owner::kGold});
+    kit::text(label, {.strong = true, .colour = kit::kGold});
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(value.data(), value.data() + value.size());
 }
@@ -60,32 +60,30 @@ void ConfigUi::show_owner_home() {
 
     std::optional<OwnerPage> go;
     bool guided = false;
-    owner_section_frame("Routine updates", [&] {
-        if (owner::owner_action_card("Tefillah times", tefillah_count_line(config))) go = OwnerPage::tefillos;
-        if (owner::owner_action_card("Shiurim", std::to_string(config.classes.items.size()) + " scheduled classes"))
+    kit::section_card("Routine updates", [&] {
+        if (kit::action_card("Tefillah times", tefillah_count_line(config))) go = OwnerPage::tefillos;
+        if (kit::action_card("Shiurim", std::to_string(config.classes.items.size()) + " scheduled classes"))
             go = OwnerPage::shiurim;
-        if (owner::owner_action_card("Weekly names & notices", "Update yahrzeits, announcements, and ticker text"))
+        if (kit::action_card("Weekly names & notices", "Update yahrzeits, announcements, and ticker text"))
             go = OwnerPage::weekly_content;
     });
-    owner_section_frame("Board setup", [&] {
-        if (owner::owner_action_card("Guided setup", "Walk through location, appearance, and tefillah times"))
-            guided = true;
-        if (owner::owner_action_card("Donation QR codes", config.payments.enabled
-                                                              ? "Enabled - manage payment links and QR codes"
-                                                              : "Add Cash App, Venmo, PayPal, Zelle, or another "
-                                                                "payment link"))
+    kit::section_card("Board setup", [&] {
+        if (kit::action_card("Guided setup", "Walk through location, appearance, and tefillah times")) guided = true;
+        if (kit::action_card("Donation QR codes", config.payments.enabled
+                                                      ? "Enabled - manage payment links and QR codes"
+                                                      : "Add Cash App, Venmo, PayPal, Zelle, or another "
+                                                        "payment link"))
             go = OwnerPage::donations;
-        if (owner::owner_action_card("Look of the board", "Theme, font, language, logo, and scrolling"))
+        if (kit::action_card("Look of the board", "Theme, font, language, logo, and scrolling"))
             go = OwnerPage::appearance;
-        if (owner::owner_action_card("Location & weather", config.location.name)) go = OwnerPage::location;
-        if (owner::owner_action_card("Remote management", config.remote_management.board_token.empty()
-                                                              ? "Pair an owner's phone or computer"
-                                                              : "Paired - manage connection and device name"))
+        if (kit::action_card("Location & weather", config.location.name)) go = OwnerPage::location;
+        if (kit::action_card("Remote management", config.remote_management.board_token.empty()
+                                                      ? "Pair an owner's phone or computer"
+                                                      : "Paired - manage connection and device name"))
             go = OwnerPage::remote;
-        if (owner::owner_action_card("System setup", "Datasets, alerts, live streams, and testing"))
-            go = OwnerPage::advanced;
+        if (kit::action_card("System setup", "Datasets, alerts, live streams, and testing")) go = OwnerPage::advanced;
     });
-    owner_section_frame("Board summary", [&] {
+    kit::section_card("Board summary", [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(12, 4));
         if (ImGui::BeginTable("##board_summary", 2, ImGuiTableFlags_SizingFixedFit)) {
             summary_row("Location", config.location.name);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -27,15 +27,16 @@ ZipLookupStarter default_zip_lookup() {
 }
 
 void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
-    using namespace pages;
+    using namespace kit;
     owner_page_heading("Location and weather",
                        "A correct location controls zmanim, candle lighting, Shabbos ending, and the forecast.");
     config::LocationConfig& location = ui.working_config.location;
     config::WeatherConfig& weather = ui.working_config.weather;
 
-    owner_section_frame("Find your location", [&] {
+    section_card("Find your location", [&] {
         label("US ZIP code");
-        dark_input("zip_code", location.zip_code, "11213", 120);
+        text_field("zip_code", location.zip_code,
+                   {.width = 120, .hint = "11213", .key = "location.zip_code", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
         same_line_if_fits(button_width(button));
@@ -47,31 +48,29 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
         if (ui.zip_status) wrapped_label(*ui.zip_status);
         gap(8);
         label("Location shown on the board");
-        dark_input("location_name", location.name, "", 360);
+        text_field("location_name", location.name, {.width = 360, .key = "location.name", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
-        ImGui::Checkbox("Use Israel calendar rules", &location.israel);
+        check("Use Israel calendar rules", location.israel, "location.israel");
     });
 
-    owner_section_frame("Weather", [&] {
-        ImGui::Checkbox("Show weather in the ticker", &weather.enabled);
+    section_card("Weather", [&] {
+        check("Show weather in the ticker", weather.enabled, "weather.enabled");
         if (!weather.enabled) return;
         ImGui::AlignTextToFramePadding();
         label("Refresh every");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(130);
-        dark_drag<std::uint64_t>("refresh_minutes", weather.refresh_minutes, 5, 240, 0.25f, "%llu minutes",
-                                 "weather.refresh_minutes");
+        number<std::uint64_t>("refresh_minutes", weather.refresh_minutes, {5, 240}, "%llu minutes",
+                              {.width = 130, .key = "weather.refresh_minutes", .dark = true});
         same_line_if_fits(ImGui::CalcTextSize("Forecast length").x + 130);
         label("Forecast length");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(130);
-        dark_drag<std::uint64_t>("max_periods", weather.max_periods, 2, 20, 0.25f, "%llu periods",
-                                 "weather.max_periods");
+        number<std::uint64_t>("max_periods", weather.max_periods, {2, 20}, "%llu periods",
+                              {.width = 130, .key = "weather.max_periods", .dark = true});
         if (weather.user_agent.find("set contact") != std::string::npos)
-            coloured_label("Weather requires operator contact information in Advanced settings.", kErrorRed);
+            label("Weather requires operator contact information in Advanced settings.", kErrorRed);
     });
 
-    if (owner_collapsing_header("Precise coordinates and timezone", false, {"location.", "timezone"})) {
+    if (header_section("Precise coordinates and timezone", false, {"location.", "timezone"})) {
         DarkTextScope dark;  // on the window's own light fill
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
         if (ImGui::BeginTable("##coordinates", 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -83,17 +82,19 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
                 ImGui::TableNextColumn();
             };
             // Fixed widths: a fit-to-content column has no width of its own to give its fields.
+            const auto coordinate = [](std::string_view key) {
+                return FieldLook{.width = 160, .key = key, .dark = true};
+            };
             row("Latitude");
-            ImGui::SetNextItemWidth(160);
-            dark_drag_free("latitude", location.latitude, 0.0001f, "%.4f", "location.latitude");
+            number<double>("latitude", location.latitude, {.speed = 0.0001f}, "%.4f", coordinate("location.latitude"));
             row("Longitude");
-            ImGui::SetNextItemWidth(160);
-            dark_drag_free("longitude", location.longitude, 0.0001f, "%.4f", "location.longitude");
+            number<double>("longitude", location.longitude, {.speed = 0.0001f}, "%.4f",
+                           coordinate("location.longitude"));
             row("Elevation (meters)");
-            ImGui::SetNextItemWidth(160);
-            dark_drag_free("elevation", location.elevation_meters, 1.0f, "%.0f", "location.elevation_meters");
+            number<double>("elevation", location.elevation_meters, {.speed = 1.0f}, "%.0f",
+                           coordinate("location.elevation_meters"));
             row("Timezone");
-            dark_input("timezone", ui.timezone_text, "", 280, "timezone");
+            text_field("timezone", ui.timezone_text, {.width = 280, .key = "timezone", .dark = true});
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

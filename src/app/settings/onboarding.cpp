@@ -6,21 +6,21 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 #include "config/document_forms.h"
 
 namespace korvane::app {
 
 namespace {
 
-using namespace pages;
+using namespace kit;
 
-using owner::kOutlineGrey;
-using owner::kWidgetFill;
-constexpr std::uint32_t kButtonFill = owner::kWidgetOutline;
+using kit::kOutlineGrey;
+using kit::kWidgetFill;
+constexpr std::uint32_t kButtonFill = kit::kWidgetOutline;
 constexpr std::uint32_t kReadyGreen = 0x30784CFF;
 
 constexpr std::array<std::string_view, 4> kPrepared{
@@ -46,17 +46,17 @@ void step_strip(std::uint8_t current) {
         {.fill = kDark, .outline = kOutlineGrey, .padding = {8, 6}, .min_content_width = inner, .name = "step_strip"},
         [&] {
             // The first label starts the row; each later item follows while it fits.
-            owner::WrapRow row(inner);
-            const owner::TextLook slash{.colour = kWidgetFill};
+            kit::WrapRow row(inner);
+            const kit::TextLook slash{.colour = kWidgetFill};
             for (std::size_t s = 0; s < onboarding_step_labels.size(); ++s) {
                 const std::string text = std::to_string(s + 1) + "  " + std::string(onboarding_step_labels[s]);
                 if (s > 0) {
-                    row.next(owner::text_size("/", slash).x);
-                    owner::text("/", slash);
+                    row.next(kit::text_size("/", slash).x);
+                    kit::text("/", slash);
                 }
-                const owner::TextLook look{.strong = true, .colour = s == current ? kGold : kLight};
-                row.next(owner::text_size(text, look).x);
-                owner::text(text, look);
+                const kit::TextLook look{.strong = true, .colour = s == current ? kGold : kLight};
+                row.next(kit::text_size(text, look).x);
+                kit::text(text, look);
             }
         });
 }
@@ -65,7 +65,7 @@ void welcome_step() {
     owner_page_heading("Set up your shul board",
                        "This guided setup configures the essentials. You can change every option later in the Owner "
                        "Center.");
-    owner_section_frame("What Korvane prepares automatically", [] {
+    kit::section_card("What Korvane prepares automatically", [] {
         for (std::size_t i = 0; i < kPrepared.size(); ++i) {
             std::array<char, 4> number{};
             std::snprintf(number.data(), number.size(), "%02zu", i + 1);
@@ -74,7 +74,7 @@ void welcome_step() {
             wrapped_label(kPrepared[i]);
         }
     });
-    owner_section_frame("Before you begin", [] {
+    kit::section_card("Before you begin", [] {
         label("Have your shul's ZIP code and regular weekday tefillah times available.");
         label("Setup usually takes about two minutes and can be completed with touch, mouse, or keyboard.");
     });
@@ -82,7 +82,7 @@ void welcome_step() {
 
 void finish_step(const ConfigUi& ui) {
     owner_page_heading("Review your board", "Confirm these essentials, then save and start the display.");
-    owner_section_frame("Installation summary", [&] {
+    kit::section_card("Installation summary", [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(12, 4.5f));
         if (ImGui::BeginTable("##summary", 2, ImGuiTableFlags_SizingFixedFit)) {
             for (const auto& [name, value] : installation_summary(ui.working_config)) {
@@ -96,17 +96,17 @@ void finish_step(const ConfigUi& ui) {
         }
         ImGui::PopStyleVar();
     });
-    owner_section_frame("Ready check", [&] {
+    kit::section_card("Ready check", [&] {
         const std::vector<std::string>& issues = ui.shown_state.issues;
         if (!issues.empty()) {
-            coloured_label("Please correct " + std::to_string(issues.size()) + " item(s) before finishing:", kErrorRed);
+            label("Please correct " + std::to_string(issues.size()) + " item(s) before finishing:", kErrorRed);
             for (const std::string& issue : issues) wrapped_label("\u2022 " + issue);
         } else {
             strong_label("READY TO START", kReadyGreen);
             label("Your configuration is valid. Select Finish & Start Display below.");
         }
     });
-    DarkTextScope dark;  // on the window's own light fill
+    kit::DarkTextScope dark;  // on the window's own light fill
     small_label("To reopen settings later, select the gold MENU button and then SETTINGS.");
 }
 
@@ -131,37 +131,37 @@ void step_body(ConfigUi& ui, float most) {
 }
 
 void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
-    const BarButton back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
-    const BarButton next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
-    BarButton finish = next;
+    const ButtonColours back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
+    const ButtonColours next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
+    ButtonColours finish = next;
     finish.min_size = {210, 36};
-    const BarButton later{.label = kLight, .fill = kButtonFill};
+    const ButtonColours later{.label = kLight, .fill = kButtonFill};
 
     const float w = ImGui::GetContentRegionAvail().x;
     framed({.fill = kDark, .outline = kGold, .padding = {10, 7}, .min_content_width = std::max(w - 22, 120.0f)}, [&] {
         bool first = true;
-        const auto place = [&](std::string_view text, const BarButton& look) {
+        const auto place = [&](std::string_view text, const ButtonColours& look) {
             if (!first) same_line_if_fits(std::max(button_width(text), look.min_size.x));
             first = false;
         };
         if (ui.onboarding_step > 0) {
             place("BACK", back);
-            if (styled_button("BACK", back)) onboarding_back(ui);
+            if (coloured_button("BACK", back)) onboarding_back(ui);
         }
         // Read again after BACK, so a step moved back to the welcome already offers BEGIN SETUP.
         if (ui.onboarding_step == 0) {
             place("BEGIN SETUP", next);
-            if (styled_button("BEGIN SETUP", next)) onboarding_next(ui);
+            if (coloured_button("BEGIN SETUP", next)) onboarding_next(ui);
         } else if (ui.onboarding_step < 4) {
             place("NEXT", next);
-            if (styled_button("NEXT", next)) onboarding_next(ui);
+            if (coloured_button("NEXT", next)) onboarding_next(ui);
         } else {
             place("FINISH & START DISPLAY", finish);
-            if (styled_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty()))
+            if (coloured_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty()))
                 finish_onboarding(ui, pending);
         }
         place("SET UP LATER", later);
-        const bool close = styled_button("SET UP LATER", later);
+        const bool close = coloured_button("SET UP LATER", later);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Close for now; setup will return next time");
         if (close) onboarding_later(ui);
     });
@@ -228,7 +228,7 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     OwnerPaletteScope palette;
     begin_state_frame();
     // Its steps count apart from the Owner Center's pages.
-    owner::set_flagged_fields(shown_state.flagged, 100 + onboarding_step);
+    kit::set_flagged_fields(shown_state.flagged, 100 + onboarding_step);
     owner_masthead();
     const float height = ImGui::GetWindowHeight();
     step_strip(onboarding_step);
@@ -240,7 +240,7 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     }
     gap(8);
     navigation_bar(*this, pending);
-    end_state_frame(owner::frame_had_input());
+    end_state_frame(kit::frame_had_input());
 }
 
 }  // namespace korvane::app

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
-#include "app/settings/owner_widgets.h"
 #include "config/document_forms.h"
 
 namespace korvane::app {
@@ -22,8 +22,8 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
     return out;
 }
 
-void draw_tabs(ConfigUi& ui, owner::WrapRow& row) {
-    using namespace owner;
+void draw_tabs(ConfigUi& ui, kit::WrapRow& row) {
+    using namespace kit;
     for (const OwnerPageInfo& info : owner_pages) {
         const bool selected = info.page == ui.owner_page;
         const ButtonLook look{
@@ -33,11 +33,11 @@ void draw_tabs(ConfigUi& ui, owner::WrapRow& row) {
             .min_size = {104, 32},
         };
         row.next(button_size(info.tab_label, look).x);
-        if (button(info.tab_label, info.tab_label, look)) ui.owner_page = info.page;
+        if (drawn_button(info.tab_label, info.tab_label, look)) ui.owner_page = info.page;
     }
 }
 
-constexpr owner::TextLook kIssueLook{.colour = 0xFFAE9AFF};
+constexpr kit::TextLook kIssueLook{.colour = 0xFFAE9AFF};
 constexpr float kIssuePadding = 8;
 constexpr float kMostIssueListHeight = 150;
 
@@ -47,19 +47,19 @@ std::string issue_line(const std::string& issue) {
 
 // The list's height in the window: all its lines, or a scrolled part of them.
 float issue_list_height(const std::vector<std::string>& issues, float width) {
-    owner::TextLook look = kIssueLook;
+    kit::TextLook look = kIssueLook;
     look.wrap_width = std::max(width - 2 * kIssuePadding - 16, 80.0f);
     // The padding, the lines and the spacing between them, and a little room so no scroll bar
     // comes up for a rounding.
     float height = 2 * kIssuePadding + 2;
-    for (const std::string& issue : issues) height += owner::text_size(issue_line(issue), look).y;
+    for (const std::string& issue : issues) height += kit::text_size(issue_line(issue), look).y;
     height += static_cast<float>(issues.size() - 1) * ImGui::GetStyle().ItemSpacing.y;
     return std::min(height, kMostIssueListHeight);
 }
 
 // Every issue of the working copy, in full, in the warning colour.
 void issue_list(const std::vector<std::string>& issues, float width, float height) {
-    using namespace owner;
+    using namespace kit;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(kDark));
     ImGui::PushStyleColor(ImGuiCol_Border, colour(kErrorRed));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kIssuePadding, kIssuePadding));
@@ -91,9 +91,9 @@ void draw_page(ConfigUi& ui, const TestClockAccess& clock) {
 }  // namespace
 
 SaveState save_state(std::size_t issues, bool dirty) {
-    if (issues > 0) return {std::to_string(issues) + " issue(s)", owner::kErrorRed};
-    if (dirty) return {"UNSAVED", owner::kGold};
-    return {"SAVED", owner::kWidgetFill};
+    if (issues > 0) return {std::to_string(issues) + " issue(s)", kit::kErrorRed};
+    if (dirty) return {"UNSAVED", kit::kGold};
+    return {"SAVED", kit::kWidgetFill};
 }
 
 void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
@@ -127,7 +127,7 @@ void reset_changes(ConfigUi& ui) {
 }
 
 void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, const TestClockAccess& clock) {
-    using namespace owner;
+    using namespace kit;
     OwnerPaletteScope palette;
     begin_state_frame();
     set_flagged_fields(shown_state.flagged, static_cast<int>(owner_page));
@@ -184,11 +184,11 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
             .label = {.strong = true, .colour = kDark}, .fill = kGold, .outline = kLight, .min_size = {150, 36}};
         const ButtonLook plain{.label = {.colour = kLight}, .fill = kWidgetOutline, .outline = kWidgetOutline};
         row.next(button_size("SAVE & APPLY", save_look).x);
-        save = button("save", "SAVE & APPLY", save_look, n == 0);
+        save = drawn_button("save", "SAVE & APPLY", save_look, n == 0);
         row.next(button_size("CLOSE WITHOUT SAVING", plain).x);
-        close = button("close", "CLOSE WITHOUT SAVING", plain);
+        close = drawn_button("close", "CLOSE WITHOUT SAVING", plain);
         row.next(button_size("RESET CHANGES", plain).x);
-        reset = button("reset", "RESET CHANGES", plain);
+        reset = drawn_button("reset", "RESET CHANGES", plain);
         if (n > 0) {
             const std::string fix = "Fix " + std::to_string(n) + " highlighted configuration issue(s) before saving.";
             const TextLook look{.colour = 0xFFAE9AFF};

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 
 namespace korvane::app {
 
@@ -29,9 +29,9 @@ constexpr std::array<FixedTimeCard, 3> kCards{{
 }};
 
 void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times) {
-    using namespace pages;
+    using namespace kit;
     ImGui::PushID(card.identity);
-    owner_section_frame(card.title, [&] {
+    section_card(card.title, [&] {
         small_label(card.subtitle);
         ListAction action;
         for (std::size_t i = 0; i < times.size(); ++i) {
@@ -39,7 +39,7 @@ void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times)
             ImGui::AlignTextToFramePadding();
             label("Service " + std::to_string(i + 1));
             same_line_if_fits(190);
-            edit_clock_time("clock", times[i], std::string(card.key) + "[" + std::to_string(i) + "]");
+            clock_time("clock", times[i], std::string(card.key) + "[" + std::to_string(i) + "]");
             same_line_if_fits(button_width("Remove"));
             if (dark_button("Remove")) action.remove = i;
             ImGui::PopID();
@@ -59,9 +59,9 @@ void ConfigUi::show_owner_schedule() {
     config::ServicesConfig& services = working_config.services;
     for (const FixedTimeCard& card : kCards) fixed_time_card(card, services.*card.list);
 
-    if (owner_collapsing_header("Calculated times based on zmanim", false, {"services.rules"})) {
-        DarkTextScope dark;  // on the window's own light fill
-        pages::wrapped_label("Use these rules only when a service should move automatically with sunrise or sunset.");
+    if (kit::header_section("Calculated times based on zmanim", false, {"services.rules"})) {
+        kit::DarkTextScope dark;  // on the window's own light fill
+        kit::wrapped_label("Use these rules only when a service should move automatically with sunrise or sunset.");
         edit_service_rules(services.rules);
     }
 }

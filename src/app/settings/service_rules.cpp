@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 
 namespace korvane::app {
 
@@ -16,7 +16,7 @@ using config::ScheduleAnchor;
 using config::ScheduleDay;
 using config::ScheduleRounding;
 using config::ServiceKind;
-using pages::Choice;
+using kit::Choice;
 
 constexpr std::array<Choice<ServiceKind>, 3> kServices{{
     {ServiceKind::shacharis, "Shacharis"},
@@ -46,33 +46,12 @@ constexpr std::array<Choice<ScheduleDay>, 7> kDays{{
     {ScheduleDay::saturday, "Sat"},
 }};
 
-// A labelled widget continuing a wrapping row.
+// A label continuing a wrapping row, for a widget `widget_width` wide.
 void row_label(std::string_view text, float widget_width) {
-    pages::same_line_if_fits(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
-    pages::label(text);
+    kit::same_line_if_fits(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+    kit::label(text);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(widget_width);
-}
-
-// The group frame: 6 points inside, the style's outline, no fill.
-template <typename Body>
-void group_frame(Body&& body) {
-    constexpr float pad = 6;
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::SetCursorScreenPos(ImVec2(start.x + pad, start.y + pad));
-    ImGui::BeginGroup();
-    ImGui::PushItemWidth(std::max(width - 2 * pad, 1.0f));
-    body();
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
-    const ImVec2 inner = ImGui::GetItemRectMax();
-    const ImVec2 end(std::max(inner.x + pad, start.x + width), inner.y + pad);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::GetWindowDrawList()->AddRect(start, end, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
-                                        std::max(style.FrameBorderSize, 1.0f));
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
 }
 
 }  // namespace
@@ -85,10 +64,10 @@ void toggle_day(std::vector<ScheduleDay>& days, ScheduleDay day) {
 }
 
 void edit_service_rules(std::vector<config::ServiceRule>& rules) {
-    using namespace pages;
+    using namespace kit;
     // The editor sits on the window's own light fill and its widgets on the light widget fill:
     // all its text is dark.
-    DarkTextScope dark;
+    kit::DarkTextScope dark;
     // The toolkit's heading: strong text over a rule.
     strong_label("Automatic schedule rules", kDark);
     ImGui::Separator();
@@ -99,36 +78,34 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
         config::ServiceRule& rule = rules[i];
         ImGui::PushID("service_rule");
         ImGui::PushID(static_cast<int>(i));
-        group_frame([&] {
-            ImGui::Checkbox("##enabled", &rule.enabled);
+        {
+            FramedGroup group(6, /*fill_width=*/true);
+            const std::string key = "services.rules[" + std::to_string(i) + "]";
+            check("##enabled", rule.enabled, key + ".enabled");
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
             strong_label("Rule " + std::to_string(i + 1), kDark);
             ImGui::SameLine();
-            if (ImGui::Button("Remove")) action.remove = i;
+            if (button("Remove")) action.remove = i;
 
             ImGui::AlignTextToFramePadding();
             label("Service:");
             ImGui::SameLine();
-            ImGui::SetNextItemWidth(120);
-            choice_combo<ServiceKind>("##service", rule.service, kServices);
+            choice<ServiceKind>("service", rule.service, kServices, {.width = 120, .key = key + ".service"});
             row_label("Anchor:", 150);
-            choice_combo<ScheduleAnchor>("##anchor", rule.anchor, kAnchors);
+            choice<ScheduleAnchor>("anchor", rule.anchor, kAnchors, {.key = key + ".anchor"});
             row_label("Offset:", 110);
-            const std::string key = "services.rules[" + std::to_string(i) + "]";
-            drag_value<std::int64_t>("offset", rule.offset_minutes, -720, 720, 0.25f, "%lld min",
-                                     key + ".offset_minutes");
+            number<std::int64_t>("offset", rule.offset_minutes, {-720, 720}, "%lld min",
+                                 {.key = key + ".offset_minutes"});
 
             ImGui::AlignTextToFramePadding();
             label("Rounding:");
             ImGui::SameLine();
-            ImGui::SetNextItemWidth(130);
-            choice_combo<ScheduleRounding>("##rounding", rule.rounding, kRoundings);
+            choice<ScheduleRounding>("rounding", rule.rounding, kRoundings, {.width = 130, .key = key + ".rounding"});
             if (rule.rounding != ScheduleRounding::none) {
                 same_line_if_fits(100);
-                ImGui::SetNextItemWidth(100);
-                drag_value<std::uint32_t>("rounding_minutes", rule.rounding_minutes, 1, 60, 0.25f, "%u min",
-                                          key + ".rounding_minutes");
+                number<std::uint32_t>("rounding_minutes", rule.rounding_minutes, {1, 60}, "%u min",
+                                      {.width = 100, .key = key + ".rounding_minutes"});
             }
 
             ImGui::AlignTextToFramePadding();
@@ -138,18 +115,18 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
                 same_line_if_fits(button_width(text));
                 const bool selected = std::ranges::find(rule.days, day.value) != rule.days.end();
                 if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
-                if (ImGui::Button(text.c_str())) toggle_day(rule.days, day.value);
+                if (button(text)) toggle_day(rule.days, day.value);
                 if (selected) ImGui::PopStyleColor();
             }
             same_line_if_fits(button_width("Every day"));
-            if (ImGui::Button("Every day")) rule.days.clear();
-        });
+            if (button("Every day")) rule.days.clear();
+        }
         gap(6);
         ImGui::PopID();
         ImGui::PopID();
     }
     apply_list_action(rules, action);
-    if (ImGui::Button("Add automatic rule")) rules.push_back(config::ServiceRule{});
+    if (kit::button("Add automatic rule")) rules.push_back(config::ServiceRule{});
 }
 
 }  // namespace korvane::app

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 
 namespace korvane::app {
 
@@ -15,7 +15,7 @@ config::ClassItem new_class_item() {
 }
 
 void ConfigUi::show_owner_shiurim() {
-    using namespace pages;
+    using namespace kit;
     owner_page_heading("Shiurim",
                        "Add the recurring classes shown in the Shiurim panel and arrange them in display order.");
     std::vector<config::ClassItem>& items = working_config.classes.items;
@@ -24,18 +24,22 @@ void ConfigUi::show_owner_shiurim() {
         config::ClassItem& item = items[i];
         ImGui::PushID("owner_shiur");
         ImGui::PushID(static_cast<int>(i));
-        owner_section_frame("Shiur " + std::to_string(i + 1), [&] {
+        section_card("Shiur " + std::to_string(i + 1), [&] {
             ImGui::AlignTextToFramePadding();
             label("Time");
             same_line_if_fits(190);
-            edit_clock_time("time", item.time, "classes.items[" + std::to_string(i) + "].time");
+            const std::string key = "classes.items[" + std::to_string(i) + "]";
+            clock_time("time", item.time, key + ".time");
             same_line_if_fits(1);
             ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
             same_line_if_fits(ImGui::CalcTextSize("Hebrew title").x);
             label("Hebrew title");
             same_line_if_fits(240);
-            dark_input("label_he", item.label_he,
-                       "\u05DC\u05D3\u05D5\u05D2\u05DE\u05D4: \u05D7\u05E1\u05D9\u05D3\u05D5\u05EA", 240);
+            text_field("label_he", item.label_he,
+                       {.width = 240,
+                        .hint = "\u05DC\u05D3\u05D5\u05D2\u05DE\u05D4: \u05D7\u05E1\u05D9\u05D3\u05D5\u05EA",
+                        .key = key + ".label_he",
+                        .dark = true});
 
             if (dark_button("Move up", i > 0)) action.swap = {i, i - 1};
             ImGui::SameLine();

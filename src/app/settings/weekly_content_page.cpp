@@ -4,28 +4,26 @@
 #include <string>
 
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/page_widgets.h"
 
 namespace korvane::app {
 
 namespace {
 
 // One mispalelim box: one text field per line of its entry.
-void box_editor(std::string_view title, std::string& entry, float width) {
-    using namespace pages;
-    strong_label(title);
+void box_editor(std::string_view title, std::string& entry, float width, std::string_view key) {
+    using namespace kit;
+    strong_label(title, kLight);
     std::vector<std::string> rows = split_rows(entry);
     ListAction action;
     for (std::size_t j = 0; j < rows.size(); ++j) {
         ImGui::PushID(static_cast<int>(j));
-        dark_input("row", rows[j], "Name or notice", std::max(width - 32, 120.0f));
+        text_field("row", rows[j],
+                   {.width = std::max(width - 32, 120.0f), .hint = "Name or notice", .key = key, .dark = true});
         ImGui::SameLine();
-        {
-            DarkTextScope dark;
-            if (ImGui::SmallButton("x")) action.remove = j;
-        }
+        if (small_button("x")) action.remove = j;
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Remove row");
         ImGui::PopID();
     }
@@ -63,66 +61,67 @@ void hold_two_entries(std::vector<std::string>& entries) {
     entries.resize(2);
 }
 
-void manual_content_editor(std::string_view label, std::string& text) {
-    using namespace pages;
+void manual_content_editor(std::string_view label, std::string& text, std::string_view key) {
+    using namespace kit;
     gap(8);
     strong_label(label, kDark);
     const float rows = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
-    dark_multiline(label, text, ImVec2(ImGui::GetContentRegionAvail().x, rows));
+    text_box(label, text, ImVec2(ImGui::GetContentRegionAvail().x, rows), {.key = key, .dark = true});
 }
 
 void ConfigUi::show_owner_weekly_content() {
-    using namespace pages;
+    using namespace kit;
     owner_page_heading("Weekly names and notices",
                        "This is the content owners are most likely to update during the week.");
     config::ContentConfig& content = working_config.content;
     hold_two_entries(content.mispalelim_he);
 
-    owner_section_frame("Mispallelim / yahrzeits", [&] {
+    section_card("Mispallelim / yahrzeits", [&] {
         wrapped_label("Enter one person or notice per row. The two groups match the two board boxes.");
-        const auto box = [&](const char* identity, std::string_view title, std::string& entry, float width) {
+        const auto box = [&](const char* identity, std::string_view title, std::size_t n, float width) {
             ImGui::PushID(identity);
             ImGui::BeginGroup();
-            box_editor(title, entry, width);
+            box_editor(title, content.mispalelim_he[n], width, "content.mispalelim_he[" + std::to_string(n) + "]");
             ImGui::EndGroup();
             ImGui::PopID();
         };
         const float w = ImGui::GetContentRegionAvail().x;
         if (w < 640) {
-            box("weekly_names_left", "First box", content.mispalelim_he[0], w);
-            box("weekly_names_right", "Second box", content.mispalelim_he[1], w);
+            box("weekly_names_left", "First box", 0, w);
+            box("weekly_names_right", "Second box", 1, w);
         } else {
             // Two equal columns; groups keep the boxes' identities as they are when stacked.
             const float spacing = ImGui::GetStyle().ItemSpacing.x;
             const float column = (w - spacing) / 2;
             const float left = ImGui::GetCursorScreenPos().x;
-            box("weekly_names_left", "First box", content.mispalelim_he[0], column);
+            box("weekly_names_left", "First box", 0, column);
             ImGui::SameLine();
             ImGui::SetCursorScreenPos(ImVec2(left + column + spacing, ImGui::GetCursorScreenPos().y));
-            box("weekly_names_right", "Second box", content.mispalelim_he[1], column);
+            box("weekly_names_right", "Second box", 1, column);
         }
     });
 
-    owner_section_frame("Ticker and bottom notice", [&] {
+    section_card("Ticker and bottom notice", [&] {
         label("Scrolling ticker text");
         const float two_rows = 2 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
-        dark_multiline("ticker_text", working_config.ticker_text, ImVec2(ImGui::CalcItemWidth(), two_rows),
-                       "Announcement or community message");
+        text_box("ticker_text", working_config.ticker_text, ImVec2(ImGui::CalcItemWidth(), two_rows),
+                 {.hint = "Announcement or community message", .key = "ticker_text", .dark = true});
         gap(6);
         label("Extra note on the bottom status line");
-        dark_input("bottom_status", content.bottom_status_he, "", ImGui::GetContentRegionAvail().x);
+        text_field("bottom_status", content.bottom_status_he,
+                   {.width = ImGui::GetContentRegionAvail().x, .key = "content.bottom_status_he", .dark = true});
         small_label("Seasonal prayer text is generated automatically; use this only for an additional note.");
     });
 
-    if (owner_collapsing_header("Manual fallback content", false)) {
+    if (header_section("Manual fallback content", false)) {
         DarkTextScope dark;  // on the window's own light fill
         wrapped_label(
             "Normally these panels are populated by the offline daily dataset. Text entered here is used only when "
             "daily data is unavailable.");
-        manual_content_editor("Daily learning (Hebrew)", content.shiurei_limud_he);
-        manual_content_editor("Jewish History (Hebrew)", content.jewish_history_he);
-        manual_content_editor("Hayom Yom (Hebrew)", content.hayom_yom_he);
-        manual_content_editor("Hayom Yom (English)", content.hayom_yom_en);
+        manual_content_editor("Daily learning (Hebrew)", content.shiurei_limud_he, "content.shiurei_limud_he");
+        manual_content_editor("Jewish History (Hebrew)", content.jewish_history_he, "content.jewish_history_he");
+        manual_content_editor("Hayom Yom (Hebrew)", content.hayom_yom_he, "content.hayom_yom_he");
+        manual_content_editor("Hayom Yom (English)", content.hayom_yom_en, "content.hayom_yom_en");
     }
 }
 

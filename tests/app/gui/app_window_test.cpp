@@ -16,7 +16,7 @@
 #include "app/contrast_scan.h"
 #include "app/gui/x11_class.h"
 #include "app/korvane_app.h"
-#include "app/settings/donation_widgets.h"
+#include "app/settings/kit.h"
 #include "app/window.h"
 #include "config/document_forms.h"
 #include "fakes/fake_server.h"
@@ -352,20 +352,20 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
 class SeenWidgets {
 public:
     SeenWidgets() {
-        widgets::set_widget_observer([this](const widgets::WidgetSeen& w) { seen_.push_back(w); });
+        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
     }
-    ~SeenWidgets() { widgets::set_widget_observer({}); }
+    ~SeenWidgets() { kit::set_widget_observer({}); }
     SeenWidgets(const SeenWidgets&) = delete;
     SeenWidgets& operator=(const SeenWidgets&) = delete;
     void clear() { seen_.clear(); }
-    std::optional<widgets::WidgetSeen> find(std::string_view name) const {
+    std::optional<kit::WidgetSeen> find(std::string_view name) const {
         for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
             if (it->name == name) return *it;
         return std::nullopt;
     }
 
 private:
-    std::vector<widgets::WidgetSeen> seen_;
+    std::vector<kit::WidgetSeen> seen_;
 };
 
 // The guided setup's step strip holds its five labels inside its frame, on one row.

@@ -14,6 +14,9 @@
 namespace korvane::app {
 namespace {
 
+using testing::Id;
+using testing::PageDriver;
+
 using remote::testing::OwnerFake;
 
 // The Remote page over a working copy that points at the fake owner service.
@@ -60,10 +63,10 @@ TEST(RemotePageActions, StartPairingAsksTheChosenProtocolsService) {
         auto& rm = remote.ui.working_config.remote_management;
         rm.protocol_version = c.version == 2 ? 1 : 2;  // the drop-down has to change it
         remote.page.frame();
-        remote.page.choose({"##remote_protocol"}, c.protocol);
+        remote.page.choose(Id{"##remote_protocol"}, c.protocol);
         EXPECT_EQ(rm.protocol_version, c.version);
 
-        remote.page.click({"START PAIRING###remote_pair"});
+        remote.page.click(Id{"START PAIRING###remote_pair"});
         remote.until_paired();
         const auto requests = owner.requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -81,7 +84,7 @@ TEST(RemotePageActions, AFailedPairingChangesNothing) {
     owner.answer("/api/v2/pair/start", {503, ""});
     RemotePage remote(owner);
     const config::AppConfig before = remote.ui.working_config;
-    remote.page.click({"START PAIRING###remote_pair"});
+    remote.page.click(Id{"START PAIRING###remote_pair"});
     remote.until_paired();
     EXPECT_EQ(remote.ui.working_config, before);
     ASSERT_TRUE(remote.ui.pairing_status);
@@ -97,7 +100,7 @@ TEST(RemotePageActions, RemoveRemoteConnectionClearsTheCredentials) {
     rm.board_token = "t9";
     rm.applied_revision = 12;
     remote.page.frame();
-    remote.page.click({"REMOVE REMOTE CONNECTION"});
+    remote.page.click(Id{"REMOVE REMOTE CONNECTION"});
     EXPECT_FALSE(rm.enabled);
     EXPECT_EQ(rm.board_id, "");
     EXPECT_EQ(rm.board_token, "");

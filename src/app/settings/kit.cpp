@@ -1,0 +1,705 @@
+#include "app/settings/kit.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/settings/drag_types.h"
+#include "app/settings/page_edits.h"
+#include "core/unicode.h"
+#include "text/visual.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace korvane::app::kit {
+
+namespace {
+
+WidgetObserver& observer() {
+    static WidgetObserver instance;
+    return instance;
+}
+
+// ImGui wants a NUL-terminated identity; identities here are short fixed texts.
+std::string hidden_id(std::string_view id) {
+    return "##" + std::string(id);
+}
+
+void unformatted(std::string_view text) {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+}
+
+ImFont* bold_font() {
+    return ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::bold, ImGui::GetFontSize()});
+}
+
+// Scales the current window's text for the small print, and back.
+class FontScale {
+public:
+    explicit FontScale(float factor) : window_(ImGui::GetCurrentWindow()), old_(window_->FontWindowScale) {
+        ImGui::SetWindowFontScale(old_ * factor);
+    }
+    ~FontScale() { ImGui::SetWindowFontScale(old_); }
+    FontScale(const FontScale&) = delete;
+    FontScale& operator=(const FontScale&) = delete;
+
+private:
+    ImGuiWindow* window_;
+    float old_;
+};
+
+// Dark text for the widgets of the simple pages' light fills, else the colours as they are.
+class MaybeDark {
+public:
+    explicit MaybeDark(bool dark) : dark_(dark) {
+        if (dark_) ImGui::PushStyleColor(ImGuiCol_Text, colour(kDark));
+    }
+    ~MaybeDark() {
+        if (dark_) ImGui::PopStyleColor();
+    }
+    MaybeDark(const MaybeDark&) = delete;
+    MaybeDark& operator=(const MaybeDark&) = delete;
+
+private:
+    bool dark_;
+};
+
+template <class T>
+bool same_value(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(a) && std::isnan(b)) return true;
+    return a == b;
+}
+
+}  // namespace
+
+void set_widget_observer(WidgetObserver o) {
+    observer() = std::move(o);
+}
+
+void report_seen(std::string_view name, WidgetKind kind, std::string_view key) {
+    if (observer())
+        observer()(
+            WidgetSeen{std::string(name), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), kind, std::string(key)});
+}
+
+DarkTextScope::DarkTextScope() {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(kDark));
+}
+
+DarkTextScope::~DarkTextScope() {
+    ImGui::PopStyleColor();
+}
+
+namespace {
+
+ImFont* font_for(const TextLook& look) {
+    const float size = look.size > 0 ? look.size : ImGui::GetFontSize();
+    ImFont* font =
+        ui::toolkit().fonts.font(ui::FontRef{look.strong ? ui::FontFamily::bold : ui::FontFamily::proportional, size});
+    return font != nullptr ? font : ImGui::GetFont();
+}
+
+float size_of(const TextLook& look) {
+    return look.size > 0 ? look.size : ImGui::GetFontSize();
+}
+
+void draw_text_at(ImVec2 pos, std::string_view whole, const TextLook& look) {
+    const std::string text = label_cut(whole);
+    ImGui::GetWindowDrawList()->AddText(font_for(look), size_of(look), pos, ImGui::GetColorU32(colour(look.colour)),
+                                        text.data(), text.data() + text.size(), look.wrap_width);
+}
+
+}  // namespace
+
+namespace {
+std::vector<std::string>& flagged_fields() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+bool& flags_changed() {
+    static bool changed = false;
+    return changed;
+}
+}  // namespace
+
+void set_flagged_fields(std::vector<std::string> keys, int page) {
+    static int last_page = -1;
+    flags_changed() = keys != flagged_fields() || page != last_page;
+    flagged_fields() = std::move(keys);
+    last_page = page;
+}
+
+bool newly_flagged(std::initializer_list<std::string_view> prefixes) {
+    if (!flags_changed()) return false;
+    for (const std::string& key : flagged_fields())
+        for (std::string_view prefix : prefixes)
+            if (key.starts_with(prefix)) return true;
+    return false;
+}
+
+void outline_if_flagged(std::string_view key) {
+    if (key.empty() || std::ranges::find(flagged_fields(), key) == flagged_fields().end()) return;
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 2, min.y - 2), ImVec2(max.x + 2, max.y + 2),
+                                        ImGui::GetColorU32(colour(kErrorRed)), 0, 0, 2);
+    report_seen("flagged: " + std::string(key));
+}
+
+ReadingOrderField::ReadingOrderField(const char* imgui_label, const std::string& text)
+    : right_to_left_(text::has_hebrew(text)) {
+    if (!right_to_left_) return;
+    editing_ = ImGui::GetActiveID() == ImGui::GetID(imgui_label);
+    if (editing_) return;
+    text_colour_ = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    hidden_ = true;
+}
+
+void ReadingOrderField::finish(const std::string& text) {
+    if (hidden_) {
+        ImGui::PopStyleColor();
+        hidden_ = false;
+    }
+    if (!right_to_left_) return;
+    const std::string shown = label_cut(text::remove_invisible_format(text::visual(text)));
+    if (editing_) {
+        // On a box of its own, so it reads the same on dark cards and on the window's fill.
+        framed({.fill = kWidgetFill, .padding = {4, 2}, .min_content_width = 1}, [&] {
+            DarkTextScope dark;
+            label(shown);
+        });
+        return;
+    }
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(ImVec2(min.x + pad.x, min.y), ImVec2(max.x - pad.x, max.y), true);
+    draw->AddText(ImVec2(min.x + pad.x, min.y + pad.y), ImGui::GetColorU32(text_colour_), shown.data(),
+                  shown.data() + shown.size());
+    draw->PopClipRect();
+    report_seen("shown: " + shown);
+}
+
+ReadingOrderField::~ReadingOrderField() {
+    if (hidden_) ImGui::PopStyleColor();
+}
+
+bool frame_had_input() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiIO& io = g.IO;
+    if (g.ActiveIdHasBeenEditedThisFrame || g.NavActivateId != 0 || !io.InputQueueCharacters.empty()) return true;
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        if (io.MouseClicked[b] || io.MouseReleased[b]) return true;
+    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
+        if (io.KeysDownDuration[k] == 0.0f) return true;
+    return false;
+}
+
+std::string readable(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const auto error = find_utf8_error(text);
+        if (!error) {
+            out.append(text);
+            break;
+        }
+        out.append(text.substr(0, error->valid_up_to));
+        append_utf8(out, U'\uFFFD');
+        text.remove_prefix(std::min(text.size(), error->valid_up_to + error->error_len.value_or(text.size())));
+    }
+    return out;
+}
+
+Result<std::string> storable_path(std::string chosen) {
+    if (check_utf8(chosen)) return chosen;
+    return fail("Cannot use " + readable(chosen) + ": the file name is not valid UTF-8.");
+}
+
+std::string label_cut(std::string_view text) {
+    constexpr std::size_t kMostCharacters = 2000;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A character starts at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters > kMostCharacters) return std::string(text.substr(0, i)) + "\u2026";
+    }
+    return std::string(text);
+}
+
+ImVec4 colour(std::uint32_t rgba) {
+    return ImVec4(static_cast<float>((rgba >> 24) & 0xFF) / 255.0f, static_cast<float>((rgba >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((rgba >> 8) & 0xFF) / 255.0f, static_cast<float>(rgba & 0xFF) / 255.0f);
+}
+
+ImVec2 text_size(std::string_view whole, const TextLook& look) {
+    const std::string text = label_cut(whole);
+    const float wrap = look.wrap_width > 0 ? look.wrap_width : FLT_MAX;
+    return font_for(look)->CalcTextSizeA(size_of(look), FLT_MAX, look.wrap_width > 0 ? wrap : 0.0f, text.data(),
+                                         text.data() + text.size());
+}
+
+void text(std::string_view text, const TextLook& look) {
+    const ImVec2 size = text_size(text, look);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::ItemSize(size);
+    if (!ImGui::ItemAdd(ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y)), 0)) return;
+    draw_text_at(pos, text, look);
+    report_seen(label_cut(text));
+}
+
+void framed(const FrameLook& look, const std::function<void()>& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImDrawList* draw = window->DrawList;
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float available = ImGui::GetContentRegionAvail().x - 2 * look.padding.x;
+    const float inner_width = look.min_content_width > 0 ? look.min_content_width : std::max(available, 1.0f);
+
+    // The body sees the frame's inside as its available width, so wrapping rows and wide widgets
+    // stay within the frame.
+    const float saved_work = window->WorkRect.Max.x;
+    const float saved_content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x = window->ContentRegionRect.Max.x = start.x + look.padding.x + inner_width;
+
+    ImDrawListSplitter layers;
+    layers.Split(draw, 2);
+    layers.SetCurrentChannel(draw, 1);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + look.padding.x, start.y + look.padding.y));
+    ImGui::BeginGroup();
+    body();
+    ImGui::EndGroup();
+    const ImVec2 content_max = ImGui::GetItemRectMax();
+    window->WorkRect.Max.x = saved_work;
+    window->ContentRegionRect.Max.x = saved_content;
+
+    const float width = std::max(content_max.x - start.x - look.padding.x, inner_width) + 2 * look.padding.x;
+    const float height = std::max(content_max.y - start.y, look.padding.y) + look.padding.y;
+    const ImVec2 end(start.x + width, start.y + height);
+    layers.SetCurrentChannel(draw, 0);
+    draw->AddRectFilled(start, end, ImGui::GetColorU32(colour(look.fill)));
+    if (look.outline != 0)
+        draw->AddRect(start, end, ImGui::GetColorU32(colour(look.outline)), 0, 0, look.outline_width);
+    layers.Merge(draw);
+
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(width, height));
+    if (look.name != nullptr) report_seen(look.name);
+}
+
+WrapRow::WrapRow(float width) : left_(ImGui::GetCursorScreenPos().x), right_(left_ + width) {}
+
+void WrapRow::next(float item_width) {
+    if (first_) {
+        first_ = false;
+        return;
+    }
+    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    if (x + item_width <= right_) ImGui::SameLine();
+}
+
+void row_separator(WrapRow& row) {
+    row.next(1);
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+}
+
+void gap(float points) {
+    ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y)));
+}
+
+std::string upper(std::string_view title) {
+    std::string out(title);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+ImVec2 button_size(std::string_view label, const ButtonLook& look) {
+    const ImVec2 text = text_size(label, look.label);
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    return ImVec2(std::max(text.x + 2 * padding.x, look.min_size.x), std::max(text.y + 2 * padding.y, look.min_size.y));
+}
+
+bool drawn_button(std::string_view id, std::string_view label, const ButtonLook& look, bool enabled) {
+    const ImVec2 size = button_size(label, look);
+    if (!enabled) ImGui::BeginDisabled();
+    ImGui::PushID(id.data(), id.data() + id.size());
+    const bool clicked = ImGui::InvisibleButton("##button", size);
+    ImGui::PopID();
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(min, max, ImGui::GetColorU32(colour(look.fill)));
+    if (look.outline != 0) draw->AddRect(min, max, ImGui::GetColorU32(colour(look.outline)), 0, 0, look.outline_width);
+    const ImVec2 text = text_size(label, look.label);
+    const float x = look.left_aligned ? min.x + ImGui::GetStyle().FramePadding.x : (min.x + max.x - text.x) / 2;
+    draw_text_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
+    if (!enabled) ImGui::EndDisabled();
+    return clicked && enabled;
+}
+
+bool action_card(std::string_view title, std::string_view subtitle) {
+    const ButtonLook look{
+        .label = {.size = 15, .colour = kLight},
+        .fill = kDark,
+        .outline = kOutlineGrey,
+        .min_size = {std::max(ImGui::GetContentRegionAvail().x - 4, 240.0f), 50},
+        .left_aligned = true,
+    };
+    std::string label(title);
+    label += '\n';
+    label += subtitle;
+    label += "    >";
+    return drawn_button(title, label, look);
+}
+
+std::string file_name_label(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty()) return readable(path);
+    return readable(name);
+}
+
+void label(std::string_view text, std::optional<std::uint32_t> rgba) {
+    const std::string shown = label_cut(text);
+    if (rgba) ImGui::PushStyleColor(ImGuiCol_Text, colour(*rgba));
+    unformatted(shown);
+    if (rgba) ImGui::PopStyleColor();
+    report_seen(shown);
+}
+
+void row_label(std::string_view text) {
+    ImGui::AlignTextToFramePadding();
+    label(text);
+}
+
+void wrapped_label(std::string_view text) {
+    ImGui::PushTextWrapPos(0.0f);
+    label(text);
+    ImGui::PopTextWrapPos();
+}
+
+void strong_label(std::string_view text, std::optional<std::uint32_t> rgba) {
+    ImFont* bold = bold_font();
+    if (bold != nullptr) ImGui::PushFont(bold);
+    label(text, rgba);
+    if (bold != nullptr) ImGui::PopFont();
+}
+
+void small_label(std::string_view text) {
+    const float size = std::max(ImGui::GetFontSize() - 2.0f, 8.0f);
+    ImFont* small = ui::toolkit().fonts.font(ui::FontRef{ui::FontFamily::proportional, size});
+    if (small != nullptr) ImGui::PushFont(small);
+    wrapped_label(text);
+    if (small != nullptr) ImGui::PopFont();
+}
+
+void small_print(std::string_view text) {
+    FontScale small(0.85f);
+    wrapped_label(text);
+}
+
+void spacer(float points) {
+    ImGui::Dummy({0, points});
+}
+
+void same_line_if_fits(float width) {
+    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+    if (x + width <= right) ImGui::SameLine();
+}
+
+void section_card(std::string_view title, const std::function<void()>& body) {
+    const float w = ImGui::GetContentRegionAvail().x;
+    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+    gap(5);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, 0));
+    framed({.fill = kDark, .outline = kOutlineGrey, .min_content_width = std::max(w - 2, 120.0f)}, [&] {
+        const float inner = std::max(w - 24, 100.0f);
+        framed({.fill = kLight, .padding = {11, 6}, .min_content_width = inner},
+               [&] { text(upper(title), {.size = 15, .strong = true, .colour = kDark}); });
+        framed({.fill = kDark, .padding = {11, 11}, .min_content_width = inner}, [&] {
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, spacing);
+            body();
+            ImGui::PopStyleVar();
+        });
+    });
+    ImGui::PopStyleVar();
+    gap(5);
+}
+
+FramedGroup::FramedGroup(float margin, bool fill_width)
+    : margin_(margin),
+      fill_width_(fill_width),
+      width_(ImGui::GetContentRegionAvail().x),
+      start_(ImGui::GetCursorScreenPos()) {
+    ImGui::SetCursorScreenPos({start_.x + margin_, start_.y + margin_});
+    ImGui::BeginGroup();
+    if (fill_width_) ImGui::PushItemWidth(std::max(width_ - 2 * margin_, 1.0f));
+}
+
+FramedGroup::~FramedGroup() {
+    if (fill_width_) ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const ImVec2 inner_max = ImGui::GetItemRectMax();
+    ImVec2 max{inner_max.x + margin_, inner_max.y + margin_};
+    if (fill_width_) max.x = std::max(max.x, start_.x + width_);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::GetWindowDrawList()->AddRect(start_, max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
+                                        style.FrameBorderSize > 0 ? style.FrameBorderSize : 1.0f);
+    // Reserve the frame's space so the next widget starts below it.
+    ImGui::SetCursorScreenPos(start_);
+    ImGui::Dummy({max.x - start_.x, max.y - start_.y});
+}
+
+bool header_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes) {
+    DarkTextScope dark;
+    if (newly_flagged(flagged_prefixes)) ImGui::SetNextItemOpen(true);
+    const bool open = ImGui::CollapsingHeader(title, open_at_start ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    report_seen(title, WidgetKind::section);
+    return open;
+}
+
+bool tree_section(const char* title, bool open_at_start) {
+    // The first state is stored at once, so it no longer follows the fields that chose it.
+    ImGui::SetNextItemOpen(open_at_start, ImGuiCond_Once);
+    // Its light title sits on the dark card; under the pointer and pressed the fill stays dark.
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(kDarkHovered));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(kDarkPressed));
+    const bool open = ImGui::TreeNodeEx(title, 0);
+    ImGui::PopStyleColor(2);
+    report_seen(title, WidgetKind::section);
+    return open;
+}
+
+void end_tree_section() {
+    ImGui::TreePop();
+}
+
+float button_width(std::string_view text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size(), true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+bool button(std::string_view text, bool enabled, ImVec2 size) {
+    if (!enabled) ImGui::BeginDisabled();
+    const std::string id(text);  // fixed button texts only: never configured text
+    const bool clicked = ImGui::Button(id.c_str(), size);
+    if (!enabled) ImGui::EndDisabled();
+    report_seen(id, WidgetKind::button);
+    return clicked && enabled;
+}
+
+bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
+    DarkTextScope dark;
+    return button(text, enabled, size);
+}
+
+bool small_button(std::string_view text) {
+    DarkTextScope dark;
+    const std::string id(text);  // fixed button texts only
+    const bool clicked = ImGui::SmallButton(id.c_str());
+    report_seen(id, WidgetKind::button);
+    return clicked;
+}
+
+bool coloured_button(std::string_view text, const ButtonColours& look, bool enabled) {
+    ImFont* bold = look.strong ? bold_font() : nullptr;
+    if (bold != nullptr) ImGui::PushFont(bold);
+    // Light labels sit on dark fills in every state, dark ones on gold and light fills.
+    const bool light_label = look.label == kLight;
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(look.label));
+    ImGui::PushStyleColor(ImGuiCol_Button, colour(look.fill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(light_label ? kDarkHovered : kHoverFill));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(light_label ? kDarkPressed : kGold));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(look.outline));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline != 0 ? 1.0f : 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
+    const std::string id(text);  // fixed button texts only
+    const ImVec2 fit = ImGui::CalcTextSize(id.c_str(), nullptr, true);
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const ImVec2 size(std::max(fit.x + 2 * pad.x, look.min_size.x), std::max(fit.y + 2 * pad.y, look.min_size.y));
+    const bool clicked = button(id, enabled, size);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(5);
+    if (bold != nullptr) ImGui::PopFont();
+    return clicked;
+}
+
+bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
+    MaybeDark dark(look.dark);
+    if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    const std::string label_id = hidden_id(id);
+    ReadingOrderField order(label_id.c_str(), text);
+    const std::string hint(look.hint);
+    const bool changed = hint.empty() ? ImGui::InputText(label_id.c_str(), &text)
+                                      : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &text);
+    report_seen(id, WidgetKind::text, look.key);
+    outline_if_flagged(look.key);
+    order.finish(text);
+    return changed;
+}
+
+bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLook& look) {
+    MaybeDark dark(look.dark);
+    if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    const bool changed = ImGui::InputTextMultiline(hidden_id(id).c_str(), &text, size,
+                                                   look.read_only ? ImGuiInputTextFlags_ReadOnly : 0);
+    // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
+    if (text.empty() && !look.hint.empty() && !ImGui::IsItemActive()) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
+                                            ImGui::GetColorU32(ImGuiCol_TextDisabled), look.hint.data(),
+                                            look.hint.data() + look.hint.size());
+    }
+    report_seen(id, WidgetKind::text, look.key);
+    outline_if_flagged(look.key);
+    return changed;
+}
+
+float text_box_height(int lines) {
+    return ImGui::GetTextLineHeight() * static_cast<float>(lines) + ImGui::GetStyle().FramePadding.y * 2;
+}
+
+bool text_row(std::string_view label_text, std::string& text, std::string_view key) {
+    label(label_text);
+    ImGui::SameLine();
+    return text_field(label_text, text, {.key = key});
+}
+
+bool text_box_row(std::string_view label_text, std::string& text, int lines, std::string_view key) {
+    label(label_text);
+    return text_box(label_text, text, {0, text_box_height(lines)}, {.key = key});
+}
+
+template <class T>
+bool number_row(std::string_view label_text, T& value, const Range<T>& range, std::string_view key, float width) {
+    label(label_text);
+    ImGui::SameLine();
+    return number(label_text, value, range, nullptr, {.width = width, .key = key});
+}
+
+template <class T>
+bool number(std::string_view id, T& value, const Range<T>& range, const char* format, const FieldLook& look) {
+    MaybeDark dark(look.dark);
+    const T before = value;
+    value = clamped(value, range);
+    if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    // Fine drags need as many decimals as one step of the pointer moves, or the shown value
+    // would stand still while the stored one changes (0.0001 as a float is a hair below it, hence
+    // the tolerance).
+    char decimals_format[16] = "";
+    if constexpr (std::is_floating_point_v<T>) {
+        if (format == nullptr) {
+            int decimals = 3;
+            if (range.speed > 0)
+                decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(range.speed) - 1e-6)), 3, 9);
+            std::snprintf(decimals_format, sizeof decimals_format, "%%.%df", decimals);
+            format = decimals_format;
+        }
+    }
+    const T* min = range.min ? &*range.min : nullptr;
+    const T* max = range.max ? &*range.max : nullptr;
+    bool changed = ImGui::DragScalar(hidden_id(id).c_str(), imgui_data_type<T>(), &value, range.speed, min, max, format,
+                                     min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
+    if (settle_typed_negative(value, range.min.value_or(T{}))) changed = true;
+    value = clamped(value, range);
+    report_seen(id, WidgetKind::number, look.key);
+    outline_if_flagged(look.key);
+    return changed || !same_value(value, before);
+}
+
+#define KORVANE_NUMBER_TYPE(T)                                                                     \
+    template bool number<T>(std::string_view, T&, const Range<T>&, const char*, const FieldLook&); \
+    template bool number_row<T>(std::string_view, T&, const Range<T>&, std::string_view, float);
+KORVANE_NUMBER_TYPE(std::int64_t)
+KORVANE_NUMBER_TYPE(std::uint64_t)
+KORVANE_NUMBER_TYPE(std::int32_t)
+KORVANE_NUMBER_TYPE(std::uint32_t)
+KORVANE_NUMBER_TYPE(std::uint8_t)
+KORVANE_NUMBER_TYPE(float)
+KORVANE_NUMBER_TYPE(double)
+#undef KORVANE_NUMBER_TYPE
+
+bool slider(std::string_view id, float& value, float min, float max, const char* format, const FieldLook& look) {
+    MaybeDark dark(look.dark);
+    // Shown within the span, stored only when moved, and then within the span too.
+    float shown = std::clamp(value, min, max);
+    if (std::isnan(shown)) shown = min;
+    if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    const bool moved =
+        ImGui::SliderFloat(hidden_id(id).c_str(), &shown, min, max, format, ImGuiSliderFlags_AlwaysClamp);
+    if (moved) value = std::clamp(shown, min, max);
+    report_seen(id, WidgetKind::number, look.key);
+    outline_if_flagged(look.key);
+    return moved;
+}
+
+bool check(std::string_view text, bool& value, std::string_view key) {
+    const std::string id(text);
+    const bool changed = ImGui::Checkbox(id.c_str(), &value);
+    report_seen(id, WidgetKind::check, key);
+    outline_if_flagged(key);
+    return changed;
+}
+
+std::optional<std::size_t> choose_index(std::string_view id, std::string_view face,
+                                        std::span<const std::string> entries, std::optional<std::size_t> current,
+                                        const ChoiceLook& look) {
+    MaybeDark dark(look.dark);
+    std::optional<std::size_t> picked;
+    if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    const std::string face_text(face);
+    const bool open =
+        ImGui::BeginCombo(hidden_id(id).c_str(), face_text.c_str(), look.tall_list ? ImGuiComboFlags_HeightLargest : 0);
+    if (!open) {
+        report_seen(id, WidgetKind::choice, look.key);
+        report_seen("face: " + face_text);
+        outline_if_flagged(look.key);
+        return picked;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool selected = current == i;
+        if (look.fixed_entries) {
+            if (ImGui::Selectable(entries[i].c_str(), selected)) picked = i;
+            report_seen(entries[i], WidgetKind::entry, look.key);
+        } else {
+            ImGui::PushID(static_cast<int>(i));
+            const float x = ImGui::GetCursorPosX();
+            if (ImGui::Selectable("##entry", selected)) picked = i;
+            report_seen(entries[i], WidgetKind::entry, look.key);
+            ImGui::SameLine(x);
+            unformatted(entries[i]);
+            ImGui::PopID();
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+    return picked;
+}
+
+void image_path(std::string_view id, std::optional<std::string>& path, std::string_view row, const FilePicker& pick,
+                std::optional<PathRefusal>& refusal, const PathLook& look) {
+    if (!path) path.emplace();
+    text_field(id, *path, look.field);
+    const auto next = [&](std::string_view text) {
+        if (look.wrap)
+            same_line_if_fits(button_width(text));
+        else
+            ImGui::SameLine();
+    };
+    const auto pressed = [&](std::string_view text) { return look.field.dark ? dark_button(text) : button(text); };
+    next(look.browse);
+    if (pressed(look.browse))
+        if (std::optional<std::string> chosen = pick()) take_chosen_path(std::move(*chosen), path, row, refusal);
+    next("Clear");
+    if (pressed("Clear")) path.reset();
+    settle_image_field(path);
+    show_path_refusal(row, refusal);
+}
+
+}  // namespace korvane::app::kit
