@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,10 @@ namespace {
 
 // Takes no arguments; any given are ignored.
 int main() {
+    // Every worker is a short-lived thread, and each new thread may be given a malloc arena of its
+    // own that is never handed back: over weeks the board's resident memory grew by tens of
+    // megabytes more than its heap in use.
+    mallopt(M_ARENA_MAX, 2);
     // One log line reaches a pipe or the journal as soon as it is written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     korvane::log::init();

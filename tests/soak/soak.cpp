@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <malloc.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -781,7 +782,8 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         }
         peak_rss_kb_ = std::max(peak_rss_kb_, figures.rss_kb);
         if (++samples_ % (24 * 7) == 0)
-            std::fprintf(stderr, "soak: %s, memory %ld MB, threads %ld\n", iso_utc(utc_).c_str(), figures.rss_kb / 1024,
+            std::fprintf(stderr, "soak: %s, memory %ld MB (heap in use %zu MB), threads %ld\n", iso_utc(utc_).c_str(),
+                         figures.rss_kb / 1024, static_cast<std::size_t>(::mallinfo2().uordblks) >> 20,
                          figures.threads);
         peak_threads_ = std::max(peak_threads_, figures.threads);
         last_ = figures;
@@ -907,6 +909,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD]\n");
         return 2;
     }
+    // As the board itself starts.
+    mallopt(M_ARENA_MAX, 2);
     int status = 1;
     {
         soak::Soak run(*options);
