@@ -616,6 +616,14 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
     config.payments.cash_app = {true, "$ShulFund", "", "", std::nullopt};
     ImGui::GetCurrentContext()->Time = 0;
     start(config, http);  // slot 0: the first card is reported at once
+    // A method takes its turn once its picture is in; the pictures are made by workers, so the
+    // clock waits for them rather than the other way round.
+    for (int i = 0; i < 2000 && !(app->textures().payment_zelle && app->textures().payment_cash_app); ++i) {
+        ImGui::GetCurrentContext()->Time = 0;
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(app->textures().payment_zelle && app->textures().payment_cash_app);
     for (double t : {4.0, 10.5, 12.0, 20.5}) {
         ImGui::GetCurrentContext()->Time = t;
         frame();
