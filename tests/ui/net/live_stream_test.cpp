@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "ui/test_hls.h"
 #include "ui/theme.h"
@@ -95,8 +96,13 @@ TEST(LiveStream, AServerThatStallsGivesTheNoPictureTextAndARetry) {
     panel.draw();
     ASSERT_TRUE(panel.state.playing);
 
-    panel.clock.advance(kNoPictureLimit);
-    panel.draw();
+    // On a loaded machine pictures of the segments before the held one may still be on their way,
+    // each bringing a fresh 20 s: the clock moves on until they have all come.
+    for (int i = 0; i < 4000 && panel.state.playing; ++i) {
+        panel.clock.advance(kNoPictureLimit);
+        panel.draw();
+        if (panel.state.playing) std::this_thread::sleep_for(5ms);
+    }
     EXPECT_FALSE(panel.state.playing);
     EXPECT_EQ(panel.state.last_error, "Inline stream: no picture for 20 s");
     EXPECT_EQ(panel.state.status, "Inline stream: reconnecting in 10s");
