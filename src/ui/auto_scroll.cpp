@@ -37,6 +37,16 @@ void advance_auto_scroll(AutoScrollState& state, float max_scroll, float shown_o
     }
 }
 
+void scroll_area(AutoScrollState& state, Rect area, float content_height, float wheel_line, float dt,
+                 float multiplier) {
+    const float visible = std::max(area.height(), 0.0f);
+    const float max_scroll = std::max(content_height - visible, 0.0f);
+    float shown = state.offset;
+    if (ImGui::IsMouseHoveringRect(area.min, area.max))
+        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, wheel_line, visible);
+    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+}
+
 float wheel_scrolled_offset(float offset, float wheel, float line_height, float visible_height) {
     if (wheel == 0 || !std::isfinite(wheel)) return offset;
     const float step = std::min(5.0f * line_height, 0.67f * visible_height);
@@ -59,12 +69,7 @@ void auto_scrolling_text(Rect area, std::string_view id, const ThemePalette& pal
     paint_layout(*layout, {area.min.x, area.min.y - state.offset}, width, palette[kMainText], align);
     pop_clip();
 
-    const float visible = std::max(area.height(), 0.0f);
-    const float max_scroll = std::max(layout->size.y - visible, 0.0f);
-    float shown = state.offset;
-    if (ImGui::IsMouseHoveringRect(area.min, area.max))
-        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, layout->line_height, visible);
-    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+    scroll_area(state, area, layout->size.y, layout->line_height, dt, multiplier);
 }
 
 std::vector<StudyRow> study_rows(std::string_view text) {
@@ -188,12 +193,7 @@ void auto_scrolling_daily_study(Rect area, std::string_view id, const ThemePalet
     }
     pop_clip();
 
-    const float visible = std::max(area.height(), 0.0f);
-    const float max_scroll = std::max(fit.content_height - visible, 0.0f);
-    float shown = state.offset;
-    if (ImGui::IsMouseHoveringRect(area.min, area.max))
-        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, fit.row_height + fit.gap, visible);
-    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+    scroll_area(state, area, fit.content_height, fit.row_height + fit.gap, dt, multiplier);
 }
 
 }  // namespace korvane::ui

@@ -22,6 +22,10 @@ void advance_auto_scroll(AutoScrollState& state, float max_scroll, float shown_o
 // The offset after a wheel turn over an area: ImGui's step of 5 lines, at most 0.67 of the area.
 float wheel_scrolled_offset(float offset, float wheel, float line_height, float visible_height);
 
+// One frame of scrolling for an area drawn this frame with `content_height` of content: a wheel
+// turn over the area moves it by lines of `wheel_line`, then the automatic scroll goes on.
+void scroll_area(AutoScrollState& state, Rect area, float content_height, float wheel_line, float dt, float multiplier);
+
 // A plain text in reading order, wrapped to the area in the proportional family
 // at `size`, in the palette's main text colour, scrolling itself when it overflows. A blank text
 // draws nothing and leaves the state as it was.

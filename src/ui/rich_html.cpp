@@ -245,12 +245,7 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
     }
     pop_clip();
 
-    const float visible = std::max(area.height(), 0.0f);
-    const float max_scroll = std::max(cache.layout.size.y - visible, 0.0f);
-    float shown = state.offset;
-    if (ImGui::IsMouseHoveringRect(area.min, area.max))
-        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, font_line_height(size), visible);
-    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+    scroll_area(state, area, cache.layout.size.y, font_line_height(size), dt, multiplier);
 }
 
 }  // namespace korvane::ui

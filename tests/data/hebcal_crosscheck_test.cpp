@@ -23,6 +23,22 @@ namespace {
 
 using namespace date::literals;
 
+// "degrees,minutes", as hebcal takes a latitude or longitude.
+std::string degrees_minutes(int minutes) {
+    return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
+           std::to_string(std::abs(minutes) % 60);
+}
+
+// A board at sea level at the place, in its zone.
+config::AppConfig board_at(int north_minutes, int east_minutes, const std::string& zone) {
+    config::AppConfig config;
+    config.location.latitude = north_minutes / 60.0;
+    config.location.longitude = east_minutes / 60.0;
+    config.location.elevation_meters = 0.0;
+    config.timezone = zone;
+    return config;
+}
+
 // One line of hebcal's default output: "M/D/YYYY text".
 struct HebcalLine {
     date::year_month_day day;
@@ -163,18 +179,10 @@ TEST(HebcalCrossCheck, CandleLightingAndEndOfShabbos) {
         {"Los Angeles", 34 * 60 + 3, -(118 * 60 + 15), "America/Los_Angeles"},
         {"London", 51 * 60 + 30, -7, "Europe/London"},
     };
-    // "degrees,minutes"; hebcal counts longitude positive to the west.
-    auto degrees_minutes = [](int minutes) {
-        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
-               std::to_string(std::abs(minutes) % 60);
-    };
+    // hebcal counts longitude positive to the west.
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        config::AppConfig config;
-        config.location.latitude = place.north_minutes / 60.0;
-        config.location.longitude = place.east_minutes / 60.0;
-        config.location.elevation_meters = 0.0;
-        config.timezone = place.zone;
+        config::AppConfig config = board_at(place.north_minutes, place.east_minutes, place.zone);
         config.zmanim.candle_lighting_minutes_before_sunset = 18;
         config.zmanim.motzaei_shabbat_minutes_after_sunset = 50;
         config.ui.language = config::DisplayLanguage::english;
@@ -222,17 +230,9 @@ TEST(HebcalCrossCheck, ZmanimOfEveryDay) {
         {2, "Sunrise"},        {3, "Kriat Shema, sof zeman"}, {4, "Chatzot hayom"},
         {6, "Mincha Ketanah"}, {7, "Plag HaMincha"},          {8, "Sunset"},
     };
-    auto degrees_minutes = [](int minutes) {
-        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
-               std::to_string(std::abs(minutes) % 60);
-    };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        config::AppConfig config;
-        config.location.latitude = place.north_minutes / 60.0;
-        config.location.longitude = place.east_minutes / 60.0;
-        config.location.elevation_meters = 0.0;
-        config.timezone = place.zone;
+        config::AppConfig config = board_at(place.north_minutes, place.east_minutes, place.zone);
         ConfigProvider provider(config);
         const auto zone = Zone::named(place.zone).value();
 
@@ -294,17 +294,9 @@ TEST(HebcalCrossCheck, EachZmanOfADayToTheSecond) {
         {5, "Mincha Gedolah", 30}, {6, "Mincha Ketanah", 30},         {7, "Plag HaMincha", 30},
         {8, "Sunset", 30},         {9, "Havdalah (50 min)", 0},
     };
-    auto degrees_minutes = [](int minutes) {
-        return std::string(minutes < 0 ? "-" : "") + std::to_string(std::abs(minutes) / 60) + "," +
-               std::to_string(std::abs(minutes) % 60);
-    };
     for (const auto& day : days) {
         SCOPED_TRACE(day.name);
-        config::AppConfig config;
-        config.location.latitude = day.north_minutes / 60.0;
-        config.location.longitude = day.east_minutes / 60.0;
-        config.location.elevation_meters = 0.0;
-        config.timezone = day.zone;
+        config::AppConfig config = board_at(day.north_minutes, day.east_minutes, day.zone);
         config.zmanim.tzeis_minutes_after_sunset = 50;
         config.ui.language = config::DisplayLanguage::english;
         ConfigProvider provider(config);

@@ -8,6 +8,7 @@
 
 #include "app/image_source.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "core/file.h"
 #include "core/unicode.h"
 #include "platform/file_dialog.h"
@@ -16,24 +17,10 @@ namespace korvane::app {
 
 namespace {
 
-// The path as the owner can read it: bytes that are not UTF-8 become U+FFFD.
-std::string readable(std::string_view text) {
-    std::string out;
-    while (!text.empty()) {
-        auto error = find_utf8_error(text);
-        if (!error) {
-            out.append(text);
-            break;
-        }
-        out.append(text.substr(0, error->valid_up_to));
-        append_utf8(out, U'\uFFFD');
-        text.remove_prefix(std::min(text.size(), error->valid_up_to + error->error_len.value_or(text.size())));
-    }
-    return out;
-}
-
 Result<std::string> read_capped(const std::string& path, std::size_t limit) {
-    auto failure = [&](int error) { return fail("Unable to read " + readable(path) + ": " + os_error_text(error)); };
+    auto failure = [&](int error) {
+        return fail("Unable to read " + kit::readable(path) + ": " + os_error_text(error));
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
     std::string bytes;

@@ -122,12 +122,7 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
     }
     pop_clip();
 
-    const float visible = std::max(area.height(), 0.0f);
-    const float max_scroll = std::max(plan.content_height - visible, 0.0f);
-    float shown = scroll.offset;
-    if (ImGui::IsMouseHoveringRect(area.min, area.max))
-        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, plan.row_height + plan.gap, visible);
-    advance_auto_scroll(scroll, max_scroll, shown, pace.dt, pace.speed);
+    scroll_area(scroll, area, plan.content_height, plan.row_height + plan.gap, pace.dt, pace.speed);
 }
 
 void heritage_list_panel(Rect area, const ThemePalette& p, std::string_view title,

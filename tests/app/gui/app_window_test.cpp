@@ -88,6 +88,17 @@ protected:
         return config;
     }
 
+    // The New York board paired with an owner service at `service_url`.
+    static config::AppConfig remote_config(const std::string& service_url) {
+        auto config = new_york_config();
+        config.remote_management.enabled = true;
+        config.remote_management.service_url = service_url;
+        config.remote_management.board_id = "board-1";
+        config.remote_management.board_token = "secret-token";
+        config.remote_management.protocol_version = 2;
+        return config;
+    }
+
     static config::AppConfig sample_config() {
         config::AppConfig config;
         config.onboarding_completed = true;
@@ -685,12 +696,7 @@ namespace {
 TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
     remote::testing::OwnerFake owner;
     const auto path = owner.dir() / "config.toml";
-    auto config = new_york_config();
-    config.remote_management.enabled = true;
-    config.remote_management.service_url = owner.base_url();
-    config.remote_management.board_id = "board-1";
-    config.remote_management.board_token = "secret-token";
-    config.remote_management.protocol_version = 2;
+    auto config = remote_config(owner.base_url());
     ASSERT_TRUE(config.save(path));
 
     auto received = config;
@@ -780,12 +786,7 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
 TEST_F(AppWindow, ARotatedCredentialKeepsAnEditOfTheFileNotYetLoaded) {
     remote::testing::OwnerFake owner;
     const auto path = owner.dir() / "config.toml";
-    auto config = new_york_config();
-    config.remote_management.enabled = true;
-    config.remote_management.service_url = owner.base_url();
-    config.remote_management.board_id = "board-1";
-    config.remote_management.board_token = "secret-token";
-    config.remote_management.protocol_version = 2;
+    auto config = remote_config(owner.base_url());
     ASSERT_TRUE(config.save(path));
     owner.answers("/api/v2/device/sync",
                   {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
@@ -831,12 +832,7 @@ TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
     // A folder where the file should be: every save fails.
     const auto path = owner.dir() / "config.toml";
     std::filesystem::create_directories(path);
-    auto config = new_york_config();
-    config.remote_management.enabled = true;
-    config.remote_management.service_url = owner.base_url();
-    config.remote_management.board_id = "board-1";
-    config.remote_management.board_token = "secret-token";
-    config.remote_management.protocol_version = 2;
+    auto config = remote_config(owner.base_url());
     auto received = config;
     received.ticker_text = "Never shown";
     owner.answers("/api/v2/device/sync",
