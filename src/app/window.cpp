@@ -89,6 +89,7 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     ImGui::SetCurrentContext(w->context_);
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
+    ui::toolkit().fonts.build_in_background(options.fonts_in_background);
     if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_)) return fail(std::string("cannot start the toolkit on SDL"));
     if (!ImGui_ImplOpenGL3_Init("#version 150")) return fail(std::string("cannot start the toolkit on OpenGL"));
     // Made now rather than in the first frame, so the board's own font texture replaces the
@@ -255,14 +256,19 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
     constexpr std::uint64_t kCaptureFrame = 30;
     const char* capture_env = std::getenv("KORVANE_TEST_CAPTURE");
     const std::filesystem::path capture_path = capture_env != nullptr ? capture_env : "";
+    bool captured = false;
 
     constexpr auto kFramePeriod = std::chrono::milliseconds(16);
     for (;;) {
         const auto started = std::chrono::steady_clock::now();
-        if (!capture_path.empty() && (*window)->frames() + 1 == kCaptureFrame) (*window)->request_capture();
+        // Fonts are baked on a worker: the picture waits for the faces the board asked for.
+        const bool capture_now =
+            !capture_path.empty() && !captured && (*window)->frames() + 1 >= kCaptureFrame && ui::fonts_settled();
+        if (capture_now) (*window)->request_capture();
         const bool go_on = (*window)->frame(app);
         if ((*window)->frames() == 1) logger()->info("first frame drawn");
-        if (!capture_path.empty() && (*window)->frames() == kCaptureFrame) {
+        if (capture_now) {
+            captured = true;
             if (const auto* picture = (*window)->last_capture()) {
                 auto png = platform::encode_png(*picture);
                 auto written =

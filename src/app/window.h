@@ -33,6 +33,8 @@ struct WindowOptions {
     bool hidden = false;     // tests only
     int width = 1280;
     int height = 720;
+    // Font rebuilds run on a worker while the frames go on (off only where a test counts frames).
+    bool fonts_in_background = true;
 };
 
 // The native shell: one SDL2 window with an OpenGL 3 context and the ImGui context drawn into it.

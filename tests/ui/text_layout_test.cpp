@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,24 @@ TEST(FontSizes, ASizeNotDrawnForAMinuteLeavesTheAtlasAtTheNextRebuild) {
     headless.frame(draw(31));
     headless.frame(draw(31));
     EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 30, 31));
+}
+
+// A size only tried gets a face of its own for measuring; built with every baked range it cost
+// about 10 ms, and a fit that tries eight sizes held its frame for 80.
+TEST(FontSizes, AFaceForMeasuringHoldsTheCharactersMeasuredNotEveryBakedRange) {
+    HeadlessContext headless;
+    const FontRef tried{FontFamily::monospace, 37};
+    headless.frame([&](Rect) {
+        const float width = text_width_in_font("Shalom \u05e9\u05dc\u05d5\u05dd", tried);
+        const ImFont* face = toolkit().fonts.measuring_font(tried);
+        EXPECT_LT(face->Glyphs.Size, 200);
+        EXPECT_NE(face->FindGlyphNoFallback(U'\u05e9'), nullptr);
+        EXPECT_EQ(face->FallbackChar, 0xFFFD) << "a character no font has measures as the baked face draws it";
+        // A character first measured now is in the face that measures it.
+        EXPECT_GT(text_width_in_font("\u00e9\u00e9\u00e9\u00e9", tried), 0);
+        EXPECT_NE(toolkit().fonts.measuring_font(tried)->FindGlyphNoFallback(U'\u00e9'), nullptr);
+        EXPECT_GT(width, 0);
+    });
 }
 
 // At display scale 2 a text of N points is drawn from the glyphs baked at 2N pixels (the very
@@ -451,6 +470,50 @@ TEST(FontRebuild, TheSameFontsAskedForAgainKeepTheAtlas) {
     install_fonts(headless.context(), {});
     headless.frame([](Rect) {});
     EXPECT_EQ(toolkit().fonts.generation(), generation);
+}
+
+// A rebuild takes long enough to be seen on the screen; in the background the frames go on with
+// the faces already baked, and what is asked for meanwhile is built next.
+TEST(FontRebuild, InTheBackgroundTheFramesGoOnUntilTheNewAtlasIsDone) {
+    HeadlessContext headless;
+    FontLibrary& fonts = toolkit().fonts;
+    fonts.build_in_background(true);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    fonts.set_build_hook([gate] { gate.wait(); });
+    const FontRef ref{FontFamily::proportional, 27};
+    const auto draw = [&](Rect) { label({{0, 0}, {500, 100}}, "\u05e9\u05dc\u05d5\u05dd", {.font = ref}); };
+    headless.frame(draw);
+    const std::uint64_t generation = fonts.generation();
+    headless.frame(draw);
+    ASSERT_TRUE(fonts.building());
+    install_fonts(headless.context(), {config::FontPreset::david_libre, ""});
+    for (int i = 0; i < 3; ++i)
+        headless.frame([&](Rect r) {
+            draw(r);
+            EXPECT_EQ(fonts.generation(), generation);
+            EXPECT_NE(fonts.font(ref)->FontSize, 27) << "drawn from the nearest baked face meanwhile";
+        });
+    EXPECT_TRUE(fonts.building());
+
+    release.set_value();
+    fonts.wait();
+    headless.frame([&](Rect r) {
+        draw(r);
+        EXPECT_EQ(fonts.generation(), generation + 1);
+        EXPECT_EQ(fonts.font(ref)->FontSize, 27);
+        EXPECT_NE(fonts.font(ref)->FindGlyphNoFallback(U'\u05e9'), nullptr);
+        EXPECT_EQ(ImGui::GetFont()->ContainerAtlas, ImGui::GetIO().Fonts);
+    });
+    EXPECT_TRUE(fonts.rebuild_requested()) << "the fonts asked for during the build";
+    headless.frame(draw);
+    fonts.wait();
+    headless.frame(draw);
+    EXPECT_EQ(fonts.generation(), generation + 2);
+    EXPECT_EQ(fonts.definitions().family(FontFamily::proportional).front(), kDavidLibre);
+    EXPECT_EQ(fonts.font(ref)->FontSize, 27) << "a size drawn while the first build ran";
+    EXPECT_FALSE(fonts.rebuild_requested());
+    EXPECT_FALSE(fonts.building());
 }
 
 TEST(FontRebuild, LeavesOutAFontTheBuilderRefuses) {

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/log.h"
@@ -57,6 +58,13 @@ bool invisible(unsigned c) {
     return false;
 }
 
+int pixels_for(float points, float pixel_scale) {
+    const float pixels = points * pixel_scale;
+    if (!(pixels >= static_cast<float>(kSmallestPixels))) return kSmallestPixels;
+    if (!(pixels <= static_cast<float>(kLargestPixels))) return kLargestPixels;
+    return static_cast<int>(std::lround(pixels));
+}
+
 int current_frame() {
     return ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : 0;
 }
@@ -94,6 +102,106 @@ bool same_fonts(const FontDefinitions& a, const FontDefinitions& b) {
     return true;
 }
 
+// True when the atlas builder accepts the font on its own.
+bool builder_accepts(const FontData& data) {
+    ImFontAtlas scratch;
+    scratch.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    static const ImWchar basic[] = {0x0020, 0x007E, 0};
+    scratch.AddFontFromMemoryTTF(const_cast<char*>(data.bytes->data()), static_cast<int>(data.bytes->size()), 13, &cfg,
+                                 basic);
+    return scratch.Build();
+}
+
+void add_ranges(std::vector<ImWchar>& ranges, const std::set<ImWchar>& characters) {
+    for (ImWchar c : characters) {
+        if (ranges.back() + 1 == c)
+            ranges.back() = c;
+        else
+            ranges.insert(ranges.end(), {c, c});
+    }
+}
+
+ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& definitions, std::size_t family, int pixels,
+                   const ImWchar* ranges) {
+    ImFont* first = nullptr;
+    std::vector<std::string_view> merged;
+    for (const auto& name : definitions.families[family]) {
+        // A font listed twice adds nothing the first time did not.
+        if (std::find(merged.begin(), merged.end(), name) != merged.end()) continue;
+        merged.push_back(name);
+        const FontData* data = definitions.find(name);
+        if (!data || !data->bytes || data->bytes->empty()) continue;
+        ImFontConfig cfg;
+        cfg.MergeMode = first != nullptr;
+        cfg.FontDataOwnedByAtlas = false;  // the bytes stay in the definitions
+        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %dpx", name.c_str(), pixels);
+        ImFont* f =
+            atlas.AddFontFromMemoryTTF(const_cast<char*>(data->bytes->data()), static_cast<int>(data->bytes->size()),
+                                       static_cast<float>(pixels), &cfg, ranges);
+        if (!first) first = f;
+    }
+    return first;
+}
+
+void finish_face(ImFont* f, float pixel_scale) {
+    // Format characters that survive into a text (wrapping runs before they are removed) take no
+    // room and draw nothing, whatever glyph a font gives them. Faces are measured in points.
+    for (auto [first, last] : kInvisible)
+        for (unsigned c = first; c <= last; ++c)
+            f->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    f->BuildLookupTable();
+    f->Scale = 1 / pixel_scale;
+}
+
+template <typename Faces>
+bool build_faces(ImFontAtlas& atlas, const FontDefinitions& definitions,
+                 const std::array<std::vector<int>, kFontFamilyCount>& sizes, const ImWchar* ranges, int frame,
+                 Faces& baked) {
+    atlas.Clear();
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = kBuilderFlags;
+    // As wide as the glyphs need and no taller: the atlas is kept by the program and the driver.
+    atlas.TexDesiredWidth = 0;
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
+        baked[fam].clear();
+        for (int pixels : sizes[fam])
+            if (ImFont* f = add_family(atlas, definitions, fam, pixels, ranges))
+                baked[fam].push_back({pixels, f, frame});
+    }
+    return atlas.Build() && !baked[0].empty();
+}
+
+// The atlas in use is ImGui's own object, which the context owns and the renderer reads: a new
+// one built elsewhere trades places with it member by member.
+static_assert(IMGUI_VERSION_NUM == 18600, "the members traded are those of ImGui 1.86's ImFontAtlas");
+void trade_atlases(ImFontAtlas& a, ImFontAtlas& b) {
+    std::swap(a.Flags, b.Flags);
+    std::swap(a.TexID, b.TexID);
+    std::swap(a.TexDesiredWidth, b.TexDesiredWidth);
+    std::swap(a.TexGlyphPadding, b.TexGlyphPadding);
+    std::swap(a.TexReady, b.TexReady);
+    std::swap(a.TexPixelsUseColors, b.TexPixelsUseColors);
+    std::swap(a.TexPixelsAlpha8, b.TexPixelsAlpha8);
+    std::swap(a.TexPixelsRGBA32, b.TexPixelsRGBA32);
+    std::swap(a.TexWidth, b.TexWidth);
+    std::swap(a.TexHeight, b.TexHeight);
+    std::swap(a.TexUvScale, b.TexUvScale);
+    std::swap(a.TexUvWhitePixel, b.TexUvWhitePixel);
+    a.Fonts.swap(b.Fonts);
+    a.CustomRects.swap(b.CustomRects);
+    a.ConfigData.swap(b.ConfigData);  // the fonts point into its buffer, which moves with it
+    std::swap(a.TexUvLines, b.TexUvLines);
+    std::swap(a.FontBuilderIO, b.FontBuilderIO);
+    std::swap(a.FontBuilderFlags, b.FontBuilderFlags);
+    std::swap(a.PackIdMouseCursors, b.PackIdMouseCursors);
+    std::swap(a.PackIdLines, b.PackIdLines);
+    for (ImFont* f : a.Fonts) f->ContainerAtlas = &a;
+    for (ImFont* f : b.Fonts) f->ContainerAtlas = &b;
+}
+
 }  // namespace
 
 void FontLibrary::request(FontDefinitions definitions) {
@@ -115,10 +223,7 @@ bool FontLibrary::rebuild_requested() const {
 }
 
 int FontLibrary::pixel_size(float points) const {
-    const float pixels = points * pixel_scale_;
-    if (!(pixels >= static_cast<float>(kSmallestPixels))) return kSmallestPixels;
-    if (!(pixels <= static_cast<float>(kLargestPixels))) return kLargestPixels;
-    return static_cast<int>(std::lround(pixels));
+    return pixels_for(points, pixel_scale_);
 }
 
 ImFont* FontLibrary::font(FontRef ref) {
@@ -148,15 +253,15 @@ ImFont* FontLibrary::measuring_font(FontRef ref) {
     face.atlas = std::make_unique<ImFontAtlas>();
     face.atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     face.atlas->FontBuilderFlags = kBuilderFlags;
-    make_ranges(face.ranges);
-    face.font = add_family(*face.atlas, fam, pixels, face.ranges.data());
+    make_metrics_ranges(face.ranges);
+    face.font = add_family(*face.atlas, current_, fam, pixels, face.ranges.data());
     if (face.font == nullptr || !face.atlas->Build()) {
         // Remembered, so a font the builder refuses is not tried again at every measure.
         faces.emplace(pixels, MetricsFace{});
         return nearest_baked(ref);
     }
     face.atlas->ClearTexData();
-    finish_face(face.font);
+    finish_face(face.font, pixel_scale_);
     ImFont* font = face.font;
     faces.emplace(pixels, std::move(face));
     return font;
@@ -175,7 +280,6 @@ ImFont* FontLibrary::nearest_baked(FontRef ref) const {
 }
 
 void FontLibrary::note_characters(std::string_view text) {
-    if (extra_characters_.size() >= kMaxExtraCharacters) return;
     for (std::size_t pos = 0; pos < text.size();) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte < 0x80) {
@@ -184,12 +288,15 @@ void FontLibrary::note_characters(std::string_view text) {
         }
         const char32_t c = decode_utf8(text, pos);
         // ImWchar holds the Basic Multilingual Plane only.
-        if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || in_base_ranges(c) || invisible(c)) continue;
-        if (!extra_characters_.insert(static_cast<ImWchar>(c)).second) continue;
-        characters_added_ = true;
+        if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || invisible(c)) continue;
+        const auto wc = static_cast<ImWchar>(c);
+        if (!in_base_ranges(c)) {
+            if (extra_characters_.size() >= kMaxExtraCharacters) continue;
+            if (extra_characters_.insert(wc).second) characters_added_ = true;
+        }
         // Faces built for measuring lack the new character; the next measure builds them again.
-        for (auto& faces : metrics_) faces.clear();
-        if (extra_characters_.size() >= kMaxExtraCharacters) return;
+        if (measured_characters_.insert(wc).second)
+            for (auto& faces : metrics_) faces.clear();
     }
 }
 
@@ -199,82 +306,96 @@ std::vector<int> FontLibrary::baked_pixel_sizes(FontFamily family) const {
     return sizes;
 }
 
-namespace {
-
-// True when the atlas builder accepts the font on its own.
-bool builder_accepts(const FontData& data) {
-    ImFontAtlas scratch;
-    scratch.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;
-    static const ImWchar basic[] = {0x0020, 0x007E, 0};
-    scratch.AddFontFromMemoryTTF(const_cast<char*>(data.bytes->data()), static_cast<int>(data.bytes->size()), 13, &cfg,
-                                 basic);
-    return scratch.Build();
-}
-
-}  // namespace
-
 void FontLibrary::make_ranges(std::vector<ImWchar>& ranges) const {
     ranges.assign(kBaseRanges, kBaseRanges + std::size(kBaseRanges) - 1);
-    for (ImWchar c : extra_characters_) {
-        if (ranges.back() + 1 == c)
-            ranges.back() = c;
-        else
-            ranges.insert(ranges.end(), {c, c});
-    }
+    add_ranges(ranges, extra_characters_);
     ranges.push_back(0);
 }
 
-ImFont* FontLibrary::add_family(ImFontAtlas& atlas, std::size_t family, int pixels, const ImWchar* ranges) const {
-    ImFont* first = nullptr;
-    std::vector<std::string_view> merged;
-    for (const auto& name : current_.families[family]) {
-        // A font listed twice adds nothing the first time did not.
-        if (std::find(merged.begin(), merged.end(), name) != merged.end()) continue;
-        merged.push_back(name);
-        const FontData* data = current_.find(name);
-        if (!data || !data->bytes || data->bytes->empty()) continue;
-        ImFontConfig cfg;
-        cfg.MergeMode = first != nullptr;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes stay in current_
-        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %dpx", name.c_str(), pixels);
-        ImFont* f =
-            atlas.AddFontFromMemoryTTF(const_cast<char*>(data->bytes->data()), static_cast<int>(data->bytes->size()),
-                                       static_cast<float>(pixels), &cfg, ranges);
-        if (!first) first = f;
+void FontLibrary::make_metrics_ranges(std::vector<ImWchar>& ranges) const {
+    // Basic Latin, and the characters that stand in for missing ones and cut texts short.
+    ranges = {0x0020, 0x007E};
+    std::set<ImWchar> more = measured_characters_;
+    more.insert({0x2026, 0xFFFD});
+    add_ranges(ranges, more);
+    ranges.push_back(0);
+}
+
+// Touches only `b`: ImGui's atlas code keeps no state of its own between calls, and the fonts'
+// bytes are shared read-only. (Its allocator counts allocations in the current context's
+// statistics without a lock; the board never reads that count, and no context is destroyed while
+// a build runs.)
+void FontLibrary::run(Build& b) {
+    b.atlas = std::make_unique<ImFontAtlas>();
+    ImFontAtlas& atlas = *b.atlas;
+    auto logger = log::get("korvane::ui");
+    if (!build_faces(atlas, b.definitions, b.sizes, b.ranges.data(), b.frame, b.baked)) {
+        // A font the builder refuses must not cost the board its other fonts: drop it and retry.
+        for (auto& f : b.definitions.fonts) {
+            if (!f.bytes || f.bytes->empty() || builder_accepts(f)) continue;
+            logger->warn("font {} cannot be used; leaving it out", f.name);
+            f.bytes.reset();
+        }
+        if (!build_faces(atlas, b.definitions, b.sizes, b.ranges.data(), b.frame, b.baked)) {
+            logger->warn("no board font could be loaded; using the built-in font");
+            atlas.Clear();
+            atlas.FontBuilderIO = nullptr;
+            ImFont* fallback = atlas.AddFontDefault();
+            atlas.Build();
+            for (auto& faces : b.baked)
+                faces.assign(1, {pixels_for(kDefaultFontSize, b.pixel_scale), fallback, b.frame});
+            b.fallback_only = true;
+        }
     }
-    return first;
+    for (auto& faces : b.baked)
+        for (Face& face : faces) finish_face(face.font, b.pixel_scale);
 }
 
-void FontLibrary::finish_face(ImFont* f) const {
-    // Format characters that survive into a text (wrapping runs before they are removed) take no
-    // room and draw nothing, whatever glyph a font gives them. Faces are measured in points.
-    for (auto [first, last] : kInvisible)
-        for (unsigned c = first; c <= last; ++c)
-            f->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    f->BuildLookupTable();
-    f->Scale = 1 / pixel_scale_;
-}
-
-bool FontLibrary::build(ImFontAtlas& atlas, const std::array<std::vector<int>, kFontFamilyCount>& sizes) {
-    atlas.Clear();
-    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    atlas.FontBuilderFlags = kBuilderFlags;
-    // As wide as the glyphs need and no taller: the atlas is kept by the program and the driver.
-    atlas.TexDesiredWidth = 0;
-    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    make_ranges(ranges_);
+void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
+    trade_atlases(atlas, *b.atlas);
+    b.atlas.reset();  // the old fonts; they read the old ranges while they go
+    ranges_ = std::move(b.ranges);
+    current_ = std::move(b.definitions);  // less any font the builder refused
+    fallback_only_ = b.fallback_only;
+    // When each kept size was last drawn survives the rebuild; sizes asked for while it ran and
+    // now baked are not asked for again.
     for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
-        baked_[fam].clear();
-        for (int pixels : sizes[fam])
-            if (ImFont* f = add_family(atlas, fam, pixels, ranges_.data()))
-                baked_[fam].push_back({pixels, f, current_frame()});
+        for (Face& f : b.baked[fam]) {
+            for (const Face& old : baked_[fam])
+                if (old.pixels == f.pixels) f.last_drawn_frame = std::max(f.last_drawn_frame, old.last_drawn_frame);
+            wanted_[fam].erase(f.pixels);
+        }
+        if (fallback_only_) wanted_[fam].clear();
     }
-    return atlas.Build() && !baked_[0].empty();
+    baked_ = std::move(b.baked);
+    ++generation_;
+    // Faces built for measuring were built with the old fonts, characters or scale.
+    for (auto& faces : metrics_) faces.clear();
+    ImGui::GetIO().FontDefault = font({FontFamily::proportional, kDefaultFontSize});
+}
+
+FontLibrary::~FontLibrary() {
+    wait();
+}
+
+void FontLibrary::wait() const {
+    if (job_.valid()) job_.wait();
 }
 
 bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
+    if (job_.valid()) {
+        if (job_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        try {
+            std::unique_ptr<Build> done = job_.get();
+            install(atlas, *done);
+            return true;
+        } catch (const std::exception& e) {
+            // The faces in use stay; what was asked for is asked for again by the next frames.
+            log::get("korvane::ui")->error("rebuilding the fonts failed: {}", e.what());
+            return false;
+        }
+    }
+
     if (!(pixel_scale > 0) || !std::isfinite(pixel_scale)) pixel_scale = 1;
     const bool rescaled = pixel_scale != pixel_scale_ && (pending_ || !current_.fonts.empty());
     if (!rebuild_requested() && !rescaled) return false;
@@ -284,55 +405,36 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
         fallback_only_ = false;
     }
     pixel_scale_ = pixel_scale;
-    ++generation_;
 
+    auto b = std::make_unique<Build>();
+    b->definitions = current_;
+    b->pixel_scale = pixel_scale;
+    b->frame = current_frame();
     // The sizes to bake: the default, those drawn lately and those newly asked for. At a new
     // pixel scale the old sizes mean nothing and the frames ask again.
-    std::array<std::vector<int>, kFontFamilyCount> sizes;
-    const int frame = current_frame();
     for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
         std::set<int> keep = rescaled ? std::set<int>{} : wanted_[fam];
         if (!rescaled)
             for (const Face& f : baked_[fam])
-                if (frame - f.last_drawn_frame < kKeepFrames) keep.insert(f.pixels);
+                if (b->frame - f.last_drawn_frame < kKeepFrames) keep.insert(f.pixels);
         if (fam == static_cast<std::size_t>(FontFamily::proportional)) keep.insert(pixel_size(kDefaultFontSize));
-        sizes[fam].assign(keep.begin(), keep.end());
+        b->sizes[fam].assign(keep.begin(), keep.end());
         wanted_[fam].clear();
     }
     characters_added_ = false;
-    // When each kept size was last drawn survives the rebuild.
-    std::array<std::vector<Face>, kFontFamilyCount> before = baked_;
+    make_ranges(b->ranges);
 
-    auto logger = log::get("korvane::ui");
-    if (!build(atlas, sizes)) {
-        // A font the builder refuses must not cost the board its other fonts: drop it and retry.
-        for (auto& f : current_.fonts) {
-            if (!f.bytes || f.bytes->empty() || builder_accepts(f)) continue;
-            logger->warn("font {} cannot be used; leaving it out", f.name);
-            f.bytes.reset();
-        }
-        if (!build(atlas, sizes)) {
-            logger->warn("no board font could be loaded; using the built-in font");
-            atlas.Clear();
-            atlas.FontBuilderIO = nullptr;
-            ImFont* fallback = atlas.AddFontDefault();
-            atlas.Build();
-            for (auto& b : baked_) b.assign(1, {pixel_size(kDefaultFontSize), fallback, frame});
-            fallback_only_ = true;
-        }
+    if (!background_) {
+        run(*b);
+        install(atlas, *b);
+        return true;
     }
-    for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam)
-        for (Face& f : baked_[fam])
-            for (const Face& old : before[fam])
-                if (old.pixels == f.pixels) f.last_drawn_frame = old.last_drawn_frame;
-    for (auto& b : baked_)
-        for (Face& face : b) finish_face(face.font);
-    // Faces built for measuring were built with the old fonts, characters or scale.
-    for (auto& faces : metrics_) faces.clear();
-    ImGuiIO& io = ImGui::GetIO();
-    io.FontDefault = font({FontFamily::proportional, kDefaultFontSize});
-    wanted_[0].clear();
-    return true;
+    job_ = std::async(std::launch::async, [b = std::move(b), hook = build_hook_]() mutable {
+        if (hook) hook();
+        run(*b);
+        return std::move(b);
+    });
+    return false;
 }
 
 }  // namespace korvane::ui

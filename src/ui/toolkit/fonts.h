@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,11 +56,29 @@ const ImWchar* base_glyph_ranges();
 // cannot change inside a frame.
 class FontLibrary {
 public:
+    FontLibrary() = default;
+    ~FontLibrary();  // waits for a rebuild in progress
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    // A rebuild takes from tens to hundreds of milliseconds. In the background it runs on a
+    // worker while the frames go on with the faces baked so far, and the new atlas takes the old
+    // one's place at the start of the first frame after it is done; otherwise it runs at the
+    // start of the next frame (the default, for tests that count frames).
+    void build_in_background(bool on) { background_ = on; }
+    // True while a rebuild runs on the worker.
+    bool building() const { return job_.valid(); }
+    // Waits until a rebuild in progress is done (it is installed at the next frame's start).
+    void wait() const;
+    // Tests only: runs on the worker before each background rebuild.
+    void set_build_hook(std::function<void()> hook) { build_hook_ = std::move(hook); }
+
     void request(FontDefinitions definitions);
     // True when new definitions, sizes or characters wait for the next rebuild.
     bool rebuild_requested() const;
-    // Rebuilds the atlas when something waits or the pixel scale changed; true when it did (the
-    // renderer must then upload the new atlas texture).
+    // Rebuilds the atlas when something waits or the pixel scale changed, or, in the background,
+    // starts the rebuild or installs the finished one; true when `atlas` holds new fonts (the
+    // renderer must then upload its texture).
     bool rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale = 1);
 
     // The face to draw `ref` with; asks for its size to be baked when it is not, and until then
@@ -89,10 +109,23 @@ private:
         std::vector<ImWchar> ranges;
         ImFont* font = nullptr;
     };
-    bool build(ImFontAtlas& atlas, const std::array<std::vector<int>, kFontFamilyCount>& sizes);
-    ImFont* add_family(ImFontAtlas& atlas, std::size_t family, int pixels, const ImWchar* ranges) const;
-    void finish_face(ImFont* font) const;
+    using Faces = std::array<std::vector<Face>, kFontFamilyCount>;
+    // One rebuild: what it is built from, and what it made. It touches nothing of the library
+    // while it runs, so that it can run on a worker.
+    struct Build {
+        FontDefinitions definitions;
+        std::array<std::vector<int>, kFontFamilyCount> sizes;
+        std::vector<ImWchar> ranges;  // the atlas keeps a pointer
+        float pixel_scale = 1;
+        int frame = 0;
+        std::unique_ptr<ImFontAtlas> atlas;
+        Faces baked;
+        bool fallback_only = false;
+    };
+    static void run(Build& build);
+    void install(ImFontAtlas& atlas, Build& build);
     void make_ranges(std::vector<ImWchar>& ranges) const;
+    void make_metrics_ranges(std::vector<ImWchar>& ranges) const;
     ImFont* nearest_baked(FontRef ref) const;
     int pixel_size(float points) const;
 
@@ -102,11 +135,17 @@ private:
     std::array<std::set<int>, kFontFamilyCount> wanted_;
     std::array<std::map<int, MetricsFace>, kFontFamilyCount> metrics_;
     std::set<ImWchar> extra_characters_;
+    // The characters beyond Basic Latin that the texts measured so far hold and the atlas bakes:
+    // a face built for measuring needs no more, and is built many times faster than a whole face.
+    std::set<ImWchar> measured_characters_;
     bool characters_added_ = false;
     std::vector<ImWchar> ranges_;  // what the atlas was built with; it keeps a pointer
     float pixel_scale_ = 1;
     bool fallback_only_ = false;  // no board font could be built: nothing more to bake
     std::uint64_t generation_ = 0;
+    bool background_ = false;
+    std::function<void()> build_hook_;
+    std::future<std::unique_ptr<Build>> job_;
 };
 
 }  // namespace korvane::ui

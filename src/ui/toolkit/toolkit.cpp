@@ -26,6 +26,9 @@ ToolkitState& toolkit() {
 }
 
 void forget_toolkit(ImGuiContext* context) {
+    // A font rebuild on a worker counts its allocations in whichever context is current, so no
+    // context may go while one runs.
+    for (auto& [other, state] : registry()) state->fonts.wait();
     registry().erase(context);
 }
 
@@ -34,6 +37,11 @@ bool prepare_frame() {
     ImGuiIO& io = ImGui::GetIO();
     // Glyphs are baked in the framebuffer's pixels, which a display scale makes more than points.
     return t.fonts.rebuild_if_requested(*io.Fonts, io.DisplayFramebufferScale.x);
+}
+
+bool fonts_settled() {
+    const FontLibrary& fonts = toolkit().fonts;
+    return !fonts.building() && !fonts.rebuild_requested();
 }
 
 }  // namespace korvane::ui

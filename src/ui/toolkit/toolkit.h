@@ -35,5 +35,7 @@ void forget_toolkit(ImGuiContext* context);
 // characters that the last frames asked for. True when the font atlas was rebuilt, so the
 // renderer must upload it again.
 bool prepare_frame();
+// True when no font rebuild runs or waits: every face asked for so far is baked.
+bool fonts_settled();
 
 }  // namespace korvane::ui
