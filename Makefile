@@ -51,5 +51,8 @@ clean:
 # A simulated year of the whole board in the sanitizer build (not part of `make test`).
 SOAK_DAYS ?= 365
 SOAK_SEED ?= 5787
+# The sanitizer's quarantine of freed memory is held to 16 MB: at its default of 256 MB every
+# block the GL driver takes for a frame is a fresh page, and the page faults alone cost the frame
+# thread tens of milliseconds, hiding the board's own slow frames.
 soak: asan-build
-	xvfb-run -a -s "-screen 0 1920x1080x24" ./$(ASAN_BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50
+	ASAN_OPTIONS=$(ASAN_OPTIONS):quarantine_size_mb=16 xvfb-run -a -s "-screen 0 1920x1080x24" ./$(ASAN_BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50

@@ -53,6 +53,11 @@
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace korvane::soak {
 namespace {
 
@@ -773,6 +778,15 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         }
     }
 
+    // The sanitizers' allocator keeps its own books; malloc's are empty under it.
+    static std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+        return __sanitizer_get_current_allocated_bytes();
+#else
+        return static_cast<std::size_t>(::mallinfo2().uordblks);
+#endif
+    }
+
     void sample() {
         next_sample_ = utc_ + 1h;
         const auto figures = process_figures();
@@ -783,8 +797,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         peak_rss_kb_ = std::max(peak_rss_kb_, figures.rss_kb);
         if (++samples_ % (24 * 7) == 0)
             std::fprintf(stderr, "soak: %s, memory %ld MB (heap in use %zu MB), threads %ld\n", iso_utc(utc_).c_str(),
-                         figures.rss_kb / 1024, static_cast<std::size_t>(::mallinfo2().uordblks) >> 20,
-                         figures.threads);
+                         figures.rss_kb / 1024, heap_in_use() >> 20, figures.threads);
         peak_threads_ = std::max(peak_threads_, figures.threads);
         last_ = figures;
     }

@@ -413,6 +413,22 @@ TEST_F(TextLayoutTest, StepDownFitLowersTheSizeUntilTheTextFits) {
         float size = step_down_fit(text, 42, 8, width);
         EXPECT_LE(text_width_at_size(text, size), width);
         EXPECT_GT(text_width_at_size(text, size + 2), width);
+        // From each start, as a walk down in steps of 2 finds it.
+        for (float start : {42.0f, 41.0f, 36.5f, 31.0f, 30.0f, 29.0f, 9.0f})
+            for (float wide : {1.0f, 60.0f, 200.0f, width, 420.0f, 10000.0f}) {
+                float walked = start;
+                while (walked > 8 && text_width_at_size(text, walked) > std::max(wide, 10.0f)) walked -= 2;
+                EXPECT_EQ(step_down_fit(text, start, 8, wide), std::max(walked, 8.0f)) << start << " in " << wide;
+            }
+    });
+    // A size tried costs a face built for measuring it: a fit tries a few, not every step.
+    frame([&](Rect) {
+        const std::string heading = "\u05e9\u05d1\u05ea \u05e7\u05d5\u05d3\u05e9 \u2022 Parshas Vayeishev";
+        const float width = text_width_at_size(heading, 17) + 0.5f;
+        const std::uint64_t misses = layout_stats().misses;
+        const float size = step_down_fit(heading, 46, 16, width);
+        EXPECT_LE(text_width_at_size(heading, size), width);
+        EXPECT_LE(layout_stats().misses - misses, 4u);
     });
 }
 
