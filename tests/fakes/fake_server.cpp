@@ -114,6 +114,12 @@ std::string FakeServer::base_url() const {
     return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
+void FakeServer::forget_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    requests_.shrink_to_fit();
+}
+
 std::vector<RecordedRequest> FakeServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;

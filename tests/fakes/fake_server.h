@@ -61,6 +61,8 @@ public:
     std::string base_url() const;
     // Every request that reached a handler, in arrival order.
     std::vector<RecordedRequest> requests() const;
+    // Drops the requests recorded so far (a long run keeps its memory to the board's own).
+    void forget_requests();
     // A gate owned by the server, released at the latest when the server stops.
     Gate& new_gate();
     httplib::Server& raw() { return *server_; }

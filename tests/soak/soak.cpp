@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -433,21 +434,34 @@ private:
         return read_text(scratch);
     }
 
-    // A good document with a new marker, written the way `how` says.
-    void write_good(config::AppConfig c, bool atomic) {
+    // A good document with a new marker, written the way `how` says. False when a save of the
+    // board's own replaced the file while it was written in place: the writer's rest then went
+    // to the file it had open, which no name leads to any more.
+    bool write_good(config::AppConfig c, bool atomic) {
         const std::string text = toml_of(c);
+        bool kept = true;
         if (atomic) {
             write_atomically(config_path_, text);
         } else {
-            // In place: truncated, half written, a frame later the rest.
-            {
-                std::ofstream out(config_path_, std::ios::binary | std::ios::trunc);
-                out << text.substr(0, text.size() / 2);
-            }
+            // In place, as an editor writes: truncated, half written, a frame later the rest.
+            std::ofstream out(config_path_, std::ios::binary | std::ios::trunc);
+            out << text.substr(0, text.size() / 2) << std::flush;
+            struct stat written {};
+            const bool known = ::stat(config_path_.c_str(), &written) == 0;
             step(fine_step_);
-            std::ofstream(config_path_, std::ios::binary | std::ios::app) << text.substr(text.size() / 2);
+            out << text.substr(text.size() / 2) << std::flush;
+            struct stat now {};
+            kept = known && ::stat(config_path_.c_str(), &now) == 0 && now.st_ino == written.st_ino;
+            if (!kept) ++overtaken_edits_;
         }
-        history_.push_back(text);
+        remember(text);
+        return kept;
+    }
+
+    // The documents written lately, for an owner who puts an old copy back.
+    void remember(std::string text) {
+        history_.push_back(std::move(text));
+        if (history_.size() > 64) history_.erase(history_.begin());
     }
 
     config::AppConfig next_good() {
@@ -503,8 +517,7 @@ private:
         switch (kind) {
             case 0: {  // an edit written in place
                 auto c = next_good();
-                write_good(c, false);
-                expect_running(c.ticker_text, "an in-place edit");
+                if (write_good(c, false)) expect_running(c.ticker_text, "an in-place edit");
                 break;
             }
             case 1: {  // an edit saved atomically
@@ -543,7 +556,7 @@ private:
                 auto parsed = config::AppConfig::from_validated_toml(old);
                 if (!parsed) break;
                 write_atomically(config_path_, old);
-                history_.push_back(old);
+                remember(old);
                 expect_running(parsed->ticker_text, "an old copy put back");
                 break;
             }
@@ -776,6 +789,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             if (++said.count == kFlood && repeated_.size() < 10)
                 repeated_.push_back(fmt::format("{} (a fifth time at {}, after {})", text, iso_utc(utc_), last_event_));
         }
+        // The run's own books stay small, so that the memory figures are the board's: a line
+        // last said over a minute ago counts afresh anyway.
+        if (last_logged_.size() > 2000)
+            std::erase_if(last_logged_, [&](const auto& entry) { return utc_ - entry.second.first_at >= 60s; });
     }
 
     // The sanitizers' allocator keeps its own books; malloc's are empty under it.
@@ -789,6 +806,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     void sample() {
         next_sample_ = utc_ + 1h;
+        // The fake services record every request for tests that look; this run does not.
+        if (services_)
+            for (fakes::FakeServer* server : {&services_->weather, &services_->owner, &services_->gateway})
+                server->forget_requests();
         const auto figures = process_figures();
         if (utc_ - (date::sys_days{options_.start} + 5h) < date::days{1} && options_.days > 1) {
             warm_ = figures;  // the first simulated day is the warm-up
@@ -805,7 +826,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     // The board's record of its displayed second against the tool's for the same moment and file.
     void compare_with_tool() {
         if (!app_->data() || !app_->data_second()) return;
-        if (!config::AppConfig::load_or_default(config_path_)) return;
+        // Only a file that reads on its own: the board runs its last-known-good copy in place of
+        // one that does not, which the tool is not asked for. (Read without the board's loader,
+        // which would also write that copy.)
+        const std::string file = read_text(config_path_);
+        if (file.empty() || !config::AppConfig::from_validated_toml(file)) return;
         const auto second = std::chrono::system_clock::time_point{std::chrono::seconds{*app_->data_second()}};
         static const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "korvane-day-data";
         auto ran = platform::run(tool, {"--config", config_path_.string(), "--at", iso_utc(second)}, {}, 60s);
@@ -847,17 +872,19 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             fault(fmt::format("{} frames took longer than {} ms, the first: {}", slow_frames_, options_.frame_limit_ms,
                               fmt::join(slow_examples_, "; ")));
         const long rss_growth = last_.rss_kb - warm_.rss_kb;
-        std::fprintf(stderr,
-                     "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); "
-                     "memory %ld MB after warm-up, %ld MB at the end, peak %ld MB; threads %ld after warm-up, "
-                     "%ld at the end, peak %ld; %d comparisons with korvane-day-data; %ld log lines (%ld WARN, "
-                     "%ld ERROR); syncs %d, screenshots %d, rotations %d, impressions %d\n",
-                     static_cast<unsigned long long>(options_.seed), options_.days,
-                     static_cast<unsigned long long>(frames_), wall_seconds_, longest_frame_ms_,
-                     longest_frame_at_.c_str(), warm_.rss_kb / 1024, last_.rss_kb / 1024, peak_rss_kb_ / 1024,
-                     warm_.threads, last_.threads, peak_threads_, comparisons_, log_lines_, warnings_, errors_,
-                     services_ ? services_->syncs.load() : 0, services_ ? services_->screenshots.load() : 0,
-                     services_ ? services_->rotations.load() : 0, services_ ? services_->impressions.load() : 0);
+        std::fprintf(
+            stderr,
+            "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); "
+            "memory %ld MB after warm-up, %ld MB at the end, peak %ld MB; threads %ld after warm-up, "
+            "%ld at the end, peak %ld; %d comparisons with korvane-day-data; %ld log lines (%ld WARN, "
+            "%ld ERROR); syncs %d, screenshots %d, rotations %d, impressions %d; in-place edits overtaken by a "
+            "save of the board's %d\n",
+            static_cast<unsigned long long>(options_.seed), options_.days, static_cast<unsigned long long>(frames_),
+            wall_seconds_, longest_frame_ms_, longest_frame_at_.c_str(), warm_.rss_kb / 1024, last_.rss_kb / 1024,
+            peak_rss_kb_ / 1024, warm_.threads, last_.threads, peak_threads_, comparisons_, log_lines_, warnings_,
+            errors_, services_ ? services_->syncs.load() : 0, services_ ? services_->screenshots.load() : 0,
+            services_ ? services_->rotations.load() : 0, services_ ? services_->impressions.load() : 0,
+            overtaken_edits_);
         (void)rss_growth;
         const bool ok = faults_.empty();
         std::fprintf(stderr, "%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
@@ -886,6 +913,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     int edits_ = 0, commands_ = 0;
     std::uint64_t revision_ = 0;
     std::map<int, int> event_counts_;
+    int overtaken_edits_ = 0;
     std::string last_event_ = "the start";
 
     std::uint64_t frames_ = 0, failed_frames_ = 0;

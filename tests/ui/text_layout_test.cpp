@@ -532,6 +532,29 @@ TEST(FontRebuild, InTheBackgroundTheFramesGoOnUntilTheNewAtlasIsDone) {
     EXPECT_FALSE(fonts.building());
 }
 
+// The atlas is given the font files without a copy of its own, but ImGui copies each file for
+// each face: some 40 MB for the sizes a board draws, kept for as long as the atlas.
+TEST(FontRebuild, NoFacesCopyOfTheFontFilesOutlivesTheBuild) {
+    HeadlessContext headless;
+    const auto draw = [](Rect) {
+        for (float size : {14.0f, 18.0f, 24.0f, 30.0f})
+            label({{0, 0}, {500, 100}}, "a-b \u05e9", {.font = {FontFamily::bold, size}});
+        text_width_in_font("tried", {FontFamily::monospace, 37});
+    };
+    headless.frame(draw);
+    headless.frame([&](Rect r) {
+        draw(r);
+        std::size_t kept = 0;
+        for (const ImFontConfig& cfg : ImGui::GetIO().Fonts->ConfigData) kept += cfg.FontData ? cfg.FontDataSize : 0;
+        for (const ImFontConfig& cfg :
+             toolkit().fonts.measuring_font({FontFamily::monospace, 37})->ContainerAtlas->ConfigData)
+            kept += cfg.FontData ? cfg.FontDataSize : 0;
+        EXPECT_EQ(kept, 0u);
+        EXPECT_EQ(toolkit().fonts.font({FontFamily::bold, 24})->FontSize, 24);
+        EXPECT_NE(toolkit().fonts.font({FontFamily::bold, 24})->FindGlyphNoFallback(U'\u05e9'), nullptr);
+    });
+}
+
 TEST(FontRebuild, LeavesOutAFontTheBuilderRefuses) {
     HeadlessContext headless;
     FontDefinitions defs = board_font_definitions({});

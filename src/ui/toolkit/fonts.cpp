@@ -261,6 +261,7 @@ ImFont* FontLibrary::measuring_font(FontRef ref) {
         return nearest_baked(ref);
     }
     face.atlas->ClearTexData();
+    face.atlas->ClearInputData();
     finish_face(face.font, pixel_scale_);
     ImFont* font = face.font;
     faces.emplace(pixels, std::move(face));
@@ -349,11 +350,14 @@ void FontLibrary::run(Build& b) {
     }
     for (auto& faces : b.baked)
         for (Face& face : faces) finish_face(face.font, b.pixel_scale);
+    // ImGui keeps a copy of each font file for each face it was given to (about 1.4 MB a size);
+    // only the build reads them.
+    atlas.ClearInputData();
 }
 
 void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
     trade_atlases(atlas, *b.atlas);
-    b.atlas.reset();  // the old fonts; they read the old ranges while they go
+    b.atlas.reset();  // the old fonts
     ranges_ = std::move(b.ranges);
     current_ = std::move(b.definitions);  // less any font the builder refused
     fallback_only_ = b.fallback_only;
