@@ -358,7 +358,6 @@ void FontLibrary::run(Build& b) {
 void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
     trade_atlases(atlas, *b.atlas);
     b.atlas.reset();  // the old fonts
-    ranges_ = std::move(b.ranges);
     current_ = std::move(b.definitions);  // less any font the builder refused
     fallback_only_ = b.fallback_only;
     // When each kept size was last drawn survives the rebuild; sizes asked for while it ran and

@@ -115,7 +115,7 @@ private:
     struct Build {
         FontDefinitions definitions;
         std::array<std::vector<int>, kFontFamilyCount> sizes;
-        std::vector<ImWchar> ranges;  // the atlas keeps a pointer
+        std::vector<ImWchar> ranges;
         float pixel_scale = 1;
         int frame = 0;
         std::unique_ptr<ImFontAtlas> atlas;
@@ -139,7 +139,6 @@ private:
     // a face built for measuring needs no more, and is built many times faster than a whole face.
     std::set<ImWchar> measured_characters_;
     bool characters_added_ = false;
-    std::vector<ImWchar> ranges_;  // what the atlas was built with; it keeps a pointer
     float pixel_scale_ = 1;
     bool fallback_only_ = false;  // no board font could be built: nothing more to bake
     std::uint64_t generation_ = 0;
