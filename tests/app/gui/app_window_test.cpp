@@ -90,13 +90,7 @@ protected:
 
     // The New York board paired with an owner service at `service_url`.
     static config::AppConfig remote_config(const std::string& service_url) {
-        auto config = new_york_config();
-        config.remote_management.enabled = true;
-        config.remote_management.service_url = service_url;
-        config.remote_management.board_id = "board-1";
-        config.remote_management.board_token = "secret-token";
-        config.remote_management.protocol_version = 2;
-        return config;
+        return remote::testing::paired_board(new_york_config(), service_url);
     }
 
     static config::AppConfig sample_config() {
@@ -971,11 +965,7 @@ namespace {
 class RemoteBoard : public AppWindow {
 protected:
     void start_remote(config::AppConfig config) {
-        config.remote_management.enabled = true;
-        config.remote_management.service_url = owner.base_url();
-        config.remote_management.board_id = "board-1";
-        config.remote_management.board_token = "secret-token";
-        config.remote_management.protocol_version = 2;
+        config = remote::testing::paired_board(std::move(config), owner.base_url());
         ASSERT_TRUE(config.save(path));
         Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
         app = std::make_unique<KorvaneApp>(window->context(), config, path, clocks, owner.http);

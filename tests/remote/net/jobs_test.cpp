@@ -12,13 +12,7 @@ using testing::Crowd;
 using testing::OwnerFake;
 
 config::AppConfig board_at(const std::string& base) {
-    config::AppConfig c;
-    c.remote_management.enabled = true;
-    c.remote_management.service_url = base;
-    c.remote_management.board_id = "board-1";
-    c.remote_management.board_token = "secret-token";
-    c.remote_management.protocol_version = 2;
-    return c;
+    return testing::paired_board({}, base);
 }
 
 std::vector<std::string> ids(const char* prefix, int count) {

@@ -21,11 +21,7 @@ class Manager : public ::testing::Test {
 protected:
     Manager() {
         manager.http = fake.http;
-        config.remote_management.enabled = true;
-        config.remote_management.service_url = fake.base_url();
-        config.remote_management.board_id = "board-1";
-        config.remote_management.board_token = "secret-token";
-        config.remote_management.protocol_version = 2;
+        config = testing::paired_board(std::move(config), fake.base_url());
         config.remote_management.poll_seconds = 30;
     }
 

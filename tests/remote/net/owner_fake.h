@@ -16,11 +16,23 @@
 #include <thread>
 #include <vector>
 
+#include "config/app_config.h"
 #include "core/channel.h"
 #include "fakes/fake_server.h"
 #include "platform/http.h"
 
 namespace korvane::remote::testing {
+
+// `c` paired with an owner service at `service_url`: enabled, as "board-1" with its token, speaking
+// protocol `generation`.
+inline config::AppConfig paired_board(config::AppConfig c, std::string service_url, std::uint8_t generation = 2) {
+    c.remote_management.enabled = true;
+    c.remote_management.service_url = std::move(service_url);
+    c.remote_management.board_id = "board-1";
+    c.remote_management.board_token = "secret-token";
+    c.remote_management.protocol_version = generation;
+    return c;
+}
 
 struct Answer {
     int status = 200;

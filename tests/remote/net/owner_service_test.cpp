@@ -15,13 +15,7 @@ using testing::Answer;
 using testing::OwnerFake;
 
 config::AppConfig board_at(const std::string& base, std::uint8_t generation) {
-    config::AppConfig c;
-    c.remote_management.enabled = true;
-    c.remote_management.service_url = base + "/";
-    c.remote_management.board_id = "board-1";
-    c.remote_management.board_token = "secret-token";
-    c.remote_management.protocol_version = generation;
-    return c;
+    return testing::paired_board({}, base + "/", generation);
 }
 
 const std::string kToken40(40, 'n');
