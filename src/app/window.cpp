@@ -261,9 +261,11 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
     constexpr auto kFramePeriod = std::chrono::milliseconds(16);
     for (;;) {
         const auto started = std::chrono::steady_clock::now();
-        // Fonts are baked on a worker: the picture waits for the faces the board asked for.
-        const bool capture_now =
-            !capture_path.empty() && !captured && (*window)->frames() + 1 >= kCaptureFrame && ui::fonts_settled();
+        // Fonts are baked on a worker: the picture waits for the faces the board asked for, but
+        // not for ever.
+        const std::uint64_t next = (*window)->frames() + 1;
+        const bool capture_now = !capture_path.empty() && !captured && next >= kCaptureFrame &&
+                                 (ui::fonts_settled() || next >= 10 * kCaptureFrame);
         if (capture_now) (*window)->request_capture();
         const bool go_on = (*window)->frame(app);
         if ((*window)->frames() == 1) logger()->info("first frame drawn");
