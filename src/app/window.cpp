@@ -208,13 +208,14 @@ void Window::present(bool fonts_rebuilt) {
                                .now = std::chrono::steady_clock::now()};
     const bool drew = presenter_->draw(*ImGui::GetDrawData(), facts);
     if (capture_requested_) {
-        capture_ = presenter_->capture();
+        // A whole frame is megabytes: the screenshots share the one picture read, and the last
+        // one's memory takes the next once no upload holds it.
+        platform::RgbaImage reuse;
+        if (capture_ && capture_.use_count() == 1) reuse = std::move(*capture_);
+        capture_ = std::make_shared<platform::RgbaImage>(presenter_->capture(std::move(reuse)));
         capture_requested_ = false;
-        if (!capture_values_.empty()) {
-            auto shared = std::make_shared<const platform::RgbaImage>(*capture_);
-            for (auto& value : capture_values_) delivered_.push_back({std::move(value), shared});
-            capture_values_.clear();
-        }
+        for (auto& value : capture_values_) delivered_.push_back({std::move(value), capture_});
+        capture_values_.clear();
     }
     if (!drew && !present_needed_) return;
     if (sub_buffer_copy_) {

@@ -161,10 +161,10 @@ void FramePresenter::copy_to_window(std::span<const PixelRect> regions) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-platform::RgbaImage FramePresenter::capture() const {
-    if (direct_) return capture_back_buffer(direct_size_.first, direct_size_.second);
+platform::RgbaImage FramePresenter::capture(platform::RgbaImage reuse) const {
+    if (direct_) return capture_back_buffer(direct_size_.first, direct_size_.second, std::move(reuse));
     if (target_.framebuffer == 0) return {};
-    return capture_framebuffer(target_.framebuffer, target_.width, target_.height);
+    return capture_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
 }
 
 platform::RgbaImage FramePresenter::capture_full_redraw(ImDrawData& data, ImVec4 clear_colour) {

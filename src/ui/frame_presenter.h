@@ -29,8 +29,8 @@ public:
     // Copies the framebuffer to the window's back buffer: all of it, or the regions given.
     void copy_to_window() const;
     void copy_to_window(std::span<const PixelRect> regions) const;
-    // The framebuffer's picture, rows top down, alpha 255.
-    platform::RgbaImage capture() const;
+    // The framebuffer's picture, rows top down, alpha 255, in `reuse`'s memory when it fits.
+    platform::RgbaImage capture(platform::RgbaImage reuse = {}) const;
     // The same frame drawn whole into a framebuffer of its own, for checks that drawing only the
     // changes gives the same picture.
     platform::RgbaImage capture_full_redraw(ImDrawData& data, ImVec4 clear_colour);

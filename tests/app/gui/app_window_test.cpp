@@ -955,6 +955,45 @@ TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
     ASSERT_NE(window->last_capture(), nullptr);
 }
 
+// A screenshot is a whole frame's pixels: the owner's copy is the window's own picture, not a second
+// one made in the frame.
+TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    const auto draw = [](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("shot");
+        ImGui::TextUnformatted("picture");
+        ImGui::End();
+    };
+    window->request_capture("shot-1");
+    ASSERT_TRUE(window->frame(draw));
+    std::vector<CapturedScreenshot> handed;
+    ASSERT_TRUE(window->frame([&](ImGuiContext* context, const FrameInput& input) {
+        handed = input.screenshots;
+        draw(context, input);
+    }));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].user_value, "shot-1");
+    ASSERT_NE(handed[0].image, nullptr);
+    EXPECT_EQ(handed[0].image.get(), window->last_capture());
+    EXPECT_EQ(handed[0].image->pixels.size(), std::size_t{handed[0].image->width} * handed[0].image->height * 4);
+
+    // The next picture is read into the last one's memory, but never while an upload holds it.
+    const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
+    const platform::RgbaImage before = *held;
+    const std::uint8_t* memory = held->pixels.data();
+    window->request_capture();
+    ASSERT_TRUE(window->frame(draw));
+    EXPECT_NE(window->last_capture()->pixels.data(), memory);
+    EXPECT_TRUE(*held == before);
+    handed.clear();
+    memory = window->last_capture()->pixels.data();
+    window->request_capture();
+    ASSERT_TRUE(window->frame(draw));
+    EXPECT_EQ(window->last_capture()->pixels.data(), memory);
+    EXPECT_EQ(window->last_capture()->pixels.size(), before.pixels.size());
+}
+
 }  // namespace
 }  // namespace korvane::app
 
