@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,32 @@ TEST(FontSizes, AFaceForMeasuringHoldsTheCharactersMeasuredNotEveryBakedRange) {
         EXPECT_NE(toolkit().fonts.measuring_font(tried)->FindGlyphNoFallback(U'\u00e9'), nullptr);
         EXPECT_GT(width, 0);
     });
+}
+
+// A rebuild that only adds sizes leaves the faces built for measuring as they are: they were
+// dropped at every rebuild, and the frame after one built them all again, a few ms each.
+TEST(FontSizes, ARebuildForNewSizesKeepsTheFacesBuiltForMeasuring) {
+    HeadlessContext headless;
+    const FontRef tried{FontFamily::monospace, 37};
+    const ImFont* measuring = nullptr;
+    float bold_width = 0;
+    headless.frame([&](Rect) {
+        bold_width = text_width_in_font("Shalom", {FontFamily::bold, 37});
+        EXPECT_NE(text_width_in_font("Shalom", tried), bold_width);
+        measuring = toolkit().fonts.measuring_font(tried);
+    });
+    const auto generation = toolkit().fonts.generation();
+    headless.frame([&](Rect) { label({{0, 0}, {500, 100}}, "new size", {.font = {FontFamily::bold, 43}}); });
+    headless.frame([&](Rect) {
+        ASSERT_NE(toolkit().fonts.generation(), generation) << "the new size is baked";
+        EXPECT_EQ(toolkit().fonts.measuring_font(tried), measuring);
+    });
+    // Other fonts are measured afresh.
+    FontDefinitions defs = toolkit().fonts.definitions();
+    std::swap(defs.family(FontFamily::monospace), defs.family(FontFamily::bold));
+    toolkit().fonts.request(defs);
+    headless.frame([](Rect) {});
+    headless.frame([&](Rect) { EXPECT_EQ(text_width_in_font("Shalom", tried), bold_width); });
 }
 
 // At display scale 2 a text of N points is drawn from the glyphs baked at 2N pixels (the very
@@ -532,8 +560,8 @@ TEST(FontRebuild, InTheBackgroundTheFramesGoOnUntilTheNewAtlasIsDone) {
     EXPECT_FALSE(fonts.building());
 }
 
-// The atlas is given the font files without a copy of its own, but ImGui copies each file for
-// each face: some 40 MB for the sizes a board draws, kept for as long as the atlas.
+// No atlas keeps the font files once built: they are the definitions', which may go first, and a
+// copy for each face came to some 40 MB for the sizes a board draws.
 TEST(FontRebuild, NoFacesCopyOfTheFontFilesOutlivesTheBuild) {
     HeadlessContext headless;
     const auto draw = [](Rect) {
@@ -553,6 +581,48 @@ TEST(FontRebuild, NoFacesCopyOfTheFontFilesOutlivesTheBuild) {
         EXPECT_EQ(toolkit().fonts.font({FontFamily::bold, 24})->FontSize, 24);
         EXPECT_NE(toolkit().fonts.font({FontFamily::bold, 24})->FindGlyphNoFallback(U'\u05e9'), nullptr);
     });
+}
+
+// Nor is a copy made for the build: a file is some 1.4 MB, and the faces of a board's sizes came to
+// tens of megabytes copied, and freed, at each rebuild and for each face measured.
+TEST(FontRebuild, ABuildCopiesNoFontFile) {
+    HeadlessContext headless;
+    static std::set<std::size_t> file_sizes;
+    static std::atomic<int> copies{0};
+    file_sizes.clear();
+    for (const FontData& font : toolkit().fonts.definitions().fonts)
+        if (font.bytes) file_sizes.insert(font.bytes->size());
+    ASSERT_FALSE(file_sizes.empty());
+    copies = 0;
+    ImGuiMemAllocFunc alloc = nullptr;
+    ImGuiMemFreeFunc release = nullptr;
+    void* user = nullptr;
+    ImGui::GetAllocatorFunctions(&alloc, &release, &user);
+    struct Counting {
+        ImGuiMemAllocFunc alloc;
+        ImGuiMemFreeFunc release;
+        void* user;
+    };
+    static Counting previous;
+    previous = {alloc, release, user};
+    ImGui::SetAllocatorFunctions(
+        [](std::size_t size, void*) {
+            if (file_sizes.contains(size)) ++copies;
+            return previous.alloc(size, previous.user);
+        },
+        [](void* ptr, void*) { previous.release(ptr, previous.user); });
+    headless.frame([](Rect) {
+        for (float size : {15.0f, 21.0f, 27.0f})
+            label({{0, 0}, {500, 100}}, "a \u05e9", {.font = {FontFamily::bold, size}});
+        text_width_in_font("measured", {FontFamily::monospace, 41});
+    });
+    headless.frame([](Rect) {
+        EXPECT_EQ(toolkit().fonts.font({FontFamily::bold, 21})->FontSize, 21);
+        EXPECT_NE(toolkit().fonts.font({FontFamily::bold, 21})->FindGlyphNoFallback(U'\u05e9'), nullptr);
+        EXPECT_GT(text_width_in_font("measured", {FontFamily::monospace, 41}), 0);
+    });
+    ImGui::SetAllocatorFunctions(previous.alloc, previous.release, previous.user);
+    EXPECT_EQ(copies.load(), 0);
 }
 
 TEST(FontRebuild, LeavesOutAFontTheBuilderRefuses) {

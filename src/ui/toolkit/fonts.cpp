@@ -102,15 +102,24 @@ bool same_fonts(const FontDefinitions& a, const FontDefinitions& b) {
     return true;
 }
 
+// The atlas reads the font file where the definitions keep it. ImGui copies a file it does not own
+// into every face (about 1.4 MB each); handed over as its own and then taken back, it is used in
+// place. The bytes must outlive the atlas's input data: every build here clears that at its end.
+ImFont* add_borrowed_font(ImFontAtlas& atlas, const std::string& bytes, float pixels, ImFontConfig cfg,
+                          const ImWchar* ranges) {
+    cfg.FontDataOwnedByAtlas = true;
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), pixels,
+                                              &cfg, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;  // so the atlas never frees it
+    return font;
+}
+
 // True when the atlas builder accepts the font on its own.
 bool builder_accepts(const FontData& data) {
     ImFontAtlas scratch;
     scratch.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;
     static const ImWchar basic[] = {0x0020, 0x007E, 0};
-    scratch.AddFontFromMemoryTTF(const_cast<char*>(data.bytes->data()), static_cast<int>(data.bytes->size()), 13, &cfg,
-                                 basic);
+    add_borrowed_font(scratch, *data.bytes, 13, ImFontConfig{}, basic);
     return scratch.Build();
 }
 
@@ -135,11 +144,8 @@ ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& definitions, std::
         if (!data || !data->bytes || data->bytes->empty()) continue;
         ImFontConfig cfg;
         cfg.MergeMode = first != nullptr;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes stay in the definitions
         ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %dpx", name.c_str(), pixels);
-        ImFont* f =
-            atlas.AddFontFromMemoryTTF(const_cast<char*>(data->bytes->data()), static_cast<int>(data->bytes->size()),
-                                       static_cast<float>(pixels), &cfg, ranges);
+        ImFont* f = add_borrowed_font(atlas, *data->bytes, static_cast<float>(pixels), cfg, ranges);
         if (!first) first = f;
     }
     return first;
@@ -350,14 +356,16 @@ void FontLibrary::run(Build& b) {
     }
     for (auto& faces : b.baked)
         for (Face& face : faces) finish_face(face.font, b.pixel_scale);
-    // ImGui keeps a copy of each font file for each face it was given to (about 1.4 MB a size);
-    // only the build reads them.
+    // Only the build reads the font files, and the definitions holding them may go before the atlas.
     atlas.ClearInputData();
 }
 
 void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
     trade_atlases(atlas, *b.atlas);
     b.atlas.reset();  // the old fonts
+    // Faces built for measuring were built from the fonts and scale of the running atlas: a
+    // rebuild that only adds sizes or characters leaves them right.
+    const bool new_fonts = b.new_fonts || !same_fonts(current_, b.definitions);
     current_ = std::move(b.definitions);  // less any font the builder refused
     fallback_only_ = b.fallback_only;
     // When each kept size was last drawn survives the rebuild; sizes asked for while it ran and
@@ -372,8 +380,8 @@ void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
     }
     baked_ = std::move(b.baked);
     ++generation_;
-    // Faces built for measuring were built with the old fonts, characters or scale.
-    for (auto& faces : metrics_) faces.clear();
+    if (new_fonts)
+        for (auto& faces : metrics_) faces.clear();
     ImGui::GetIO().FontDefault = font({FontFamily::proportional, kDefaultFontSize});
 }
 
@@ -402,6 +410,7 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
     if (!(pixel_scale > 0) || !std::isfinite(pixel_scale)) pixel_scale = 1;
     const bool rescaled = pixel_scale != pixel_scale_ && (pending_ || !current_.fonts.empty());
     if (!rebuild_requested() && !rescaled) return false;
+    const bool new_fonts = rescaled || (pending_ && !same_fonts(*pending_, current_));
     if (pending_) {
         current_ = std::move(*pending_);
         pending_.reset();
@@ -412,6 +421,7 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
     auto b = std::make_unique<Build>();
     b->definitions = current_;
     b->pixel_scale = pixel_scale;
+    b->new_fonts = new_fonts;
     b->frame = current_frame();
     // The sizes to bake: the default, those drawn lately and those newly asked for. At a new
     // pixel scale the old sizes mean nothing and the frames ask again.

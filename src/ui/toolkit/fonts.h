@@ -121,6 +121,7 @@ private:
         std::unique_ptr<ImFontAtlas> atlas;
         Faces baked;
         bool fallback_only = false;
+        bool new_fonts = false;  // other fonts or another scale than the faces built for measuring
     };
     static void run(Build& build);
     void install(ImFontAtlas& atlas, Build& build);
