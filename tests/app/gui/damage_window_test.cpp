@@ -36,6 +36,12 @@ Window* shared_window() {
 
 // The window's pixels as the X server holds them, once every request of the board's connection
 // has been carried out; alpha 255.
+void x_sync(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+}
+
 std::optional<platform::RgbaImage> screen_picture(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -131,8 +137,10 @@ TEST(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
     SDL_SetWindowSize(sdl, kWidth, kHeight);
     frames(4, 16ms, "restored");
 
-    // What reaches the screen is the framebuffer's picture.
+    // What reaches the screen is the framebuffer's picture. The server maps the window before the
+    // frames run, so its exposure is among their events however busy the machine.
     SDL_ShowWindow(sdl);
+    x_sync(sdl);
     frames(6, 16ms, "shown");
     const auto on_screen = screen_picture(sdl);
     ASSERT_TRUE(on_screen.has_value()) << "the window's pixels cannot be read from the X server";
