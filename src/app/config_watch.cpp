@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <system_error>
+#include <utility>
+
 #include "config/load_save.h"
 #include "core/log.h"
 
@@ -19,8 +22,26 @@ std::optional<ConfigWatcher::Look> look_at(const std::filesystem::path& path) {
 
 }  // namespace
 
-ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now)
-    : path_(std::move(path)), seen_(look_at(path_)), last_check_(now), ever_present_(seen_.has_value()) {}
+ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
+                             CopyWriter write_copy)
+    : path_(std::move(path)),
+      seen_(look_at(path_)),
+      last_check_(now),
+      ever_present_(seen_.has_value()),
+      write_copy_(std::move(write_copy)) {}
+
+ConfigWatcher::~ConfigWatcher() {
+    wait_for_copy();
+}
+
+void ConfigWatcher::wait_for_copy() {
+    if (!copy_.valid()) return;
+    try {
+        copy_.get();
+    } catch (const std::exception& e) {
+        log::get("korvane::app")->warn("writing the last-known-good copy failed: {}", e.what());
+    }
+}
 
 void ConfigWatcher::record_written() {
     seen_ = look_at(path_);
@@ -70,7 +91,8 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
                      path_.string());
         return std::nullopt;
     }
-    auto loaded = config::load_config(path_);
+    wait_for_copy();
+    auto loaded = config::load_config(path_, config::LastGoodCopy::leave);
     if (!loaded) {
         logger->warn("config hot-reload failed: {}", loaded.error());
         return std::nullopt;
@@ -83,6 +105,16 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
         return std::nullopt;
     }
     logger->info("config reloaded: {}", path_.string());
+    if (!loaded->used_last_good && write_copy_) {
+        auto job = [writer = write_copy_, file = path_, bytes = std::move(loaded->loaded_bytes)] {
+            writer(file, bytes);
+        };
+        try {
+            copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
+        } catch (const std::system_error&) {
+            job();  // no thread to be had: the frame waits rather than the copy going unwritten
+        }
+    }
     return std::move(loaded->config);
 }
 

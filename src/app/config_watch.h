@@ -3,9 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
+#include <string>
 
 #include "config/app_config.h"
+#include "config/load_save.h"
 
 namespace korvane::app {
 
@@ -16,8 +20,15 @@ class ConfigWatcher {
 public:
     static constexpr std::chrono::milliseconds kInterval{750};
 
+    // Writes a file that loaded as its last-known-good copy.
+    using CopyWriter = std::function<void(const std::filesystem::path& config_path, const std::string& bytes)>;
+
     // Records the file as it is now, so an unchanged file is not loaded again.
-    ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now);
+    ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
+                  CopyWriter write_copy = config::keep_last_good_copy);
+    ConfigWatcher(const ConfigWatcher&) = delete;
+    ConfigWatcher& operator=(const ConfigWatcher&) = delete;
+    ~ConfigWatcher();
 
     // A document to apply when the check is due and the file changed and loaded (with the
     // last-known-good fallback). A file that is gone, empty or fails to load keeps the running
@@ -26,6 +37,11 @@ public:
 
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
+
+    // The copy of the file last loaded is written on a worker, as the flush to disk can hold a
+    // frame for a good part of a second; this waits for it. A load waits for it too, as it may
+    // fall back to the copy.
+    void wait_for_copy();
 
     // Whether the file differs from the one last seen: a change not loaded yet.
     bool changed_since_seen() const;
@@ -48,6 +64,8 @@ private:
     std::chrono::steady_clock::time_point last_check_;
     bool ever_present_ = false;  // without a file at all the board runs on its defaults
     bool reported_missing_ = false;
+    CopyWriter write_copy_;
+    std::future<void> copy_;  // the copy being written
 };
 
 }  // namespace korvane::app

@@ -56,6 +56,8 @@ public:
 
     const config::AppConfig& config() const { return config_; }
     const std::filesystem::path& config_path() const { return config_path_; }
+    // Waits for the last-known-good copy of the file last reloaded, which a worker writes.
+    void wait_for_config_copy() { watcher_.wait_for_copy(); }
     const TestClock& test_clock() const { return test_clock_; }
     // The test clock, where the window tests set a test time.
     TestClock& test_clock() { return test_clock_; }

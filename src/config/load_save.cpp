@@ -116,18 +116,22 @@ Result<AppConfig> AppConfig::from_validated_toml(std::string_view bytes) {
     return read_validated(bytes, true);
 }
 
-Result<LoadOutcome> load_config(const std::filesystem::path& path) {
+void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes) {
+    keep_as_last_good(last_good_config_path(config_path), bytes);
+}
+
+Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep) {
     auto bytes = read_file(path);
     if (!bytes) {
-        if (bytes.error() == os_error_text(ENOENT)) return LoadOutcome{AppConfig{}, true, false};
+        if (bytes.error() == os_error_text(ENOENT)) return LoadOutcome{AppConfig{}, true, false, {}};
         return std::unexpected(std::move(bytes.error()));
     }
     auto config = AppConfig::from_validated_toml(*bytes);
     const auto last_good = last_good_config_path(path);
     if (config) {
         // The bytes that were validated, not a second read: nothing unchecked reaches the copy.
-        keep_as_last_good(last_good, *bytes);
-        return LoadOutcome{std::move(*config), false, false};
+        if (keep == LastGoodCopy::write) keep_as_last_good(last_good, *bytes);
+        return LoadOutcome{std::move(*config), false, false, std::move(*bytes)};
     }
     auto copy_bytes = read_file(last_good);
     if (!copy_bytes) return std::unexpected(std::move(config.error()));
@@ -136,7 +140,7 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path) {
     log::get("korvane::config")
         ->error("configuration {} is invalid ({}); using last-known-good {}", path.string(), config.error(),
                 last_good.string());
-    return LoadOutcome{std::move(*copy), false, true};
+    return LoadOutcome{std::move(*copy), false, true, {}};
 }
 
 Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) {

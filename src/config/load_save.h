@@ -4,6 +4,7 @@
 // temporary file.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "config/app_config.h"
@@ -21,10 +22,19 @@ struct LoadOutcome {
     AppConfig config;
     bool file_missing = false;    // no file: `config` holds the defaults
     bool used_last_good = false;  // the file did not read or validate; `config` is the copy's
+    std::string loaded_bytes;     // the file's bytes when they themselves validated
 };
 
+// Whether a load that validates writes the file's bytes to the last-known-good copy itself, or
+// leaves that to its caller (`keep_last_good_copy`): the copy is flushed to disk, which a slow
+// card can take a good part of a second over.
+enum class LastGoodCopy { write, leave };
+
 // AppConfig::load_or_default with the outcome spelled out.
-Result<LoadOutcome> load_config(const std::filesystem::path& path);
+Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep = LastGoodCopy::write);
+
+// Writes `bytes`, a file that validated, as `config_path`'s last-known-good copy.
+void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes);
 
 // AppConfig::save with the system calls of the target's replacement injectable.
 Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops);

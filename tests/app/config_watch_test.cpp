@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app/config_watch.h"
@@ -121,6 +123,7 @@ TEST_F(Watcher, InPlaceRewritesNeverLoadTheTruncatedFile) {
             if (auto loaded = check(watcher)) running = loaded->window_title;
         }
         ASSERT_EQ(running, title);
+        watcher.wait_for_copy();
         ASSERT_EQ(*read_file(config::last_good_config_path(path)), text);
     }
 }
@@ -140,6 +143,42 @@ TEST_F(Watcher, ZeroByteFileIsTakenAsNotYetWrittenWithOneWarning) {
     auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "written");
+}
+
+// The copy of a file that loaded is flushed to disk, which a slow card takes a good part of a
+// second over: the reload is the frame's, the copy a worker's, and a load that may fall back to
+// the copy waits for it.
+TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
+    write(titled("good"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> written{0};
+    ConfigWatcher watcher(path, t0, [&](const fs::path& config_path, const std::string& bytes) {
+        released.wait();
+        config::keep_last_good_copy(config_path, bytes);
+        ++written;
+    });
+    write(titled("second"));
+    EXPECT_FALSE(check(watcher).has_value());
+    auto polled = std::async(std::launch::async, [&] { return check(watcher); });
+    const bool returned = polled.wait_for(10s) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(returned) << "the reload waited for the copy to be written";
+    const auto reloaded = polled.get();
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "second");
+    watcher.wait_for_copy();
+    EXPECT_EQ(written.load(), 1);
+    EXPECT_EQ(*read_file(config::last_good_config_path(path)), titled("second"));
+
+    // A broken file falls back to the copy just written, and writes none.
+    write("window_title = [unclosed\n");
+    EXPECT_FALSE(check(watcher).has_value());
+    const auto fallback = check(watcher);
+    ASSERT_TRUE(fallback.has_value());
+    EXPECT_EQ(fallback->window_title, "second");
+    watcher.wait_for_copy();
+    EXPECT_EQ(written.load(), 1);
 }
 
 TEST_F(Watcher, InvalidEditGivesTheLastKnownGoodDocumentOrNothing) {

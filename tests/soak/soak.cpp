@@ -536,7 +536,9 @@ private:
             }
             case 3: {  // broken, then mended
                 // A file that does not read gives way to the last-known-good copy, which after a
-                // save of the board's own is the file before it.
+                // save of the board's own is the file before it. The copy of the file last
+                // reloaded is written by a worker: it is read once written.
+                app_->wait_for_config_copy();
                 const auto last_good =
                     config::AppConfig::from_validated_toml(read_text(config_path_.string() + ".last-good"));
                 write_text(config_path_, "ticker_text = \"unterminated\n[location\nlatitude = 1e999\n");
