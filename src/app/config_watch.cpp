@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/load_save.h"
+#include "core/file.h"
 #include "core/log.h"
 
 namespace korvane::app {
@@ -51,6 +52,15 @@ void ConfigWatcher::record_written() {
 
 bool ConfigWatcher::changed_since_seen() const {
     return look_at(path_) != seen_;
+}
+
+std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
+    if (!changed_since_seen()) return std::nullopt;
+    auto text = read_file(path_);
+    if (!text || text->empty()) return std::nullopt;
+    auto document = config::AppConfig::from_validated_toml(*text);
+    if (!document) return std::nullopt;
+    return std::move(*document);
 }
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {

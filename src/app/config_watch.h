@@ -46,6 +46,10 @@ public:
     // Whether the file differs from the one last seen: a change not loaded yet.
     bool changed_since_seen() const;
 
+    // The change not loaded yet when it is a document of its own: not an emptied file, which is a
+    // save under way, nor one that does not read.
+    std::optional<config::AppConfig> unloaded_edit() const;
+
     const std::filesystem::path& path() const { return path_; }
 
     // What a look at the file sees; equal looks are the same file.

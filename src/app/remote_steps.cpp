@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/korvane_app.h"
-#include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "remote/jobs.h"
@@ -89,12 +88,7 @@ void KorvaneApp::collect_finished_jobs() {
         }
         // An edit of the file that the hot reload has not loaded yet takes the credential, and
         // the hot reload then loads both: the running document saved instead would write over it.
-        // An emptied file is a save under way, as the hot reload takes it, not a document of
-        // defaults to put the credential in.
-        std::optional<config::AppConfig> edited;
-        if (watcher_.changed_since_seen())
-            if (auto text = read_file(config_path_); text && !text->empty())
-                if (auto document = config::AppConfig::from_validated_toml(*text)) edited = std::move(*document);
+        std::optional<config::AppConfig> edited = watcher_.unloaded_edit();
         config::AppConfig rotated = edited ? std::move(*edited) : config_;
         const bool keeps_edit = edited.has_value();
         rotated.remote_management.board_token = *result;
