@@ -73,6 +73,47 @@ protected:
         frame();
     }
 
+    // A credential replaced while the file changes beside the board, before the hot reload has
+    // looked at it: `change` runs while the owner service holds the new credential. The frames go
+    // on until the credential is in use and the hot reload has looked twice; the file as it is then.
+    config::AppConfig rotate_while(const config::AppConfig& config,
+                                   const std::function<void(const std::filesystem::path&)>& change) {
+        remote::testing::OwnerFake owner;
+        const auto path = owner.dir() / "config.toml";
+        auto paired = remote::testing::paired_board(config, owner.base_url());
+        EXPECT_TRUE(paired.save(path));
+        owner.answers("/api/v2/device/sync",
+                      {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
+        fakes::Gate& held = owner.new_gate();
+        const std::string new_token(40, 'n');
+        owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}", &held});
+
+        Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+        app = std::make_unique<KorvaneApp>(window->context(), paired, path, clocks, owner.http);
+        for (int i = 0; i < 2000 && !held.wait_for_holders(1, std::chrono::seconds(0)); ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_TRUE(held.wait_for_holders(1));
+        change(path);
+        held.release();
+        for (int i = 0; i < 2000 && app->config().remote_management.board_token != new_token; ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(app->config().remote_management.board_token, new_token);
+        // Two looks of the hot reload, each past its interval.
+        for (int i = 0; i < 2; ++i) {
+            steady_now += ConfigWatcher::kInterval;
+            frame();
+        }
+        EXPECT_EQ(app->config().remote_management.board_token, new_token);
+        auto on_disk = config::AppConfig::load_or_default(path);
+        EXPECT_TRUE(on_disk);
+        EXPECT_EQ(on_disk.value_or(config::AppConfig{}).remote_management.board_token, new_token);
+        return on_disk.value_or(config::AppConfig{});
+    }
+
     // A configured board in New York that reaches no outside service.
     static config::AppConfig new_york_config() {
         config::AppConfig config;
@@ -775,60 +816,14 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
             remote::CommandResult{"c5", true, "Replacement credential persisted; previous credentials revoked"}));
 }
 
-// A credential replaced while the file changes beside the board, before the hot reload has
-// looked at it: `change` runs while the owner service holds the new credential. The frames go on
-// until the credential is in use and the hot reload has looked twice; the file as it is then.
-config::AppConfig rotate_while(std::unique_ptr<KorvaneApp>& app, Window* window, const config::AppConfig& config,
-                               const std::function<void(const std::filesystem::path&)>& change,
-                               const std::function<void()>& frame, std::chrono::steady_clock::time_point& steady_now,
-                               const Clocks& clocks) {
-    remote::testing::OwnerFake owner;
-    const auto path = owner.dir() / "config.toml";
-    auto paired = remote::testing::paired_board(config, owner.base_url());
-    EXPECT_TRUE(paired.save(path));
-    owner.answers("/api/v2/device/sync",
-                  {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
-    fakes::Gate& held = owner.new_gate();
-    const std::string new_token(40, 'n');
-    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}", &held});
-
-    app = std::make_unique<KorvaneApp>(window->context(), paired, path, clocks, owner.http);
-    for (int i = 0; i < 2000 && !held.wait_for_holders(1, std::chrono::seconds(0)); ++i) {
-        frame();
-        std::this_thread::sleep_for(2ms);
-    }
-    EXPECT_TRUE(held.wait_for_holders(1));
-    change(path);
-    held.release();
-    for (int i = 0; i < 2000 && app->config().remote_management.board_token != new_token; ++i) {
-        frame();
-        std::this_thread::sleep_for(2ms);
-    }
-    EXPECT_EQ(app->config().remote_management.board_token, new_token);
-    // Two looks of the hot reload, each past its interval.
-    for (int i = 0; i < 2; ++i) {
-        steady_now += ConfigWatcher::kInterval;
-        frame();
-    }
-    EXPECT_EQ(app->config().remote_management.board_token, new_token);
-    auto on_disk = config::AppConfig::load_or_default(path);
-    EXPECT_TRUE(on_disk);
-    EXPECT_EQ(on_disk.value_or(config::AppConfig{}).remote_management.board_token, new_token);
-    return on_disk.value_or(config::AppConfig{});
-}
-
 // The owner's edit saved meanwhile takes the credential: saving the running configuration with
 // it would write over the edit unseen.
 TEST_F(AppWindow, ARotatedCredentialKeepsAnEditOfTheFileNotYetLoaded) {
-    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
-    const auto on_disk = rotate_while(
-        app, window, new_york_config(),
-        [](const std::filesystem::path& path) {
-            auto edited = *config::AppConfig::load_or_default(path);
-            edited.ticker_text = "Edited beside the board";
-            ASSERT_TRUE(edited.save(path));
-        },
-        [this] { frame(); }, steady_now, clocks);
+    const auto on_disk = rotate_while(new_york_config(), [](const std::filesystem::path& path) {
+        auto edited = *config::AppConfig::load_or_default(path);
+        edited.ticker_text = "Edited beside the board";
+        ASSERT_TRUE(edited.save(path));
+    });
     EXPECT_EQ(app->config().ticker_text, "Edited beside the board");
     EXPECT_EQ(on_disk.ticker_text, "Edited beside the board");
 }
@@ -836,12 +831,10 @@ TEST_F(AppWindow, ARotatedCredentialKeepsAnEditOfTheFileNotYetLoaded) {
 // An emptied file is a save under way, as the hot reload takes it, not an edit: the credential
 // goes into the running configuration, not into a document of defaults over it.
 TEST_F(AppWindow, ARotatedCredentialTakesNoEmptiedFileForAnEdit) {
-    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
     auto config = new_york_config();
     config.ticker_text = "Running before the rotation";
-    const auto on_disk = rotate_while(
-        app, window, config, [](const std::filesystem::path& path) { std::ofstream(path, std::ios::trunc).flush(); },
-        [this] { frame(); }, steady_now, clocks);
+    const auto on_disk =
+        rotate_while(config, [](const std::filesystem::path& path) { std::ofstream(path, std::ios::trunc).flush(); });
     EXPECT_EQ(app->config().ticker_text, "Running before the rotation");
     EXPECT_EQ(on_disk.ticker_text, "Running before the rotation");
     EXPECT_EQ(on_disk.location.name, "New York");

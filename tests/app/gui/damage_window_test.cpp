@@ -34,23 +34,28 @@ Window* shared_window() {
     return window;
 }
 
-// The window's pixels as the X server holds them, once every request of the board's connection
-// has been carried out; alpha 255.
-void x_sync(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
-}
-
-std::optional<platform::RgbaImage> screen_picture(SDL_Window* window) {
+// The window's X connection and X window, when it is an X window.
+std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-    Display* display = info.info.x11.display;
+    return info;
+}
+
+void x_sync(SDL_Window* window) {
+    if (const auto info = x11_info(window)) XSync(info->info.x11.display, False);
+}
+
+// The window's pixels as the X server holds them, once every request of the board's connection
+// has been carried out; alpha 255.
+std::optional<platform::RgbaImage> screen_picture(SDL_Window* window) {
+    const auto info = x11_info(window);
+    if (!info) return std::nullopt;
+    Display* display = info->info.x11.display;
     XSync(display, False);
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(width),
+    XImage* image = XGetImage(display, info->info.x11.window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
     platform::RgbaImage picture;
