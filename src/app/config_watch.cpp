@@ -24,15 +24,63 @@ std::optional<ConfigWatcher::Look> look_at(const std::filesystem::path& path) {
 }  // namespace
 
 ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
-                             CopyWriter write_copy)
+                             CopyWriter write_copy, Saver save)
     : path_(std::move(path)),
       seen_(look_at(path_)),
       last_check_(now),
       ever_present_(seen_.has_value()),
-      write_copy_(std::move(write_copy)) {}
+      write_copy_(std::move(write_copy)),
+      save_document_(std::move(save)) {}
 
 ConfigWatcher::~ConfigWatcher() {
+    if (save_.valid()) save_.wait();
     wait_for_copy();
+}
+
+Result<void> ConfigWatcher::save_document(const config::AppConfig& document, const std::filesystem::path& path) {
+    return document.save(path);
+}
+
+void ConfigWatcher::start_save(config::AppConfig document) {
+    if (save_.valid()) save_.wait();  // one save at a time; the caller takes each outcome first
+    wait_for_copy();
+    auto job = [save = save_document_, file = path_, doc = std::move(document)] {
+        auto saved = save(doc, file);
+        return std::pair{std::move(saved), look_at(file)};
+    };
+    try {
+        save_ = std::async(std::launch::async, std::move(job));
+    } catch (const std::system_error&) {
+        // No thread to be had: the frame waits rather than the save going unmade.
+        std::promise<std::pair<Result<void>, std::optional<Look>>> done;
+        done.set_value(job());
+        save_ = done.get_future();
+    }
+}
+
+std::optional<Result<void>> ConfigWatcher::take_save() {
+    std::pair<Result<void>, std::optional<Look>> done{Result<void>{}, std::nullopt};
+    try {
+        done = save_.get();
+    } catch (const std::exception& e) {
+        return Result<void>(fail(std::string("the save failed: ") + e.what()));
+    }
+    if (done.first) {
+        seen_ = done.second;
+        changed_.reset();
+        if (seen_) ever_present_ = true;
+    }
+    return std::move(done.first);
+}
+
+std::optional<Result<void>> ConfigWatcher::finished_save() {
+    if (!save_.valid() || save_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return take_save();
+}
+
+std::optional<Result<void>> ConfigWatcher::wait_for_save() {
+    if (!save_.valid()) return std::nullopt;
+    return take_save();
 }
 
 void ConfigWatcher::wait_for_copy() {
@@ -64,7 +112,7 @@ std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
 }
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
-    if (now - last_check_ < kInterval) return std::nullopt;
+    if (saving() || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
     auto logger = log::get("korvane::app");
 

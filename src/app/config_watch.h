@@ -7,9 +7,11 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/app_config.h"
 #include "config/load_save.h"
+#include "core/result.h"
 
 namespace korvane::app {
 
@@ -22,10 +24,12 @@ public:
 
     // Writes a file that loaded as its last-known-good copy.
     using CopyWriter = std::function<void(const std::filesystem::path& config_path, const std::string& bytes)>;
+    // Saves a document as the file.
+    using Saver = std::function<Result<void>(const config::AppConfig& document, const std::filesystem::path& path)>;
 
     // Records the file as it is now, so an unchanged file is not loaded again.
     ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
-                  CopyWriter write_copy = config::keep_last_good_copy);
+                  CopyWriter write_copy = config::keep_last_good_copy, Saver save = save_document);
     ConfigWatcher(const ConfigWatcher&) = delete;
     ConfigWatcher& operator=(const ConfigWatcher&) = delete;
     ~ConfigWatcher();
@@ -37,6 +41,15 @@ public:
 
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
+
+    // A save of the board's own on a worker, for the saves that come while the frames go on: its
+    // flushes to disk can take longer than a frame. The checks wait until it is taken.
+    void start_save(config::AppConfig document);
+    bool saving() const { return save_.valid(); }
+    // The save's outcome once it is done (at once or waited for); the file as the save left it
+    // counts as seen, so an edit after it is still loaded.
+    std::optional<Result<void>> finished_save();
+    std::optional<Result<void>> wait_for_save();
 
     // The copy of the file last loaded is written on a worker, as the flush to disk can hold a
     // frame for a good part of a second; this waits for it. A load waits for it too, as it may
@@ -62,6 +75,9 @@ public:
     };
 
 private:
+    static Result<void> save_document(const config::AppConfig& document, const std::filesystem::path& path);
+    std::optional<Result<void>> take_save();
+
     std::filesystem::path path_;
     std::optional<Look> seen_;     // the file as last loaded or recorded
     std::optional<Look> changed_;  // a change seen by the last check, loaded if the next one sees it again
@@ -70,6 +86,9 @@ private:
     bool reported_missing_ = false;
     CopyWriter write_copy_;
     std::future<void> copy_;  // the copy being written
+    Saver save_document_;
+    // The save under way, with the file as it left it.
+    std::future<std::pair<Result<void>, std::optional<Look>>> save_;
 };
 
 }  // namespace korvane::app

@@ -239,6 +239,12 @@ bool KorvaneApp::system_status() {
 }
 
 void KorvaneApp::toggle_settings() {
+    // The window opens on the configuration the board runs once a received one is saved, not on
+    // one that the save would then replace under the owner's edits.
+    if (!config_ui_.open && remote_save_) {
+        finish_remote_config(ImGui::GetCurrentContext(), true);
+        if (config_ui_.open) return;  // it opened the guided setup itself
+    }
     config_ui_.toggle(config_);
 }
 

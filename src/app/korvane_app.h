@@ -94,7 +94,11 @@ private:
     void remote_steps(ImGuiContext* context, const FrameInput& input);
     void collect_finished_jobs();
     void start_waiting_jobs();
-    void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received);
+    void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
+                             std::vector<remote::RemoteCommand> commands);
+    // Applies the received configuration once its save is done (or waits for it), then runs the
+    // commands of its answer.
+    void finish_remote_config(ImGuiContext* context, bool wait);
     void run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command);
     void report(std::string id, bool success, std::string_view result);
 
@@ -125,6 +129,13 @@ private:
     remote::RemoteManager remote_;
     remote::CommandJobs jobs_;
     std::vector<std::string> capture_requests_;
+    // A received configuration whose save is under way, with the commands of the same answer.
+    struct RemoteSave {
+        config::AppConfig document;
+        std::uint64_t revision = 0;
+        std::vector<remote::RemoteCommand> commands;
+    };
+    std::optional<RemoteSave> remote_save_;
 };
 
 }  // namespace korvane::app

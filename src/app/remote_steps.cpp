@@ -53,10 +53,12 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     // 5. Finished uploads, then finished rotations, every frame; waiting jobs take the places
     // that came free.
     collect_finished_jobs();
+    finish_remote_config(context, false);
     start_waiting_jobs();
 
-    // 6. The tick, only while the settings window is closed.
-    if (settings_open()) return;
+    // 6. The tick, only while the settings window is closed and no received configuration is
+    // being saved.
+    if (settings_open() || remote_save_) return;
     auto outcome = remote_.tick(config_, clocks_.steady());
     if (!outcome) return;
     if (!*outcome) {
@@ -64,7 +66,10 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
         return;
     }
     remote::RemoteSync sync = std::move(**outcome);
-    if (sync.config) apply_remote_config(context, std::move(*sync.config));
+    if (sync.config) {
+        apply_remote_config(context, std::move(*sync.config), std::move(sync.commands));
+        return;
+    }
     for (const auto& command : sync.commands) run_remote_command(context, command);
     start_waiting_jobs();
 }
@@ -81,6 +86,8 @@ void KorvaneApp::collect_finished_jobs() {
         else
             report(std::move(id), false, result.error());
     }
+    // A rotation saves the file too: it waits for the received configuration's save.
+    if (remote_save_) return;
     for (auto& [id, result] : jobs_.take_finished_rotations()) {
         if (!result) {
             report(std::move(id), false, result.error());
@@ -110,21 +117,36 @@ void KorvaneApp::collect_finished_jobs() {
     }
 }
 
-void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received) {
+void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
+                                     std::vector<remote::RemoteCommand> commands) {
     config::AppConfig document = std::move(received.config);
     remote::merge_remote_identity(config_.remote_management, document.remote_management, received.revision);
     // A board that has completed its setup stays out of the guided setup, which would hold the
     // polling until someone at the board closes it.
     if (config_.onboarding_completed) document.onboarding_completed = true;
-    if (auto saved = document.save(config_path_); !saved) {
-        remote_.pending_rejection = remote::PendingRejection{received.revision, valid_utf8(saved.error())};
-        logger()->warn("failed to save remote configuration: {}", saved.error());
-        return;
+    // Saved on a worker, as its flushes to disk can hold a frame for long: the board shows the
+    // running configuration until the file holds the new one.
+    watcher_.start_save(document);
+    remote_save_ = RemoteSave{std::move(document), received.revision, std::move(commands)};
+    finish_remote_config(context, false);
+}
+
+void KorvaneApp::finish_remote_config(ImGuiContext* context, bool wait) {
+    if (!remote_save_) return;
+    auto saved = wait ? watcher_.wait_for_save() : watcher_.finished_save();
+    if (!saved) return;
+    RemoteSave done = std::move(*remote_save_);
+    remote_save_.reset();
+    if (*saved) {
+        logger()->info("applied remote configuration revision={}", done.revision);
+        rebuild_runtime(context, std::move(done.document));
+        config_ui_ = ConfigUi::create(config_, config_path_);
+    } else {
+        remote_.pending_rejection = remote::PendingRejection{done.revision, valid_utf8(saved->error())};
+        logger()->warn("failed to save remote configuration: {}", saved->error());
     }
-    logger()->info("applied remote configuration revision={}", received.revision);
-    watcher_.record_written();
-    rebuild_runtime(context, std::move(document));
-    config_ui_ = ConfigUi::create(config_, config_path_);
+    for (const auto& command : done.commands) run_remote_command(context, command);
+    start_waiting_jobs();
 }
 
 void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command) {

@@ -181,6 +181,43 @@ TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
     EXPECT_EQ(written.load(), 1);
 }
 
+// The board's own save is flushed to disk on a worker, as the copy is. Meanwhile the checks
+// wait, so no edit is loaded under the save; once it is taken the file it left counts as seen,
+// and an edit after it is loaded.
+TEST_F(Watcher, TheBoardsOwnSaveIsMadeWhileTheFramesGoOn) {
+    write(titled("good"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ConfigWatcher watcher(path, t0, config::keep_last_good_copy,
+                          [&](const config::AppConfig& document, const fs::path& file) {
+                              released.wait();
+                              return document.save(file);
+                          });
+    auto document = config::AppConfig::from_validated_toml(titled("saved"));
+    ASSERT_TRUE(document.has_value());
+    auto started = std::async(std::launch::async, [&] { watcher.start_save(*document); });
+    const bool returned = started.wait_for(10s) == std::future_status::ready;
+    if (!returned) release.set_value();
+    ASSERT_TRUE(returned) << "the save held its caller";
+    EXPECT_FALSE(watcher.finished_save().has_value());
+    write(titled("beside"));
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+
+    release.set_value();
+    const auto saved = watcher.wait_for_save();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(*saved) << saved->error();
+    EXPECT_FALSE(watcher.saving());
+    EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_FALSE(check(watcher).has_value());
+    write(titled("after"));
+    EXPECT_FALSE(check(watcher).has_value());
+    const auto edited = check(watcher);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->window_title, "after");
+}
+
 TEST_F(Watcher, InvalidEditGivesTheLastKnownGoodDocumentOrNothing) {
     write(titled("good"));
     ASSERT_TRUE(config::load_config(path).has_value());  // leaves the last-known-good copy
