@@ -5,7 +5,9 @@
 #include <GL/glext.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "ui/capture.h"
@@ -18,6 +20,14 @@ namespace {
 std::pair<int, int> framebuffer_size(const ImDrawData& data) {
     return {static_cast<int>(std::lround(data.DisplaySize.x * data.FramebufferScale.x)),
             static_cast<int>(std::lround(data.DisplaySize.y * data.FramebufferScale.y))};
+}
+
+template <typename T>
+void append(ImVector<T>& to, const ImVector<T>& from) {
+    if (from.Size == 0) return;
+    const int at = to.Size;
+    to.resize(at + from.Size);
+    std::memcpy(to.Data + at, from.Data, static_cast<std::size_t>(from.Size) * sizeof(T));
 }
 
 }  // namespace
@@ -62,54 +72,81 @@ void FramePresenter::draw_regions(ImDrawData& data, const std::vector<PixelRect>
     if (whole) {
         glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-        return;
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : regions) {
+            glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
     }
-    glEnable(GL_SCISSOR_TEST);
-    for (const PixelRect& r : regions) {
-        glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
 
-    // Every command that can touch a region, once per region, its scissor cut to the region; the
-    // regions are disjoint, so the order of the copies does not matter.
-    kept_commands_.resize(static_cast<std::size_t>(data.CmdListsCount));
-    lists_.clear();
-    std::vector<std::size_t> swapped;
+    // The frame goes to the backend as one list: it uploads each list into the same buffer, and
+    // a software renderer finishes drawing one list before it takes the next one's upload. Without
+    // offsets of the vertices in the commands, each list is a call of its own.
+    const bool one_list = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+    merged_.VtxBuffer.resize(0);
+    merged_.IdxBuffer.resize(0);
+    merged_.CmdBuffer.resize(0);
     for (int n = 0; n < data.CmdListsCount; ++n) {
-        ImDrawList* list = data.CmdLists[n];
-        ImVector<ImDrawCmd>& cut = kept_commands_[static_cast<std::size_t>(n)];
-        cut.resize(0);
+        const ImDrawList& list = *data.CmdLists[n];
+        const auto vtx_base = static_cast<unsigned>(merged_.VtxBuffer.Size);
+        const auto idx_base = static_cast<unsigned>(merged_.IdxBuffer.Size);
+        const int first_cmd = merged_.CmdBuffer.Size;
         bool draws = false;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        auto add = [&](ImDrawCmd cmd) {
+            cmd.VtxOffset += vtx_base;
+            cmd.IdxOffset += idx_base;
+            merged_.CmdBuffer.push_back(cmd);
+        };
+        // In part, every command that can touch a region, once per region, its scissor cut to the
+        // region; the regions are disjoint, so the order of the copies does not matter.
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback != nullptr) {
-                cut.push_back(cmd);
+                add(cmd);
+                continue;
+            }
+            if (cmd.ElemCount == 0) continue;
+            if (whole) {
+                add(cmd);
+                draws = true;
                 continue;
             }
             const PixelRect scissor = backend_scissor(cmd.ClipRect, data, width, height);
-            if (scissor.empty() || cmd.ElemCount == 0) continue;
+            if (scissor.empty()) continue;
             for (const PixelRect& r : regions) {
                 const PixelRect part = intersect(scissor, r);
                 if (part.empty()) continue;
                 ImDrawCmd copy = cmd;
                 copy.ClipRect = clip_rect_for(part, data);
-                cut.push_back(copy);
+                add(copy);
                 draws = true;
             }
         }
-        if (!draws) continue;
-        list->CmdBuffer.swap(cut);
-        lists_.push_back(list);
-        swapped.push_back(static_cast<std::size_t>(n));
+        if (!draws) {
+            merged_.CmdBuffer.resize(first_cmd);
+            continue;
+        }
+        append(merged_.VtxBuffer, list.VtxBuffer);
+        append(merged_.IdxBuffer, list.IdxBuffer);
+        if (!one_list) render_merged(data);
     }
-    if (!lists_.empty()) {
-        ImDrawData part = data;
-        part.CmdLists = lists_.data();
-        part.CmdListsCount = static_cast<int>(lists_.size());
-        ImGui_ImplOpenGL3_RenderDrawData(&part);
-    }
-    for (std::size_t n : swapped) data.CmdLists[n]->CmdBuffer.swap(kept_commands_[n]);
+    render_merged(data);
+}
+
+void FramePresenter::render_merged(const ImDrawData& data) {
+    if (merged_.CmdBuffer.Size == 0) return;
+    ImDrawData one = data;
+    ImDrawList* list = &merged_;
+    one.CmdLists = &list;
+    one.CmdListsCount = 1;
+    one.TotalVtxCount = merged_.VtxBuffer.Size;
+    one.TotalIdxCount = merged_.IdxBuffer.Size;
+    ImGui_ImplOpenGL3_RenderDrawData(&one);
+    ++stats_.lists_drawn;
+    merged_.VtxBuffer.resize(0);
+    merged_.IdxBuffer.resize(0);
+    merged_.CmdBuffer.resize(0);
 }
 
 bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
@@ -144,20 +181,26 @@ bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
     return true;
 }
 
-void FramePresenter::copy_to_window() const {
+void FramePresenter::copy_to_window() {
     const PixelRect whole{0, 0, target_.width, target_.height};
     copy_to_window(std::span(&whole, 1));
 }
 
-void FramePresenter::copy_to_window(std::span<const PixelRect> regions) const {
-    if (target_.framebuffer == 0) return;
+void FramePresenter::copy_to_window(std::span<const PixelRect> regions) {
+    if (target_.framebuffer == 0 || regions.empty()) return;
+    // One copy of the box around the regions: the framebuffer holds the whole picture, so the
+    // pixels between them are the window's already. A software renderer finishes all drawing
+    // before each copy, which cost a wait per region.
+    PixelRect box = regions.front();
+    for (const PixelRect& r : regions)
+        box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const int h = target_.height;
-    for (const PixelRect& r : regions)
-        glBlitFramebuffer(r.x0, h - r.y1, r.x1, h - r.y0, r.x0, h - r.y1, r.x1, h - r.y0, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+    glBlitFramebuffer(box.x0, h - box.y1, box.x1, h - box.y0, box.x0, h - box.y1, box.x1, h - box.y0,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++stats_.copies;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <utility>
 #include <vector>
@@ -27,8 +26,8 @@ public:
     // Draws the frame's changes; true when any pixel may have changed.
     bool draw(ImDrawData& data, const FrameFacts& facts);
     // Copies the framebuffer to the window's back buffer: all of it, or the regions given.
-    void copy_to_window() const;
-    void copy_to_window(std::span<const PixelRect> regions) const;
+    void copy_to_window();
+    void copy_to_window(std::span<const PixelRect> regions);
     // The framebuffer's picture, rows top down, alpha 255, in `reuse`'s memory when it fits.
     platform::RgbaImage capture(platform::RgbaImage reuse = {}) const;
     // The same frame drawn whole into a framebuffer of its own, for checks that drawing only the
@@ -40,6 +39,8 @@ public:
         std::uint64_t full_frames = 0;
         std::uint64_t idle_frames = 0;  // nothing drawn
         std::uint64_t pixels_drawn = 0;
+        std::uint64_t lists_drawn = 0;  // draw lists handed to the backend
+        std::uint64_t copies = 0;       // copies to the window
     };
     const Stats& stats() const { return stats_; }
     const std::vector<PixelRect>& last_regions() const { return regions_; }
@@ -54,14 +55,12 @@ private:
         void release();
     };
     void draw_regions(ImDrawData& data, const std::vector<PixelRect>& regions, ImVec4 clear_colour, bool whole);
+    void render_merged(const ImDrawData& data);
 
     FrameDamage damage_;
     Target target_, check_;
     std::vector<PixelRect> regions_;
-    // A deque: growing it never copies the lists it holds (ImVector has no move, and copying an
-    // empty one passes a null pointer to memcpy).
-    std::deque<ImVector<ImDrawCmd>> kept_commands_;
-    std::vector<ImDrawList*> lists_;
+    ImDrawList merged_{nullptr};  // the frame's lists, or the parts of them that draw, as one
     Stats stats_;
     bool direct_ = false;
     std::pair<int, int> direct_size_{0, 0};
