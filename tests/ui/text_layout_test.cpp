@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,6 +121,48 @@ TEST(FontSizes, AFaceForMeasuringHoldsTheCharactersMeasuredNotEveryBakedRange) {
         EXPECT_NE(toolkit().fonts.measuring_font(tried)->FindGlyphNoFallback(U'\u00e9'), nullptr);
         EXPECT_GT(width, 0);
     });
+}
+
+// A character first measured is added to the faces built for measuring, which were all built
+// again (3 to 6 of them, a few ms each, in the frame after a text with a new letter arrived). The
+// face it makes measures as one built with that character from the start.
+TEST(FontSizes, ANewCharacterIsAddedToTheFacesBuiltForMeasuring) {
+    const FontRef tried{FontFamily::proportional, 37};
+    const std::string added = "\u05e9\u05dc\u05d5\u05dd \u00e9 \u20aa \u2026 \u4e2d";
+    struct Metrics {
+        float x0, y0, x1, y1, advance;
+        bool operator==(const Metrics&) const = default;
+    };
+    const auto metrics = [&](const ImFont& face) {
+        std::vector<std::optional<Metrics>> all;
+        for (std::size_t pos = 0; pos < added.size();) {
+            const char32_t c = decode_utf8(added, pos);
+            const ImFontGlyph* g = face.FindGlyphNoFallback(static_cast<ImWchar>(c));
+            all.push_back(g ? std::optional(Metrics{g->X0, g->Y0, g->X1, g->Y1, g->AdvanceX}) : std::nullopt);
+        }
+        all.push_back(Metrics{0, 0, 0, 0, face.FallbackAdvanceX});
+        return all;
+    };
+    std::vector<std::optional<Metrics>> grown, fresh;
+    float grown_width = 0, fresh_width = 0;
+    {
+        HeadlessContext headless;
+        headless.frame([&](Rect) {
+            EXPECT_GT(text_width_in_font("Shalom", tried), 0);
+            const auto built = toolkit().fonts.measuring_faces_built();
+            grown_width = text_width_in_font("Shalom " + added, tried);
+            EXPECT_EQ(toolkit().fonts.measuring_faces_built(), built) << "the face was built again";
+            grown = metrics(*toolkit().fonts.measuring_font(tried));
+        });
+    }
+    HeadlessContext headless;
+    headless.frame([&](Rect) {
+        fresh_width = text_width_in_font("Shalom " + added, tried);
+        fresh = metrics(*toolkit().fonts.measuring_font(tried));
+    });
+    EXPECT_EQ(grown_width, fresh_width);
+    EXPECT_TRUE(grown == fresh);
+    ASSERT_TRUE(fresh[0].has_value()) << "the font has the Hebrew letters";
 }
 
 // A rebuild that only adds sizes leaves the faces built for measuring as they are: they were

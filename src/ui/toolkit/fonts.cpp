@@ -253,13 +253,20 @@ ImFont* FontLibrary::measuring_font(FontRef ref) {
     if (it != list.end() && it->pixels == pixels) return it->font;
     if (fallback_only_ || current_.families[fam].empty()) return nearest_baked(ref);
     auto& faces = metrics_[fam];
-    if (auto found = faces.find(pixels); found != faces.end())
-        return found->second.font != nullptr ? found->second.font : nearest_baked(ref);
+    if (auto found = faces.find(pixels); found != faces.end()) {
+        MetricsFace& known = found->second;
+        if (known.font == nullptr) return nearest_baked(ref);
+        if (known.characters == measured_order_.size() || add_measured_characters(fam, pixels, known))
+            return known.font;
+        faces.erase(found);  // built again below, with every character
+    }
+    ++measuring_faces_built_;
     MetricsFace face;
     face.atlas = std::make_unique<ImFontAtlas>();
     face.atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     face.atlas->FontBuilderFlags = kBuilderFlags;
     make_metrics_ranges(face.ranges);
+    face.characters = measured_order_.size();
     face.font = add_family(*face.atlas, current_, fam, pixels, face.ranges.data());
     if (face.font == nullptr || !face.atlas->Build()) {
         // Remembered, so a font the builder refuses is not tried again at every measure.
@@ -272,6 +279,43 @@ ImFont* FontLibrary::measuring_font(FontRef ref) {
     ImFont* font = face.font;
     faces.emplace(pixels, std::move(face));
     return font;
+}
+
+// The characters measured since the face was built are built alone and added to it: the glyphs
+// a face built afresh would have, for the cost of a few.
+bool FontLibrary::add_measured_characters(std::size_t fam, int pixels, MetricsFace& face) const {
+    // With the space: the first font of the family sets the glyphs' offsets only when it has
+    // some glyph of the build (and ImGui's builder fails on a face none of whose glyphs it has).
+    std::vector<ImWchar> ranges{0x0020, 0x0020};
+    for (std::size_t i = face.characters; i < measured_order_.size(); ++i) {
+        const ImWchar c = measured_order_[i];
+        if (face.font->FindGlyphNoFallback(c) != nullptr) continue;
+        if (ranges.back() + 1 == c)
+            ranges.back() = c;
+        else
+            ranges.insert(ranges.end(), {c, c});
+    }
+    face.characters = measured_order_.size();
+    if (ranges.size() == 2) return true;
+    ranges.push_back(0);
+    ImFontAtlas part;
+    part.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    part.FontBuilderFlags = kBuilderFlags;
+    const ImFont* font = add_family(part, current_, fam, pixels, ranges.data());
+    if (font == nullptr || !part.Build() || font->FindGlyphNoFallback(' ') == nullptr) return false;
+    ImFont& into = *face.font;
+    std::vector<ImFontGlyph> added;
+    for (const ImFontGlyph& g : font->Glyphs)
+        if (g.Codepoint != '\t' && into.FindGlyphNoFallback(static_cast<ImWchar>(g.Codepoint)) == nullptr)
+            added.push_back(g);
+    // The lookup table's rebuild adds the tab again, as the last glyph.
+    if (!into.Glyphs.empty() && into.Glyphs.back().Codepoint == '\t') into.Glyphs.pop_back();
+    for (const ImFontGlyph& g : added)
+        into.AddGlyph(nullptr, static_cast<ImWchar>(g.Codepoint), g.X0, g.Y0, g.X1, g.Y1, g.U0, g.V0, g.U1, g.V1,
+                      g.AdvanceX);
+    into.BuildLookupTable();
+    part.ClearInputData();  // before the definitions' bytes could go
+    return true;
 }
 
 ImFont* FontLibrary::nearest_baked(FontRef ref) const {
@@ -301,9 +345,8 @@ void FontLibrary::note_characters(std::string_view text) {
             if (extra_characters_.size() >= kMaxExtraCharacters) continue;
             if (extra_characters_.insert(wc).second) characters_added_ = true;
         }
-        // Faces built for measuring lack the new character; the next measure builds them again.
-        if (measured_characters_.insert(wc).second)
-            for (auto& faces : metrics_) faces.clear();
+        // Faces built for measuring lack the new character; the next measure adds it.
+        if (measured_characters_.insert(wc).second) measured_order_.push_back(wc);
     }
 }
 

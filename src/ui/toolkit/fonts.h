@@ -96,6 +96,8 @@ public:
     std::vector<int> baked_pixel_sizes(FontFamily family) const;
     // Counts rebuilds, so caches of laid-out text know when to drop their entries.
     std::uint64_t generation() const { return generation_; }
+    // Counts the faces built for measuring.
+    std::uint64_t measuring_faces_built() const { return measuring_faces_built_; }
 
 private:
     struct Face {
@@ -108,6 +110,7 @@ private:
         std::unique_ptr<ImFontAtlas> atlas;
         std::vector<ImWchar> ranges;
         ImFont* font = nullptr;
+        std::size_t characters = 0;  // how many of the measured characters, in their order, it holds
     };
     using Faces = std::array<std::vector<Face>, kFontFamilyCount>;
     // One rebuild: what it is built from, and what it made. It touches nothing of the library
@@ -127,6 +130,7 @@ private:
     void install(ImFontAtlas& atlas, Build& build);
     void make_ranges(std::vector<ImWchar>& ranges) const;
     void make_metrics_ranges(std::vector<ImWchar>& ranges) const;
+    bool add_measured_characters(std::size_t family, int pixels, MetricsFace& face) const;
     ImFont* nearest_baked(FontRef ref) const;
     int pixel_size(float points) const;
 
@@ -139,6 +143,8 @@ private:
     // The characters beyond Basic Latin that the texts measured so far hold and the atlas bakes:
     // a face built for measuring needs no more, and is built many times faster than a whole face.
     std::set<ImWchar> measured_characters_;
+    std::vector<ImWchar> measured_order_;  // the same, in the order they came
+    std::uint64_t measuring_faces_built_ = 0;
     bool characters_added_ = false;
     float pixel_scale_ = 1;
     bool fallback_only_ = false;  // no board font could be built: nothing more to bake
