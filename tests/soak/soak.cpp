@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -729,12 +730,21 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         std::optional<std::chrono::steady_clock::time_point> wall_deadline;
     };
 
+    // Page faults of the whole process that read from disk.
+    static long pages_read_back() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_majflt;
+    }
+
     void step(std::chrono::milliseconds by) {
         utc_ += by;
         steady_ += by;
+        const long faults_before = pages_read_back();
         const auto started = std::chrono::steady_clock::now();
         window_->frame(*app_);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const long faults = pages_read_back() - faults_before;
         ++frames_;
         // The first frames build fonts and the first textures.
         if (frames_ > 20 && ms > longest_frame_ms_) {
@@ -743,8 +753,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         }
         if (options_.frame_limit_ms > 0 && frames_ > 20 && ms > options_.frame_limit_ms) {
             // Counted, with the first few named, rather than ending the run.
+            // Pages of the program that the system dropped and had to read again: the wait is the
+            // disk's, not the board's, and is named.
             if (slow_frames_++ < 5)
-                slow_examples_.push_back(fmt::format("{:.1f} ms at {}, after {}", ms, iso_utc(utc_), last_event_));
+                slow_examples_.push_back(fmt::format("{:.1f} ms at {}, after {}{}", ms, iso_utc(utc_), last_event_,
+                                                     faults > 0 ? fmt::format(" ({} pages read back)", faults) : ""));
         }
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
