@@ -165,6 +165,50 @@ TEST(FontSizes, ANewCharacterIsAddedToTheFacesBuiltForMeasuring) {
     ASSERT_TRUE(fresh[0].has_value()) << "the font has the Hebrew letters";
 }
 
+// A face built for measuring reads only the advances, without drawing a glyph (each face ImGui
+// built took 4 ms and more, and a new look tried six sizes at once); each character measures as
+// it does in the face baked at that size, in every family.
+TEST(FontSizes, AFaceForMeasuringHasTheAdvancesOfTheFaceBakedAtItsSize) {
+    HeadlessContext headless;
+    std::vector<std::string> characters;
+    const auto add = [&](char32_t c) {
+        std::string one;
+        append_utf8(one, c);
+        characters.push_back(one);
+    };
+    for (char32_t c = 0x20; c <= 0x7E; ++c) add(c);
+    for (char32_t c = 0x05B0; c <= 0x05EA; ++c) add(c);
+    for (char32_t c : {U'\u2026', U'\u20aa', U'\u00b0', U'\u00d7', U'\u2022', U'\u2212', U'\u2012', U'\u2600',
+                       U'\ufffd', U'\u00e9', U'\u4e2d', U'\ufb2a'})
+        add(c);
+    std::vector<FontRef> fonts;
+    for (auto family : {FontFamily::proportional, FontFamily::monospace, FontFamily::bold})
+        for (float size : {11.0f, 17.0f, 23.0f, 37.0f, 46.0f, 64.0f}) fonts.push_back({family, size});
+    const auto widths = [&] {
+        std::vector<float> all;
+        for (const FontRef& font : fonts)
+            for (const std::string& c : characters) all.push_back(text_width_in_font(c, font));
+        return all;
+    };
+    std::vector<float> measured;
+    headless.frame([&](Rect) {
+        measured = widths();
+        for (const FontRef& font : fonts) label({{0, 0}, {900, 100}}, "x", {.font = font});
+    });
+    headless.frame([&](Rect) {
+        for (const FontRef& font : fonts) ASSERT_EQ(toolkit().fonts.font(font)->FontSize, font.size) << "baked";
+        const std::vector<float> baked = widths();
+        ASSERT_EQ(baked.size(), measured.size());
+        for (std::size_t i = 0; i < baked.size(); ++i) {
+            const FontRef& font = fonts[i / characters.size()];
+            std::size_t pos = 0;
+            EXPECT_EQ(measured[i], baked[i])
+                << "U+" << std::hex << static_cast<unsigned>(decode_utf8(characters[i % characters.size()], pos))
+                << std::dec << " family " << static_cast<int>(font.family) << " size " << font.size;
+        }
+    });
+}
+
 // A rebuild that only adds sizes leaves the faces built for measuring as they are: they were
 // dropped at every rebuild, and the frame after one built them all again, a few ms each.
 TEST(FontSizes, ARebuildForNewSizesKeepsTheFacesBuiltForMeasuring) {

@@ -1,11 +1,16 @@
 #include "ui/toolkit/fonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 #include "core/log.h"
 #include "core/unicode.h"
@@ -210,6 +215,107 @@ void trade_atlases(ImFontAtlas& a, ImFontAtlas& b) {
 
 }  // namespace
 
+// ImGui's FreeType builder, with the flags used here, loads outlines with normal hinting at a size
+// asked for as the font's whole height in pixels, gives each character to the first font of the
+// family whose character map has it, and rounds the advance up to a whole pixel. A face built for
+// measuring needs only the advances: read the same way, without drawing a glyph or packing an
+// atlas, it is built several times faster. Each font file is opened once.
+struct FontLibrary::AdvanceReader {
+    struct Font {
+        std::shared_ptr<const std::string> bytes;  // what the face reads
+        FT_Face face = nullptr;
+        int pixels = 0;
+    };
+    FT_MemoryRec_ memory{};
+    FT_Library library = nullptr;
+    std::map<std::string, Font, std::less<>> fonts;
+
+    AdvanceReader() {
+        memory.alloc = [](FT_Memory, long size) { return std::malloc(static_cast<std::size_t>(size)); };
+        memory.free = [](FT_Memory, void* block) { std::free(block); };
+        memory.realloc = [](FT_Memory, long, long size, void* block) {
+            return std::realloc(block, static_cast<std::size_t>(size));
+        };
+        // As the builder makes its library: the default modules, without properties from the
+        // environment.
+        if (FT_New_Library(&memory, &library) != 0)
+            library = nullptr;
+        else
+            FT_Add_Default_Modules(library);
+    }
+    ~AdvanceReader() {
+        forget();
+        if (library != nullptr) FT_Done_Library(library);
+    }
+    AdvanceReader(const AdvanceReader&) = delete;
+    AdvanceReader& operator=(const AdvanceReader&) = delete;
+
+    void forget() {
+        for (auto& entry : fonts)
+            if (entry.second.face != nullptr) FT_Done_Face(entry.second.face);
+        fonts.clear();
+    }
+
+    // The font at `pixels`; none when the builder could not open it either.
+    FT_Face at(const FontData& data, int pixels) {
+        auto [it, added] = fonts.try_emplace(data.name);
+        Font& font = it->second;
+        if (added || font.bytes != data.bytes) {
+            if (font.face != nullptr) FT_Done_Face(font.face);
+            font = Font{data.bytes};
+            if (library == nullptr ||
+                FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
+                                   static_cast<FT_Long>(data.bytes->size()), 0, &font.face) != 0) {
+                font.face = nullptr;
+                return nullptr;
+            }
+            if (FT_Select_Charmap(font.face, FT_ENCODING_UNICODE) != 0) {
+                FT_Done_Face(font.face);
+                font.face = nullptr;
+                return nullptr;
+            }
+        }
+        if (font.face == nullptr) return nullptr;
+        if (font.pixels != pixels) {
+            FT_Size_RequestRec request{};
+            request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+            request.height = static_cast<FT_Long>(pixels) * 64;
+            FT_Request_Size(font.face, &request);
+            font.pixels = pixels;
+        }
+        return font.face;
+    }
+};
+
+FontLibrary::FontLibrary() : advances_(std::make_unique<AdvanceReader>()) {}
+
+bool FontLibrary::add_advances(std::size_t fam, int pixels, ImFont& into, const std::vector<ImWchar>& characters) {
+    std::vector<FT_Face> faces;
+    std::vector<std::string_view> names;
+    for (const std::string& name : current_.families[fam]) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(name);
+        const FontData* data = current_.find(name);
+        if (!data || !data->bytes || data->bytes->empty()) continue;
+        FT_Face face = advances_->at(*data, pixels);
+        if (face == nullptr) return false;
+        faces.push_back(face);
+    }
+    if (faces.empty()) return false;
+    for (ImWchar c : characters)
+        for (FT_Face face : faces) {
+            const FT_UInt index = FT_Get_Char_Index(face, c);
+            if (index == 0) continue;
+            // The first font with the character has it, also when its glyph does not load.
+            if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0) {
+                const FT_Pos advance = (face->glyph->advance.x + 63) & -64;
+                into.AddGlyph(nullptr, c, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(advance / 64));
+            }
+            break;
+        }
+    return true;
+}
+
 void FontLibrary::request(FontDefinitions definitions) {
     // Every change of the configuration asks again, and a rebuild holds the frame for a long
     // moment: the fonts in force, asked for again, stay as they are.
@@ -263,59 +369,43 @@ ImFont* FontLibrary::measuring_font(FontRef ref) {
     ++measuring_faces_built_;
     MetricsFace face;
     face.atlas = std::make_unique<ImFontAtlas>();
-    face.atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    face.atlas->FontBuilderFlags = kBuilderFlags;
-    make_metrics_ranges(face.ranges);
+    face.font = IM_NEW(ImFont);
+    face.atlas->Fonts.push_back(face.font);
+    face.font->ContainerAtlas = face.atlas.get();
+    face.font->FontSize = static_cast<float>(pixels);
+    // Basic Latin, the characters measured so far, and those that stand in for missing ones and
+    // cut texts short.
+    std::vector<ImWchar> characters;
+    for (ImWchar c = 0x20; c <= 0x7E; ++c) characters.push_back(c);
+    characters.insert(characters.end(), measured_order_.begin(), measured_order_.end());
+    characters.insert(characters.end(), {0x2026, 0xFFFD});
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
     face.characters = measured_order_.size();
-    face.font = add_family(*face.atlas, current_, fam, pixels, face.ranges.data());
-    if (face.font == nullptr || !face.atlas->Build()) {
-        // Remembered, so a font the builder refuses is not tried again at every measure.
+    if (!add_advances(fam, pixels, *face.font, characters)) {
+        // Remembered, so a font that cannot be read is not tried again at every measure.
         faces.emplace(pixels, MetricsFace{});
         return nearest_baked(ref);
     }
-    face.atlas->ClearTexData();
-    face.atlas->ClearInputData();
     finish_face(face.font, pixel_scale_);
     ImFont* font = face.font;
     faces.emplace(pixels, std::move(face));
     return font;
 }
 
-// The characters measured since the face was built are built alone and added to it: the glyphs
-// a face built afresh would have, for the cost of a few.
-bool FontLibrary::add_measured_characters(std::size_t fam, int pixels, MetricsFace& face) const {
-    // With the space: the first font of the family sets the glyphs' offsets only when it has
-    // some glyph of the build (and ImGui's builder fails on a face none of whose glyphs it has).
-    std::vector<ImWchar> ranges{0x0020, 0x0020};
-    for (std::size_t i = face.characters; i < measured_order_.size(); ++i) {
-        const ImWchar c = measured_order_[i];
-        if (face.font->FindGlyphNoFallback(c) != nullptr) continue;
-        if (ranges.back() + 1 == c)
-            ranges.back() = c;
-        else
-            ranges.insert(ranges.end(), {c, c});
-    }
+// The characters measured since the face was built are added to it.
+bool FontLibrary::add_measured_characters(std::size_t fam, int pixels, MetricsFace& face) {
+    std::vector<ImWchar> fresh;
+    for (std::size_t i = face.characters; i < measured_order_.size(); ++i)
+        if (face.font->FindGlyphNoFallback(measured_order_[i]) == nullptr) fresh.push_back(measured_order_[i]);
     face.characters = measured_order_.size();
-    if (ranges.size() == 2) return true;
-    ranges.push_back(0);
-    ImFontAtlas part;
-    part.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    part.FontBuilderFlags = kBuilderFlags;
-    const ImFont* font = add_family(part, current_, fam, pixels, ranges.data());
-    if (font == nullptr || !part.Build() || font->FindGlyphNoFallback(' ') == nullptr) return false;
+    if (fresh.empty()) return true;
     ImFont& into = *face.font;
-    std::vector<ImFontGlyph> added;
-    for (const ImFontGlyph& g : font->Glyphs)
-        if (g.Codepoint != '\t' && into.FindGlyphNoFallback(static_cast<ImWchar>(g.Codepoint)) == nullptr)
-            added.push_back(g);
     // The lookup table's rebuild adds the tab again, as the last glyph.
     if (!into.Glyphs.empty() && into.Glyphs.back().Codepoint == '\t') into.Glyphs.pop_back();
-    for (const ImFontGlyph& g : added)
-        into.AddGlyph(nullptr, static_cast<ImWchar>(g.Codepoint), g.X0, g.Y0, g.X1, g.Y1, g.U0, g.V0, g.U1, g.V1,
-                      g.AdvanceX);
+    const bool added = add_advances(fam, pixels, into, fresh);
     into.BuildLookupTable();
-    part.ClearInputData();  // before the definitions' bytes could go
-    return true;
+    return added;
 }
 
 ImFont* FontLibrary::nearest_baked(FontRef ref) const {
@@ -359,15 +449,6 @@ std::vector<int> FontLibrary::baked_pixel_sizes(FontFamily family) const {
 void FontLibrary::make_ranges(std::vector<ImWchar>& ranges) const {
     ranges.assign(kBaseRanges, kBaseRanges + std::size(kBaseRanges) - 1);
     add_ranges(ranges, extra_characters_);
-    ranges.push_back(0);
-}
-
-void FontLibrary::make_metrics_ranges(std::vector<ImWchar>& ranges) const {
-    // Basic Latin, and the characters that stand in for missing ones and cut texts short.
-    ranges = {0x0020, 0x007E};
-    std::set<ImWchar> more = measured_characters_;
-    more.insert({0x2026, 0xFFFD});
-    add_ranges(ranges, more);
     ranges.push_back(0);
 }
 
@@ -423,8 +504,10 @@ void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
     }
     baked_ = std::move(b.baked);
     ++generation_;
-    if (new_fonts)
+    if (new_fonts) {
         for (auto& faces : metrics_) faces.clear();
+        advances_->forget();
+    }
     ImGui::GetIO().FontDefault = font({FontFamily::proportional, kDefaultFontSize});
 }
 

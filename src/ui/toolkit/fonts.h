@@ -56,7 +56,7 @@ const ImWchar* base_glyph_ranges();
 // cannot change inside a frame.
 class FontLibrary {
 public:
-    FontLibrary() = default;
+    FontLibrary();
     ~FontLibrary();  // waits for a rebuild in progress
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
@@ -105,10 +105,9 @@ private:
         ImFont* font = nullptr;
         int last_drawn_frame = 0;
     };
-    // A face of one size with its own atlas, whose pixels are dropped once built.
+    // A face of one size for measuring: the advances of the face baked at that size.
     struct MetricsFace {
-        std::unique_ptr<ImFontAtlas> atlas;
-        std::vector<ImWchar> ranges;
+        std::unique_ptr<ImFontAtlas> atlas;  // holds the face, and no pixels
         ImFont* font = nullptr;
         std::size_t characters = 0;  // how many of the measured characters, in their order, it holds
     };
@@ -129,8 +128,9 @@ private:
     static void run(Build& build);
     void install(ImFontAtlas& atlas, Build& build);
     void make_ranges(std::vector<ImWchar>& ranges) const;
-    void make_metrics_ranges(std::vector<ImWchar>& ranges) const;
-    bool add_measured_characters(std::size_t family, int pixels, MetricsFace& face) const;
+    bool add_measured_characters(std::size_t family, int pixels, MetricsFace& face);
+    // Gives `face` the glyphs of `characters` the family's fonts have, with their advances only.
+    bool add_advances(std::size_t family, int pixels, ImFont& face, const std::vector<ImWchar>& characters);
     ImFont* nearest_baked(FontRef ref) const;
     int pixel_size(float points) const;
 
@@ -145,6 +145,10 @@ private:
     std::set<ImWchar> measured_characters_;
     std::vector<ImWchar> measured_order_;  // the same, in the order they came
     std::uint64_t measuring_faces_built_ = 0;
+    // Reads the advances of ImGui's FreeType builder without drawing a glyph, for the faces built
+    // for measuring.
+    struct AdvanceReader;
+    std::unique_ptr<AdvanceReader> advances_;
     bool characters_added_ = false;
     float pixel_scale_ = 1;
     bool fallback_only_ = false;  // no board font could be built: nothing more to bake
