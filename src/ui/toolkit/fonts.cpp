@@ -137,19 +137,27 @@ void add_ranges(std::vector<ImWchar>& ranges, const std::set<ImWchar>& character
     }
 }
 
+// The fonts of a family with their files, in the order they are asked for a glyph. A font listed
+// twice adds nothing the first time did not.
+std::vector<const FontData*> family_fonts(const FontDefinitions& definitions, std::size_t family) {
+    std::vector<const FontData*> fonts;
+    std::vector<std::string_view> names;
+    for (const auto& name : definitions.families[family]) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(name);
+        const FontData* data = definitions.find(name);
+        if (data && data->bytes && !data->bytes->empty()) fonts.push_back(data);
+    }
+    return fonts;
+}
+
 ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& definitions, std::size_t family, int pixels,
                    const ImWchar* ranges) {
     ImFont* first = nullptr;
-    std::vector<std::string_view> merged;
-    for (const auto& name : definitions.families[family]) {
-        // A font listed twice adds nothing the first time did not.
-        if (std::find(merged.begin(), merged.end(), name) != merged.end()) continue;
-        merged.push_back(name);
-        const FontData* data = definitions.find(name);
-        if (!data || !data->bytes || data->bytes->empty()) continue;
+    for (const FontData* data : family_fonts(definitions, family)) {
         ImFontConfig cfg;
         cfg.MergeMode = first != nullptr;
-        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %dpx", name.c_str(), pixels);
+        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s %dpx", data->name.c_str(), pixels);
         ImFont* f = add_borrowed_font(atlas, *data->bytes, static_cast<float>(pixels), cfg, ranges);
         if (!first) first = f;
     }
@@ -291,12 +299,7 @@ FontLibrary::FontLibrary() : advances_(std::make_unique<AdvanceReader>()) {}
 
 bool FontLibrary::add_advances(std::size_t fam, int pixels, ImFont& into, const std::vector<ImWchar>& characters) {
     std::vector<FT_Face> faces;
-    std::vector<std::string_view> names;
-    for (const std::string& name : current_.families[fam]) {
-        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
-        names.push_back(name);
-        const FontData* data = current_.find(name);
-        if (!data || !data->bytes || data->bytes->empty()) continue;
+    for (const FontData* data : family_fonts(current_, fam)) {
         FT_Face face = advances_->at(*data, pixels);
         if (face == nullptr) return false;
         faces.push_back(face);

@@ -141,9 +141,9 @@ private:
     std::array<std::map<int, MetricsFace>, kFontFamilyCount> metrics_;
     std::set<ImWchar> extra_characters_;
     // The characters beyond Basic Latin that the texts measured so far hold and the atlas bakes:
-    // a face built for measuring needs no more, and is built many times faster than a whole face.
+    // a face built for measuring needs no more. Each face holds a first part of their order.
     std::set<ImWchar> measured_characters_;
-    std::vector<ImWchar> measured_order_;  // the same, in the order they came
+    std::vector<ImWchar> measured_order_;
     std::uint64_t measuring_faces_built_ = 0;
     // Reads the advances of ImGui's FreeType builder without drawing a glyph, for the faces built
     // for measuring.
