@@ -27,6 +27,15 @@ std::string one_log_line(std::string_view text) {
     return out;
 }
 
+void save_cache(const std::filesystem::path& folder, const std::string& line, const FileOps& ops) {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    Result<void> saved =
+        ec ? fail(os_error_text(ec.value()))
+           : replace_file_via(folder / weather_cache_file_name, folder / weather_cache_temporary_name, line, 0644, ops);
+    if (!saved) logger()->warn("unable to save weather cache: {}", saved.error());
+}
+
 }  // namespace
 
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir) {
@@ -90,7 +99,6 @@ void WeatherState::collect() {
     }
     last_error_.clear();
     text_ = std::move(*outcome);
-    save_cache(*text_);
 }
 
 bool WeatherState::due(Moment now) const {
@@ -109,21 +117,16 @@ void WeatherState::spawn_fetch(Moment now) {
     auto [sender, receiver] = oneshot_channel<Result<std::string>>();
     receiver_ = std::move(receiver);
     in_flight_ = true;
-    spawn_worker("weather", [fetcher = setup_.fetcher, request = setup_.request, sender = std::move(sender)]() mutable {
-        // A provider that has gone away dropped its receiver; the outcome is then discarded.
-        sender.send(fetcher(request));
+    // The new line is saved here, before it is handed over: the flush to disk can take longer than
+    // a frame. A provider that has gone away dropped its receiver; its outcome is then discarded
+    // unsaved.
+    spawn_worker("weather", [fetcher = setup_.fetcher, request = setup_.request, folder = setup_.config_dir,
+                             ops = setup_.file_ops ? *setup_.file_ops : FileOps::real(),
+                             alive = std::weak_ptr<const bool>(alive_), sender = std::move(sender)]() mutable {
+        Result<std::string> outcome = fetcher(request);
+        if (outcome && folder && !alive.expired()) save_cache(*folder, *outcome, ops);
+        sender.send(std::move(outcome));
     });
-}
-
-void WeatherState::save_cache(const std::string& line) {
-    if (!setup_.config_dir) return;
-    const auto& folder = *setup_.config_dir;
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    Result<void> saved = ec ? fail(os_error_text(ec.value()))
-                            : replace_file_via(folder / weather_cache_file_name, folder / weather_cache_temporary_name,
-                                               line, 0644, setup_.file_ops ? *setup_.file_ops : FileOps::real());
-    if (!saved) logger()->warn("unable to save weather cache: {}", saved.error());
 }
 
 }  // namespace korvane::weather

@@ -2,12 +2,14 @@
 
 // The weather state a day data provider owns: the last good line, its cache file beside the
 // configuration, the one fetch in flight and when the last one started. Polled once a second on
-// the user-interface thread; it never waits for a fetch.
+// the user-interface thread; it never waits for a fetch, nor for the cache's flush to disk, which
+// the fetch's worker makes before it hands the line over.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,9 +74,10 @@ public:
 private:
     bool due(Moment now) const;
     void spawn_fetch(Moment now);
-    void save_cache(const std::string& line);
 
     WeatherSetup setup_;
+    // The fetch's worker saves the cache only while the state it fetched for is there.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::optional<std::string> text_;
     std::optional<Moment> last_fetch_;
     bool in_flight_ = false;

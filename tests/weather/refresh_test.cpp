@@ -307,6 +307,36 @@ TEST_F(WeatherStateTest, CacheIsWrittenThroughATemporaryFileAndARename) {
               (std::vector<std::string>{"unable to save weather cache: Invalid cross-device link (os error 18)"}));
 }
 
+// The threads that flushed a cache file to disk.
+std::mutex flushing_mutex;
+std::vector<std::thread::id> flushing_threads;
+
+// The flush can hold for a good part of a second on a busy disk: the caller of the per-second
+// step never waits for it.
+TEST_F(WeatherStateTest, TheCacheIsFlushedByTheWorkerNotTheCaller) {
+    static const FileOps recording = [] {
+        FileOps ops = FileOps::real();
+        ops.fdatasync = [](int fd) {
+            {
+                std::lock_guard lock(flushing_mutex);
+                flushing_threads.push_back(std::this_thread::get_id());
+            }
+            return ::fdatasync(fd);
+        };
+        return ops;
+    }();
+    script->answers = {std::string("first")};
+    auto s = setup(dir);
+    s.file_ops = &recording;
+    WeatherState state(std::move(s));
+
+    EXPECT_EQ(settle(state, at(10, 0, 0)), "first");
+    EXPECT_EQ(*read_file(dir / ".weather-cache.txt"), "first");
+    std::lock_guard lock(flushing_mutex);
+    ASSERT_EQ(flushing_threads.size(), 1u);
+    EXPECT_NE(flushing_threads[0], std::this_thread::get_id());
+}
+
 TEST_F(WeatherStateTest, UnwritableFolderWarnsOnEachNewForecast) {
     ASSERT_TRUE(replace_file(dir / "not-a-folder", "x", 0644));
     script->answers = {std::string("first"), std::string("second")};
