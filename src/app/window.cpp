@@ -145,8 +145,22 @@ bool Window::frame(KorvaneApp& app) {
     });
 }
 
+namespace {
+
+// Milliseconds since `mark`, which moves on to now.
+double lap(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+    return ms;
+}
+
+}  // namespace
+
 bool Window::frame(const Update& update) {
     ImGui::SetCurrentContext(context_);
+    auto mark = std::chrono::steady_clock::now();
+    times_ = {};
     FrameInput input;
     input.screenshots = std::exchange(delivered_, {});
     SDL_Event event;
@@ -161,6 +175,7 @@ bool Window::frame(const Update& update) {
         if (event.type == SDL_WINDOWEVENT) present_needed_ = true;
     }
 
+    times_.events = lap(mark);
     // Fonts change only between frames.
     const bool fonts_rebuilt = ui::prepare_frame();
     if (fonts_rebuilt) {
@@ -168,6 +183,7 @@ bool Window::frame(const Update& update) {
         if (!ui::upload_alpha_font_texture(*ImGui::GetIO().Fonts, font_texture_))
             ImGui_ImplOpenGL3_CreateFontsTexture();
     }
+    times_.fonts = lap(mark);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // Without keyboard or pointer focus (a kiosk without a window manager) the backend reports no
@@ -190,7 +206,9 @@ bool Window::frame(const Update& update) {
             logger()->error("frame failed ({} so far): unknown exception", failed_frames_);
         ImGui::ErrorCheckEndFrameRecover(log_recovery);
     }
+    times_.update = lap(mark);
     ImGui::Render();
+    times_.render = lap(mark);
 
     present(fonts_rebuilt);
     ++frames_;
@@ -206,7 +224,9 @@ void Window::present(bool fonts_rebuilt) {
                                .style_colours = style.Colors,
                                .fonts_rebuilt = fonts_rebuilt,
                                .now = std::chrono::steady_clock::now()};
+    auto mark = std::chrono::steady_clock::now();
     const bool drew = presenter_->draw(*ImGui::GetDrawData(), facts);
+    times_.draw = lap(mark);
     if (capture_requested_) {
         // A whole frame is megabytes: the screenshots share the one picture read, and the last
         // one's memory takes the next once no upload holds it.
@@ -217,6 +237,7 @@ void Window::present(bool fonts_rebuilt) {
         for (auto& value : capture_values_) delivered_.push_back({std::move(value), capture_});
         capture_values_.clear();
     }
+    times_.capture = lap(mark);
     if (!drew && !present_needed_) return;
     if (sub_buffer_copy_) {
         // The back buffer is never swapped: it keeps the picture and takes only the changes.
@@ -234,6 +255,7 @@ void Window::present(bool fonts_rebuilt) {
         SDL_GL_SwapWindow(window_);
     }
     present_needed_ = false;
+    times_.copy = lap(mark);
 }
 
 platform::RgbaImage Window::full_redraw_picture() {

@@ -69,6 +69,12 @@ public:
     std::uint64_t frames() const { return frames_; }
     std::uint64_t failed_frames() const { return failed_frames_; }
 
+    // Where the last frame's time went, in milliseconds, so a slow frame can be told apart.
+    struct FrameTimes {
+        double events = 0, fonts = 0, update = 0, render = 0, draw = 0, capture = 0, copy = 0;
+    };
+    const FrameTimes& last_frame_times() const { return times_; }
+
 private:
     Window() = default;
     void note_pointer(const union SDL_Event& event);
@@ -90,6 +96,7 @@ private:
     std::uint32_t font_texture_ = 0;
     ImVec4 last_clear_{0, 0, 0, 1};
     bool present_needed_ = true;
+    FrameTimes times_;
 };
 
 // Opens the board's window for the configuration and runs the frame loop until the window

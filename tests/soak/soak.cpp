@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -51,6 +52,7 @@
 #include "fakes/fake_weather.h"
 #include "platform/http.h"
 #include "platform/process.h"
+#include "soak/slow_frame_stacks.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -737,28 +739,59 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         return usage.ru_majflt;
     }
 
+    // The frame thread's own account: its processor time, how often it waited (for the
+    // renderer's threads, a lock, the disk) and how often it was put aside for another thread.
+    struct ThreadFigures {
+        double cpu_ms = 0;
+        long waits = 0, preempted = 0;
+    };
+    static ThreadFigures thread_figures() {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        timespec cpu{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6, usage.ru_nvcsw,
+                usage.ru_nivcsw};
+    }
+
     void step(std::chrono::milliseconds by) {
         utc_ += by;
         steady_ += by;
         const long faults_before = pages_read_back();
+        const ThreadFigures thread_before = thread_figures();
         const auto started = std::chrono::steady_clock::now();
+        if (frames_ > 20) SlowFrameStacks::frame_begins();
         window_->frame(*app_);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const long faults = pages_read_back() - faults_before;
+        const ThreadFigures thread_after = thread_figures();
         ++frames_;
         // The first frames build fonts and the first textures.
+        if (frames_ > 20)
+            for (std::size_t i = 0; i < std::size(kFrameBands); ++i)
+                if (ms > kFrameBands[i]) ++frames_over_[i];
         if (frames_ > 20 && ms > longest_frame_ms_) {
             longest_frame_ms_ = ms;
             longest_frame_at_ = fmt::format("{}, after {}", iso_utc(utc_), last_event_);
         }
         if (options_.frame_limit_ms > 0 && frames_ > 20 && ms > options_.frame_limit_ms) {
-            // Counted, with the first few named, rather than ending the run.
-            // Pages of the program that the system dropped and had to read again: the wait is the
-            // disk's, not the board's, and is named.
-            if (slow_frames_++ < 5)
-                slow_examples_.push_back(fmt::format("{:.1f} ms at {}, after {}{}", ms, iso_utc(utc_), last_event_,
-                                                     faults > 0 ? fmt::format(" ({} pages read back)", faults) : ""));
+            // Counted rather than ending the run; each of the first ones is printed with where its
+            // time went, and the first few are named in the fault. Pages of the program that the
+            // system dropped and had to read again make a wait that is the disk's, not the board's.
+            if (slow_frames_++ < 50) {
+                const auto& t = window_->last_frame_times();
+                const std::string example = fmt::format(
+                    "{:.1f} ms at {}, after {}{} [events {:.1f}, fonts {:.1f}, update {:.1f}, render {:.1f}, draw "
+                    "{:.1f}, capture {:.1f}, copy {:.1f}; processor {:.1f} ms, {} waits, {} times put aside]",
+                    ms, iso_utc(utc_), last_event_, faults > 0 ? fmt::format(" ({} pages read back)", faults) : "",
+                    t.events, t.fonts, t.update, t.render, t.draw, t.capture, t.copy,
+                    thread_after.cpu_ms - thread_before.cpu_ms, thread_after.waits - thread_before.waits,
+                    thread_after.preempted - thread_before.preempted);
+                std::fprintf(stderr, "soak: a slow frame: %s\n", example.c_str());
+                if (slow_examples_.size() < 5) slow_examples_.push_back(example);
+            }
         }
+        SlowFrameStacks::frame_ends(options_.frame_limit_ms > 0 && ms > options_.frame_limit_ms);
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
             fault(fmt::format("a frame failed at {}", iso_utc(utc_)));
@@ -889,13 +922,16 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         const long rss_growth = last_.rss_kb - warm_.rss_kb;
         std::fprintf(
             stderr,
-            "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); "
+            "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); frames over 20, 30, "
+            "40 ms: %llu, %llu, %llu; "
             "memory %ld MB after warm-up, %ld MB at the end, peak %ld MB; threads %ld after warm-up, "
             "%ld at the end, peak %ld; %d comparisons with korvane-day-data; %ld log lines (%ld WARN, "
             "%ld ERROR); syncs %d, screenshots %d, rotations %d, impressions %d; in-place edits overtaken by a "
             "save of the board's %d\n",
             static_cast<unsigned long long>(options_.seed), options_.days, static_cast<unsigned long long>(frames_),
-            wall_seconds_, longest_frame_ms_, longest_frame_at_.c_str(), warm_.rss_kb / 1024, last_.rss_kb / 1024,
+            wall_seconds_, longest_frame_ms_, longest_frame_at_.c_str(),
+            static_cast<unsigned long long>(frames_over_[0]), static_cast<unsigned long long>(frames_over_[1]),
+            static_cast<unsigned long long>(frames_over_[2]), warm_.rss_kb / 1024, last_.rss_kb / 1024,
             peak_rss_kb_ / 1024, warm_.threads, last_.threads, peak_threads_, comparisons_, log_lines_, warnings_,
             errors_, services_ ? services_->syncs.load() : 0, services_ ? services_->screenshots.load() : 0,
             services_ ? services_->rotations.load() : 0, services_ ? services_->impressions.load() : 0,
@@ -934,6 +970,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::uint64_t frames_ = 0, failed_frames_ = 0;
     double longest_frame_ms_ = 0, wall_seconds_ = 0;
     std::uint64_t slow_frames_ = 0;
+    // How near the frames come to a limit.
+    static constexpr double kFrameBands[] = {20, 30, 40};
+    std::uint64_t frames_over_[std::size(kFrameBands)] = {};
     std::vector<std::string> slow_examples_;
     std::string longest_frame_at_;
     ProcessFigures warm_, last_;
@@ -978,6 +1017,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "soak: no window: %s\n", window.error().c_str());
             return 1;
         }
+        soak::SlowFrameStacks::start(options->frame_limit_ms);
         status = run.run(**window);
         // Workers may still be inside a request: end the way the board does.
         log::flush();
