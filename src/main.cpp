@@ -6,7 +6,6 @@
 
 #include "app/startup.h"
 #include "app/window.h"
-#include "config/app_config.h"
 #include "core/log.h"
 #include "platform/http.h"
 
@@ -39,7 +38,7 @@ int main() {
     korvane::log::init();
     korvane::platform::http_global_init();
     const auto path = korvane::prepare_config_path(korvane::StartupEnvironment::process());
-    auto config = korvane::config::AppConfig::load_or_default(path);
+    auto config = korvane::load_startup_config(path);
     if (!config) fail_startup(config.error());
     auto ran = korvane::app::run(std::move(*config), path);
     if (!ran) fail_startup(ran.error());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "config/load_save.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
@@ -21,9 +22,11 @@ auto logger() {
     return log::get("korvane");
 }
 
+// Only a regular file (after following links) counts: a named pipe, a device or a folder at a
+// path of the search is passed over as a missing file is, and never opened.
 bool file_exists(const fs::path& p) {
     std::error_code ec;
-    return fs::exists(p, ec);
+    return fs::is_regular_file(p, ec);
 }
 
 std::string display(const fs::path& p) {
@@ -58,7 +61,7 @@ std::optional<std::string> create_folder(const fs::path& folder) {
 
 fs::path replace_template(const fs::path& chosen, const StartupEnvironment& env) {
     auto user = user_config_path(env);
-    fs::path target = macos_bundle_resource_dir(env) && user ? *user : fs::path("config.toml");
+    fs::path target = resource_dir(env) && user ? *user : fs::path("config.toml");
     if (file_exists(target)) return target;
     if (auto folder = target.parent_path(); !folder.empty()) {
         if (auto err = create_folder(folder)) {
@@ -123,7 +126,8 @@ StartupEnvironment StartupEnvironment::process() {
 }
 
 bool is_path_writable(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK opening a named pipe for writing waits for a reader.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -146,12 +150,27 @@ std::optional<fs::path> macos_bundle_resource_dir(const StartupEnvironment& env)
     return resources;
 }
 
+std::optional<fs::path> installed_resource_dir(const StartupEnvironment& env) {
+    if (!env.executable_path) return std::nullopt;
+    auto bin = env.executable_path->parent_path();
+    if (bin.filename() != "bin") return std::nullopt;
+    auto resources = bin.parent_path() / "share" / "korvane";
+    std::error_code ec;
+    if (!fs::is_directory(resources, ec)) return std::nullopt;
+    return resources;
+}
+
+std::optional<fs::path> resource_dir(const StartupEnvironment& env) {
+    if (auto bundle = macos_bundle_resource_dir(env)) return bundle;
+    return installed_resource_dir(env);
+}
+
 fs::path find_config_path(const StartupEnvironment& env) {
     std::vector<fs::path> candidates;
     if (auto v = env.get("KORVANE_CONFIG")) candidates.emplace_back(*v);
     candidates.emplace_back("config.toml");
     if (auto user = user_config_path(env)) candidates.push_back(*user);
-    if (auto bundle = macos_bundle_resource_dir(env)) candidates.push_back(*bundle / "config.standard.toml");
+    if (auto resources = resource_dir(env)) candidates.push_back(*resources / "config.standard.toml");
     candidates.push_back(env.system_config);
     if (env.executable_path) candidates.push_back(env.executable_path->parent_path() / "config.toml");
     candidates.emplace_back("config.standard.toml");
@@ -186,11 +205,51 @@ fs::path enter_config_folder(const fs::path& path) {
 }
 
 fs::path prepare_config_path(const StartupEnvironment& env) {
-    if (auto bundle = macos_bundle_resource_dir(env)) env.set("KORVANE_RESOURCE_DIR", bundle->string());
+    if (auto resources = resource_dir(env)) env.set("KORVANE_RESOURCE_DIR", resources->string());
     auto path = resolve_writable_config_path(find_config_path(env), env);
     path = enter_config_folder(path);
     logger()->info("using config: {}", display(path));
     return path;
+}
+
+namespace {
+
+// An empty file is as likely one caught between its truncation and its new text as one meant to
+// hold the defaults: with a copy beside it that loads, the copy runs, as it does for a broken file.
+std::optional<config::AppConfig> copy_in_place_of_empty_file(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return std::nullopt;
+    const auto copy_path = config::last_good_config_path(path);
+    auto bytes = read_file(copy_path);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    auto copy = config::AppConfig::from_validated_toml(*bytes);
+    if (!copy) return std::nullopt;
+    log::get("korvane::config")
+        ->error("configuration {} is invalid (the file is empty); using last-known-good {}", display(path),
+                display(copy_path));
+    return std::move(*copy);
+}
+
+// "    " before every line of a cause.
+std::string indented(std::string_view text) {
+    std::string out = "    ";
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<config::AppConfig> load_startup_config(const fs::path& path) {
+    if (auto copy = copy_in_place_of_empty_file(path)) return std::move(*copy);
+    auto loaded = config::AppConfig::load_or_default(path);
+    if (loaded) return loaded;
+    std::error_code ec;
+    auto shown = fs::absolute(path, ec);
+    if (ec) shown = path;
+    return fail("cannot load configuration " + display(shown) + "\nCaused by:\n" + indented(loaded.error()));
 }
 
 }  // namespace korvane

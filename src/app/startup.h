@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "config/app_config.h"
+#include "core/result.h"
+
 namespace korvane {
 
 // What start-up reads of the process, behind a seam so tests can run the search on a table of
@@ -26,6 +29,11 @@ bool is_path_writable(const std::filesystem::path& path);
 
 std::optional<std::filesystem::path> user_config_path(const StartupEnvironment& env);
 std::optional<std::filesystem::path> macos_bundle_resource_dir(const StartupEnvironment& env);
+// The board's own files beside an installed executable: `share/korvane` beside its `bin` folder.
+std::optional<std::filesystem::path> installed_resource_dir(const StartupEnvironment& env);
+// The bundle's Resources folder, else an installed board's share/korvane. It stands in the
+// search where the bundle does: its template is copied to the per-user file.
+std::optional<std::filesystem::path> resource_dir(const StartupEnvironment& env);
 
 // The first configuration file that exists, in the board's search order; "config.toml" otherwise.
 std::filesystem::path find_config_path(const StartupEnvironment& env);
@@ -37,8 +45,12 @@ std::filesystem::path resolve_writable_config_path(const std::filesystem::path& 
 // Makes a path with a relative folder absolute and enters its folder; a bare file name stays.
 std::filesystem::path enter_config_folder(const std::filesystem::path& path);
 
-// The whole search: bundle resources, search, writable replacement, working directory, and the
+// The whole search: the resource folder, search, writable replacement, working directory, and the
 // "using config:" line. Returns the path that the board loads, watches and saves.
 std::filesystem::path prepare_config_path(const StartupEnvironment& env);
+
+// Loads the file that start-up found, as AppConfig::load_or_default does; an empty file with a
+// last-known-good copy beside it that loads gives the copy. An error names the file.
+Result<config::AppConfig> load_startup_config(const std::filesystem::path& path);
 
 }  // namespace korvane

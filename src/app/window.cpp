@@ -48,7 +48,11 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A real screen only: SDL would otherwise fall back to drawing off-screen, and a kiosk that
     // starts before its display would run unseen for ever instead of ending for its supervisor.
-    // SDL_VIDEODRIVER in the environment still names another driver.
+    // SDL_VIDEODRIVER in the environment still names another driver. Set but empty, it would
+    // take this list's place and let SDL try every driver, the off-screen one among them: it
+    // counts as unset.
+    if (const char* named = std::getenv("SDL_VIDEODRIVER"); named != nullptr && *named == '\0')
+        ::unsetenv("SDL_VIDEODRIVER");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     // Window managers and kiosk rules match the X window class; SDL takes it only from the
     // environment, when its video starts.

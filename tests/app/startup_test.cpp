@@ -1,14 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "app/startup.h"
+#include "config/app_config.h"
+#include "config/load_save.h"
 #include "core/file.h"
+#include "core/log.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace korvane {
 namespace {
@@ -177,6 +186,153 @@ TEST_F(Startup, RelativeNamedPathEntersItsFolder) {
     vars["KORVANE_CONFIG"] = "sub/board.toml";
     EXPECT_EQ(prepare_config_path(env), root / "work" / "sub" / "board.toml");
     EXPECT_EQ(fs::current_path(), root / "work" / "sub");
+}
+
+TEST_F(Startup, AnInstalledBoardCopiesItsTemplateToTheUserFile) {
+    // The executable in a bin folder beside share/korvane, as `make install` and the package lay it out.
+    const auto prefix = root / "usr";
+    env.executable_path = prefix / "bin" / "korvane";
+    const auto resources = prefix / "share" / "korvane";
+    write(resources / "config.standard.toml", "installed template");
+    vars["HOME"] = (root / "home").string();
+    const auto user = root / "home" / ".config" / "korvane" / "config.toml";
+
+    EXPECT_EQ(prepare_config_path(env), user);
+    EXPECT_EQ(vars["KORVANE_RESOURCE_DIR"], resources.string());
+    EXPECT_EQ(contents(user), "installed template");
+    EXPECT_EQ(mode(user), 0600u);
+    // Started again from another folder (a login, a service): the same file, not copied again.
+    write(user, "the owner's settings");
+    fs::create_directories(root / "elsewhere");
+    fs::current_path(root / "elsewhere");
+    EXPECT_EQ(prepare_config_path(env), user);
+    EXPECT_EQ(contents(user), "the owner's settings");
+
+    // A bin folder without share/korvane beside it is no installed board.
+    vars.clear();
+    env.executable_path = root / "opt" / "bin" / "korvane";
+    fs::current_path(root / "work");
+    EXPECT_EQ(find_config_path(env), fs::path("config.toml"));
+    EXPECT_FALSE(vars.contains("KORVANE_RESOURCE_DIR"));
+}
+
+// Runs the search on a thread of its own, so that a search blocked on a named pipe fails the
+// test instead of hanging it: the pipe is then opened from here, which lets a blocked open end.
+fs::path prepare_unblocking(const StartupEnvironment& env, const fs::path& pipe) {
+    auto search = std::async(std::launch::async, [&env] { return prepare_config_path(env); });
+    if (search.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "the search blocked on " << pipe;
+        while (search.wait_for(10ms) != std::future_status::ready) {
+            int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    return search.get();
+}
+
+TEST_F(Startup, APipeOrAFolderAtASearchPathIsSkippedAsAMissingFileIs) {
+    // The real writability check: it is the one that opens the file.
+    env.is_writable = is_path_writable;
+    vars["HOME"] = (root / "home").string();
+    const auto user = root / "home" / ".config" / "korvane" / "config.toml";
+    for (const fs::path& at : {user, env.system_config, root / "bin" / "config.toml"}) {
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(at.string() + (pipe ? " (pipe)" : " (folder)"));
+            fs::current_path(root / "work");
+            fs::remove("config.toml");
+            write("config.standard.toml", "template");
+            fs::create_directories(at.parent_path());
+            if (pipe)
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            else
+                fs::create_directories(at);
+            EXPECT_EQ(prepare_unblocking(env, at), fs::path("config.toml"));
+            EXPECT_EQ(contents("config.toml"), "template");
+            fs::remove_all(at);
+        }
+    }
+}
+
+// Captures the lines of the configuration's log target.
+class StartupLoad : public Startup {
+protected:
+    void SetUp() override {
+        Startup::SetUp();
+        sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+        sink->set_pattern("%l %v");
+        log::get("korvane::config")->sinks().push_back(sink);
+    }
+    void TearDown() override {
+        auto& sinks = log::get("korvane::config")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        Startup::TearDown();
+    }
+    std::ostringstream lines;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+};
+
+TEST_F(StartupLoad, AnEmptyFileWithAGoodCopyBesideItRunsTheCopy) {
+    const fs::path path = root / "work" / "config.toml";
+    const fs::path copy = config::last_good_config_path(path);
+    const std::string good = "onboarding_completed = true\nticker_text = \"kept\"\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> copy;
+        bool copy_runs;
+    } cases[] = {
+        {"good copy", good, true},
+        {"no copy", std::nullopt, false},
+        {"invalid copy", "[location]\nlatitude = 91.0\n", false},
+        {"empty copy", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.str("");
+        write(path, "");
+        fs::remove(copy);
+        if (c.copy) write(copy, *c.copy);
+        auto loaded = load_startup_config(path);
+        ASSERT_TRUE(loaded.has_value()) << loaded.error();
+        EXPECT_EQ(loaded->ticker_text, c.copy_runs ? "kept" : config::AppConfig{}.ticker_text);
+        EXPECT_EQ(loaded->onboarding_completed, c.copy_runs);
+        if (c.copy_runs)
+            EXPECT_NE(lines.str().find("error configuration " + path.string() +
+                                       " is invalid (the file is empty); using last-known-good " + copy.string()),
+                      std::string::npos)
+                << lines.str();
+        else
+            EXPECT_EQ(lines.str().find("error"), std::string::npos) << lines.str();
+        // The file stays as it is, and so does a copy that was there.
+        EXPECT_EQ(contents(path), "");
+        if (c.copy) {
+            EXPECT_EQ(contents(copy), *c.copy);
+        }
+    }
+}
+
+TEST_F(StartupLoad, ALoadErrorNamesTheFileAndTheCause) {
+    const fs::path shown = root / "work" / "config.toml";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string cause;
+    } cases[] = {
+        {"folder", [] { fs::create_directories("config.toml"); }, "    Is a directory (os error 21)"},
+        {"invalid", [this] { write("config.toml", "[location]\nlatitude = 91.0\n"); },
+         "    configuration validation failed:\n    "},
+        {"unreadable TOML", [this] { write("config.toml", "window_title = \n"); }, "    "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("config.toml");
+        c.make();
+        // The bare name the search gives is shown as the file it is.
+        auto loaded = load_startup_config("config.toml");
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_TRUE(
+            loaded.error().starts_with("cannot load configuration " + shown.string() + "\nCaused by:\n" + c.cause))
+            << loaded.error();
+    }
 }
 
 TEST(PathWritable, MissingFileAndFolderAreNotWritable) {

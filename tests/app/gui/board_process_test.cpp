@@ -211,7 +211,9 @@ TEST_F(BoardProcess, InvalidFileWithoutAGoodCopyEndsStartUp) {
     auto output = child->communicate({}, 120s);
     ASSERT_TRUE(output.has_value()) << output.error();
     EXPECT_EQ(output->status.text(), "exit status: 1");
-    EXPECT_TRUE(output->stderr_text.starts_with("Error: configuration validation failed:\n")) << output->stderr_text;
+    EXPECT_TRUE(output->stderr_text.starts_with("Error: cannot load configuration " + config.string() +
+                                                "\nCaused by:\n    configuration validation failed:\n"))
+        << output->stderr_text;
     EXPECT_TRUE(output->stderr_text.ends_with("\n"));
     EXPECT_NE(output->stdout_text.find("using config: " + config.string()), std::string::npos);
     EXPECT_FALSE(fs::exists(capture)) << "no window was opened";
@@ -245,6 +247,48 @@ TEST_F(BoardProcess, WithoutAReachableDisplayStartUpEndsWithAnError) {
         EXPECT_TRUE(last.starts_with("Error: ")) << err;
         EXPECT_EQ(output->stdout_text.find("first frame drawn"), std::string::npos) << output->stdout_text;
     }
+}
+
+TEST_F(BoardProcess, AnUnreadableFileEndsStartUpNamingTheFileAndTheCause) {
+    // Left behind by a first start as root: the owner's own board may not read it.
+    write_config("onboarding_completed = true\n");
+    fs::path program = kBoard;
+    std::vector<std::string> args;
+    if (::geteuid() == 0) {
+        ::chmod(config.c_str(), 0600);
+        program = "/usr/bin/setpriv";
+        args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", kBoard.string()};
+    } else {
+        ::chmod(config.c_str(), 0);
+    }
+    ::setenv("KORVANE_CONFIG", config.c_str(), 1);
+    auto output = platform::run(program, args, {}, 120s);
+    ::unsetenv("KORVANE_CONFIG");
+    ASSERT_TRUE(output.has_value()) << output.error();
+    EXPECT_EQ(output->status.text(), "exit status: 1") << output->stderr_text;
+    EXPECT_EQ(output->stderr_text, "Error: cannot load configuration " + config.string() +
+                                       "\nCaused by:\n    Permission denied (os error 13)\n");
+}
+
+TEST_F(BoardProcess, AnEmptyVideoDriverCountsAsUnset) {
+    // Without a display an empty SDL_VIDEODRIVER must not open the way to SDL's off-screen driver.
+    write_config("onboarding_completed = true\n");
+    const char* current = std::getenv("DISPLAY");
+    const std::optional<std::string> display = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "", 1);
+    auto child = start();
+    ::unsetenv("SDL_VIDEODRIVER");
+    if (display) ::setenv("DISPLAY", display->c_str(), 1);
+    ASSERT_TRUE(child.has_value()) << child.error();
+    // A board drawing into no screen runs for ever; the limit ends this test in that case.
+    auto output = child->communicate({}, 60s);
+    ASSERT_TRUE(output.has_value()) << output.error();
+    EXPECT_EQ(output->status.text(), "exit status: 1");
+    EXPECT_NE(output->stderr_text.find("Error: cannot start SDL: x11,wayland not available"), std::string::npos)
+        << output->stderr_text;
+    EXPECT_EQ(output->stdout_text.find("first frame drawn"), std::string::npos) << output->stdout_text;
 }
 
 }  // namespace
