@@ -1,32 +1,53 @@
-# make run    install the packages, build, start the board
-# make test   install, build, run every test, then the same tests in a sanitizer build
-# make bench  build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
-# make soak   a simulated year of the whole board under the sanitizers
+# make run      install the packages, build the board and the day-data tool, start the board as installed
+# make install  build the board and install it under PREFIX (default /usr/local; DESTDIR honoured)
+# make package  build the board's Debian package, build/package/korvane_VERSION_ARCH.deb
+# make test     install, build everything, run every test, then the same tests in a sanitizer build
+# make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
+# make soak     a simulated year of the whole board under the sanitizers
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CTEST_ARGS ?=
+PREFIX     ?= /usr/local
+# What the board needs to run: the rest (tests, benchmarks, fakes) is built by `make test`.
+BOARD_TARGETS := korvane korvane-day-data
+STAGE := $(CURDIR)/$(BUILD)/stage
 
 export LSAN_OPTIONS  := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build asan-build run test test-normal test-asan bench soak clean format
+.PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format
 
 deps:
 	@scripts/install-deps
 
 # Configuring every time is quick and picks up modules that appeared since the last build.
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+board: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(BOARD_TARGETS)
 
 asan-build: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/korvane
+# The board runs installed into the build folder, from the home folder, as a board started at
+# login or by the service does: all of them use the one per-user configuration.
+run: board
+	@cmake --install $(BUILD) --prefix $(STAGE) >/dev/null
+	@if [ -f config.toml ]; then echo "make run: ./config.toml is not read; the board uses the per-user configuration (README: \"Running it in a synagogue\")"; fi
+	cd "$$HOME" && exec "$(STAGE)/bin/korvane"
+
+install: board
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: board
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 # Window tests need a display: the whole run goes under one Xvfb server.
 test-normal: build

@@ -291,5 +291,60 @@ TEST_F(BoardProcess, AnEmptyVideoDriverCountsAsUnset) {
     EXPECT_EQ(output->stdout_text.find("first frame drawn"), std::string::npos) << output->stdout_text;
 }
 
+TEST_F(BoardProcess, AnInstalledBoardUsesOneConfigurationWhereverItStarts) {
+    // Installed from this build into a folder of the test's own, as a package or `make install` lays it out.
+    const fs::path stage = dir / "stage";
+    ::setenv("DESTDIR", stage.c_str(), 1);
+    auto installed =
+        platform::run(KORVANE_CMAKE_COMMAND, {"--install", KORVANE_BINARY_DIR, "--prefix", "/usr/local"}, {}, 300s);
+    ::unsetenv("DESTDIR");
+    ASSERT_TRUE(installed.has_value()) << installed.error();
+    ASSERT_TRUE(installed->status.success()) << installed->stdout_text << installed->stderr_text;
+    const fs::path prefix = stage / "usr" / "local";
+    const fs::path board = prefix / "bin" / "korvane";
+    const fs::path template_path = prefix / "share" / "korvane" / "config.standard.toml";
+    for (const fs::path& file : {board, prefix / "bin" / "korvane-day-data", template_path,
+                                 prefix / "share" / "applications" / "korvane.desktop",
+                                 prefix / "share" / "korvane" / "autostart" / "korvane.desktop",
+                                 prefix / "share" / "korvane" / "korvane.service"})
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+
+    // A fresh user: nothing in the home folder, nothing in either working folder.
+    const fs::path home = dir / "home";
+    const fs::path user = home / ".config" / "korvane" / "config.toml";
+    fs::create_directories(home);
+    const char* own_home = std::getenv("HOME");
+    const std::optional<std::string> saved_home =
+        own_home != nullptr ? std::optional<std::string>(own_home) : std::nullopt;
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "KORVANE_USER_CONFIG", "KORVANE_CONFIG"}) ::unsetenv(name);
+    ::setenv("KORVANE_LOG", "info", 1);
+    const fs::path old_cwd = fs::current_path();
+    for (const std::string folder : {"terminal", "login"}) {
+        SCOPED_TRACE(folder);
+        fs::create_directories(dir / folder);
+        fs::current_path(dir / folder);
+        auto child = platform::spawn(board, {}, {.stdout_mode = platform::Stdio::pipe});
+        fs::current_path(old_cwd);
+        ASSERT_TRUE(child.has_value()) << child.error();
+        log.clear();
+        from = 0;
+        ASSERT_TRUE(wait_for(*child, "INFO korvane: using config: " + user.string())) << log;
+        // The first start makes the owner's file from the template (a line before the one above);
+        // the second finds it.
+        EXPECT_EQ(log.find("INFO korvane: created writable local config " + user.string() + " from " +
+                           template_path.string()) != std::string::npos,
+                  folder == "terminal")
+            << log;
+        ASSERT_TRUE(wait_for(*child, "first frame drawn")) << log;
+        ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+        auto status = child->wait();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->success()) << status->text() << log;
+        EXPECT_EQ(read_file(user).value_or("<missing>"), read_file(template_path).value_or("<no template>"));
+    }
+    if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,0 +1,64 @@
+# `make install` and `make package`: the board finds itself installed when its executable's bin/
+# lies beside share/korvane/, whose template it copies to the owner's file on its first start.
+# Installing builds nothing; the Makefile builds the board and the tool first, so a package does
+# not wait for the tests and benchmarks.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+install(TARGETS korvane korvane-day-data RUNTIME DESTINATION bin)
+install(FILES packaging/config.standard.toml DESTINATION share/korvane)
+
+# The entries name the board by its installed path, which only the install itself knows
+# (`cmake --install --prefix` may name another prefix than the configured one).
+install(CODE "set(KORVANE_PACKAGING_SOURCE \"${PROJECT_SOURCE_DIR}/packaging\")
+set(KORVANE_PACKAGING_BUILD \"${PROJECT_BINARY_DIR}/packaging\")")
+install(CODE [[
+  set(KORVANE_BIN_DIR "${CMAKE_INSTALL_PREFIX}/bin")
+  set(KORVANE_SHARE_DIR "${CMAKE_INSTALL_PREFIX}/share/korvane")
+  foreach(entry "korvane.desktop|share/applications" "autostart/korvane.desktop|share/korvane/autostart"
+                "korvane.service|share/korvane")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 file)
+    list(GET entry 1 destination)
+    configure_file("${KORVANE_PACKAGING_SOURCE}/${file}.in" "${KORVANE_PACKAGING_BUILD}/${file}" @ONLY)
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${destination}" TYPE FILE
+         FILES "${KORVANE_PACKAGING_BUILD}/${file}")
+  endforeach()
+]])
+
+# The run-time section of debian-packages.txt: from its "# run time" line to its "# tests" line.
+file(STRINGS "${PROJECT_SOURCE_DIR}/debian-packages.txt" korvane_package_lines)
+set(korvane_run_time_packages "")
+set(korvane_in_run_time FALSE)
+foreach(line IN LISTS korvane_package_lines)
+  if(line MATCHES "^# run time")
+    set(korvane_in_run_time TRUE)
+  elseif(line MATCHES "^# tests")
+    set(korvane_in_run_time FALSE)
+  elseif(korvane_in_run_time)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND korvane_run_time_packages "${line}")
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES korvane_run_time_packages)
+list(JOIN korvane_run_time_packages ", " korvane_run_time_depends)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-screen information board for a synagogue")
+set(CPACK_PACKAGE_CONTACT "Korvane <korvane@localhost>" CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The entries are written during the install with the prefix it is given: the package's own.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The shared libraries the board links, as dpkg-shlibdeps finds them, and the programs, fonts and
+# data it uses at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${korvane_run_time_depends}")
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
+include(CPack)
