@@ -49,8 +49,8 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     // A real screen only: SDL would otherwise fall back to drawing off-screen, and a kiosk that
     // starts before its display would run unseen for ever instead of ending for its supervisor.
     // SDL_VIDEODRIVER in the environment still names another driver. Set but empty, it would
-    // take this list's place and let SDL try every driver, the off-screen one among them: it
-    // counts as unset.
+    // take this list's place and let SDL fall back to a driver that draws on no screen: it counts
+    // as unset.
     if (const char* named = std::getenv("SDL_VIDEODRIVER"); named != nullptr && *named == '\0')
         ::unsetenv("SDL_VIDEODRIVER");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
