@@ -70,9 +70,12 @@ PictureLoader::Arrival::~Arrival() {
     if (meter) meter->remove(pixel_bytes(image));
 }
 
-// One start's pictures; set aside when the next start or a clear comes.
+// One start's pictures; set aside when the next start or a clear comes. Each start decodes one
+// picture at a time under a lock of its own, so a decode that a newer start abandoned holds up
+// none of the newer pictures.
 struct PictureLoader::Generation {
     std::atomic<bool> abandoned{false};
+    std::mutex decode_lock;
 };
 
 PictureLoader::PictureLoader() : PictureLoader(Options{}) {}
@@ -101,14 +104,14 @@ void PictureLoader::start(const config::AppConfig& config, const std::filesystem
         pending_.push_back({texture, filter, std::move(rx)});
         spawn_worker("picture",
                      [tx = std::move(tx), load = std::move(load), sources = options_.sources, meter = options_.meter,
-                      lock = decode_lock_, generation = generation_, window, filter]() mutable {
+                      decode = options_.decode, generation = generation_, window, filter]() mutable {
                          if (generation->abandoned) return;
                          // Bytes of this picture that the meter counts while the picture is in the decoder's hands.
                          std::size_t counted = 0;
                          sources.decode = [&](std::string_view bytes) -> std::optional<Result<RgbaImage>> {
-                             std::lock_guard one_at_a_time(*lock);
+                             std::lock_guard one_at_a_time(generation->decode_lock);
                              if (generation->abandoned) return std::nullopt;
-                             auto fitted = decode_to_fit(bytes, window, filter, meter.get());
+                             auto fitted = decode(bytes, window, filter, meter.get());
                              if (fitted && meter) meter->add(counted = pixel_bytes(*fitted));
                              return fitted;
                          };

@@ -46,10 +46,13 @@ Result<platform::RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds 
 class PictureLoader {
 public:
     using Upload = std::function<std::shared_ptr<GpuTexture>(const platform::RgbaImage&, TextureFilter)>;
+    using Decode = std::function<Result<platform::RgbaImage>(std::string_view bytes, PictureBounds bounds,
+                                                             TextureFilter filter, PixelMeter* meter)>;
     struct Options {
         ImageSourceOptions sources;
         Upload upload = upload_texture;
         std::shared_ptr<PixelMeter> meter;  // none: nothing is counted
+        Decode decode = decode_to_fit;      // tests hold a decode inside it
     };
 
     PictureLoader();
@@ -89,7 +92,6 @@ private:
     struct Generation;
 
     Options options_;
-    std::shared_ptr<std::mutex> decode_lock_ = std::make_shared<std::mutex>();
     std::shared_ptr<Generation> generation_;
     std::vector<Pending> pending_;
     LoadedTextures textures_;

@@ -504,8 +504,10 @@ Result<RgbaImage> decode_jpeg(std::string_view bytes, ImageFit fit, PixelMeter* 
     scaled.pixels.resize(std::size_t{scaled.width} * scaled.height * 4);
     const Counted scaled_counted(meter, scaled.pixels.size());
     // Warnings count as failures too: a file cut short decodes "successfully" into a grey half.
+    // Each scan of a progressive picture goes over all its coefficients again, so the number of
+    // scans is limited (to 500), or a small file could keep a core busy for minutes.
     if (tjDecompress2(handle.get(), data, length, scaled.pixels.data(), scaled_width, 0, scaled_height, TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT) != 0)
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
         return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(handle.get())));
     if (!size || (scaled.width == size->width && scaled.height == size->height)) return scaled;
     RowShrinker shrinker({scaled.width, scaled.height}, *size, fit.scaling);

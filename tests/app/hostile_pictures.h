@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::testing::hostile {
+namespace korvane::app::testing::hostile {
 
 inline std::string deflated(const std::string& data) {
     uLongf size = compressBound(data.size());
@@ -191,4 +191,4 @@ inline std::string cmyk_jpeg(int w, int h, std::array<unsigned char, 4> inks, bo
     return jpeg;
 }
 
-}  // namespace korvane::testing::hostile
+}  // namespace korvane::app::testing::hostile

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "app/hostile_pictures.h"
 #include "app/image_test_support.h"
 #include "platform/base64.h"
 
@@ -14,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using config::PaymentMethod;
 using namespace testing;
+namespace hostile = testing::hostile;
 
 TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
     config::AppConfig config;
@@ -112,6 +116,54 @@ TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
     EXPECT_TRUE(decode_to_fit(cut, window, TextureFilter::linear).error().starts_with("failed to decode image: PNG: "));
     EXPECT_TRUE(
         decode_to_fit("not a picture", window, TextureFilter::linear).error().starts_with("failed to decode image: "));
+}
+
+TEST(DecodeToFit, ProgressiveJpegsOfMoreThanFiveHundredScansAreRefused) {
+    struct Case {
+        int refinements;  // scans: 1 + 63 x (refinements + 1)
+        bool decoded;
+    } cases[] = {{6, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(1 + 63 * (c.refinements + 1));
+        auto image = decode_to_fit(hostile::jpeg_of_many_scans(64, c.refinements), {1280, 720}, TextureFilter::linear);
+        EXPECT_EQ(image.has_value(), c.decoded);
+        if (!c.decoded) {
+            EXPECT_EQ(image.error(), "failed to decode image: JPEG: Progressive JPEG image has more than 500 scans");
+        }
+    }
+}
+
+TEST(PictureLoader, ANewConfigurationsPicturesDoNotWaitForAnAbandonedDecode) {
+    // The first configuration's decode is held inside the decoder until the test lets it go.
+    struct Held {
+        std::promise<void> entered, release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> calls{0};
+    };
+    auto held = std::make_shared<Held>();
+    PictureLoader loader(
+        {.upload = counted_upload(nullptr),
+         .decode = [held](std::string_view bytes, PictureBounds bounds, TextureFilter filter, PixelMeter* meter) {
+             if (held->calls++ == 0) {
+                 held->entered.set_value();
+                 held->released.wait();
+             }
+             return decode_to_fit(bytes, bounds, filter, meter);
+         }});
+    config::AppConfig config;
+    config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(4, 4));
+    loader.start(config, "", {1280, 720});
+    held->entered.get_future().wait();
+
+    config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(6, 6));
+    loader.start(config, "", {1280, 720});
+    // Without waiting for the release: a loader that did wait would give up here.
+    const bool arrived = finish_loading(loader, std::chrono::seconds(60));
+    held->release.set_value();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f);
+    loader.poll();
+    EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f) << "the abandoned picture never arrives";
 }
 
 TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {
