@@ -467,6 +467,17 @@ std::optional<JpegLayout> jpeg_layout(std::string_view bytes) {
     return std::nullopt;
 }
 
+// CMYK pixels turned into RGBA in place. The inks are taken as Adobe's programs store them, which
+// almost every CMYK JPEG comes from: inverted, 255 meaning no ink.
+void rgba_from_inks(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        std::uint8_t* p = &pixels[i];
+        const unsigned black = p[3];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * black + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 Result<RgbaImage> decode_jpeg(std::string_view bytes, ImageFit fit, PixelMeter* meter) {
     std::unique_ptr<void, TjDeleter> handle(tjInitDecompress());
     if (!handle) return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(nullptr)));
@@ -506,9 +517,11 @@ Result<RgbaImage> decode_jpeg(std::string_view bytes, ImageFit fit, PixelMeter* 
     // Warnings count as failures too: a file cut short decodes "successfully" into a grey half.
     // Each scan of a progressive picture goes over all its coefficients again, so the number of
     // scans is limited (to 500), or a small file could keep a core busy for minutes.
-    if (tjDecompress2(handle.get(), data, length, scaled.pixels.data(), scaled_width, 0, scaled_height, TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
+    const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    if (tjDecompress2(handle.get(), data, length, scaled.pixels.data(), scaled_width, 0, scaled_height,
+                      inks ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
         return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(handle.get())));
+    if (inks) rgba_from_inks(scaled.pixels);
     if (!size || (scaled.width == size->width && scaled.height == size->height)) return scaled;
     RowShrinker shrinker({scaled.width, scaled.height}, *size, fit.scaling);
     const Counted out_counted(meter, shrinker.image().pixels.size());

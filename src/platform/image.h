@@ -62,7 +62,7 @@ private:
 std::optional<ImageFormat> guess_image_format(std::string_view bytes);
 std::string_view image_format_name(ImageFormat format);
 
-// Decodes a PNG or JPEG file held in memory. Other formats, damaged or truncated data and
+// Decodes a PNG or JPEG file (CMYK ones too) held in memory. Other formats, damaged or truncated data and
 // pictures larger than kMaxImageSide on either side give a message starting "failed to decode image: ".
 Result<RgbaImage> decode_image(std::string_view bytes);
 

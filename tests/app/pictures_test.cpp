@@ -133,6 +133,27 @@ TEST(DecodeToFit, ProgressiveJpegsOfMoreThanFiveHundredScansAreRefused) {
     }
 }
 
+TEST(DecodeToFit, CmykJpegsAreConvertedToRgb) {
+    // Inks as Adobe's programs store them (255 is no ink): no cyan, half magenta, full yellow, a
+    // little black; and black alone.
+    struct Case {
+        std::array<unsigned char, 4> inks;
+        std::array<int, 3> rgb;
+    } cases[] = {{{255, 128, 0, 200}, {200, 100, 0}}, {{255, 255, 255, 0}, {0, 0, 0}}};
+    for (bool ycck : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+            auto image = decode_to_fit(hostile::cmyk_jpeg(40, 24, c.inks, ycck), {20, 20}, TextureFilter::linear);
+            ASSERT_TRUE(image) << image.error();
+            EXPECT_EQ(image->width, 20u);
+            EXPECT_EQ(image->height, 12u);
+            for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+                for (int k = 0; k < 3; ++k) ASSERT_NEAR(image->pixels[i + k], c.rgb[k], 3) << i;
+                ASSERT_EQ(image->pixels[i + 3], 255);
+            }
+        }
+}
+
 TEST(PictureLoader, ANewConfigurationsPicturesDoNotWaitForAnAbandonedDecode) {
     // The first configuration's decode is held inside the decoder until the test lets it go.
     struct Held {
