@@ -1,6 +1,8 @@
 #include "app/pictures.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,6 +89,54 @@ TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) 
     EXPECT_EQ(meter->current(), 0u);
     EXPECT_TRUE(capture.lines().empty());
     fs::remove(file);
+}
+
+// Pictures made to cost memory or time, and a named pipe, each the background of a configuration
+// loaded by the real loader: each is decoded, or refused with one WARN.
+TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
+    const fs::path dir = fs::temp_directory_path() / ("korvane-hostile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        std::string bytes;    // written to dir / name, unless the name is the pipe's
+        ImVec2 size;          // (0, 0): no picture
+        std::string warning;  // the one WARN, or "" for none
+    };
+    const std::vector<Case> cases = {
+        {"text.png", hostile::png_full_of_text(20, 4'000'000), {16, 16}, ""},
+        {"profile.png", hostile::png_with_huge_profile(7'999'996), {16, 16}, ""},
+        {"interlaced.png", hostile::interlaced_png(platform::kMaxImageSide), {720, 720}, ""},
+        {"scans.jpg",
+         hostile::jpeg_of_many_scans(64, 7),
+         {0, 0},
+         "failed decoding image background: failed to decode image: JPEG: Progressive JPEG image has more than 500 "
+         "scans"},
+        {"cmyk.jpg", hostile::cmyk_jpeg(64, 32, {0, 0, 0, 0}, true), {64, 32}, ""},
+        {"pipe.png", "", {0, 0}, "failed reading image " + pipe.string() + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (dir / c.name != pipe) std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        config::AppConfig config;
+        config.branding.background_image = (dir / c.name).string();
+        WarnCapture capture;
+        PictureLoader loader({.upload = counted_upload(nullptr)});
+        loader.start(config, "", {1280, 720});
+        const bool finished = finish_loading(loader, std::chrono::seconds(60));
+        // Lets go of a reader that did wait on the pipe, so that a failure here ends.
+        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(texture_size(loader.textures().background).x, c.size.x);
+        EXPECT_EQ(texture_size(loader.textures().background).y, c.size.y);
+        if (c.warning.empty())
+            EXPECT_TRUE(capture.lines().empty());
+        else
+            EXPECT_EQ(capture.lines(), std::vector<std::string>{c.warning});
+    }
+    fs::remove_all(dir);
 }
 
 TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
