@@ -113,11 +113,20 @@ inline std::string jpeg_from(const std::vector<unsigned char>& pixels, int w, in
     return jpeg;
 }
 
-// A progressive colour JPEG as TurboJPEG writes one.
-inline std::string progressive_jpeg(int side, int subsampling) {
+// Colour stripes, as a progressive or a baseline JPEG as TurboJPEG writes them.
+inline std::string striped_jpeg(int side, int subsampling, int flags) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(side) * side * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i / 3 % side / 32 * 40);
-    return jpeg_from(rgb, side, side, TJPF_RGB, subsampling, TJFLAG_PROGRESSIVE);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i / 3 % static_cast<std::size_t>(side) / 32 * 40 + i % 3 * 60);
+    return jpeg_from(rgb, side, side, TJPF_RGB, subsampling, flags);
+}
+
+inline std::string progressive_jpeg(int side, int subsampling) {
+    return striped_jpeg(side, subsampling, TJFLAG_PROGRESSIVE);
+}
+
+inline std::string baseline_jpeg(int side) {
+    return striped_jpeg(side, TJSAMP_420, 0);
 }
 
 // A valid progressive grey JPEG of 1 + 63 × (refinements + 1) scans: the DC, then each AC
@@ -148,7 +157,7 @@ inline std::string jpeg_of_many_scans(int side, int refinements) {
     std::vector<JSAMPLE> row(static_cast<std::size_t>(side));
     while (cinfo.next_scanline < cinfo.image_height) {
         for (int x = 0; x < side; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + cinfo.next_scanline * 3) % 256);
+            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + cinfo.next_scanline) / 64 % 256);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
