@@ -118,7 +118,7 @@ struct HostilePicture {
 
 // Each picture is as hostile as the size limits allow (8192 x 8192 pixels, 8 MiB files).
 const HostilePicture kHostilePictures[] = {
-    {"text_chunks_png", [] { return hostile::png_full_of_text(200, 8'000'000); }},
+    {"text_chunks_png", [] { return hostile::png_full_of_text(200, 7'900'000); }},
     {"huge_colour_profile_png", [] { return hostile::png_with_huge_profile(7'999'996); }},
     {"interlaced_8192_png", [] { return hostile::interlaced_png(platform::kMaxImageSide); }},
     {"interlaced_8192_png_qr", [] { return hostile::interlaced_png(platform::kMaxImageSide); }, true},

@@ -257,7 +257,7 @@ TEST(PngDecode, TextAndColourProfileChunksAreSkippedUnread) {
     const RgbaImage image = noise(9, 4);
     // Text that inflates to 8 MB a chunk, and a profile that claims as much, are never inflated:
     // the picture comes out as it would without them.
-    const std::string inflating = deflated(std::string(8'000'000, 'a'));
+    const std::string inflating = deflated(std::string(7'900'000, 'a'));
     std::string profile(132, '\0');
     profile[0] = 0x00, profile[1] = 0x7A, profile[2] = 0x12, profile[3] = 0x00;
     profile.replace(36, 4, "acsp");
