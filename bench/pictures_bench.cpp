@@ -13,6 +13,7 @@
 
 #include "app/hostile_pictures.h"
 #include "app/pictures.h"
+#include "app/settings/qr_import.h"
 #include "platform/image.h"
 
 namespace {
@@ -78,10 +79,9 @@ struct Outcome {
     int decoded = 0;
 };
 
-// Loads the picture as the board does, for a 1920 x 1080 window, in a child process of its own:
-// the child's highest resident memory, reset as the load begins, less what it held then, is
-// what the picture cost.
-Outcome load_in_child(const config::AppConfig& config) {
+// Runs `load` in a child process of its own: the child's highest resident memory, reset as the
+// load begins, less what it held then, is what the load cost. `load` tells whether it gave a picture.
+Outcome measure_in_child(const std::function<bool()>& load) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return {};
     const pid_t pid = ::fork();
@@ -90,15 +90,10 @@ Outcome load_in_child(const config::AppConfig& config) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long base = status_kib("VmRSS:");
         const auto begin = std::chrono::steady_clock::now();
-        app::PictureLoader loader({.upload = [](const platform::RgbaImage& image, app::TextureFilter) {
-            return std::make_shared<app::GpuTexture>(0, image.width, image.height);
-        }});
-        loader.start(config, "", {1920, 1080});
-        for (loader.poll(); loader.loading(); loader.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Outcome out;
+        out.decoded = load() ? 1 : 0;
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         out.peak_kib = status_kib("VmHWM:") - base;
-        out.decoded = loader.textures().background || loader.textures().payment_custom ? 1 : 0;
         [[maybe_unused]] auto written = ::write(pipe_fds[1], &out, sizeof out);
         ::_exit(0);
     }
@@ -110,10 +105,21 @@ Outcome load_in_child(const config::AppConfig& config) {
     return out;
 }
 
+// The configuration's pictures loaded as the board loads them, for a 1920 x 1080 window.
+bool load_as_the_board_does(const config::AppConfig& config) {
+    app::PictureLoader loader({.upload = [](const platform::RgbaImage& image, app::TextureFilter) {
+        return std::make_shared<app::GpuTexture>(0, image.width, image.height);
+    }});
+    loader.start(config, "", {1920, 1080});
+    for (loader.poll(); loader.loading(); loader.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return loader.textures().background || loader.textures().payment_custom;
+}
+
 struct HostilePicture {
     const char* name;
     std::function<std::string()> make;  // nothing: a named pipe
-    bool qr = false;                    // loaded as a payment QR picture (nearest), not a background
+    enum class As { background, qr_picture, qr_import };
+    As as = As::background;  // a QR picture is drawn with nearest pixels; an import is only checked
 };
 
 // Each picture is as hostile as the size limits allow (8192 x 8192 pixels, 8 MiB files).
@@ -121,8 +127,12 @@ const HostilePicture kHostilePictures[] = {
     {"text_chunks_png", [] { return hostile::png_full_of_text(200, 7'900'000); }},
     {"huge_colour_profile_png", [] { return hostile::png_with_huge_profile(7'999'996); }},
     {"interlaced_8192_png", [] { return hostile::interlaced_png(platform::kMaxImageSide); }},
-    {"interlaced_8192_png_qr", [] { return hostile::interlaced_png(platform::kMaxImageSide); }, true},
-    {"baseline_8192_jpeg_qr", [] { return hostile::baseline_jpeg(8192); }, true},
+    {"interlaced_8192_png_qr", [] { return hostile::interlaced_png(platform::kMaxImageSide); },
+     HostilePicture::As::qr_picture},
+    {"baseline_8192_jpeg_qr", [] { return hostile::baseline_jpeg(8192); }, HostilePicture::As::qr_picture},
+    {"baseline_8192_jpeg_qr_import", [] { return hostile::baseline_jpeg(8192); }, HostilePicture::As::qr_import},
+    {"progressive_8192_420_jpeg_qr_import", [] { return hostile::progressive_jpeg(8192, TJSAMP_420); },
+     HostilePicture::As::qr_import},
     {"progressive_8192_420_jpeg", [] { return hostile::progressive_jpeg(8192, TJSAMP_420); }},
     {"progressive_8192_444_jpeg", [] { return hostile::progressive_jpeg(8192, TJSAMP_444); }},
     {"progressive_8192_442_scans_jpeg", [] { return hostile::jpeg_of_many_scans(8192, 6); }},
@@ -148,7 +158,7 @@ void BM_HostilePicture(benchmark::State& state, const HostilePicture& picture) {
         ::mkfifo(file.c_str(), 0600);
     }
     config::AppConfig config;
-    if (picture.qr) {
+    if (picture.as == HostilePicture::As::qr_picture) {
         config.payments.enabled = true;
         config.payments.custom = {true, "", "", file.string(), std::nullopt};
     } else {
@@ -156,7 +166,11 @@ void BM_HostilePicture(benchmark::State& state, const HostilePicture& picture) {
     }
     Outcome outcome;
     for (auto _ : state) {
-        outcome = load_in_child(config);
+        outcome = measure_in_child([&] {
+            if (picture.as == HostilePicture::As::qr_import)
+                return app::read_payment_qr_image(file.string()).has_value();
+            return load_as_the_board_does(config);
+        });
         state.SetIterationTime(outcome.seconds);
     }
     state.counters["peak_MB"] = static_cast<double>(outcome.peak_kib) * 1024 / 1e6;

@@ -89,7 +89,11 @@ Result<std::string> embedded_image_data_uri(std::string_view bytes) {
         media = "image/jpeg";
     else
         return fail("QR image must be a PNG or JPEG.");
-    if (auto image = color_image_from_bytes(bytes); !image) return fail("Unable to decode QR image: " + image.error());
+    // Decoded only to be checked: every row and scan is still read, at a small size, so a large
+    // picture's pixels are never all in memory.
+    constexpr platform::ImageFit check_size{1024, 1024};
+    if (auto image = platform::decode_image_to_fit(bytes, check_size); !image)
+        return fail("Unable to decode QR image: " + image.error());
     return "data:" + std::string(media) + ";base64," + platform::base64_encode(bytes);
 }
 
