@@ -1,12 +1,19 @@
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "app/hostile_pictures.h"
 #include "app/pictures.h"
+#include "app/settings/qr_import.h"
 #include "platform/image.h"
 
 namespace {
@@ -55,5 +62,132 @@ void BM_SevenFullSizePictures(benchmark::State& state) {
     fs::remove(file);
 }
 BENCHMARK(BM_SevenFullSizePictures)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+namespace hostile = app::testing::hostile;
+
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key)) return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+
+struct Outcome {
+    double seconds = 0;
+    long peak_kib = -1;  // above the memory the process held when the load began
+    int decoded = 0;
+};
+
+// Runs `load` in a child process of its own: the child's highest resident memory, reset as the
+// load begins, less what it held then, is what the load cost. `load` tells whether it gave a picture.
+Outcome measure_in_child(const std::function<bool()>& load) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long base = status_kib("VmRSS:");
+        const auto begin = std::chrono::steady_clock::now();
+        Outcome out;
+        out.decoded = load() ? 1 : 0;
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        out.peak_kib = status_kib("VmHWM:") - base;
+        [[maybe_unused]] auto written = ::write(pipe_fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    Outcome out;
+    if (pid < 0 || ::read(pipe_fds[0], &out, sizeof out) != sizeof out) out = {};
+    ::close(pipe_fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// The configuration's pictures loaded as the board loads them, for a 1920 x 1080 window.
+bool load_as_the_board_does(const config::AppConfig& config) {
+    app::PictureLoader loader({.upload = [](const platform::RgbaImage& image, app::TextureFilter) {
+        return std::make_shared<app::GpuTexture>(0, image.width, image.height);
+    }});
+    loader.start(config, "", {1920, 1080});
+    for (loader.poll(); loader.loading(); loader.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return loader.textures().background || loader.textures().payment_custom;
+}
+
+struct HostilePicture {
+    const char* name;
+    std::function<std::string()> make;  // nothing: a named pipe
+    enum class As { background, qr_picture, qr_import };
+    As as = As::background;  // a QR picture is drawn with nearest pixels; an import is only checked
+};
+
+// Each picture is as hostile as the size limits allow (8192 x 8192 pixels, 8 MiB files).
+const HostilePicture kHostilePictures[] = {
+    {"text_chunks_png", [] { return hostile::png_full_of_text(200, 7'900'000); }},
+    {"huge_colour_profile_png", [] { return hostile::png_with_huge_profile(7'999'996); }},
+    {"interlaced_8192_png", [] { return hostile::interlaced_png(platform::kMaxImageSide); }},
+    {"interlaced_8192_png_qr", [] { return hostile::interlaced_png(platform::kMaxImageSide); },
+     HostilePicture::As::qr_picture},
+    {"baseline_8192_jpeg_qr", [] { return hostile::baseline_jpeg(8192); }, HostilePicture::As::qr_picture},
+    {"baseline_8192_jpeg_qr_import", [] { return hostile::baseline_jpeg(8192); }, HostilePicture::As::qr_import},
+    {"progressive_8192_420_jpeg_qr_import", [] { return hostile::progressive_jpeg(8192, TJSAMP_420); },
+     HostilePicture::As::qr_import},
+    {"progressive_8192_420_jpeg", [] { return hostile::progressive_jpeg(8192, TJSAMP_420); }},
+    {"progressive_8192_444_jpeg", [] { return hostile::progressive_jpeg(8192, TJSAMP_444); }},
+    {"progressive_8192_442_scans_jpeg", [] { return hostile::jpeg_of_many_scans(8192, 6); }},
+    {"progressive_8192_505_scans_jpeg", [] { return hostile::jpeg_of_many_scans(8192, 7); }},
+    {"cmyk_8192_jpeg",
+     [] {
+         return hostile::cmyk_jpeg(8192, 8192, {255, 128, 0, 200}, true);
+     }},
+    {"named_pipe", nullptr},
+};
+
+// Time and peak memory of one hostile picture; `decoded` is 1 when a texture came of it.
+void BM_HostilePicture(benchmark::State& state, const HostilePicture& picture) {
+    const fs::path file =
+        fs::temp_directory_path() / (std::string("korvane-bench-") + picture.name + "-" + std::to_string(::getpid()));
+    fs::remove(file);
+    std::size_t bytes = 0;
+    if (picture.make) {
+        const std::string content = picture.make();
+        bytes = content.size();
+        std::ofstream(file, std::ios::binary) << content;
+    } else {
+        ::mkfifo(file.c_str(), 0600);
+    }
+    config::AppConfig config;
+    if (picture.as == HostilePicture::As::qr_picture) {
+        config.payments.enabled = true;
+        config.payments.custom = {true, "", "", file.string(), std::nullopt};
+    } else {
+        config.branding.background_image = file.string();
+    }
+    Outcome outcome;
+    for (auto _ : state) {
+        outcome = measure_in_child([&] {
+            if (picture.as == HostilePicture::As::qr_import)
+                return app::read_payment_qr_image(file.string()).has_value();
+            return load_as_the_board_does(config);
+        });
+        state.SetIterationTime(outcome.seconds);
+    }
+    state.counters["peak_MB"] = static_cast<double>(outcome.peak_kib) * 1024 / 1e6;
+    state.counters["seconds"] = outcome.seconds;
+    state.counters["decoded"] = outcome.decoded;
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    fs::remove(file);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const auto& picture : kHostilePictures)
+        benchmark::RegisterBenchmark((std::string("BM_HostilePicture/") + picture.name).c_str(), BM_HostilePicture,
+                                     picture)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "app/image_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -46,35 +42,14 @@ Result<std::string> download(const std::string& url, const ImageSourceOptions& o
     return std::move(response->body);
 }
 
-// The whole file, or the size message when it holds more than the limit; what lies beyond the
+// The whole file, or the size message when it holds more than the limit. Only a regular file is
+// read, and opening never waits (a named pipe is refused, not waited on); what lies beyond the
 // limit is never read, so a huge file costs no memory or time.
 Result<std::string> read_picture_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail(os_error_text(EISDIR));
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(os_error_text(err));
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > kMaxImageBytes) {
-            ::close(fd);
-            return fail("image exceeds the 8 MB limit");
-        }
-    }
-    ::close(fd);
-    return out;
+    auto bytes = read_file_errno(path, kMaxImageBytes);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error() == EFBIG) return fail("image exceeds the 8 MB limit");
+    return fail(os_error_text(bytes.error()));
 }
 
 }  // namespace
@@ -114,7 +89,11 @@ Result<std::string> embedded_image_data_uri(std::string_view bytes) {
         media = "image/jpeg";
     else
         return fail("QR image must be a PNG or JPEG.");
-    if (auto image = color_image_from_bytes(bytes); !image) return fail("Unable to decode QR image: " + image.error());
+    // Decoded only to be checked: every row and scan is still read, at a small size, so a large
+    // picture's pixels are never all in memory.
+    constexpr platform::ImageFit check_size{1024, 1024};
+    if (auto image = platform::decode_image_to_fit(bytes, check_size); !image)
+        return fail("Unable to decode QR image: " + image.error());
     return "data:" + std::string(media) + ";base64," + platform::base64_encode(bytes);
 }
 

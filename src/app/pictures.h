@@ -18,20 +18,8 @@
 
 namespace korvane::app {
 
-// Bytes of picture pixels alive at once, from decoding until the texture is made; tests and
-// benchmarks hand one in to see what a load costs. Safe to use from any thread.
-class PixelMeter {
-public:
-    void add(std::size_t bytes);
-    void remove(std::size_t bytes);
-    std::size_t current() const;
-    std::size_t peak() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::size_t current_ = 0;
-    std::size_t peak_ = 0;
-};
+// Bytes of picture pixels alive at once, from decoding until the texture is made.
+using PixelMeter = platform::PixelMeter;
 
 // The window's size in pixels: no texture needs to be larger.
 struct PictureBounds {
@@ -46,8 +34,8 @@ std::optional<platform::RgbaImage> scaled_to_fit(const platform::RgbaImage& imag
                                                  TextureFilter filter);
 
 // The picture the bytes hold, fitted to `bounds` as `scaled_to_fit` does, without the whole of a
-// large one ever being in memory: a PNG is shrunk row by row as it is read, a JPEG decoded at one
-// of its reduced scales first. The buffers held meanwhile are counted by `meter` when given.
+// large one ever being in memory (see `platform::decode_image_to_fit`). The buffers held
+// meanwhile are counted by `meter` when given.
 Result<platform::RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds bounds, TextureFilter filter,
                                           PixelMeter* meter = nullptr);
 
@@ -58,10 +46,13 @@ Result<platform::RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds 
 class PictureLoader {
 public:
     using Upload = std::function<std::shared_ptr<GpuTexture>(const platform::RgbaImage&, TextureFilter)>;
+    using Decode = std::function<Result<platform::RgbaImage>(std::string_view bytes, PictureBounds bounds,
+                                                             TextureFilter filter, PixelMeter* meter)>;
     struct Options {
         ImageSourceOptions sources;
         Upload upload = upload_texture;
         std::shared_ptr<PixelMeter> meter;  // none: nothing is counted
+        Decode decode = decode_to_fit;      // tests hold a decode inside it
     };
 
     PictureLoader();
@@ -101,7 +92,6 @@ private:
     struct Generation;
 
     Options options_;
-    std::shared_ptr<std::mutex> decode_lock_ = std::make_shared<std::mutex>();
     std::shared_ptr<Generation> generation_;
     std::vector<Pending> pending_;
     LoadedTextures textures_;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -49,6 +50,7 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
     write(dir / "work/huge.jpg", jpeg_claiming(9000, 16));
     write(dir / "work/exact.png", std::string(kMaxImageBytes, 'x'));
     write(dir / "work/over.png", std::string(kMaxImageBytes + 1, 'x'));
+    ASSERT_EQ(::mkfifo((dir / "work/pipe.png").c_str(), 0600), 0);
     const std::string png_uri = "data:image/png;base64," + platform::base64_encode(solid_png(7, 1));
     struct Case {
         std::string source;
@@ -69,6 +71,10 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
         {(dir / "work/exact.png").string(), 0, "failed decoding image pic: "},
         {(dir / "work/over.png").string(), 0,
          "failed reading image " + (dir / "work/over.png").string() + ": image exceeds the 8 MB limit"},
+        // Only regular files are read, and opening never waits on a named pipe.
+        {(dir / "work/pipe.png").string(), 0,
+         "failed reading image " + (dir / "work/pipe.png").string() + ": not a regular file"},
+        {"/dev/zero", 0, "failed reading image /dev/zero: not a regular file"},
         // Neither a data URI nor a web address: a relative path.
         {"data:text/plain,abc", 0, "failed reading image data:text/plain,abc: No such file"},
         {"HTTP://example.invalid/x.png", 0, "failed reading image HTTP://example.invalid/x.png: "},

@@ -1,11 +1,16 @@
 #include "app/pictures.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "app/hostile_pictures.h"
 #include "app/image_test_support.h"
 #include "platform/base64.h"
 
@@ -14,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using config::PaymentMethod;
 using namespace testing;
+namespace hostile = testing::hostile;
 
 TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
     config::AppConfig config;
@@ -85,6 +91,54 @@ TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) 
     fs::remove(file);
 }
 
+// Pictures made to cost memory or time, and a named pipe, each the background of a configuration
+// loaded by the real loader: each is decoded, or refused with one WARN.
+TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
+    const fs::path dir = fs::temp_directory_path() / ("korvane-hostile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        std::string bytes;    // written to dir / name, unless the name is the pipe's
+        ImVec2 size;          // (0, 0): no picture
+        std::string warning;  // the one WARN, or "" for none
+    };
+    const std::vector<Case> cases = {
+        {"text.png", hostile::png_full_of_text(20, 4'000'000), {16, 16}, ""},
+        {"profile.png", hostile::png_with_huge_profile(7'999'996), {16, 16}, ""},
+        {"interlaced.png", hostile::interlaced_png(platform::kMaxImageSide), {720, 720}, ""},
+        {"scans.jpg",
+         hostile::jpeg_of_many_scans(64, 7),
+         {0, 0},
+         "failed decoding image background: failed to decode image: JPEG: Progressive JPEG image has more than 500 "
+         "scans"},
+        {"cmyk.jpg", hostile::cmyk_jpeg(64, 32, {0, 0, 0, 0}, true), {64, 32}, ""},
+        {"pipe.png", "", {0, 0}, "failed reading image " + pipe.string() + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (dir / c.name != pipe) std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        config::AppConfig config;
+        config.branding.background_image = (dir / c.name).string();
+        WarnCapture capture;
+        PictureLoader loader({.upload = counted_upload(nullptr)});
+        loader.start(config, "", {1280, 720});
+        const bool finished = finish_loading(loader, std::chrono::seconds(60));
+        // Lets go of a reader that did wait on the pipe, so that a failure here ends.
+        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(texture_size(loader.textures().background).x, c.size.x);
+        EXPECT_EQ(texture_size(loader.textures().background).y, c.size.y);
+        if (c.warning.empty())
+            EXPECT_TRUE(capture.lines().empty());
+        else
+            EXPECT_EQ(capture.lines(), std::vector<std::string>{c.warning});
+    }
+    fs::remove_all(dir);
+}
+
 TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
     // A picture with detail in both directions, so every averaged pixel is checked.
     platform::RgbaImage image{1500, 700, std::vector<std::uint8_t>(std::size_t{1500} * 700 * 4)};
@@ -112,6 +166,75 @@ TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
     EXPECT_TRUE(decode_to_fit(cut, window, TextureFilter::linear).error().starts_with("failed to decode image: PNG: "));
     EXPECT_TRUE(
         decode_to_fit("not a picture", window, TextureFilter::linear).error().starts_with("failed to decode image: "));
+}
+
+TEST(DecodeToFit, ProgressiveJpegsOfMoreThanFiveHundredScansAreRefused) {
+    struct Case {
+        int refinements;  // scans: 1 + 63 x (refinements + 1)
+        bool decoded;
+    } cases[] = {{6, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(1 + 63 * (c.refinements + 1));
+        auto image = decode_to_fit(hostile::jpeg_of_many_scans(64, c.refinements), {1280, 720}, TextureFilter::linear);
+        EXPECT_EQ(image.has_value(), c.decoded);
+        if (!c.decoded) {
+            EXPECT_EQ(image.error(), "failed to decode image: JPEG: Progressive JPEG image has more than 500 scans");
+        }
+    }
+}
+
+TEST(DecodeToFit, CmykJpegsAreConvertedToRgb) {
+    // Inks as Adobe's programs store them (255 is no ink): no cyan, half magenta, full yellow, a
+    // little black; and black alone.
+    struct Case {
+        std::array<unsigned char, 4> inks;
+        std::array<int, 3> rgb;
+    } cases[] = {{{255, 128, 0, 200}, {200, 100, 0}}, {{255, 255, 255, 0}, {0, 0, 0}}};
+    for (bool ycck : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+            auto image = decode_to_fit(hostile::cmyk_jpeg(40, 24, c.inks, ycck), {20, 20}, TextureFilter::linear);
+            ASSERT_TRUE(image) << image.error();
+            EXPECT_EQ(image->width, 20u);
+            EXPECT_EQ(image->height, 12u);
+            for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+                for (int k = 0; k < 3; ++k) ASSERT_NEAR(image->pixels[i + k], c.rgb[k], 3) << i;
+                ASSERT_EQ(image->pixels[i + 3], 255);
+            }
+        }
+}
+
+TEST(PictureLoader, ANewConfigurationsPicturesDoNotWaitForAnAbandonedDecode) {
+    // The first configuration's decode is held inside the decoder until the test lets it go.
+    struct Held {
+        std::promise<void> entered, release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> calls{0};
+    };
+    auto held = std::make_shared<Held>();
+    PictureLoader loader(
+        {.upload = counted_upload(nullptr),
+         .decode = [held](std::string_view bytes, PictureBounds bounds, TextureFilter filter, PixelMeter* meter) {
+             if (held->calls++ == 0) {
+                 held->entered.set_value();
+                 held->released.wait();
+             }
+             return decode_to_fit(bytes, bounds, filter, meter);
+         }});
+    config::AppConfig config;
+    config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(4, 4));
+    loader.start(config, "", {1280, 720});
+    held->entered.get_future().wait();
+
+    config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(6, 6));
+    loader.start(config, "", {1280, 720});
+    // Without waiting for the release: a loader that did wait would give up here.
+    const bool arrived = finish_loading(loader, std::chrono::seconds(60));
+    held->release.set_value();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f);
+    loader.poll();
+    EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f) << "the abandoned picture never arrives";
 }
 
 TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {

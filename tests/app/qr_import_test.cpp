@@ -1,6 +1,9 @@
 #include "app/settings/qr_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,8 +82,8 @@ TEST_F(QrImportTest, FileChecks) {
     ASSERT_FALSE(damaged);
     EXPECT_TRUE(damaged.error().starts_with("Unable to decode QR image: ")) << damaged.error();
 
-    // An endless file is cut off at the limit instead of being read whole.
-    EXPECT_EQ(read_payment_qr_image("/dev/zero"), fail("QR image exceeds the 8 MB limit."));
+    // A device is refused unread, so an endless one costs nothing.
+    EXPECT_EQ(read_payment_qr_image("/dev/zero"), fail("Unable to read /dev/zero: not a regular file"));
 }
 
 TEST_F(QrImportTest, ChosenPictureIsStoredForItsMethod) {
@@ -138,6 +141,27 @@ TEST_F(QrImportTest, FailuresLeaveTheWorkingCopyAlone) {
         EXPECT_EQ(ui.qr_import_status, c.status) << c.name;
         EXPECT_EQ(ui.qr_import_method, std::nullopt) << c.name;
     }
+}
+
+// A named pipe is refused at once instead of being waited on, and the next import still works.
+TEST_F(QrImportTest, ANamedPipeIsRefusedWithoutWaiting) {
+    const fs::path pipe = root / "code.png";
+    fs::create_directories(root);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ConfigUi ui;
+    dialog_answers(pipe);
+    ui.begin_qr_import(PaymentMethod::zelle, "Zelle");
+    wait_for_answer(ui);
+    EXPECT_EQ(ui.qr_import_status, "Unable to read " + pipe.string() + ": not a regular file");
+    // Lets go of a reader that did wait, so that a failure here ends.
+    if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+
+    fs::remove(pipe);
+    dialog_answers(file("code.png", png));
+    ui.begin_qr_import(PaymentMethod::zelle, "Zelle");
+    wait_for_answer(ui);
+    EXPECT_EQ(ui.qr_import_status, "QR image imported. Select Save changes to apply it.");
+    EXPECT_TRUE(ui.working_config.payments.zelle.qr_image_data);
 }
 
 TEST_F(QrImportTest, AnswerWithoutAMethodIsDiscarded) {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <array>
 #include <string>
@@ -68,6 +70,79 @@ std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
     jpeg[sof + 6] = static_cast<char>(h);
     jpeg[sof + 7] = static_cast<char>(w >> 8);
     jpeg[sof + 8] = static_cast<char>(w);
+    return jpeg;
+}
+
+// The pixels as an RGBA PNG, stored in Adam7 passes when `interlaced`, with extra chunks
+// (name and data) written raw before the pixels.
+std::string rgba_png(const RgbaImage& image, bool interlaced,
+                     const std::vector<std::pair<std::string, std::string>>& chunks = {}) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (const auto& [name, data] : chunks)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(name.data()),
+                        reinterpret_cast<png_const_bytep>(data.data()), data.size());
+    std::vector<png_bytep> rows;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        rows.push_back(const_cast<png_bytep>(&image.pixels[std::size_t{y} * image.width * 4]));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string deflated(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
+    out.resize(size);
+    return out;
+}
+
+// A picture with detail everywhere, so that a pixel put in the wrong place shows.
+RgbaImage noise(std::uint32_t w, std::uint32_t h) {
+    RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+    std::uint32_t state = 12345;
+    for (auto& byte : img.pixels) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    return img;
+}
+
+std::string jpeg_of(const RgbaImage& image, int subsampling, int flags) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, image.pixels.data(), static_cast<int>(image.width), 0, static_cast<int>(image.height),
+                TJPF_RGBA, &out, &size, subsampling, 90, flags);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// The JPEG with its frame header made to claim another size.
+std::string claiming(std::string jpeg, std::uint16_t w, std::uint16_t h) {
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at)
+        if (jpeg[at] == '\xFF' && (jpeg[at + 1] == '\xC0' || jpeg[at + 1] == '\xC2')) {
+            jpeg[at + 5] = static_cast<char>(h >> 8);
+            jpeg[at + 6] = static_cast<char>(h);
+            jpeg[at + 7] = static_cast<char>(w >> 8);
+            jpeg[at + 8] = static_cast<char>(w);
+            break;
+        }
     return jpeg;
 }
 
@@ -151,6 +226,94 @@ TEST(ImageDecode, AcceptsTheLargestAllowedSide) {
     auto back = decode_image(*encode_png(wide));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->width, kMaxImageSide);
+}
+
+TEST(PngDecode, InterlacedPicturesGiveTheSamePixelsAsSequentialOnes) {
+    // Sizes where some of the seven passes are empty, and fits that keep, average or pick.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes = {{1, 1}, {2, 3}, {5, 1}, {37, 23}, {300, 170}};
+    const std::vector<ImageFit> fits = {
+        {}, {16, 16, ImageScaling::average}, {16, 16, ImageScaling::nearest}, {7, 300, ImageScaling::average}};
+    for (const auto& [w, h] : sizes) {
+        const RgbaImage image = noise(w, h);
+        const std::string sequential = rgba_png(image, false), interlaced = rgba_png(image, true);
+        for (const auto& fit : fits) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " in " + std::to_string(fit.width) + "x" +
+                         std::to_string(fit.height));
+            auto expected = decode_image_to_fit(sequential, fit);
+            ASSERT_TRUE(expected) << expected.error();
+            const auto whole = shrink_to_fit(image, fit);
+            EXPECT_EQ(*expected, whole ? *whole : image);
+            EXPECT_EQ(decode_image_to_fit(interlaced, fit), expected);
+        }
+    }
+    // A picture cut short in its passes is a decoding failure.
+    const std::string interlaced = rgba_png(noise(300, 170), true);
+    auto cut = decode_image_to_fit(interlaced.substr(0, interlaced.size() / 2), {16, 16});
+    ASSERT_FALSE(cut);
+    EXPECT_THAT(cut.error(), StartsWith("failed to decode image: PNG: "));
+}
+
+TEST(PngDecode, TextAndColourProfileChunksAreSkippedUnread) {
+    const RgbaImage image = noise(9, 4);
+    // Text that inflates to 8 MB a chunk, and a profile that claims as much, are never inflated:
+    // the picture comes out as it would without them.
+    const std::string inflating = deflated(std::string(7'900'000, 'a'));
+    std::string profile(132, '\0');
+    profile[0] = 0x00, profile[1] = 0x7A, profile[2] = 0x12, profile[3] = 0x00;
+    profile.replace(36, 4, "acsp");
+    const std::vector<std::pair<std::string, std::string>> chunks = {
+        {"zTXt", std::string("Comment\0\0", 9) + inflating},
+        {"iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + inflating},
+        {"tEXt", "Title\0" + std::string(100'000, 'x')},
+        {"iCCP", std::string("icc\0\0", 5) + deflated(profile + std::string(8'000'000 - 132, '\0'))},
+        {"prVt", std::string(70'000, 'p')},
+    };
+    auto back = decode_image(rgba_png(image, false, chunks));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, image);
+}
+
+TEST(JpegDecode, PicturesOfSeveralScansAreHeldToTheCoefficientLimit) {
+    // Every coefficient of a progressive picture is kept until its last scan: 6 bytes a pixel
+    // with full chroma, 3 with quartered chroma.
+    const RgbaImage image = noise(64, 48);
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        std::string cause;  // "": decoded
+    } cases[] = {
+        {"progressive", jpeg_of(image, TJSAMP_444, TJFLAG_PROGRESSIVE), ""},
+        {"progressive 4:4:4 of 8192 x 8192", claiming(jpeg_of(image, TJSAMP_444, TJFLAG_PROGRESSIVE), 8192, 8192),
+         "JPEG: a picture of several scans at 8192 x 8192 pixels needs 384 MiB to decode, more than the limit of "
+         "192 MiB"},
+        {"progressive 4:4:4 of 6000 x 6000", claiming(jpeg_of(image, TJSAMP_444, TJFLAG_PROGRESSIVE), 6000, 6000),
+         "needs 206 MiB"},
+    };
+    for (const auto& c : cases) {
+        auto decoded = decode_image(c.jpeg);
+        if (c.cause.empty()) {
+            ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+            EXPECT_EQ(decoded->width, 64u) << c.name;
+        } else {
+            ASSERT_FALSE(decoded) << c.name;
+            EXPECT_THAT(decoded.error(), HasSubstr(c.cause)) << c.name;
+        }
+    }
+}
+
+TEST(JpegDecode, LargerThanWantedIsDecodedAtAReducedScale) {
+    // 1000 x 800 for 250 x 200 is decoded at a quarter of its size, for QR codes (nearest) too.
+    const RgbaImage image = noise(1000, 800);
+    const std::string jpeg = jpeg_of(image, TJSAMP_420, 0);
+    PixelMeter meter;
+    for (auto scaling : {ImageScaling::average, ImageScaling::nearest}) {
+        auto fitted = decode_image_to_fit(jpeg, {250, 250, scaling}, &meter);
+        ASSERT_TRUE(fitted) << fitted.error();
+        EXPECT_EQ(fitted->width, 250u);
+        EXPECT_EQ(fitted->height, 200u);
+    }
+    EXPECT_EQ(meter.peak(), std::size_t{250} * 200 * 4) << "never the whole picture";
+    EXPECT_EQ(meter.current(), 0u);
 }
 
 TEST(PngEncode, RefusesABufferOfTheWrongSize) {

@@ -1,8 +1,5 @@
 #include "app/settings/qr_import.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -17,27 +14,13 @@ namespace korvane::app {
 
 namespace {
 
+// Only a regular file is read, and opening never waits: a named pipe or a device is refused
+// unread, and nothing beyond the limit is read.
 Result<std::string> read_capped(const std::string& path, std::size_t limit) {
-    auto failure = [&](int error) {
-        return fail("Unable to read " + kit::readable(path) + ": " + os_error_text(error));
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (bytes.size() <= limit) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return failure(error);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    auto bytes = read_file_errno(path, limit);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error() == EFBIG) return fail("QR image exceeds the 8 MB limit.");
+    return fail("Unable to read " + kit::readable(path) + ": " + os_error_text(bytes.error()));
 }
 
 }  // namespace

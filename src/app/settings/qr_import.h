@@ -8,8 +8,8 @@
 // Importing an official payment QR picture into the settings window's working copy.
 namespace korvane::app {
 
-// Reads the chosen file (never more than one byte over the picture limit, so a huge or endless
-// file cannot fill the memory) and turns it into a data URI, or gives the owner's message.
+// Reads the chosen file (only a regular file of at most the picture limit; a named pipe is
+// refused, never waited on) and turns it into a data URI, or gives the owner's message.
 Result<std::string> read_payment_qr_image(const std::string& path);
 
 // The worker's body: reads and checks `path` and sends the result; when the window has stopped
