@@ -111,6 +111,24 @@ std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
     return std::move(*document);
 }
 
+void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now) {
+    if (!unsettled_) return;
+    // Changed since it loaded: perhaps the rest of a write that paused; that file is never kept.
+    if (look != unsettled_->look) {
+        unsettled_.reset();
+        return;
+    }
+    if (now - unsettled_->loaded_at < kSettled) return;
+    wait_for_copy();
+    auto job = [writer = write_copy_, file = path_, bytes = std::move(unsettled_->bytes)] { writer(file, bytes); };
+    unsettled_.reset();
+    try {
+        copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
+    } catch (const std::system_error&) {
+        job();  // no thread to be had: the frame waits rather than the copy going unwritten
+    }
+}
+
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
     if (saving() || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
@@ -119,6 +137,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
     const auto look = look_at(path_);
     if (!look) {
         changed_.reset();
+        unsettled_.reset();
         // The running document stays; said once per disappearance, not every check.
         if (!reported_missing_) {
             if (ever_present_) {
@@ -132,6 +151,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
     }
     reported_missing_ = false;
     ever_present_ = true;
+    keep_settled_copy(look, now);
     if (seen_ == look) {
         changed_.reset();
         return std::nullopt;
@@ -163,16 +183,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
         return std::nullopt;
     }
     logger->info("config reloaded: {}", path_.string());
-    if (!loaded->used_last_good && write_copy_) {
-        auto job = [writer = write_copy_, file = path_, bytes = std::move(loaded->loaded_bytes)] {
-            writer(file, bytes);
-        };
-        try {
-            copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
-        } catch (const std::system_error&) {
-            job();  // no thread to be had: the frame waits rather than the copy going unwritten
-        }
-    }
+    if (!loaded->used_last_good && write_copy_) unsettled_ = UnsettledCopy{std::move(loaded->loaded_bytes), *look, now};
     return std::move(loaded->config);
 }
 

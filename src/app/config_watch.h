@@ -17,10 +17,13 @@ namespace korvane::app {
 
 // The hot reload of the configuration file: looks at its size and modification time at most
 // every 750 ms and loads it once a change (also backwards) has held still for one further look,
-// so a file that is still being written is not read half-way.
+// so a file that is still being written is not read half-way. An editor that pauses mid-write
+// for longer still gets its first lines loaded: such a file becomes the last-known-good copy only
+// once it has stayed unchanged for 10 s, so it never takes the place of a good copy.
 class ConfigWatcher {
 public:
     static constexpr std::chrono::milliseconds kInterval{750};
+    static constexpr std::chrono::seconds kSettled{10};
 
     // Writes a file that loaded as its last-known-good copy.
     using CopyWriter = std::function<void(const std::filesystem::path& config_path, const std::string& bytes)>;
@@ -86,6 +89,14 @@ private:
     bool reported_missing_ = false;
     CopyWriter write_copy_;
     std::future<void> copy_;  // the copy being written
+    // The bytes of the file last loaded, kept as the copy once the file has stayed as it was.
+    struct UnsettledCopy {
+        std::string bytes;
+        Look look;
+        std::chrono::steady_clock::time_point loaded_at;
+    };
+    std::optional<UnsettledCopy> unsettled_;
+    void keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
     Saver save_document_;
     // The save under way, with the file as it left it.
     std::future<std::pair<Result<void>, std::optional<Look>>> save_;

@@ -17,6 +17,9 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a reloaded file must stay as it is before it is kept as the last-known-good copy.
+constexpr auto kSettled = 10s;
+
 namespace korvane::app {
 namespace {
 
@@ -51,6 +54,11 @@ protected:
         return watcher.poll(now);
     }
     std::string logged() const { return log_lines.str(); }
+    // Checks over the 10 s that make a loaded file the last-known-good copy.
+    void settle(ConfigWatcher& watcher) {
+        for (auto held = 0ms; held <= kSettled; held += ConfigWatcher::kInterval)
+            EXPECT_FALSE(check(watcher).has_value());
+    }
 
     fs::path dir;
     fs::path path;
@@ -123,6 +131,8 @@ TEST_F(Watcher, InPlaceRewritesNeverLoadTheTruncatedFile) {
             if (auto loaded = check(watcher)) running = loaded->window_title;
         }
         ASSERT_EQ(running, title);
+        // Kept as the good copy once it has held still for 10 s.
+        settle(watcher);
         watcher.wait_for_copy();
         ASSERT_EQ(*read_file(config::last_good_config_path(path)), text);
     }
@@ -160,13 +170,14 @@ TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
     });
     write(titled("second"));
     EXPECT_FALSE(check(watcher).has_value());
-    auto polled = std::async(std::launch::async, [&] { return check(watcher); });
-    const bool returned = polled.wait_for(10s) == std::future_status::ready;
-    release.set_value();
-    ASSERT_TRUE(returned) << "the reload waited for the copy to be written";
-    const auto reloaded = polled.get();
+    const auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "second");
+    auto polled = std::async(std::launch::async, [&] { settle(watcher); });
+    const bool returned = polled.wait_for(10s) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(returned) << "the check waited for the copy to be written";
+    polled.get();
     watcher.wait_for_copy();
     EXPECT_EQ(written.load(), 1);
     EXPECT_EQ(*read_file(config::last_good_config_path(path)), titled("second"));
@@ -179,6 +190,48 @@ TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
     EXPECT_EQ(fallback->window_title, "second");
     watcher.wait_for_copy();
     EXPECT_EQ(written.load(), 1);
+}
+
+// An editor that pauses after its first lines for longer than two checks has that part loaded;
+// it becomes the last-known-good copy only once the file has stayed as it is for 10 s of the
+// watcher's clock, so the rest of the write, or a broken file after it, still finds the good copy.
+TEST_F(Watcher, AReloadedFileBecomesTheGoodCopyOnlyOnceItHasHeldStillForTenSeconds) {
+    const auto copy = config::last_good_config_path(path);
+    write(titled("good"));
+    ASSERT_TRUE(config::load_config(path).has_value());
+    ConfigWatcher watcher(path, t0);
+
+    write("sample_mode = true\n");  // the first line of a rewrite, then a pause
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "Korvane");
+    const auto loaded_at = now;
+    while (now + ConfigWatcher::kInterval - loaded_at < kSettled) EXPECT_FALSE(check(watcher).has_value());
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), titled("good")) << "held still for less than 10 s";
+
+    write("sample_mode = true\n" + titled("whole"));  // the rest of the write
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "whole");
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), titled("good"));
+
+    // A broken edit within the 10 s falls back to the good copy, never to the half-written file.
+    write("window_title = [unclosed\n");
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "good");
+
+    write("sample_mode = true\n" + titled("whole again"));
+    EXPECT_FALSE(check(watcher).has_value());
+    ASSERT_TRUE(check(watcher).has_value());
+    settle(watcher);
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), "sample_mode = true\n" + titled("whole again"));
 }
 
 // The board's own save is flushed to disk on a worker, as the copy is. Meanwhile the checks
