@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "config/load_save.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
@@ -189,6 +190,7 @@ fs::path prepare_config_path(const StartupEnvironment& env) {
     if (auto bundle = macos_bundle_resource_dir(env)) env.set("KORVANE_RESOURCE_DIR", bundle->string());
     auto path = resolve_writable_config_path(find_config_path(env), env);
     path = enter_config_folder(path);
+    config::remove_stale_temporary_files(path);
     logger()->info("using config: {}", display(path));
     return path;
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,25 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy 
         ->error("configuration {} is invalid ({}); using last-known-good {}", path.string(), config.error(),
                 last_good.string());
     return LoadOutcome{std::move(*copy), false, true, {}};
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& config_path) {
+    std::filesystem::path folder = config_path.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path prefixes[] = {temporary_config_path(config_path),
+                                              temporary_path_for(last_good_config_path(config_path))};
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec), end;
+    for (; !ec && entries != end; entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
+        const bool ours = std::any_of(std::begin(prefixes), std::end(prefixes),
+                                      [&](const auto& prefix) { return is_temporary_file_name(name, prefix); });
+        std::error_code status_error;
+        // Never a link or a folder: the saves make neither.
+        if (!ours || entries->symlink_status(status_error).type() != std::filesystem::file_type::regular) continue;
+        if (::unlink(entries->path().c_str()) == 0)
+            log::get("korvane::config")->info("removed the stale temporary file {}", entries->path().string());
+    }
 }
 
 Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) {

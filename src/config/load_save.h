@@ -36,6 +36,12 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy 
 // Writes `bytes`, a file that validated, as `config_path`'s last-known-good copy.
 void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes);
 
+// Removes what saves of `config_path` and of its last-known-good copy that were cut short (a
+// power cut, a kill) left behind: their temporary files, which may hold the board's credential.
+// Only regular files under the exact names those saves make are removed; for the start, before
+// anything saves.
+void remove_stale_temporary_files(const std::filesystem::path& config_path);
+
 // AppConfig::save with the system calls of the target's replacement injectable.
 Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops);
 

@@ -278,6 +278,64 @@ TEST_F(ConfigFiles, FailingSaveLeavesFileAndCopyWhole) {
     EXPECT_EQ(contents(path), old_file);
 }
 
+// A save that is cut short leaves its temporary file, with the credential in it. At the next start
+// those of the file and of its copy are removed, and nothing else: not a look-alike name, another
+// file's, a link at such a name or a folder.
+TEST_F(ConfigFiles, StaleTemporaryFilesOfCutShortSavesAreRemoved) {
+    AppConfig with_token = titled("Running");
+    with_token.remote_management.board_token = std::string(40, 't');
+    ASSERT_TRUE(with_token.save(path).has_value());
+    ASSERT_TRUE(load_config(path).has_value());
+    const std::string token_text = to_toml(with_token, TomlLayout::file);
+    std::set<std::string> stale;
+    for (const fs::path& prefix : {temporary_path_for(path), temporary_path_for(copy)}) {
+        for (int k = 0; k < 2; ++k) {
+            auto made = create_temporary_file(prefix, 0600);
+            ASSERT_TRUE(made.has_value());
+            ASSERT_EQ(::write(made->fd, token_text.data(), token_text.size()), static_cast<ssize_t>(token_text.size()));
+            ::close(made->fd);
+            stale.insert(made->path.filename().string());
+        }
+    }
+    const std::set<std::string> kept = {"config.toml",
+                                        "config.toml.last-good",
+                                        ".config.toml.tmp",
+                                        ".config.toml.tmp.short",
+                                        ".config.toml.tmp.AbCd12345",
+                                        ".config.toml.tmp.AbCd-123",
+                                        ".board.toml.tmp.AbCd1234",
+                                        "config.toml.tmp.AbCd1234",
+                                        ".config.toml.tmp.LinkLink",
+                                        ".config.toml.last-good.tmp.Folder00"};
+    write(dir / ".config.toml.tmp", "x");
+    write(dir / ".config.toml.tmp.short", "x");
+    write(dir / ".config.toml.tmp.AbCd12345", "x");
+    write(dir / ".config.toml.tmp.AbCd-123", "x");
+    write(dir / ".board.toml.tmp.AbCd1234", "x");
+    write(dir / "config.toml.tmp.AbCd1234", "x");
+    const fs::path victim = dir / "elsewhere";
+    fs::create_directory(victim);
+    write(victim / "kept", "x");
+    fs::create_symlink(victim / "kept", dir / ".config.toml.tmp.LinkLink");
+    fs::create_directory(dir / ".config.toml.last-good.tmp.Folder00");
+    std::set<std::string> before = kept;
+    before.insert(stale.begin(), stale.end());
+    before.insert("elsewhere");
+    ASSERT_EQ(names_in(dir), before);
+
+    remove_stale_temporary_files(path);
+    std::set<std::string> after = kept;
+    after.insert("elsewhere");
+    EXPECT_EQ(names_in(dir), after);
+    EXPECT_TRUE(fs::exists(victim / "kept"));
+    EXPECT_EQ(contents(path), token_text);
+    EXPECT_EQ(contents(copy), token_text);
+    for (const auto& name : stale)
+        EXPECT_NE(log_lines.str().find("info removed the stale temporary file " + (dir / name).string()),
+                  std::string::npos)
+            << log_lines.str();
+}
+
 TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {
     const AppConfig documents[] = {titled("Even"), titled(std::string(20000, 'x'))};
     ASSERT_TRUE(documents[0].save(path).has_value());
