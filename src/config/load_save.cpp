@@ -94,7 +94,7 @@ Result<void> replace_config_file(const std::filesystem::path& target, std::strin
     // copy because the file is broken, the broken file must not take the copy's place.
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (auto previous = read_file(target); previous && read_validated(*previous, false))
+        if (auto previous = read_file(target, config_file_limit_bytes); previous && read_validated(*previous, false))
             keep_as_last_good(last_good_config_path(target), *previous);
     }
 
@@ -123,10 +123,11 @@ void keep_last_good_copy(const std::filesystem::path& config_path, std::string_v
 }
 
 Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep) {
-    auto bytes = read_file(path);
+    auto bytes = read_file_errno(path, config_file_limit_bytes);
     if (!bytes) {
-        if (bytes.error() == os_error_text(ENOENT)) return LoadOutcome{AppConfig{}, true, false, {}};
-        return std::unexpected(std::move(bytes.error()));
+        if (bytes.error() == ENOENT) return LoadOutcome{AppConfig{}, true, false, {}};
+        if (bytes.error() == EFBIG) return fail("configuration file " + path.string() + " is larger than 32 MiB");
+        return fail(os_error_text(bytes.error()));
     }
     auto config = AppConfig::from_validated_toml(*bytes);
     const auto last_good = last_good_config_path(path);
@@ -193,6 +194,7 @@ Result<void> save_config(const AppConfig& config, const std::filesystem::path& p
     if (auto messages = config.validation_errors(); !messages.empty())
         return fail("configuration is invalid:\n" + joined(messages));
     const std::string text = document_to_toml(config, TomlLayout::file);
+    if (text.size() > config_file_limit_bytes) return fail("the configuration would be larger than 32 MiB");
     if (auto same = text_reads_back_as(text, config); !same) return same;
     if (auto replaced = replace_config_file(path, text, ops); !replaced) return replaced;
     return file_holds(path, text);

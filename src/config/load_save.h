@@ -3,6 +3,7 @@
 // The configuration file on disk: load with the last-known-good fallback, save through a
 // temporary file.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace korvane::config {
 // The file name of `config_path` followed by ".last-good", in the same folder ("config.toml"
 // stands in for a missing or non-UTF-8 file name).
 std::filesystem::path last_good_config_path(const std::filesystem::path& config_path);
+
+// The largest configuration file the board reads or writes. One picture imported as a QR code
+// makes a file of megabytes; a file of hundreds of them would take the board seconds to parse.
+inline constexpr std::size_t config_file_limit_bytes = 32 * 1024 * 1024;
 
 // What a load found, so a hot reload can keep its running document when the file is gone.
 struct LoadOutcome {

@@ -48,10 +48,20 @@ protected:
     }
     static std::string titled(const std::string& title) { return "window_title = \"" + title + "\"\n"; }
 
+    // A poll at that time; a read it starts on the worker is waited for and taken.
+    static std::optional<config::AppConfig> poll_and_take(ConfigWatcher& watcher,
+                                                          std::chrono::steady_clock::time_point at) {
+        auto loaded = watcher.poll(at);
+        if (!loaded && watcher.loading()) {
+            watcher.wait_for_load();
+            loaded = watcher.poll(at);
+        }
+        return loaded;
+    }
     // The next check, one interval after the last.
     std::optional<config::AppConfig> check(ConfigWatcher& watcher) {
         now += ConfigWatcher::kInterval;
-        return watcher.poll(now);
+        return poll_and_take(watcher, now);
     }
     std::string logged() const { return log_lines.str(); }
     // Checks over the 10 s that make a loaded file the last-known-good copy.
@@ -78,7 +88,7 @@ TEST_F(Watcher, LoadsAChangedFileOnceItHoldsStillForOneFurtherCheck) {
     EXPECT_FALSE(watcher.poll(t0 + 1500ms).has_value()) << "700 ms after the last check";
     EXPECT_FALSE(watcher.poll(t0 + 1550ms).has_value()) << "first seen changed: it may still be being written";
     EXPECT_FALSE(watcher.poll(t0 + 2250ms).has_value()) << "700 ms after the last check";
-    auto reloaded = watcher.poll(t0 + 2300ms);
+    auto reloaded = poll_and_take(watcher, t0 + 2300ms);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "second");
     EXPECT_FALSE(watcher.poll(t0 + 3100ms).has_value()) << "unchanged since";
@@ -320,6 +330,73 @@ TEST_F(Watcher, FileMissingAtStartIsLoadedWhenItAppears) {
     auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "new");
+}
+
+// The file is read and parsed on a worker, as a large one takes a good part of a second: the
+// checks go on with the running document meanwhile, and the first poll after the read gives its
+// document. A file written again while it was read is loaded as it is then, never as it was.
+TEST_F(Watcher, TheFileIsReadOnAWorkerWhileTheFramesGoOn) {
+    write(titled("first"));
+    // Each read waits until its own gate opens.
+    std::promise<void> gates[3];
+    std::shared_future<void> opened[3];
+    for (int k = 0; k < 3; ++k) opened[k] = gates[k].get_future().share();
+    std::atomic<int> loads{0};
+    ConfigWatcher watcher(path, t0, config::keep_last_good_copy, ConfigWatcher::Saver{}, [&](const fs::path& file) {
+        opened[std::min(loads++, 2)].wait();
+        return config::load_config(file, config::LastGoodCopy::leave);
+    });
+    auto& release = gates[0];
+    write(titled("second"));
+    now += ConfigWatcher::kInterval;
+    EXPECT_FALSE(watcher.poll(now).has_value());
+    auto polled = std::async(std::launch::async, [&] {
+        now += ConfigWatcher::kInterval;
+        return watcher.poll(now);
+    });
+    const bool returned = polled.wait_for(10s) == std::future_status::ready;
+    if (!returned) release.set_value();
+    ASSERT_TRUE(returned) << "the check waited for the read";
+    EXPECT_FALSE(polled.get().has_value());
+    EXPECT_TRUE(watcher.loading());
+    for (int k = 0; k < 3; ++k) {
+        now += ConfigWatcher::kInterval;
+        EXPECT_FALSE(watcher.poll(now).has_value()) << "no second read while one is under way";
+    }
+    release.set_value();
+    watcher.wait_for_load();
+    EXPECT_EQ(loads.load(), 1);
+    const auto reloaded = watcher.poll(now);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "second");
+    EXPECT_FALSE(watcher.loading());
+
+    // Written again during the read: that read is dropped, and the file as it is now is loaded.
+    write(titled("third"));
+    EXPECT_FALSE(check(watcher).has_value());
+    now += ConfigWatcher::kInterval;
+    EXPECT_FALSE(watcher.poll(now).has_value());
+    ASSERT_TRUE(watcher.loading());
+    write(titled("fourth"));
+    gates[1].set_value();
+    gates[2].set_value();
+    watcher.wait_for_load();
+    EXPECT_FALSE(watcher.poll(now).has_value()) << "the file changed while it was read";
+    EXPECT_FALSE(check(watcher).has_value());
+    const auto latest = check(watcher);
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->window_title, "fourth");
+}
+
+// A file over 32 MiB is refused before it is read, and the running document stays.
+TEST_F(Watcher, AFileOver32MiBIsRefusedWithAMessage) {
+    write(titled("kept"));
+    ConfigWatcher watcher(path, t0);
+    write(titled("big"));
+    fs::resize_file(path, 32 * 1024 * 1024 + 1);
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(),
+              "warning config hot-reload failed: configuration file " + path.string() + " is larger than 32 MiB\n");
 }
 
 // A named pipe put in the file's place is never waited on; the running document stays.

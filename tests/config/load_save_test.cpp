@@ -154,6 +154,27 @@ TEST_F(ConfigFiles, ConfigFileThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(load_config(path).error(), "not a regular file");
 }
 
+// A file over 32 MiB is refused before anything is read (one of hundreds of imported pictures held
+// a frame for seconds), and no save writes one.
+TEST_F(ConfigFiles, AFileOver32MiBIsRefusedWithAMessage) {
+    write(copy, "window_title = \"good\"\n");
+    write(path, "window_title = \"big\"\n");
+    fs::resize_file(path, config_file_limit_bytes + 1);
+    EXPECT_EQ(load_config(path).error(), "configuration file " + path.string() + " is larger than 32 MiB");
+    EXPECT_EQ(AppConfig::load_or_default(path).error(),
+              "configuration file " + path.string() + " is larger than 32 MiB");
+    // At the limit it is read; this one does not parse, so the copy stands in.
+    fs::resize_file(path, config_file_limit_bytes);
+    const auto at_limit = load_config(path);
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+    EXPECT_TRUE(at_limit->used_last_good);
+
+    AppConfig huge;
+    huge.ticker_text = std::string(config_file_limit_bytes, 'x');
+    EXPECT_EQ(huge.save(path).error(), "the configuration would be larger than 32 MiB");
+    EXPECT_EQ(fs::file_size(path), config_file_limit_bytes);
+}
+
 // Links planted at the names of the temporary files: neither the save nor the copy writes
 // through them or moves them into place, and the copy stays a regular file.
 TEST_F(ConfigFiles, LinksAtTheTemporaryNamesAreNotFollowed) {

@@ -105,11 +105,14 @@ protected:
             std::this_thread::sleep_for(2ms);
         }
         EXPECT_EQ(app->config().remote_management.board_token, new_token);
-        // Two looks of the hot reload, each past its interval.
+        // Two looks of the hot reload, each past its interval, and the frame that takes what the
+        // second one read on its worker.
         for (int i = 0; i < 2; ++i) {
             steady_now += ConfigWatcher::kInterval;
             frame();
+            app->wait_for_config_load();
         }
+        frame();
         EXPECT_EQ(app->config().remote_management.board_token, new_token);
         auto on_disk = config::AppConfig::load_or_default(path);
         EXPECT_TRUE(on_disk);
@@ -558,6 +561,9 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     // on, finds the file as it was.
     steady_now += 750ms;
     frame();
+    // The file is read on a worker; the next frame applies it.
+    app->wait_for_config_load();
+    frame();
     EXPECT_EQ(app->config().ticker_text, "From the file") << "the waiting check runs once the window closes";
 
     key(SDLK_F1);
@@ -600,6 +606,11 @@ TEST_F(AppWindow, AnEditorPausingMidWriteNeverReplacesTheGoodCopyNorOpensTheSetu
     const std::string good = *read_file(path);
     ASSERT_EQ(*read_file(copy), good);
     start(config, {}, path);
+    // A frame, and the read of the file that it may have started on the worker.
+    const auto frame_and_read = [&] {
+        frame();
+        app->wait_for_config_load();
+    };
 
     std::string last_write;
     for (int round = 1; round <= 5; ++round) {
@@ -610,21 +621,21 @@ TEST_F(AppWindow, AnEditorPausingMidWriteNeverReplacesTheGoodCopyNorOpensTheSetu
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, last_write.data(), first_line), static_cast<ssize_t>(first_line));
-        for (auto paused = 0ms; paused < 1500ms; paused += 16ms) frame();
+        for (auto paused = 0ms; paused < 1600ms; paused += 16ms) frame_and_read();
         EXPECT_EQ(app->config().ticker_text, "") << "the first line was loaded on its own";
         EXPECT_FALSE(app->settings_open());
         EXPECT_FALSE(app->config_ui().show_onboarding);
         const std::size_t rest = last_write.size() - first_line;
         ASSERT_EQ(::write(fd, last_write.data() + first_line, rest), static_cast<ssize_t>(rest));
         ::close(fd);
-        for (auto after = 0ms; after < 2s; after += 16ms) frame();
+        for (auto after = 0ms; after < 2s; after += 16ms) frame_and_read();
         EXPECT_EQ(app->config().ticker_text, config.ticker_text);
         app->wait_for_config_copy();
         EXPECT_EQ(*read_file(copy), good) << "a file that changed within 10 s became the good copy";
     }
     for (int second = 0; second < 11; ++second) {
         steady_now += 1s;
-        frame();
+        frame_and_read();
     }
     app->wait_for_config_copy();
     EXPECT_EQ(*read_file(copy), last_write);
