@@ -24,15 +24,17 @@ std::optional<ConfigWatcher::Look> look_at(const std::filesystem::path& path) {
 }  // namespace
 
 ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
-                             CopyWriter write_copy, Saver save)
+                             CopyWriter write_copy, Saver save, Loader load)
     : path_(std::move(path)),
       seen_(look_at(path_)),
       last_check_(now),
       ever_present_(seen_.has_value()),
       write_copy_(std::move(write_copy)),
-      save_document_(std::move(save)) {}
+      save_document_(std::move(save)),
+      load_document_(std::move(load)) {}
 
 ConfigWatcher::~ConfigWatcher() {
+    wait_for_load();
     if (save_.valid()) save_.wait();
     wait_for_copy();
 }
@@ -41,8 +43,17 @@ Result<void> ConfigWatcher::save_document(const config::AppConfig& document, con
     return document.save(path);
 }
 
+Result<config::LoadOutcome> ConfigWatcher::load_document(const std::filesystem::path& path) {
+    return config::load_config(path, config::LastGoodCopy::leave);
+}
+
 void ConfigWatcher::start_save(config::AppConfig document) {
     if (save_.valid()) save_.wait();  // one save at a time; the caller takes each outcome first
+    // The save replaces the file that a load under way reads: that load is of no use any more.
+    if (load_.valid()) {
+        load_.wait();
+        load_ = {};
+    }
     wait_for_copy();
     auto job = [save = save_document_, file = path_, doc = std::move(document)] {
         auto saved = save(doc, file);
@@ -99,19 +110,42 @@ void ConfigWatcher::record_written() {
 }
 
 bool ConfigWatcher::changed_since_seen() const {
-    return look_at(path_) != seen_;
+    // A file being read on the worker is a change that is not applied yet.
+    return load_.valid() || look_at(path_) != seen_;
 }
 
 std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
     if (!changed_since_seen()) return std::nullopt;
-    auto text = read_file(path_);
+    auto text = read_file(path_, config::config_file_limit_bytes);
     if (!text || text->empty()) return std::nullopt;
     auto document = config::AppConfig::from_validated_toml(*text);
     if (!document) return std::nullopt;
     return std::move(*document);
 }
 
+void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now) {
+    if (!unsettled_) return;
+    // Changed since it loaded: perhaps the rest of a write that paused; that file is never kept.
+    if (look != unsettled_->look) {
+        unsettled_.reset();
+        return;
+    }
+    if (now - unsettled_->loaded_at < kSettled) return;
+    wait_for_copy();
+    auto job = [writer = write_copy_, file = path_, bytes = std::move(unsettled_->bytes)] { writer(file, bytes); };
+    unsettled_.reset();
+    try {
+        copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
+    } catch (const std::system_error&) {
+        job();  // no thread to be had: the frame waits rather than the copy going unwritten
+    }
+}
+
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
+    if (load_.valid()) {
+        if (load_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+        return take_load(now);
+    }
     if (saving() || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
     auto logger = log::get("korvane::app");
@@ -119,6 +153,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
     const auto look = look_at(path_);
     if (!look) {
         changed_.reset();
+        unsettled_.reset();
         // The running document stays; said once per disappearance, not every check.
         if (!reported_missing_) {
             if (ever_present_) {
@@ -132,6 +167,7 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
     }
     reported_missing_ = false;
     ever_present_ = true;
+    keep_settled_copy(look, now);
     if (seen_ == look) {
         changed_.reset();
         return std::nullopt;
@@ -149,8 +185,45 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
                      path_.string());
         return std::nullopt;
     }
-    wait_for_copy();
-    auto loaded = config::load_config(path_, config::LastGoodCopy::leave);
+    // A load may fall back to the copy: the worker waits for the copy being written first.
+    auto job = [load = load_document_, file = path_, copy = std::move(copy_)]() mutable {
+        if (copy.valid()) {
+            try {
+                copy.get();
+            } catch (const std::exception& e) {
+                log::get("korvane::app")->warn("writing the last-known-good copy failed: {}", e.what());
+            }
+        }
+        return load(file);
+    };
+    loading_look_ = *look;
+    try {
+        load_ = std::async(std::launch::async, std::move(job));
+    } catch (const std::system_error&) {
+        // No thread to be had: the frame waits rather than the edit going unloaded.
+        std::promise<Result<config::LoadOutcome>> done;
+        done.set_value(job());
+        load_ = done.get_future();
+    }
+    if (load_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return take_load(now);
+}
+
+std::optional<config::AppConfig> ConfigWatcher::take_load(std::chrono::steady_clock::time_point now) {
+    auto logger = log::get("korvane::app");
+    Result<config::LoadOutcome> loaded = fail("");
+    try {
+        loaded = load_.get();
+    } catch (const std::exception& e) {
+        loaded = fail(std::string("the load failed: ") + e.what());
+    }
+    load_ = {};
+    // Written again while it was read (the board's own save, or the rest of an edit): that
+    // version is loaded by the checks that follow.
+    if (look_at(path_) != loading_look_) {
+        if (seen_ == loading_look_) seen_.reset();
+        return std::nullopt;
+    }
     if (!loaded) {
         logger->warn("config hot-reload failed: {}", loaded.error());
         return std::nullopt;
@@ -163,16 +236,8 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
         return std::nullopt;
     }
     logger->info("config reloaded: {}", path_.string());
-    if (!loaded->used_last_good && write_copy_) {
-        auto job = [writer = write_copy_, file = path_, bytes = std::move(loaded->loaded_bytes)] {
-            writer(file, bytes);
-        };
-        try {
-            copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
-        } catch (const std::system_error&) {
-            job();  // no thread to be had: the frame waits rather than the copy going unwritten
-        }
-    }
+    if (!loaded->used_last_good && write_copy_)
+        unsettled_ = UnsettledCopy{std::move(loaded->loaded_bytes), loading_look_, now};
     return std::move(loaded->config);
 }
 

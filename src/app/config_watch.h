@@ -17,27 +17,40 @@ namespace korvane::app {
 
 // The hot reload of the configuration file: looks at its size and modification time at most
 // every 750 ms and loads it once a change (also backwards) has held still for one further look,
-// so a file that is still being written is not read half-way.
+// so a file that is still being written is not read half-way. An editor that pauses mid-write
+// for longer still gets its first lines loaded: such a file becomes the last-known-good copy only
+// once it has stayed unchanged for 10 s, so it never takes the place of a good copy.
 class ConfigWatcher {
 public:
     static constexpr std::chrono::milliseconds kInterval{750};
+    static constexpr std::chrono::seconds kSettled{10};
 
     // Writes a file that loaded as its last-known-good copy.
     using CopyWriter = std::function<void(const std::filesystem::path& config_path, const std::string& bytes)>;
     // Saves a document as the file.
     using Saver = std::function<Result<void>(const config::AppConfig& document, const std::filesystem::path& path)>;
+    // Reads, parses and validates the file, falling back to the last-known-good copy.
+    using Loader = std::function<Result<config::LoadOutcome>(const std::filesystem::path& path)>;
 
     // Records the file as it is now, so an unchanged file is not loaded again.
     ConfigWatcher(std::filesystem::path path, std::chrono::steady_clock::time_point now,
-                  CopyWriter write_copy = config::keep_last_good_copy, Saver save = save_document);
+                  CopyWriter write_copy = config::keep_last_good_copy, Saver save = save_document,
+                  Loader load = load_document);
     ConfigWatcher(const ConfigWatcher&) = delete;
     ConfigWatcher& operator=(const ConfigWatcher&) = delete;
     ~ConfigWatcher();
 
     // A document to apply when the check is due and the file changed and loaded (with the
     // last-known-good fallback). A file that is gone, empty or fails to load keeps the running
-    // document; each is logged once.
+    // document; each is logged once. The file is read and parsed on a worker, as a large one can
+    // take a good part of a second: the check that finds the change starts it, and the first poll
+    // after it is done gives its document.
     std::optional<config::AppConfig> poll(std::chrono::steady_clock::time_point now);
+    bool loading() const { return load_.valid(); }
+    // Waits for a load under way; the next poll gives its outcome.
+    void wait_for_load() const {
+        if (load_.valid()) load_.wait();
+    }
 
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
@@ -56,7 +69,7 @@ public:
     // fall back to the copy.
     void wait_for_copy();
 
-    // Whether the file differs from the one last seen: a change not loaded yet.
+    // Whether the file differs from the one last seen, or is being read: a change not applied yet.
     bool changed_since_seen() const;
 
     // The change not loaded yet when it is a document of its own: not an emptied file, which is a
@@ -76,6 +89,8 @@ public:
 
 private:
     static Result<void> save_document(const config::AppConfig& document, const std::filesystem::path& path);
+    static Result<config::LoadOutcome> load_document(const std::filesystem::path& path);
+    std::optional<config::AppConfig> take_load(std::chrono::steady_clock::time_point now);
     std::optional<Result<void>> take_save();
 
     std::filesystem::path path_;
@@ -86,9 +101,21 @@ private:
     bool reported_missing_ = false;
     CopyWriter write_copy_;
     std::future<void> copy_;  // the copy being written
+    // The bytes of the file last loaded, kept as the copy once the file has stayed as it was.
+    struct UnsettledCopy {
+        std::string bytes;
+        Look look;
+        std::chrono::steady_clock::time_point loaded_at;
+    };
+    std::optional<UnsettledCopy> unsettled_;
+    void keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
     Saver save_document_;
     // The save under way, with the file as it left it.
     std::future<std::pair<Result<void>, std::optional<Look>>> save_;
+    Loader load_document_;
+    // The load under way, of the file as it was seen when it started.
+    std::future<Result<config::LoadOutcome>> load_;
+    Look loading_look_;
 };
 
 }  // namespace korvane::app

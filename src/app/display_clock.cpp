@@ -26,19 +26,11 @@ data::Moment moment_of(std::int64_t second, std::int64_t nanos) {
 }
 
 // The UTC second of a local second when it exists once or twice (the earlier of two); none for a
-// local time that the clocks skip.
+// local time that the clocks skip. The board's own rules, which keep daylight saving after 2037.
 std::optional<std::int64_t> resolve_local(const data::Zone& zone, std::int64_t local_second) {
-    if (zone.tz() == nullptr) return local_second;
-    try {
-        const auto info = zone.tz()->get_info(date::local_seconds{seconds{local_second}});
-        switch (info.result) {
-            case date::local_info::unique:
-            case date::local_info::ambiguous: return local_second - info.first.offset.count();
-            case date::local_info::nonexistent: return std::nullopt;
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    const auto instant = zone.earlier_instant(date::local_seconds{seconds{local_second}});
+    if (!instant) return std::nullopt;
+    return instant->time_since_epoch().count();
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // which also ends a finished guided setup.
     if (!config_ui_.open) {
         if (auto reloaded = watcher_.poll(clocks_.steady())) {
+            // No edit of the file sends a board that has completed its setup back into it: the
+            // first lines of a file still being written lack the key, and the open setup would
+            // hold every later reload.
+            if (config_.onboarding_completed) reloaded->onboarding_completed = true;
             rebuild_runtime(context, std::move(*reloaded));
             config_ui_ = ConfigUi::create(config_, config_path_);
         }

@@ -58,6 +58,8 @@ public:
     const std::filesystem::path& config_path() const { return config_path_; }
     // Waits for the last-known-good copy of the file last reloaded, which a worker writes.
     void wait_for_config_copy() { watcher_.wait_for_copy(); }
+    // Waits for a read of the changed file, which a worker makes; the next frame applies it.
+    void wait_for_config_load() { watcher_.wait_for_load(); }
     const TestClock& test_clock() const { return test_clock_; }
     // The test clock, where the window tests set a test time.
     TestClock& test_clock() { return test_clock_; }

@@ -208,6 +208,7 @@ fs::path prepare_config_path(const StartupEnvironment& env) {
     if (auto resources = resource_dir(env)) env.set("KORVANE_RESOURCE_DIR", resources->string());
     auto path = resolve_writable_config_path(find_config_path(env), env);
     path = enter_config_folder(path);
+    config::remove_stale_temporary_files(path);
     logger()->info("using config: {}", display(path));
     return path;
 }

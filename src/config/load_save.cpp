@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,7 @@ Result<void> replace_config_file(const std::filesystem::path& target, std::strin
     // copy because the file is broken, the broken file must not take the copy's place.
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (auto previous = read_file(target); previous && read_validated(*previous, false))
+        if (auto previous = read_file(target, config_file_limit_bytes); previous && read_validated(*previous, false))
             keep_as_last_good(last_good_config_path(target), *previous);
     }
 
@@ -121,10 +123,11 @@ void keep_last_good_copy(const std::filesystem::path& config_path, std::string_v
 }
 
 Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep) {
-    auto bytes = read_file(path);
+    auto bytes = read_file_errno(path, config_file_limit_bytes);
     if (!bytes) {
-        if (bytes.error() == os_error_text(ENOENT)) return LoadOutcome{AppConfig{}, true, false, {}};
-        return std::unexpected(std::move(bytes.error()));
+        if (bytes.error() == ENOENT) return LoadOutcome{AppConfig{}, true, false, {}};
+        if (bytes.error() == EFBIG) return fail("configuration file " + path.string() + " is larger than 32 MiB");
+        return fail(os_error_text(bytes.error()));
     }
     auto config = AppConfig::from_validated_toml(*bytes);
     const auto last_good = last_good_config_path(path);
@@ -141,6 +144,25 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy 
         ->error("configuration {} is invalid ({}); using last-known-good {}", path.string(), config.error(),
                 last_good.string());
     return LoadOutcome{std::move(*copy), false, true, {}};
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& config_path) {
+    std::filesystem::path folder = config_path.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path prefixes[] = {temporary_config_path(config_path),
+                                              temporary_path_for(last_good_config_path(config_path))};
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec), end;
+    for (; !ec && entries != end; entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
+        const bool ours = std::any_of(std::begin(prefixes), std::end(prefixes),
+                                      [&](const auto& prefix) { return is_temporary_file_name(name, prefix); });
+        std::error_code status_error;
+        // Never a link or a folder: the saves make neither.
+        if (!ours || entries->symlink_status(status_error).type() != std::filesystem::file_type::regular) continue;
+        if (::unlink(entries->path().c_str()) == 0)
+            log::get("korvane::config")->info("removed the stale temporary file {}", entries->path().string());
+    }
 }
 
 Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) {
@@ -172,6 +194,7 @@ Result<void> save_config(const AppConfig& config, const std::filesystem::path& p
     if (auto messages = config.validation_errors(); !messages.empty())
         return fail("configuration is invalid:\n" + joined(messages));
     const std::string text = document_to_toml(config, TomlLayout::file);
+    if (text.size() > config_file_limit_bytes) return fail("the configuration would be larger than 32 MiB");
     if (auto same = text_reads_back_as(text, config); !same) return same;
     if (auto replaced = replace_config_file(path, text, ops); !replaced) return replaced;
     return file_holds(path, text);

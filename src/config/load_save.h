@@ -3,6 +3,7 @@
 // The configuration file on disk: load with the last-known-good fallback, save through a
 // temporary file.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace korvane::config {
 // The file name of `config_path` followed by ".last-good", in the same folder ("config.toml"
 // stands in for a missing or non-UTF-8 file name).
 std::filesystem::path last_good_config_path(const std::filesystem::path& config_path);
+
+// The largest configuration file the board reads or writes. One picture imported as a QR code
+// makes a file of megabytes; a file of hundreds of them would take the board seconds to parse.
+inline constexpr std::size_t config_file_limit_bytes = 32 * 1024 * 1024;
 
 // What a load found, so a hot reload can keep its running document when the file is gone.
 struct LoadOutcome {
@@ -35,6 +40,12 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy 
 
 // Writes `bytes`, a file that validated, as `config_path`'s last-known-good copy.
 void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes);
+
+// Removes what saves of `config_path` and of its last-known-good copy that were cut short (a
+// power cut, a kill) left behind: their temporary files, which may hold the board's credential.
+// Only regular files under the exact names those saves make are removed; for the start, before
+// anything saves.
+void remove_stale_temporary_files(const std::filesystem::path& config_path);
 
 // AppConfig::save with the system calls of the target's replacement injectable.
 Result<void> save_config(const AppConfig& config, const std::filesystem::path& path, const FileOps& ops);

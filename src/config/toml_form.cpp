@@ -336,6 +336,7 @@ std::size_t character_count(std::string_view text) {
 }
 
 constexpr std::string_view secret_key = "board_token";
+constexpr std::string_view positional_secret_key = "remote_management";
 
 // Every quoted fragment of a message replaced, so no part of a secret value shows.
 std::string redact_quoted(std::string_view message) {
@@ -382,12 +383,29 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
         secret = true;
     } else {
         // A value over several lines, or under a key written with escapes.
-        for (const auto& span : detail::secret_spans(text)) {
+        std::optional<SourcePos> stopped;
+        for (const auto& span : detail::secret_spans(text, &stopped)) {
             if (line < span.key_end.line || line > span.last_line) continue;
             shown = line == span.key_end.line ? first_characters(shown, span.key_end.column - 1) + " = <redacted>"
                                               : "<redacted>";
             secret = true;
             break;
+        }
+        // Past where the walk ended nothing is known: a key given a quoted value there, or the
+        // record's positional form, may be the token's, so that part of the line is not shown.
+        if (!secret && stopped && stopped->line < line) {
+            shown = "<redacted>";
+            secret = true;
+        } else if (!secret && stopped && stopped->line == line) {
+            const std::string before = first_characters(shown, stopped->column - 1);
+            const std::string_view rest = std::string_view(shown).substr(before.size());
+            const bool may_hold_token = rest.find('=') != std::string_view::npos &&
+                                        (rest.find_first_of("\"'") != std::string_view::npos ||
+                                         rest.find(positional_secret_key) != std::string_view::npos);
+            if (may_hold_token) {
+                shown = before + "<redacted>";
+                secret = true;
+            }
         }
     }
     if (secret) message = redact_quoted(message);

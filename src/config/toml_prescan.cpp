@@ -256,6 +256,10 @@ public:
     std::vector<Secret> secrets;
     std::optional<Fault> fault;
     std::vector<Patch> patches;
+    // Non-ASCII blanks that TOML keeps after a line-ending backslash and the parser would trim.
+    std::vector<std::size_t> kept_blanks;
+    // Where the walk ended: the text's size when it went through.
+    std::size_t stopped_at() const { return i_; }
 
 private:
     struct Key {
@@ -467,12 +471,35 @@ private:
         }
     }
 
+    // After a line-ending backslash TOML trims spaces, tabs and line breaks; the parser trims its
+    // other blanks too, so the first of those is noted to reach the parser as a stand-in.
+    void line_ending_backslash() {
+        std::size_t at = i_;
+        while (at < s_.size() && is_blank(s_[at])) ++at;
+        if (at >= s_.size() || (s_[at] != '\n' && s_[at] != '\r')) return;  // the parser reports it
+        for (;;) {
+            if (at < s_.size() && (is_blank(s_[at]) || s_[at] == '\n')) {
+                ++at;
+            } else if (at + 1 < s_.size() && s_[at] == '\r' && s_[at + 1] == '\n') {
+                at += 2;
+            } else {
+                break;
+            }
+        }
+        if (at < s_.size() && is_unicode_blank(decode(s_, at).value)) kept_blanks.push_back(at);
+        i_ = at;
+    }
+
     // At a backslash of a basic string.
     bool escape(bool multi_line) {
         ++i_;
         if (at_end()) return false;
         const char e = s_[i_];
         if (e == '\n' && !multi_line) return false;
+        if (multi_line && (is_blank(e) || e == '\n' || e == '\r')) {
+            line_ending_backslash();
+            return true;
+        }
         if (e != 'u' && e != 'U') {
             ++i_;
             return true;
@@ -687,6 +714,7 @@ bool choose_stand_ins(std::string_view text, const Scanner& scan, std::vector<Ed
     }
     for (const auto& escape : scan.escapes)
         if (escape.value < used.size()) used[escape.value] = true;
+    for (const std::size_t at : scan.kept_blanks) letters.emplace_back(at, decode(text, at));
 
     std::size_t range = 0;
     char32_t next = stand_in_ranges[0].first;
@@ -740,7 +768,8 @@ PreparedToml prepare_toml(std::string_view text) {
     scan.run();
 
     std::vector<Edit> edits;
-    if (has_unclassifiable_letter(text) && !choose_stand_ins(text, scan, edits, out.stand_ins)) {
+    if ((has_unclassifiable_letter(text) || !scan.kept_blanks.empty()) &&
+        !choose_stand_ins(text, scan, edits, out.stand_ins)) {
         out.fault = ReadError{"the text holds too many different characters", {}, {}};
         out.stand_ins.clear();
         return out;
@@ -831,12 +860,14 @@ std::string restore_letters(std::string_view text, const std::vector<std::pair<c
     return out;
 }
 
-std::vector<SecretSpan> secret_spans(std::string_view text) {
+std::vector<SecretSpan> secret_spans(std::string_view text, std::optional<SourcePos>* stopped) {
     Scanner scan(text, true);
     scan.run();
     // Positions found in one walk, in order of their offsets: a file may hold many such keys.
     std::vector<std::size_t> offsets;
     for (const auto& secret : scan.secrets) offsets.insert(offsets.end(), {secret.key_end, secret.value_end});
+    const bool walked_through = scan.stopped_at() >= text.size();
+    if (!walked_through) offsets.push_back(scan.stopped_at());
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     std::vector<SourcePos> positions;
@@ -850,6 +881,7 @@ std::vector<SecretSpan> secret_spans(std::string_view text) {
     spans.reserve(scan.secrets.size());
     for (const auto& secret : scan.secrets)
         spans.push_back({position(secret.key_end), position(secret.value_end).line});
+    if (stopped) *stopped = walked_through ? std::nullopt : std::optional(position(scan.stopped_at()));
     return spans;
 }
 

@@ -57,8 +57,10 @@ struct SecretSpan {
 };
 
 // The spans of every `board_token` value, and of the positional form of the record that holds
-// one (an array given for `remote_management`).
-std::vector<SecretSpan> secret_spans(std::string_view text);
+// one (an array given for `remote_management`). The walk ends where the parser certainly fails;
+// `stopped`, when given, is set to that place (none when the walk went through), as nothing
+// beyond it is known.
+std::vector<SecretSpan> secret_spans(std::string_view text, std::optional<SourcePos>* stopped = nullptr);
 
 // Line and column of a byte offset, as the parser counts them (a byte order mark at the start
 // takes no column).

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <date/tz.h>
 
@@ -56,6 +59,24 @@ constexpr FixedTimesCheck fixed_time_checks[] = {
     {&ServicesConfig::maariv, "Maariv"},
 };
 
+// Every address the document holds: the image sources, the payment links and the web addresses
+// of its services, in document order. A browser's URL parser drops or stops at a control
+// character where ours does not, so a link checked as one host would open another.
+std::vector<std::pair<std::string, std::string_view>> addresses_of(const AppConfig& config) {
+    std::vector<std::pair<std::string, std::string_view>> out;
+    if (config.branding.background_image) out.emplace_back("Background image", *config.branding.background_image);
+    if (config.branding.logo_image) out.emplace_back("Logo image", *config.branding.logo_image);
+    out.emplace_back("Payment gateway URL", config.payments.gateway_base_url);
+    for (const auto& info : payment_methods) {
+        const PaymentAccountConfig& account = config.payments.*(info.account);
+        out.emplace_back(std::string(info.label) + " payment URL", account.payment_url);
+        out.emplace_back(std::string(info.label) + " QR image", account.qr_image);
+    }
+    out.emplace_back("Remote management service", config.remote_management.service_url);
+    out.emplace_back("Live stream URL", config.experimental.web_embed_url);
+    return out;
+}
+
 constexpr std::string_view identifier_ending = " must contain 1-64 letters, numbers, hyphens, or underscores.";
 
 }  // namespace
@@ -85,7 +106,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
                 add(std::string(check.name) + " time " + in_quotes(entry) + " must use HH:MM (24-hour).");
     for (const auto& item : classes.items)
         if (!parse_clock_time(item.time))
-            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) + " must use HH:MM (24-hour).");
+            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) +
+                " must use HH:MM (24-hour).");
 
     bool any_enabled_rule = false;
     for (const auto& rule : services.rules) any_enabled_rule = any_enabled_rule || rule.enabled;
@@ -164,6 +186,10 @@ std::vector<std::string> AppConfig::validation_errors() const {
             if (!payload) add(std::string(info.label) + " " + payload.error());
         }
     }
+
+    // Also in sections that are off: switching one on must not bring such an address to use.
+    for (const auto& [label, address] : addresses_of(*this))
+        if (has_control_character(address)) add(label + " must not contain control characters.");
 
     return errors;
 }

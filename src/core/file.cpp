@@ -45,13 +45,23 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
     return target.parent_path() / ("." + target.filename().string() + ".tmp");
 }
 
+namespace {
+constexpr std::string_view name_letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t name_suffix_letters = 8;
+}  // namespace
+
+bool is_temporary_file_name(std::string_view name, const std::filesystem::path& prefix) {
+    const std::string start = prefix.filename().string() + ".";
+    if (name.size() != start.size() + name_suffix_letters || !name.starts_with(start)) return false;
+    return name.substr(start.size()).find_first_not_of(name_letters) == std::string_view::npos;
+}
+
 std::expected<TemporaryFile, int> create_temporary_file(const std::filesystem::path& prefix, mode_t mode,
                                                         const FileOps& ops) {
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix.filename().string() + ".";
-        for (std::uint64_t bits = fresh_bits(), k = 0; k < 8; ++k, bits /= letters.size())
-            name += letters[bits % letters.size()];
+        for (std::uint64_t bits = fresh_bits(), k = 0; k < name_suffix_letters; ++k, bits /= name_letters.size())
+            name += name_letters[bits % name_letters.size()];
         auto path = prefix.parent_path() / name;
         // O_EXCL never opens a name that exists, a dangling link included; O_NOFOLLOW says so twice.
         const int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -38,6 +38,10 @@ struct TemporaryFile {
 std::expected<TemporaryFile, int> create_temporary_file(const std::filesystem::path& prefix, mode_t mode,
                                                         const FileOps& ops = FileOps::real());
 
+// Whether a file name is one that `create_temporary_file` gives for `prefix`: its file name, a
+// full stop and eight letters or digits.
+bool is_temporary_file_name(std::string_view name, const std::filesystem::path& prefix);
+
 // Replaces `target` with `bytes` so that a crash at any moment leaves either the old or the new
 // file: write a temporary file in the same folder with `mode`, flush it, rename it over the
 // target, flush the folder. On failure the temporary file is removed and the target is untouched;

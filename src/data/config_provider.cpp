@@ -33,7 +33,7 @@ ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::file
     weather::WeatherSetup weather;
     weather.config_dir = config_dir_;
     weather.refresh_minutes = config_.weather.refresh_minutes;
-    weather.request.zone = {time_zone_.tz(), !zone_configured};
+    weather.request.zone = {time_zone_.rules(), !zone_configured};
     weather.request.user_agent = config_.weather.user_agent;
     weather.request.max_periods = config_.weather.max_periods;
     weather.request.latitude = config_.location.latitude;

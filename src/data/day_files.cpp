@@ -14,7 +14,7 @@ namespace {
 constexpr auto recheck_interval = std::chrono::seconds(5);
 
 bool refused_unread(int error) {
-    return error == not_a_regular_file || error == EFBIG;
+    return error == not_a_regular_file || error == EISDIR || error == EFBIG;
 }
 
 }  // namespace

@@ -38,6 +38,12 @@ public:
 
     // The offset east of UTC in force at that instant.
     std::chrono::seconds offset_at(std::chrono::sys_seconds instant) const { return rules_.offset_at(instant); }
+    // The instant of a local time, the earlier of two; none in a gap the zone skips.
+    std::optional<std::chrono::sys_seconds> earlier_instant(date::local_seconds local) const {
+        return rules_.earlier_instant(local);
+    }
+    // The rules themselves, for those that write a time of the zone elsewhere.
+    const platform::ZoneRules& rules() const { return rules_; }
     std::string name() const;
     // The date library's zone; nullptr when none could be had (then UTC).
     const date::time_zone* tz() const { return rules_.tz(); }

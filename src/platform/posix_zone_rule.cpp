@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace korvane::platform {
 
@@ -22,16 +23,18 @@ public:
     }
     char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
-    // A zone abbreviation: three or more letters, or anything between < and >.
-    bool name() {
+    // A zone abbreviation: three or more letters, or anything between < and > (kept without them).
+    bool name(std::string* out = nullptr) {
         if (take('<')) {
             const auto close = text_.find('>', pos_);
             if (close == std::string_view::npos || close - pos_ < 1) return false;
+            if (out) *out = std::string(text_.substr(pos_, close - pos_));
             pos_ = close + 1;
             return true;
         }
         const auto start = pos_;
         while (pos_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        if (out) *out = std::string(text_.substr(start, pos_ - start));
         return pos_ - start >= 3;
     }
 
@@ -158,12 +161,12 @@ std::chrono::seconds PosixZoneRule::offset_at(date::sys_seconds instant) const {
 std::optional<PosixZoneRule> parse_posix_zone_rule(std::string_view text) {
     Reader r(text);
     PosixZoneRule rule;
-    if (!r.name()) return std::nullopt;
+    if (!r.name(&rule.standard_name)) return std::nullopt;
     const auto std_west = r.duration();
     if (!std_west) return std::nullopt;
     rule.standard_offset = -*std_west;
     if (r.done()) return rule;
-    if (!r.name()) return std::nullopt;
+    if (!r.name(&rule.daylight_name)) return std::nullopt;
     rule.daylight_offset = rule.standard_offset + std::chrono::hours{1};
     if (r.peek() != ',' && !r.done()) {
         const auto dst_west = r.duration();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <date/date.h>
@@ -25,6 +26,8 @@ struct PosixZoneRule {
         std::chrono::seconds time{7200};
     };
 
+    std::string standard_name;                            // "EST"
+    std::string daylight_name;                            // "EDT"; empty without daylight saving
     std::chrono::seconds standard_offset{};               // east of UTC
     std::optional<std::chrono::seconds> daylight_offset;  // none: no daylight saving
     Change start;                                         // daylight saving begins, in local standard time

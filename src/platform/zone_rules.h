@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -20,11 +21,19 @@ public:
 
     // The offset east of UTC in force at that instant.
     std::chrono::seconds offset_at(date::sys_seconds instant) const;
+    // The zone's abbreviation in force at that instant ("EDT"); "UTC" for UTC.
+    std::string abbreviation_at(date::sys_seconds instant) const;
     // The instant of a local time; none when the zone skips that time or has it twice.
     std::optional<date::sys_seconds> unique_instant(date::local_seconds local) const;
+    // The instant of a local time, the earlier of the two when the zone has it twice; none when
+    // the zone skips it.
+    std::optional<date::sys_seconds> earlier_instant(date::local_seconds local) const;
 
     // The date library's zone; nullptr for UTC.
     const date::time_zone* tz() const { return zone_; }
+
+    // The same zone: the rule after its listed changes comes from the zone itself.
+    bool operator==(const ZoneRules& other) const { return zone_ == other.zone_; }
 
 private:
     const date::time_zone* zone_ = nullptr;

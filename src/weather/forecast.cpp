@@ -336,17 +336,10 @@ std::string update_time_text(std::string_view update_time, const ForecastZone& z
     const auto instant = parse_rfc3339(update_time);
     if (!instant) return "Unknown";
 
-    std::chrono::seconds offset{0};
-    std::string abbreviation = "UTC";
-    if (zone.zone) {
-        try {
-            const auto info = zone.zone->get_info(*instant);
-            offset = info.offset;
-            abbreviation = info.abbrev;
-        } catch (const std::exception&) {
-            // A zone the library cannot answer for is read as UTC.
-        }
-    }
+    // The rules of the board's clock, which keep daylight saving after the zone file's last listed
+    // change; a zone they cannot answer for is read as UTC.
+    const std::chrono::seconds offset = zone.zone.offset_at(*instant);
+    const std::string abbreviation = zone.zone.abbreviation_at(*instant);
     const auto local = *instant + offset;
     const auto day = date::floor<date::days>(local);
     const date::year_month_day ymd{day};

@@ -12,6 +12,7 @@
 #include <date/tz.h>
 
 #include "core/result.h"
+#include "platform/zone_rules.h"
 
 namespace korvane::weather {
 
@@ -72,7 +73,7 @@ Result<NwsHourlyForecast> decode_hourly(std::string_view body);
 // The zone the update time is written in. A configured IANA zone is written with its
 // abbreviation ("EST"); the system's local zone with its numeric offset ("-05:00").
 struct ForecastZone {
-    const date::time_zone* zone = nullptr;  // none: UTC
+    platform::ZoneRules zone;  // the board's own rules; the default is UTC
     bool numeric_offset = false;
     bool operator==(const ForecastZone&) const = default;
 };

@@ -17,6 +17,9 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a reloaded file must stay as it is before it is kept as the last-known-good copy.
+constexpr auto kSettled = 10s;
+
 namespace korvane::app {
 namespace {
 
@@ -45,12 +48,27 @@ protected:
     }
     static std::string titled(const std::string& title) { return "window_title = \"" + title + "\"\n"; }
 
+    // A poll at that time; a read it starts on the worker is waited for and taken.
+    static std::optional<config::AppConfig> poll_and_take(ConfigWatcher& watcher,
+                                                          std::chrono::steady_clock::time_point at) {
+        auto loaded = watcher.poll(at);
+        if (!loaded && watcher.loading()) {
+            watcher.wait_for_load();
+            loaded = watcher.poll(at);
+        }
+        return loaded;
+    }
     // The next check, one interval after the last.
     std::optional<config::AppConfig> check(ConfigWatcher& watcher) {
         now += ConfigWatcher::kInterval;
-        return watcher.poll(now);
+        return poll_and_take(watcher, now);
     }
     std::string logged() const { return log_lines.str(); }
+    // Checks over the 10 s that make a loaded file the last-known-good copy.
+    void settle(ConfigWatcher& watcher) {
+        for (auto held = 0ms; held <= kSettled; held += ConfigWatcher::kInterval)
+            EXPECT_FALSE(check(watcher).has_value());
+    }
 
     fs::path dir;
     fs::path path;
@@ -70,7 +88,7 @@ TEST_F(Watcher, LoadsAChangedFileOnceItHoldsStillForOneFurtherCheck) {
     EXPECT_FALSE(watcher.poll(t0 + 1500ms).has_value()) << "700 ms after the last check";
     EXPECT_FALSE(watcher.poll(t0 + 1550ms).has_value()) << "first seen changed: it may still be being written";
     EXPECT_FALSE(watcher.poll(t0 + 2250ms).has_value()) << "700 ms after the last check";
-    auto reloaded = watcher.poll(t0 + 2300ms);
+    auto reloaded = poll_and_take(watcher, t0 + 2300ms);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "second");
     EXPECT_FALSE(watcher.poll(t0 + 3100ms).has_value()) << "unchanged since";
@@ -123,6 +141,8 @@ TEST_F(Watcher, InPlaceRewritesNeverLoadTheTruncatedFile) {
             if (auto loaded = check(watcher)) running = loaded->window_title;
         }
         ASSERT_EQ(running, title);
+        // Kept as the good copy once it has held still for 10 s.
+        settle(watcher);
         watcher.wait_for_copy();
         ASSERT_EQ(*read_file(config::last_good_config_path(path)), text);
     }
@@ -160,13 +180,14 @@ TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
     });
     write(titled("second"));
     EXPECT_FALSE(check(watcher).has_value());
-    auto polled = std::async(std::launch::async, [&] { return check(watcher); });
-    const bool returned = polled.wait_for(10s) == std::future_status::ready;
-    release.set_value();
-    ASSERT_TRUE(returned) << "the reload waited for the copy to be written";
-    const auto reloaded = polled.get();
+    const auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "second");
+    auto polled = std::async(std::launch::async, [&] { settle(watcher); });
+    const bool returned = polled.wait_for(10s) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(returned) << "the check waited for the copy to be written";
+    polled.get();
     watcher.wait_for_copy();
     EXPECT_EQ(written.load(), 1);
     EXPECT_EQ(*read_file(config::last_good_config_path(path)), titled("second"));
@@ -179,6 +200,48 @@ TEST_F(Watcher, TheLastKnownGoodCopyIsWrittenWhileTheFramesGoOn) {
     EXPECT_EQ(fallback->window_title, "second");
     watcher.wait_for_copy();
     EXPECT_EQ(written.load(), 1);
+}
+
+// An editor that pauses after its first lines for longer than two checks has that part loaded;
+// it becomes the last-known-good copy only once the file has stayed as it is for 10 s of the
+// watcher's clock, so the rest of the write, or a broken file after it, still finds the good copy.
+TEST_F(Watcher, AReloadedFileBecomesTheGoodCopyOnlyOnceItHasHeldStillForTenSeconds) {
+    const auto copy = config::last_good_config_path(path);
+    write(titled("good"));
+    ASSERT_TRUE(config::load_config(path).has_value());
+    ConfigWatcher watcher(path, t0);
+
+    write("sample_mode = true\n");  // the first line of a rewrite, then a pause
+    EXPECT_FALSE(check(watcher).has_value());
+    auto reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "Korvane");
+    const auto loaded_at = now;
+    while (now + ConfigWatcher::kInterval - loaded_at < kSettled) EXPECT_FALSE(check(watcher).has_value());
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), titled("good")) << "held still for less than 10 s";
+
+    write("sample_mode = true\n" + titled("whole"));  // the rest of the write
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "whole");
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), titled("good"));
+
+    // A broken edit within the 10 s falls back to the good copy, never to the half-written file.
+    write("window_title = [unclosed\n");
+    EXPECT_FALSE(check(watcher).has_value());
+    reloaded = check(watcher);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "good");
+
+    write("sample_mode = true\n" + titled("whole again"));
+    EXPECT_FALSE(check(watcher).has_value());
+    ASSERT_TRUE(check(watcher).has_value());
+    settle(watcher);
+    watcher.wait_for_copy();
+    EXPECT_EQ(*read_file(copy), "sample_mode = true\n" + titled("whole again"));
 }
 
 // The board's own save is flushed to disk on a worker, as the copy is. Meanwhile the checks
@@ -267,6 +330,73 @@ TEST_F(Watcher, FileMissingAtStartIsLoadedWhenItAppears) {
     auto reloaded = check(watcher);
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_EQ(reloaded->window_title, "new");
+}
+
+// The file is read and parsed on a worker, as a large one takes a good part of a second: the
+// checks go on with the running document meanwhile, and the first poll after the read gives its
+// document. A file written again while it was read is loaded as it is then, never as it was.
+TEST_F(Watcher, TheFileIsReadOnAWorkerWhileTheFramesGoOn) {
+    write(titled("first"));
+    // Each read waits until its own gate opens.
+    std::promise<void> gates[3];
+    std::shared_future<void> opened[3];
+    for (int k = 0; k < 3; ++k) opened[k] = gates[k].get_future().share();
+    std::atomic<int> loads{0};
+    ConfigWatcher watcher(path, t0, config::keep_last_good_copy, ConfigWatcher::Saver{}, [&](const fs::path& file) {
+        opened[std::min(loads++, 2)].wait();
+        return config::load_config(file, config::LastGoodCopy::leave);
+    });
+    auto& release = gates[0];
+    write(titled("second"));
+    now += ConfigWatcher::kInterval;
+    EXPECT_FALSE(watcher.poll(now).has_value());
+    auto polled = std::async(std::launch::async, [&] {
+        now += ConfigWatcher::kInterval;
+        return watcher.poll(now);
+    });
+    const bool returned = polled.wait_for(10s) == std::future_status::ready;
+    if (!returned) release.set_value();
+    ASSERT_TRUE(returned) << "the check waited for the read";
+    EXPECT_FALSE(polled.get().has_value());
+    EXPECT_TRUE(watcher.loading());
+    for (int k = 0; k < 3; ++k) {
+        now += ConfigWatcher::kInterval;
+        EXPECT_FALSE(watcher.poll(now).has_value()) << "no second read while one is under way";
+    }
+    release.set_value();
+    watcher.wait_for_load();
+    EXPECT_EQ(loads.load(), 1);
+    const auto reloaded = watcher.poll(now);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->window_title, "second");
+    EXPECT_FALSE(watcher.loading());
+
+    // Written again during the read: that read is dropped, and the file as it is now is loaded.
+    write(titled("third"));
+    EXPECT_FALSE(check(watcher).has_value());
+    now += ConfigWatcher::kInterval;
+    EXPECT_FALSE(watcher.poll(now).has_value());
+    ASSERT_TRUE(watcher.loading());
+    write(titled("fourth"));
+    gates[1].set_value();
+    gates[2].set_value();
+    watcher.wait_for_load();
+    EXPECT_FALSE(watcher.poll(now).has_value()) << "the file changed while it was read";
+    EXPECT_FALSE(check(watcher).has_value());
+    const auto latest = check(watcher);
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->window_title, "fourth");
+}
+
+// A file over 32 MiB is refused before it is read, and the running document stays.
+TEST_F(Watcher, AFileOver32MiBIsRefusedWithAMessage) {
+    write(titled("kept"));
+    ConfigWatcher watcher(path, t0);
+    write(titled("big"));
+    fs::resize_file(path, 32 * 1024 * 1024 + 1);
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(check(watcher).has_value());
+    EXPECT_EQ(logged(),
+              "warning config hot-reload failed: configuration file " + path.string() + " is larger than 32 MiB\n");
 }
 
 // A named pipe put in the file's place is never waited on; the running document stays.

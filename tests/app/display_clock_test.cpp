@@ -87,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 01:30 happens twice on 1 November 2026: the first, still EDT.
         ClockCase{"RepeatedHourTakesTheEarlier", utc(y2026 / 11 / 1, hours{16}), 0, hours{1} + minutes{30},
                   moment(y2026 / 11 / 1, hours{5}, minutes{30})},
+        // After 2037 the zone file lists no changes; its rule keeps summer time and its gaps.
+        ClockCase{"OverrideAfter2037KeepsSummerTime", utc(year{2038} / 7 / 4, hours{15}), 0, hours{10},
+                  moment(year{2038} / 7 / 4, hours{14})},
+        ClockCase{"OverrideAfter2037InWinter", utc(year{2038} / 12 / 14, hours{15}), 0, hours{10},
+                  moment(year{2038} / 12 / 14, hours{15})},
+        ClockCase{"SkippedHourAfter2037ReadsOneHourLater", utc(year{2038} / 3 / 14, hours{12}), 0,
+                  hours{2} + minutes{30}, moment(year{2038} / 3 / 14, hours{7}, minutes{30})},
+        ClockCase{"RepeatedHourAfter2037TakesTheEarlier", utc(year{2038} / 11 / 7, hours{16}), 0,
+                  hours{1} + minutes{30}, moment(year{2038} / 11 / 7, hours{5}, minutes{30})},
         ClockCase{"OverrideKeepsMicroseconds", utc(y2026 / 2 / 12, hours{15}), 0, hours{9} + nanoseconds{1'500},
                   moment(y2026 / 2 / 12, hours{14}) + microseconds{1}},
         // The extreme offsets stay inside the civil years 1 to 9999.

@@ -69,6 +69,22 @@ TEST_F(Startup, NothingAnywhereGivesBareConfigToml) {
     EXPECT_FALSE(fs::exists(root / "home"));
 }
 
+// A save cut short by a power cut leaves its temporary file beside the configuration; the start
+// removes it, whichever folder the search settles on.
+TEST_F(Startup, StaleTemporaryFilesOfTheConfigurationAreRemovedAtStart) {
+    vars["HOME"] = (root / "home").string();
+    const auto user = root / "home" / ".config" / "korvane" / "config.toml";
+    write(user, "user");
+    const auto folder = user.parent_path();
+    write(folder / ".config.toml.tmp.Ab12Cd34", "board_token = \"secret\"");
+    write(folder / ".config.toml.last-good.tmp.Ab12Cd34", "board_token = \"secret\"");
+    write(folder / "notes.txt", "kept");
+    EXPECT_EQ(prepare_config_path(env), user);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"config.toml", "notes.txt"}));
+}
+
 TEST_F(Startup, SearchOrder) {
     vars["HOME"] = (root / "home").string();
     auto user = root / "home" / ".config" / "korvane" / "config.toml";

@@ -154,6 +154,27 @@ TEST_F(ConfigFiles, ConfigFileThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(load_config(path).error(), "not a regular file");
 }
 
+// A file over 32 MiB is refused before anything is read (one of hundreds of imported pictures held
+// a frame for seconds), and no save writes one.
+TEST_F(ConfigFiles, AFileOver32MiBIsRefusedWithAMessage) {
+    write(copy, "window_title = \"good\"\n");
+    write(path, "window_title = \"big\"\n");
+    fs::resize_file(path, config_file_limit_bytes + 1);
+    EXPECT_EQ(load_config(path).error(), "configuration file " + path.string() + " is larger than 32 MiB");
+    EXPECT_EQ(AppConfig::load_or_default(path).error(),
+              "configuration file " + path.string() + " is larger than 32 MiB");
+    // At the limit it is read; this one does not parse, so the copy stands in.
+    fs::resize_file(path, config_file_limit_bytes);
+    const auto at_limit = load_config(path);
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+    EXPECT_TRUE(at_limit->used_last_good);
+
+    AppConfig huge;
+    huge.ticker_text = std::string(config_file_limit_bytes, 'x');
+    EXPECT_EQ(huge.save(path).error(), "the configuration would be larger than 32 MiB");
+    EXPECT_EQ(fs::file_size(path), config_file_limit_bytes);
+}
+
 // Links planted at the names of the temporary files: neither the save nor the copy writes
 // through them or moves them into place, and the copy stays a regular file.
 TEST_F(ConfigFiles, LinksAtTheTemporaryNamesAreNotFollowed) {
@@ -276,6 +297,64 @@ TEST_F(ConfigFiles, FailingSaveLeavesFileAndCopyWhole) {
     ops.open = [](const char*, int, mode_t) { return errno = EACCES, -1; };  // no temporary file can be made
     EXPECT_EQ(save_config(titled("New"), path, ops).error(), os_error_text(EACCES));
     EXPECT_EQ(contents(path), old_file);
+}
+
+// A save that is cut short leaves its temporary file, with the credential in it. At the next start
+// those of the file and of its copy are removed, and nothing else: not a look-alike name, another
+// file's, a link at such a name or a folder.
+TEST_F(ConfigFiles, StaleTemporaryFilesOfCutShortSavesAreRemoved) {
+    AppConfig with_token = titled("Running");
+    with_token.remote_management.board_token = std::string(40, 't');
+    ASSERT_TRUE(with_token.save(path).has_value());
+    ASSERT_TRUE(load_config(path).has_value());
+    const std::string token_text = to_toml(with_token, TomlLayout::file);
+    std::set<std::string> stale;
+    for (const fs::path& prefix : {temporary_path_for(path), temporary_path_for(copy)}) {
+        for (int k = 0; k < 2; ++k) {
+            auto made = create_temporary_file(prefix, 0600);
+            ASSERT_TRUE(made.has_value());
+            ASSERT_EQ(::write(made->fd, token_text.data(), token_text.size()), static_cast<ssize_t>(token_text.size()));
+            ::close(made->fd);
+            stale.insert(made->path.filename().string());
+        }
+    }
+    const std::set<std::string> kept = {"config.toml",
+                                        "config.toml.last-good",
+                                        ".config.toml.tmp",
+                                        ".config.toml.tmp.short",
+                                        ".config.toml.tmp.AbCd12345",
+                                        ".config.toml.tmp.AbCd-123",
+                                        ".board.toml.tmp.AbCd1234",
+                                        "config.toml.tmp.AbCd1234",
+                                        ".config.toml.tmp.LinkLink",
+                                        ".config.toml.last-good.tmp.Folder00"};
+    write(dir / ".config.toml.tmp", "x");
+    write(dir / ".config.toml.tmp.short", "x");
+    write(dir / ".config.toml.tmp.AbCd12345", "x");
+    write(dir / ".config.toml.tmp.AbCd-123", "x");
+    write(dir / ".board.toml.tmp.AbCd1234", "x");
+    write(dir / "config.toml.tmp.AbCd1234", "x");
+    const fs::path victim = dir / "elsewhere";
+    fs::create_directory(victim);
+    write(victim / "kept", "x");
+    fs::create_symlink(victim / "kept", dir / ".config.toml.tmp.LinkLink");
+    fs::create_directory(dir / ".config.toml.last-good.tmp.Folder00");
+    std::set<std::string> before = kept;
+    before.insert(stale.begin(), stale.end());
+    before.insert("elsewhere");
+    ASSERT_EQ(names_in(dir), before);
+
+    remove_stale_temporary_files(path);
+    std::set<std::string> after = kept;
+    after.insert("elsewhere");
+    EXPECT_EQ(names_in(dir), after);
+    EXPECT_TRUE(fs::exists(victim / "kept"));
+    EXPECT_EQ(contents(path), token_text);
+    EXPECT_EQ(contents(copy), token_text);
+    for (const auto& name : stale)
+        EXPECT_NE(log_lines.str().find("info removed the stale temporary file " + (dir / name).string()),
+                  std::string::npos)
+            << log_lines.str();
 }
 
 TEST_F(ConfigFiles, KilledSaveLeavesTheOldOrTheNewDocument) {

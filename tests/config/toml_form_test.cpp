@@ -468,6 +468,36 @@ TEST(TomlRead, LettersNextToWhereWhiteSpaceMayStand) {
     for (const auto& f : failures) EXPECT_EQ(from_toml_text<Sample>(f.text).error(), f.display) << f.text;
 }
 
+// After a line-ending backslash TOML trims spaces, tabs and line breaks only: a non-ASCII blank
+// there is the value's first character.
+TEST(TomlRead, OnlySpacesTabsAndLineBreaksAreTrimmedAfterALineEndingBackslash) {
+    struct Case {
+        std::string text;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"title = \"\"\"a\\\n   b\"\"\"\n", "ab"},
+        {"title = \"\"\"a\\  \t\n \t\n\r\n\tb\"\"\"\n", "ab"},
+        {"title = \"\"\"a\\\n  \u00A0b\"\"\"\n", "a\u00A0b"},
+        {"title = \"\"\"a\\\n\u3000\n b\"\"\"\n", "a\u3000\n b"},
+        {"title = \"\"\"a\\ \n \t\n\u2003\u00A0 b\"\"\"\n", "a\u2003\u00A0 b"},
+        {"title = \"\"\"\\\r\n\uFEFF\"\"\"\n", "\uFEFF"},
+        {"title = \"\"\"x\\\n\u202Fy\\\n\u205Fz\"\"\"\n", "x\u202Fy\u205Fz"},
+        // Elsewhere the blanks were always kept.
+        {"title = \"\"\"a \u00A0b\\\n c\"\"\"\n", "a \u00A0bc"},
+        {"title = \"a\u00A0b\"\n", "a\u00A0b"},
+        // Beside letters that reach the parser as stand-ins too.
+        {"title = \"\"\"\u0436\\\n\u00A0\u0436\"\"\"\n", "\u0436\u00A0\u0436"},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>(c.text);
+        ASSERT_TRUE(r.has_value()) << c.text << "\n" << r.error();
+        EXPECT_EQ(r->title, c.title) << ::testing::PrintToString(c.text);
+    }
+    // A blank between the backslash and the line break is no space or tab.
+    EXPECT_FALSE(from_toml_text<Sample>("title = \"\"\"a\\\u00A0\nb\"\"\"\n").has_value());
+}
+
 TEST(TomlRead, TableHeaderWithoutAKey) {
     struct Case {
         std::string text, shown_line;
@@ -586,6 +616,14 @@ TEST(TomlRead, TokenNeverShowsFromAnyLineOfItsValue) {
         "remote_management = { \"board\\u005Ftoken\" = 's3cr3t-tok', poll_seconds = x }\n",
         "remote_management = [\"s3cr3t-tok\", 30] x\n",
         "remote_management = [\"s3cr3t-tok\", \"30\"]\n",
+        // The error before the token, on its line: the walk that finds the token ends there.
+        "remote_management = { poll_seconds = 1 2, \"board\\u005Ftoken\" = \"s3cr3t-tok\" }\n",
+        "remote_management = { poll_seconds = 1 2, \"board_token\" = \"s3cr3t-tok\" }\n",
+        "x = 1 remote_management = [\"s3cr3t-tok\", 30]\n",
+        "x = 1 \"remote_\\u006Danagement\" = [\"s3cr3t-tok\", 30]\n",
+        "[remote_management]\npoll_seconds = 1 \"board\\u005Ftoken\" = \"s3cr3t-tok\"\n",
+        "[remote_management]\npoll_seconds = 1 \"\\u0062oard_token\" = \"\"\"s3cr3t-tok\nmore\"\"\"\n",
+        "[remote_management]\n\"a\".\"b\" = 1 = \"board\\u005Ftoken\" = \"s3cr3t-tok\"\n",
     };
     for (const auto& text : texts) {
         auto r = from_toml_text<Holder>(text);

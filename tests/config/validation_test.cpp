@@ -344,6 +344,60 @@ TEST(Validation, BoardTokenWithoutControlCharacters) {
                                                "Remote management protocol must be version 1 or 2.", message}));
 }
 
+// Every address the document holds is refused with a control character in it: a browser's URL
+// parser drops or stops at them where ours does not, so a link checked as one host opens another.
+TEST(Validation, AddressesWithoutControlCharacters) {
+    struct Address {
+        const char* label;
+        std::function<void(AppConfig&, const std::string&)> set;
+    };
+    const std::vector<Address> addresses = {
+        {"Background image", [](AppConfig& c, const std::string& v) { c.branding.background_image = v; }},
+        {"Logo image", [](AppConfig& c, const std::string& v) { c.branding.logo_image = v; }},
+        {"Payment gateway URL", [](AppConfig& c, const std::string& v) { c.payments.gateway_base_url = v; }},
+        {"Zelle payment URL", [](AppConfig& c, const std::string& v) { c.payments.zelle.payment_url = v; }},
+        {"Zelle QR image", [](AppConfig& c, const std::string& v) { c.payments.zelle.qr_image = v; }},
+        {"Cash App payment URL", [](AppConfig& c, const std::string& v) { c.payments.cash_app.payment_url = v; }},
+        {"Cash App QR image", [](AppConfig& c, const std::string& v) { c.payments.cash_app.qr_image = v; }},
+        {"Venmo payment URL", [](AppConfig& c, const std::string& v) { c.payments.venmo.payment_url = v; }},
+        {"Venmo QR image", [](AppConfig& c, const std::string& v) { c.payments.venmo.qr_image = v; }},
+        {"PayPal payment URL", [](AppConfig& c, const std::string& v) { c.payments.paypal.payment_url = v; }},
+        {"PayPal QR image", [](AppConfig& c, const std::string& v) { c.payments.paypal.qr_image = v; }},
+        {"Other payment link payment URL",
+         [](AppConfig& c, const std::string& v) { c.payments.custom.payment_url = v; }},
+        {"Other payment link QR image", [](AppConfig& c, const std::string& v) { c.payments.custom.qr_image = v; }},
+        {"Remote management service", [](AppConfig& c, const std::string& v) { c.remote_management.service_url = v; }},
+        {"Live stream URL", [](AppConfig& c, const std::string& v) { c.experimental.web_embed_url = v; }},
+    };
+    const std::string controls[] = {std::string("\0", 1), "\t", "\n", "\r", "\x1b", "\x7f", "\u0085", "\u009f"};
+    for (const auto& address : addresses) {
+        SCOPED_TRACE(address.label);
+        for (const auto& control : controls) {
+            SCOPED_TRACE(::testing::PrintToString(control));
+            AppConfig c;
+            address.set(c, "https://venmo.com" + control + "@evil.example/");
+            EXPECT_EQ(c.validation_errors(),
+                      Messages{std::string(address.label) + " must not contain control characters."});
+        }
+    }
+
+    // The link of the report: shown as a Venmo code while a phone opens evil.example.
+    AppConfig c;
+    payments_on(c);
+    c.payments.venmo = {true, "", std::string("https://venmo.com\0@evil.example/", 32), "", {}};
+    EXPECT_EQ(c.validation_errors(), Messages{"Venmo payment URL must not contain control characters."});
+    // As the file writes it, the file does not load.
+    const auto loaded = AppConfig::from_validated_toml(
+        "[payments.venmo]\nenabled = true\npayment_url = \"https://venmo.com\\u0000@evil.example/\"\n");
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_NE(loaded.error().find("Venmo payment URL must not contain control characters."), std::string::npos)
+        << loaded.error();
+    // Letters beyond ASCII and blanks are no control characters.
+    c.payments.venmo.payment_url = "https://venmo.com/\u05e9\u05d5\u05dc%20x";
+    c.branding.logo_image = "assets/logo \u00a0final.png";
+    EXPECT_EQ(c.validation_errors(), Messages{});
+}
+
 TEST(Validation, SeveralProblemsInCheckOrder) {
     AppConfig c;
     c.content.bottom_status_he = "not checked";

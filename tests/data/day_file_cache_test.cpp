@@ -157,7 +157,7 @@ TEST(HistoryPageCache, ReadOncePerDateAndEmptiedOnANewDate) {
 }
 
 // What may lie at a day file's path besides a regular file: each is skipped as a missing file
-// would be, with one warning, and opening it never waits.
+// would be, with one warning (not one per look), and opening it never waits.
 TEST(DayFilesFromOutside, PipesDevicesAndOversizedFilesAreSkippedWithOneWarning) {
     const auto dir = std::filesystem::temp_directory_path() / ("korvane-day-files-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -176,6 +176,7 @@ TEST(DayFilesFromOutside, PipesDevicesAndOversizedFilesAreSkippedWithOneWarning)
              std::filesystem::resize_file(p, 8 * 1024 * 1024 + 1);
          },
          "File too large (os error 27)"},
+        {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, "Is a directory (os error 21)"},
     };
     const DatasetLocator locator{std::nullopt, fake_env(), DatasetFiles::real()};
     for (const auto& kind : kinds) {

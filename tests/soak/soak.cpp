@@ -792,6 +792,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             }
         }
         SlowFrameStacks::frame_ends(options_.frame_limit_ms > 0 && ms > options_.frame_limit_ms);
+        // A read of the configuration file that the frame started runs on a worker: waited for
+        // here, so the next frame applies it however busy the machine is.
+        app_->wait_for_config_load();
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
             fault(fmt::format("a frame failed at {}", iso_utc(utc_)));

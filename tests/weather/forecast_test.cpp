@@ -12,8 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-const date::time_zone* zone_named(const char* name) {
-    return date::locate_zone(name);
+using ForecastRules = decltype(ForecastZone::zone);
+ForecastRules zone_named(const char* name) {
+    return ForecastRules(date::locate_zone(name));
 }
 
 NwsForecastPeriod period(std::string name, std::string short_forecast, std::int64_t temperature,
@@ -116,6 +117,13 @@ TEST(ForecastLine, UpdateTimeInTheBoardsZone) {
         {"2026-12-14T06:05:00-05:00", {zone_named("Asia/Kolkata"), true}, "Dec 14, 2026, 4:35 PM +05:30"},
         {"2026-12-14t06:05:00z", {zone_named("America/St_Johns"), true}, "Dec 14, 2026, 2:35 AM -03:30"},
         {"2026-12-31T23:59:60Z", {}, "Dec 31, 2026, 11:59 PM UTC"},
+        // After 2037, beyond the zone file's listed changes, its daylight-saving rule holds.
+        {"2038-07-04T15:00:00Z", new_york, "Jul 4, 2038, 11:00 AM EDT"},
+        {"2038-12-14T11:05:00Z", new_york, "Dec 14, 2038, 6:05 AM EST"},
+        {"2040-03-11T06:59:59Z", new_york, "Mar 11, 2040, 1:59 AM EST"},
+        {"2040-03-11T07:00:00Z", new_york, "Mar 11, 2040, 3:00 AM EDT"},
+        {"2038-07-04T15:00:00Z", {zone_named("America/New_York"), true}, "Jul 4, 2038, 11:00 AM -04:00"},
+        {"2038-07-15T03:00:00Z", {zone_named("Australia/Sydney"), false}, "Jul 15, 2038, 1:00 PM AEST"},
         {"2026-12-14T11:05:00", new_york, "Unknown"},
         {"2026-02-30T11:05:00Z", new_york, "Unknown"},
         {"2026-12-14T24:00:00Z", new_york, "Unknown"},

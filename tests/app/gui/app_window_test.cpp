@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <imgui_internal.h>
@@ -19,6 +20,8 @@
 #include "app/settings/kit.h"
 #include "app/window.h"
 #include "config/document_forms.h"
+#include "config/load_save.h"
+#include "core/file.h"
 #include "fakes/fake_server.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
@@ -102,11 +105,14 @@ protected:
             std::this_thread::sleep_for(2ms);
         }
         EXPECT_EQ(app->config().remote_management.board_token, new_token);
-        // Two looks of the hot reload, each past its interval.
+        // Two looks of the hot reload, each past its interval, and the frame that takes what the
+        // second one read on its worker.
         for (int i = 0; i < 2; ++i) {
             steady_now += ConfigWatcher::kInterval;
             frame();
+            app->wait_for_config_load();
         }
+        frame();
         EXPECT_EQ(app->config().remote_management.board_token, new_token);
         auto on_disk = config::AppConfig::load_or_default(path);
         EXPECT_TRUE(on_disk);
@@ -555,6 +561,9 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     // on, finds the file as it was.
     steady_now += 750ms;
     frame();
+    // The file is read on a worker; the next frame applies it.
+    app->wait_for_config_load();
+    frame();
     EXPECT_EQ(app->config().ticker_text, "From the file") << "the waiting check runs once the window closes";
 
     key(SDLK_F1);
@@ -577,6 +586,62 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     auto saved = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->ticker_text, "Saved in the window");
+    std::filesystem::remove_all(dir);
+}
+
+// An editor that rewrites the file in place and pauses after its first line, long enough for the
+// hot reload to load that line alone: a document of defaults that validates but has not completed
+// its setup. The running board stays out of its guided setup, so it loads every later write; the
+// last-known-good copy stays the good file until a write has held still for 10 s.
+TEST_F(AppWindow, AnEditorPausingMidWriteNeverReplacesTheGoodCopyNorOpensTheSetup) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-midwrite-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    const auto copy = config::last_good_config_path(path);
+    auto config = new_york_config();
+    config.ticker_text = "Written whole";
+    ASSERT_TRUE(config.save(path));
+    ASSERT_TRUE(config::load_config(path));  // start-up keeps the file as the good copy
+    const std::string good = *read_file(path);
+    ASSERT_EQ(*read_file(copy), good);
+    start(config, {}, path);
+    // A frame, and the read of the file that it may have started on the worker.
+    const auto frame_and_read = [&] {
+        frame();
+        app->wait_for_config_load();
+    };
+
+    std::string last_write;
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        config.ticker_text = "Written whole, round " + std::string(static_cast<std::size_t>(round), '+');
+        last_write = config::document_to_toml(config, config::TomlLayout::file);
+        const std::size_t first_line = last_write.find('\n') + 1;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, last_write.data(), first_line), static_cast<ssize_t>(first_line));
+        for (auto paused = 0ms; paused < 1600ms; paused += 16ms) frame_and_read();
+        EXPECT_EQ(app->config().ticker_text, "") << "the first line was loaded on its own";
+        EXPECT_FALSE(app->settings_open());
+        EXPECT_FALSE(app->config_ui().show_onboarding);
+        const std::size_t rest = last_write.size() - first_line;
+        ASSERT_EQ(::write(fd, last_write.data() + first_line, rest), static_cast<ssize_t>(rest));
+        ::close(fd);
+        for (auto after = 0ms; after < 2s; after += 16ms) frame_and_read();
+        EXPECT_EQ(app->config().ticker_text, config.ticker_text);
+        app->wait_for_config_copy();
+        EXPECT_EQ(*read_file(copy), good) << "a file that changed within 10 s became the good copy";
+    }
+    for (int second = 0; second < 11; ++second) {
+        steady_now += 1s;
+        frame_and_read();
+    }
+    app->wait_for_config_copy();
+    EXPECT_EQ(*read_file(copy), last_write);
+    EXPECT_EQ(app->config().ticker_text, config.ticker_text);
+    EXPECT_TRUE(app->config().onboarding_completed);
+    EXPECT_FALSE(app->settings_open());
     std::filesystem::remove_all(dir);
 }
 

@@ -53,7 +53,7 @@ protected:
 
     WeatherRequest request_for(const FakeWeatherService& fake) const {
         WeatherRequest r;
-        r.zone = {date::locate_zone("America/New_York"), false};
+        r.zone = {decltype(r.zone.zone)(date::locate_zone("America/New_York")), false};
         r.user_agent = "Korvane/0.7.2 (+https://boards.korvane.example)";
         r.max_periods = 3;
         r.latitude = 40.7128;
