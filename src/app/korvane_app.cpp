@@ -215,7 +215,13 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     // 16. The System Status refresh.
     if (refresh_requested) rebuild_runtime(context, config::AppConfig(config_));
 
-    // 17. The settings window.
+    // 17. The settings window, which the keyboard alone can drive; on the board the arrow and page
+    // keys stay the test clock's.
+    ImGuiIO& io = ImGui::GetIO();
+    if (config_ui_.open)
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     if (config_ui_.open) settings_window(context);
 
     // 18. The next frame is requested by the window shell 16 ms after this one began.
@@ -260,14 +266,17 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
     const bool guided = config_ui_.show_onboarding;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const ImVec2 area = viewport->WorkSize;
-    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    // Each opening fits the screen's work area as it is then, so a small panel shows the bottom bar.
+    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     if (guided) {
         ImGui::SetNextWindowSize(
             ImVec2(std::clamp(area.x - 24, 340.0f, 900.0f), std::clamp(area.y - 24, 460.0f, 740.0f)),
-            ImGuiCond_FirstUseEver);
+            ImGuiCond_Appearing);
         ImGui::SetNextWindowSizeConstraints(ImVec2(340, 0), ImVec2(FLT_MAX, FLT_MAX));
     } else {
-        ImGui::SetNextWindowSize(ImVec2(940, 720), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(
+            ImVec2(std::clamp(area.x - 24, 360.0f, 940.0f), std::clamp(area.y - 24, 300.0f, 720.0f)),
+            ImGuiCond_Appearing);
         ImGui::SetNextWindowSizeConstraints(ImVec2(360, 0), ImVec2(FLT_MAX, FLT_MAX));
     }
     ImGui::PushStyleColor(ImGuiCol_WindowBg, rgb(0x8F, 0x8C, 0x7E));

@@ -83,8 +83,8 @@ void set_widget_observer(WidgetObserver o) {
 
 void report_seen(std::string_view name, WidgetKind kind, std::string_view key) {
     if (observer())
-        observer()(
-            WidgetSeen{std::string(name), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), kind, std::string(key)});
+        observer()(WidgetSeen{std::string(name), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), kind,
+                              std::string(key), ImGui::GetItemID()});
 }
 
 DarkTextScope::DarkTextScope() {
@@ -340,6 +340,7 @@ bool drawn_button(std::string_view id, std::string_view label, const ButtonLook&
     const float x = look.left_aligned ? min.x + ImGui::GetStyle().FramePadding.x : (min.x + max.x - text.x) / 2;
     draw_text_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
     if (!enabled) ImGui::EndDisabled();
+    report_seen(label, WidgetKind::button);
     return clicked && enabled;
 }
 

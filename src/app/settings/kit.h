@@ -65,13 +65,14 @@ public:
 enum class WidgetKind : std::uint8_t { other, button, section, text, number, check, choice, entry };
 // One widget as drawn: its name (the visible text of a label, button, checkbox or list entry, the
 // identity of a field or drop-down), its rectangle, its kind, and for a field the configuration
-// key it edits.
+// key it edits, and its toolkit identity (which keyboard navigation names).
 struct WidgetSeen {
     std::string name;
     ImVec2 min;
     ImVec2 max;
     WidgetKind kind = WidgetKind::other;
     std::string key;
+    ImGuiID id = 0;
 };
 // While set, told of every widget drawn through the kit.
 using WidgetObserver = std::function<void(const WidgetSeen&)>;

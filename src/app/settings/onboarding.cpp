@@ -1,4 +1,5 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -115,8 +116,14 @@ void step_body(ConfigUi& ui, float most) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID("##step_content_height");
     const float last = storage->GetFloat(key, most);
+    // Each step, and the window each time it opens, starts at the top.
+    const ImGuiID shown_key = ImGui::GetID("##step_shown");
+    if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != ui.onboarding_step)
+        ImGui::SetNextWindowScroll(ImVec2(0, 0));
+    storage->SetInt(shown_key, ui.onboarding_step);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    ImGui::BeginChild("##onboarding_step", ImVec2(0, std::clamp(last, 1.0f, most)), false);
+    ImGui::BeginChild("##onboarding_step", ImVec2(0, std::clamp(last, 1.0f, most)), false,
+                      ImGuiWindowFlags_NavFlattened);  // the arrow keys reach the buttons below it
     switch (ui.onboarding_step) {
         case 0: welcome_step(); break;
         case 1: ui.show_owner_location(); break;

@@ -415,10 +415,193 @@ public:
             if (it->name == name) return *it;
         return std::nullopt;
     }
+    std::optional<kit::WidgetSeen> find(std::string_view name, kit::WidgetKind kind) const {
+        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+            if (it->name == name && it->kind == kind) return *it;
+        return std::nullopt;
+    }
 
 private:
     std::vector<kit::WidgetSeen> seen_;
 };
+
+// On a screen less tall than the Owner Center's usual size the window fits the screen's work
+// area, and its bottom bar with SAVE & APPLY is whole on screen. Writes build/settings-pictures/
+// owner-WxH.png to look at.
+TEST_F(AppWindow, OwnerCenterFitsASmallScreen) {
+    SDL_Window* sdl = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl, nullptr);
+    struct Restore {
+        SDL_Window* sdl;
+        ~Restore() { SDL_SetWindowSize(sdl, kWidth, kHeight); }
+    } restore{sdl};
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    for (const auto& [w, h] : {std::pair{1024, 600}, std::pair{800, 480}}) {
+        SDL_SetWindowSize(sdl, w, h);
+        start(new_york_config());
+        frame();
+        ASSERT_EQ(ImGui::GetIO().DisplaySize.y, h);
+        key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        SeenWidgets seen;
+        frame();
+        frame();
+        ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+        ASSERT_NE(center, nullptr);
+        EXPECT_GE(center->Pos.x, 0) << w << "x" << h;
+        EXPECT_GE(center->Pos.y, 0) << w << "x" << h;
+        EXPECT_LE(center->Pos.x + center->Size.x, w) << w << "x" << h;
+        EXPECT_LE(center->Pos.y + center->Size.y, h) << w << "x" << h;
+        for (const char* button : {"SAVE & APPLY", "CLOSE WITHOUT SAVING", "RESET CHANGES"}) {
+            const auto drawn = seen.find(button);
+            ASSERT_TRUE(drawn) << button;
+            EXPECT_GE(drawn->min.y, center->Pos.y) << button << " at " << w << "x" << h;
+            EXPECT_LE(drawn->max.y, center->Pos.y + center->Size.y) << button << " at " << w << "x" << h;
+            EXPECT_LE(drawn->max.x, center->Pos.x + center->Size.x) << button << " at " << w << "x" << h;
+        }
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / fmt::format("owner-{}x{}.png", w, h), std::ios::binary) << *png;
+        key(SDLK_F1);
+        frame();
+    }
+}
+
+// F1, then the keyboard alone: the arrow keys reach the Location tab, a check box on its page and
+// the bottom bar's SAVE & APPLY, the space bar presses each, and the change is saved.
+TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-keyboard-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.location.israel = false;
+    ASSERT_TRUE(config.save(path));
+    start(config, {}, path);
+    SeenWidgets seen;
+    // A key held for one frame, as the toolkit reads the keys once a frame.
+    const auto press = [&](SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        push(e);
+        frame();
+        e.type = SDL_KEYUP;
+        push(e);
+        frame();
+    };
+    // Presses `code` until the keyboard's focus is on the widget named `name`.
+    const auto reach = [&](std::string_view name, kit::WidgetKind kind, SDL_Scancode code) {
+        for (int i = 0; i < 80; ++i) {
+            const auto target = seen.find(name, kind);
+            if (target && target->id != 0 && ImGui::GetCurrentContext()->NavId == target->id) return true;
+            press(code);
+        }
+        return false;
+    };
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    ASSERT_TRUE(reach("Location", kit::WidgetKind::button, SDL_SCANCODE_RIGHT));
+    press(SDL_SCANCODE_SPACE);
+    ASSERT_EQ(app->config_ui().owner_page, OwnerPage::location);
+    ASSERT_TRUE(reach("Use Israel calendar rules", kit::WidgetKind::check, SDL_SCANCODE_DOWN));
+    press(SDL_SCANCODE_SPACE);
+    EXPECT_TRUE(app->config_ui().working_config.location.israel);
+    // Down from the page's last widget lands in the bottom bar, on the button nearest below it.
+    ASSERT_TRUE(reach("CLOSE WITHOUT SAVING", kit::WidgetKind::button, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(reach("SAVE & APPLY", kit::WidgetKind::button, SDL_SCANCODE_LEFT));
+    press(SDL_SCANCODE_SPACE);
+    frame();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->config().location.israel);
+    auto on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk);
+    EXPECT_TRUE(on_disk->location.israel);
+    std::filesystem::remove_all(dir);
+}
+
+// One scroll area serves every page and every setup step: each opens at its top, after another
+// was left scrolled down and when the window opens again.
+TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
+    const auto area_of = [](std::string_view name) -> ImGuiWindow* {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->Active && std::string_view(w->Name).find(name) != std::string_view::npos) return w;
+        return nullptr;
+    };
+    // The wheel turned over the area, as a hand scrolls it.
+    const auto scroll_down = [&](std::string_view name) {
+        ImGuiWindow* area = area_of(name);
+        EXPECT_NE(area, nullptr) << name;
+        if (area == nullptr) return 0.0f;
+        move_pointer(area->Pos.x + area->Size.x / 2, area->Pos.y + area->Size.y / 2);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = -10;
+        push(e);
+        frame();
+        frame();
+        return area->Scroll.y;
+    };
+    const auto top_of = [&](std::string_view name) {
+        frame();
+        frame();
+        ImGuiWindow* area = area_of(name);
+        EXPECT_NE(area, nullptr) << name;
+        return area == nullptr ? -1.0f : area->Scroll.y;
+    };
+    start(new_york_config());
+    SeenWidgets seen;
+    key(SDLK_F1);
+    frame();
+    frame();
+    const auto tab = [&](std::string_view name) {
+        const auto drawn = seen.find(name, kit::WidgetKind::button);
+        ASSERT_TRUE(drawn) << name;
+        click((drawn->min.x + drawn->max.x) / 2, (drawn->min.y + drawn->max.y) / 2);
+    };
+    tab("Advanced");
+    ASSERT_EQ(app->config_ui().owner_page, OwnerPage::advanced);
+    ASSERT_GT(scroll_down("##owner_page"), 0);
+    tab("Tefillos");
+    ASSERT_EQ(app->config_ui().owner_page, OwnerPage::tefillos);
+    EXPECT_EQ(top_of("##owner_page"), 0) << "a page opens at its top";
+    tab("Advanced");
+    EXPECT_EQ(top_of("##owner_page"), 0) << "a page opens at its top again";
+    ASSERT_GT(scroll_down("##owner_page"), 0);
+    key(SDLK_F1);
+    frame();
+    ASSERT_FALSE(app->settings_open());
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_EQ(top_of("##owner_page"), 0) << "the window opens at the top of its page";
+
+    auto first_run = new_york_config();
+    first_run.onboarding_completed = false;
+    start(first_run);
+    // The longest steps; at least one of them scrolls in the window.
+    std::uint8_t scrolled = 0;
+    for (const std::uint8_t step : {3, 1, 2}) {
+        app->config_ui().onboarding_step = step;
+        frame();
+        frame();
+        if (scroll_down("##onboarding_step") > 0) {
+            scrolled = step;
+            break;
+        }
+    }
+    ASSERT_NE(scrolled, 0);
+    app->config_ui().onboarding_step = scrolled == 1 ? 2 : 1;
+    EXPECT_EQ(top_of("##onboarding_step"), 0) << "a step opens at its top";
+}
 
 // The guided setup's step strip holds its five labels inside its frame, on one row.
 TEST_F(AppWindow, GuidedSetupStepStripHoldsItsLabels) {
