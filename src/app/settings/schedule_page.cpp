@@ -59,7 +59,8 @@ void ConfigUi::show_owner_schedule() {
     config::ServicesConfig& services = working_config.services;
     for (const FixedTimeCard& card : kCards) fixed_time_card(card, services.*card.list);
 
-    if (kit::header_section("Calculated times based on zmanim", false, {"services.rules"})) {
+    // Open when rules exist: the fixed-time cards alone would show no Mincha for a rule-given one.
+    if (kit::header_section("Calculated times based on zmanim", !services.rules.empty(), {"services.rules"})) {
         kit::DarkTextScope dark;  // on the window's own light fill
         kit::wrapped_label("Use these rules only when a service should move automatically with sunrise or sunset.");
         edit_service_rules(services.rules);

@@ -603,6 +603,24 @@ TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
     EXPECT_EQ(top_of("##onboarding_step"), 0) << "a step opens at its top";
 }
 
+// A board whose Mincha comes from an automatic rule shows that rule on the guided setup's
+// Tefillos step, not only fixed times.
+TEST_F(AppWindow, TheTefillosStepShowsTheRulesThatGiveATefillah) {
+    auto config = new_york_config();
+    config.onboarding_completed = false;
+    config.services.mincha.clear();
+    config.services.rules.resize(1);
+    config.services.rules[0].service = config::ServiceKind::mincha;
+    start(config);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    app->config_ui().onboarding_step = 3;
+    SeenWidgets seen;
+    frame();
+    frame();
+    EXPECT_TRUE(seen.find("Rule 1")) << "the automatic rules' section is open";
+    EXPECT_TRUE(seen.find("service", kit::WidgetKind::choice));
+}
+
 // The guided setup's step strip holds its five labels inside its frame, on one row.
 TEST_F(AppWindow, GuidedSetupStepStripHoldsItsLabels) {
     auto config = new_york_config();
