@@ -85,7 +85,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
                 add(std::string(check.name) + " time " + in_quotes(entry) + " must use HH:MM (24-hour).");
     for (const auto& item : classes.items)
         if (!parse_clock_time(item.time))
-            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) + " must use HH:MM (24-hour).");
+            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) +
+                " must use HH:MM (24-hour).");
 
     bool any_enabled_rule = false;
     for (const auto& rule : services.rules) any_enabled_rule = any_enabled_rule || rule.enabled;
