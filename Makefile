@@ -1,7 +1,7 @@
 # make run      install the packages, build the board and the day-data tool, start the board as installed
 # make install  build the board and install it under PREFIX (default /usr/local; DESTDIR honoured)
 # make package  build the board's Debian package, build/package/korvane_VERSION_ARCH.deb
-# make test     install, build everything, run every test, then the same tests in a sanitizer build
+# make test     install, check the format, build everything, run every test, then the same tests in a sanitizer build
 # make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
 # make soak     a simulated year of the whole board under the sanitizers
 BUILD      ?= build
@@ -17,7 +17,7 @@ export LSAN_OPTIONS  := suppressions=$(CURDIR)/tests/lsan.supp:print_suppression
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format
+.PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format format-check
 
 deps:
 	@scripts/install-deps
@@ -56,7 +56,7 @@ test-normal: build
 test-asan: asan-build
 	xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
 
-test: test-normal test-asan
+test: format-check test-normal test-asan
 
 bench: build
 	./$(BUILD)/korvane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -65,6 +65,10 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Every C++ file as clang-format writes it (`make format` rewrites them).
+format-check: deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
