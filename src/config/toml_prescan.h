@@ -21,6 +21,11 @@ namespace korvane::config::detail {
 // keys of the inline tables around it. No document of ours comes near this many.
 inline constexpr int max_key_parts = 128;
 
+// Table headers in one text. For each header the parser searches every array of tables and every
+// implicit table defined so far, so its time grows with the square of their number; a real file
+// has a few hundred at most.
+inline constexpr int max_table_headers = 10000;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {

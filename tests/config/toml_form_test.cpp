@@ -395,6 +395,40 @@ TEST(TomlRead, KeyPartsCountFromTheRoot) {
     }
 }
 
+// The parser searches every array of tables and every implicit table for each header, so a
+// text of very many headers takes it quadratic time: beyond a fixed number it is refused.
+TEST(TomlRead, TextsOfVeryManyTableHeadersAreRefused) {
+    auto headers = [](int count, std::string_view header) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text.append(header).append("\nname = \"x\"\n");
+        return text;
+    };
+    auto implicit = [](int count) {
+        std::string text;
+        for (int i = 0; i < count / 2; ++i) text += "[t" + std::to_string(i) + ".a]\n[t" + std::to_string(i) + "]\n";
+        return text;
+    };
+    const std::string message = "the text has more than 10000 table headers\n";
+    // The error stands at the first header beyond the limit.
+    const std::pair<std::string, std::string_view> refused[] = {
+        {headers(10001, "[[extras]]"), "TOML parse error at line 20001, column 1\n"},
+        {implicit(10002), "TOML parse error at line 10001, column 1\n"},
+    };
+    for (const auto& [text, position] : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(r.error().starts_with(position)) << r.error().substr(0, 300);
+        EXPECT_TRUE(r.error().ends_with(message)) << r.error().substr(0, 300);
+    }
+    auto most = from_toml_text<Sample>(headers(10000, "[[extras]]"));
+    ASSERT_TRUE(most.has_value()) << most.error().substr(0, 300);
+    EXPECT_EQ(most->extras.size(), 10000u);
+    // Brackets in strings and comments are no headers.
+    auto quoted = from_toml_text<Sample>("title = \"\"\"\n" + headers(10001, "[[extras]]") + "\"\"\"\n# " +
+                                         std::string(20000, '[') + "\n");
+    ASSERT_TRUE(quoted.has_value()) << quoted.error().substr(0, 300);
+}
+
 TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {
     struct Case {
         std::string literal;
