@@ -18,6 +18,9 @@ struct ProviderDayFiles : ::testing::Test {
     config::AppConfig config;
     ProviderDayFiles() {
         config.timezone = "UTC";
+        // A place in that zone: New York's coordinates lie five hours from it.
+        config.location.latitude = 51.4769;
+        config.location.longitude = 0.0;
         config.content.shiurei_limud_he = "לימוד";
         config.datasets.day_raw_enabled = true;
         config.datasets.day_raw_dir = "content/day_raw";
