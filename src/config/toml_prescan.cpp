@@ -755,6 +755,10 @@ PreparedToml prepare_toml(std::string_view text) {
     PositionWalk walk(text);
     for (const auto& token : scan.tokens) {
         if (token.at >= end) break;
+        const std::string_view literal = text.substr(token.at, token.size);
+        if (token.message.empty() && literal.find_first_of(".eE") != std::string_view::npos &&
+            literal.find(':') == std::string_view::npos && !literal.starts_with("0x"))
+            out.float_literals.emplace_back(walk.at(token.at), literal);
         auto reading = token.message.empty() ? read_own_literal(text.substr(token.at, token.size))
                                              : LiteralReading{std::nullopt, token.message};
         if (!reading || token.size < 3) continue;

@@ -45,6 +45,9 @@ struct PreparedToml {
     std::vector<OwnLiteral> literals;
     // A fault the parser must not reach: its text ends where the fault stands.
     std::optional<ReadError> fault;
+    // Where each bare value that may be a float starts, with its text, in text order: a 32-bit
+    // key reads the literal itself, not the parser's 64-bit value narrowed a second time.
+    std::vector<std::pair<SourcePos, std::string_view>> float_literals;
 };
 
 PreparedToml prepare_toml(std::string_view text);

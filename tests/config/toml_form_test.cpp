@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "config/sample_records.h"
@@ -165,6 +167,35 @@ TEST(TomlWrite, FloatForms) {
         const std::string text =
             c.narrow ? detail::toml_float(static_cast<float>(c.value)) : detail::toml_float(c.value);
         EXPECT_EQ(text, c.written) << c.value;
+    }
+}
+
+// A 32-bit key reads its literal as a 32-bit float: the shortest digits of 0x1.5c87fap-84 read
+// as a 64-bit float land on the midpoint of two floats, and narrowing that rounds a second time.
+TEST(TomlRead, ThirtyTwoBitKeysReadTheirLiteralOnce) {
+    for (const float value : {0x1.5c87fap-84f, -0x1.5c87fap-84f, 0.86f, 1e-45f, 3.4028235e38f}) {
+        Sample s;
+        s.scale = value;
+        auto r = from_toml_text<Sample>(to_toml(s, TomlLayout::file));
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r->scale), std::bit_cast<std::uint32_t>(value)) << value;
+    }
+    struct Case {
+        std::string literal;
+        float expected;
+    };
+    const Case cases[] = {
+        {"+1_000.5", 1000.5f},
+        {"1.5E3", 1500.0f},
+        {"3.5e38", std::numeric_limits<float>::infinity()},
+        {"-1e39", -std::numeric_limits<float>::infinity()},
+        {"1e-50", 0.0f},
+        {"-1e-50", -0.0f},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>("scale = " + c.literal + "\n");
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r->scale), std::bit_cast<std::uint32_t>(c.expected)) << c.literal;
     }
 }
 
