@@ -327,6 +327,16 @@ TEST(Validation, GatewayProblemsRepeatUnderEachAccountWithAPayload) {
 }
 
 // A credential goes into a request header as it is stored, so no control character may reach it.
+TEST(Validation, APaymentLinkNoQrCodeCanHoldIsRefused) {
+    AppConfig c;
+    payments_on(c);
+    c.payments.custom.payment_url = "https://give.example/" + std::string(2400, 'a');
+    EXPECT_EQ(c.validation_errors(), (Messages{"Other payment link needs a payment URL or an official QR image.",
+                                               "Other payment link payment link is too long for a QR code."}));
+    c.payments.custom.qr_image = "assets/payments/custom.png";
+    EXPECT_EQ(c.validation_errors(), Messages{"Other payment link payment link is too long for a QR code."});
+}
+
 TEST(Validation, BoardTokenWithoutControlCharacters) {
     const std::string message = "Board token must not contain control characters.";
     const std::pair<std::string, bool> tokens[] = {
