@@ -23,7 +23,8 @@ namespace {
 std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path,
                                                   const std::string& weather_api_origin) {
     if (config.sample_mode) return std::make_unique<data::SampleProvider>();
-    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin);
+    // The day files are read on a worker: an 8 MiB file never holds a frame.
+    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin, data::day_file_worker());
 }
 
 void install_look(ImGuiContext* context, const config::AppConfig& config) {
@@ -117,7 +118,9 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
 
 void KorvaneApp::rebuild_data(data::Moment now) {
     const std::int64_t second = display_second(now);
-    if (data_ && data_second_ == second) return;
+    // Day files that arrive from their worker show at once, not only with the next second.
+    const bool arrived = provider_->poll();
+    if (data_ && data_second_ == second && !arrived) return;
     data_ = provider_->get(now, config_.ticker_text);
     data_second_ = second;
 }

@@ -41,7 +41,7 @@ struct Node {
     bool flag = false;            // the boolean, or "negative" for an integer
     std::uint64_t magnitude = 0;  // an integer's absolute value: the window is -2^63 ..= 2^64 - 1
     double number = 0;
-    std::string text;
+    std::string text;  // also a float's literal as written, when the form keeps it
     std::vector<Node> items;
     std::vector<std::pair<std::string, Node>> entries;  // unique keys in ascending byte order
     SourceSpan span;

@@ -141,6 +141,9 @@ TEST(OwnerCenterActions, SaveAndApplyWritesTheCleanedDocumentAndHandsItOver) {
     ConfigUi ui = ConfigUi::create(running_config(), dir.path() / "config.toml");
     ui.toggle(running_config());
     ui.working_config.ticker_text = "New notice";
+    // The place moves with its zone: London's zone with New York's coordinates is refused.
+    ui.working_config.location.latitude = 51.5074;
+    ui.working_config.location.longitude = -0.1278;
     ui.timezone_text = "  Europe/London ";
     ui.error_text = "old";
     std::optional<config::AppConfig> pending;

@@ -778,6 +778,12 @@ TEST_F(AppWindow, SystemStatusRefreshRebuildsTheProvidersAtOnce) {
     const ImGuiStyle& style = ImGui::GetStyle();
     click(status->Pos.x + style.WindowPadding.x + 20, status->Pos.y + status->Size.y - style.WindowPadding.y - 6);
     frame();
+    // The new provider reads the day files on its worker; the frames show them once they are in,
+    // within the same displayed second.
+    for (int i = 0; i < 2000 && app->data()->ticker_text.find("From today's file") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(2ms);
+        frame();
+    }
     EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("From today's file"));
     EXPECT_TRUE(app->status_open()) << "the window stays open";
     std::filesystem::remove_all(dir);
