@@ -104,6 +104,7 @@ TEST(InlineWorker, FfmpegArguments) {
                                             "2",
                                             "-protocol_whitelist",
                                             "http,https,tls,tcp,crypto,httpproxy",
+                                            "-re",
                                             "-i",
                                             "https://cdn.test/a.m3u8",
                                             "-an",

@@ -135,34 +135,14 @@ std::pair<StopSender, StopReceiver> stop_channel() {
 }
 
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& s) {
-    return {"-hide_banner",
-            "-loglevel",
-            "error",
-            "-nostdin",
-            "-fflags",
-            "nobuffer",
-            "-flags",
-            "low_delay",
-            "-reconnect",
-            "1",
-            "-reconnect_streamed",
-            "1",
-            "-reconnect_delay_max",
-            "2",
-            "-protocol_whitelist",
+    return {"-hide_banner", "-loglevel", "error", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
+            "-reconnect", "1", "-reconnect_streamed", "1", "-reconnect_delay_max", "2", "-protocol_whitelist",
             std::string(kFfmpegProtocols),
-            "-i",
-            std::string(address),
-            "-an",
-            "-vf",
-            "fps=" + std::to_string(s.fps) + ",scale=" + std::to_string(s.max_width) + ":-2",
-            "-f",
-            "image2pipe",
-            "-vcodec",
-            "mjpeg",
-            "-q:v",
-            std::to_string(s.jpeg_quality),
-            "pipe:1"};
+            // Held to the stream's own time: otherwise a live stream's segments flash past as
+            // bursts with a still picture between them, and a recording plays many times too fast.
+            "-re", "-i", std::string(address), "-an", "-vf",
+            "fps=" + std::to_string(s.fps) + ",scale=" + std::to_string(s.max_width) + ":-2", "-f", "image2pipe",
+            "-vcodec", "mjpeg", "-q:v", std::to_string(s.jpeg_quality), "pipe:1"};
 }
 
 bool MjpegCutter::feed(std::string_view chunk, const std::function<bool(std::string image)>& emit) {

@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::LiveHlsStream;
 using testing::ManualVideoClock;
 using testing::RecordingTextures;
 using testing::TestHlsStream;
@@ -46,6 +47,20 @@ struct LivePanel {
             120s);
     }
 };
+
+// The pictures the panel shows while it is drawn as the board draws it, every 33 ms, for `span`:
+// in how many of the span's half-seconds the picture changed.
+int half_seconds_with_a_new_picture(LivePanel& panel, std::chrono::milliseconds span) {
+    const auto start = std::chrono::steady_clock::now();
+    std::set<long> halves;
+    for (auto at = start; at - start < span; at = std::chrono::steady_clock::now()) {
+        const int before = panel.textures->created + panel.textures->updated;
+        panel.draw();
+        if (panel.textures->created + panel.textures->updated != before) halves.insert((at - start) / 500ms);
+        std::this_thread::sleep_for(33ms);
+    }
+    return static_cast<int>(halves.size());
+}
 
 // Distinct colours among every 16th pixel: the test picture has bars, a gradient and a counter.
 std::size_t colours(const InlineVideoFrame& frame) {
@@ -115,6 +130,23 @@ TEST(LiveStream, AServerThatStallsGivesTheNoPictureTextAndARetry) {
     EXPECT_EQ(panel.state.status, "Inline stream: resolving\u2026");
     ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }));
     EXPECT_GE(stream.playlist_requests(), 2);
+}
+
+TEST(LiveStream, ALiveStreamPlaysAtItsOwnPaceNotInBursts) {
+    // Six-second segments, three in the window: a decoder that is not held to the stream's time
+    // shows each new segment as a burst of a fraction of a second and then a still picture.
+    LiveHlsStream stream(6, 3, 10);
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    // The window behind the live edge is taken in first; a burst of it would be over by now.
+    half_seconds_with_a_new_picture(panel, 2s);
+    // At 12 pictures a second every half-second has new ones; in bursts two or three of 20 do.
+    EXPECT_GE(half_seconds_with_a_new_picture(panel, 10s), 14);
+    EXPECT_TRUE(panel.state.playing);
+    EXPECT_EQ(panel.state.last_error, std::nullopt);
 }
 
 }  // namespace
