@@ -189,14 +189,14 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
         EXPECT_EQ(p.textures->last_name, p.state.texture_name);
         EXPECT_EQ(p.state.texture->width, 640u);
         EXPECT_EQ(p.state.last_error, std::nullopt);
-        EXPECT_EQ(p.state.retry_attempts, 0u);
+        EXPECT_EQ(p.state.retry_attempts, 3u);  // pictures alone do not end the back-off
         EXPECT_EQ(p.state.status, "Inline stream: live");
         EXPECT_TRUE(p.state.frames_rx);
 
         tx.reset();  // the worker ended
         native_inline_video_pump({}, p.state);
         EXPECT_EQ(p.state.last_error, "Inline stream ended");
-        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 80s");
         EXPECT_FALSE(p.state.frames_rx);
         EXPECT_TRUE(p.state.texture);  // the last frame stays
     }
@@ -209,6 +209,49 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
     native_inline_video_pump({}, p.state);
     EXPECT_EQ(p.state.last_error, "ffmpeg exited with status exit status: 1");
     EXPECT_EQ(p.state.retry_attempts, 1u);
+}
+
+TEST(InlineVideoState, OnlyAStreamThatWorkedForAWhileAndThenFailedStartsTheBackOffOver) {
+    enum class Ending { reached_end, error, stall };
+    struct Case {
+        const char* name;
+        std::chrono::seconds playing;  // from the first picture to the last
+        Ending ending;
+        std::uint32_t attempts;  // after the ending, with 3 before the attempt
+    };
+    const Case cases[] = {
+        {"ends after a minute of pictures", 60s, Ending::reached_end, 4},
+        {"fails after a minute of pictures", 60s, Ending::error, 1},
+        {"fails after less than a minute", 59s, Ending::error, 4},
+        {"stalls after a minute of pictures", 60s, Ending::stall, 1},
+        {"stalls after less than a minute", 59s, Ending::stall, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        native_inline_video_reset_if_changed(p.state, "key");
+        p.state.retry_attempts = 3;
+        auto [tx, rx] = bounded_channel<InlineVideoMsg>(8);
+        p.state.frames_rx = std::move(rx);
+        p.state.playing = true;
+        p.state.picture_due = p.now() + kNoPictureLimit;
+        // A picture now and one `playing` later (the second refreshes the no-picture limit first).
+        (void)tx.try_send(frame(4, 2));
+        native_inline_video_pump({}, p.state);
+        p.clock.advance(c.playing);
+        (void)tx.try_send(frame(4, 2));
+        native_inline_video_pump({}, p.state);
+        EXPECT_EQ(p.state.retry_attempts, 3u);
+        if (c.ending == Ending::stall) {
+            p.clock.advance(kNoPictureLimit);
+        } else {
+            if (c.ending == Ending::error) (void)tx.try_send(InlineVideoError{"ffmpeg exited with status x"});
+            tx.reset();
+        }
+        native_inline_video_pump({}, p.state);
+        EXPECT_FALSE(p.state.playing);
+        EXPECT_EQ(p.state.retry_attempts, c.attempts);
+    }
 }
 
 TEST(InlineVideoState, MissingDecoderSchedulesRetriesThatOnlyAutoplayCarriesOut) {

@@ -198,6 +198,23 @@ std::optional<std::chrono::milliseconds> inline_video_repaint_after(const Native
     return std::clamp<std::chrono::milliseconds>(left, 0ms, 1000ms);
 }
 
+namespace {
+
+void forget_pictures(NativeInlineVideoState& state) {
+    state.first_picture_at.reset();
+    state.last_picture_at.reset();
+}
+
+// The attempt has ended by itself: with `reached_end` the stream came to its end (the decoder
+// exited without an error), otherwise it failed.
+void end_attempt(NativeInlineVideoState& state, std::string error, bool reached_end) {
+    const bool steady = state.first_picture_at && *state.last_picture_at - *state.first_picture_at >= kSteadyPlayback;
+    if (steady && !reached_end) state.retry_attempts = 0;
+    native_inline_video_schedule_retry(state, std::move(error));
+}
+
+}  // namespace
+
 void native_inline_video_stop(NativeInlineVideoState& state) {
     if (state.stop_tx) {
         (void)state.stop_tx->try_send(StopSignal{});
@@ -206,6 +223,7 @@ void native_inline_video_stop(NativeInlineVideoState& state) {
     state.frames_rx.reset();
     state.playing = false;
     state.picture_due.reset();
+    forget_pictures(state);
     drop_texture(state);
     state.retry_at.reset();
 }
@@ -225,6 +243,7 @@ void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::st
 void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error) {
     state.playing = false;
     state.picture_due.reset();
+    forget_pictures(state);
     state.frames_rx.reset();
     state.stop_tx.reset();
     if (state.retry_attempts != std::numeric_limits<std::uint32_t>::max()) ++state.retry_attempts;
@@ -298,17 +317,20 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
         }
         state.last_error.reset();
         state.retry_at.reset();
-        state.retry_attempts = 0;
-        if (state.picture_due) state.picture_due = state.now() + kNoPictureLimit;
+        const auto now = state.now();
+        if (!state.first_picture_at) state.first_picture_at = now;
+        state.last_picture_at = now;
+        if (state.picture_due) state.picture_due = now + kNoPictureLimit;
     }
     if (closed) {
-        native_inline_video_schedule_retry(state, state.last_error.value_or("Inline stream ended"));
+        const bool reached_end = !state.last_error;
+        end_attempt(state, state.last_error.value_or("Inline stream ended"), reached_end);
     } else if (state.picture_due && state.now() >= *state.picture_due) {
         // A stream that stalls without closing: the frozen picture goes, so the panel says why and
         // offers its buttons until the retry brings a new one. Dropping the channels ends the
         // worker, which kills and reaps its child.
         drop_texture(state);
-        native_inline_video_schedule_retry(state, std::string(kNoPictureText));
+        end_attempt(state, std::string(kNoPictureText), false);
     }
 }
 

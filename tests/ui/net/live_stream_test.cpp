@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::HlsFolder;
 using testing::LiveHlsStream;
 using testing::ManualVideoClock;
 using testing::RecordingTextures;
@@ -54,6 +55,21 @@ int half_seconds_with_a_new_picture(LivePanel& panel, std::chrono::milliseconds 
     const auto start = std::chrono::steady_clock::now();
     std::set<long> halves;
     for (auto at = start; at - start < span; at = std::chrono::steady_clock::now()) {
+        const int before = panel.textures->created + panel.textures->updated;
+        panel.draw();
+        if (panel.textures->created + panel.textures->updated != before) halves.insert((at - start) / 500ms);
+        std::this_thread::sleep_for(33ms);
+    }
+    return static_cast<int>(halves.size());
+}
+
+// Draws the panel every 33 ms until its attempt has ended by itself; in how many half-seconds
+// the picture changed meanwhile.
+int play_to_the_end(LivePanel& panel) {
+    const auto start = std::chrono::steady_clock::now();
+    std::set<long> halves;
+    panel.draw();  // a retry that is due starts here
+    for (auto at = start; at - start < 60s && !panel.state.retry_at; at = std::chrono::steady_clock::now()) {
         const int before = panel.textures->created + panel.textures->updated;
         panel.draw();
         if (panel.textures->created + panel.textures->updated != before) halves.insert((at - start) / 500ms);
@@ -147,6 +163,57 @@ TEST(LiveStream, ALiveStreamPlaysAtItsOwnPaceNotInBursts) {
     EXPECT_GE(half_seconds_with_a_new_picture(panel, 10s), 14);
     EXPECT_TRUE(panel.state.playing);
     EXPECT_EQ(panel.state.last_error, std::nullopt);
+}
+
+// What an attempt that has come to the stream's end leaves: the last picture and the ended text,
+// with the back-off's next retry.
+void expect_ended(const LivePanel& panel, std::string_view reconnecting) {
+    EXPECT_FALSE(panel.state.playing);
+    EXPECT_TRUE(panel.state.texture);
+    EXPECT_EQ(panel.state.last_error, "Inline stream ended");
+    EXPECT_EQ(panel.state.status, reconnecting);
+}
+
+TEST(LiveStream, ARecordingPlaysOnceAtItsOwnSpeedAndItsReplaysBackOff) {
+    HlsFolder recording;
+    ASSERT_EQ(testing::make_hls_segments(recording.dir(), "testsrc=size=320x180:rate=12", 7, 1, "seg"), "");
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) names.push_back("seg" + std::to_string(i) + ".ts");
+    recording.set_playlist([playlist = testing::hls_playlist(names, 1, 0, true)] { return playlist; });
+    LivePanel panel(recording.playlist_url());
+    panel.e.native_inline_max_width = 320;
+
+    // The seconds the decoder shows (what it reads while it looks at the stream is not shown)
+    // take as long as they last: played at many times its speed they would pass within a second.
+    EXPECT_GE(play_to_the_end(panel), 5);
+    expect_ended(panel, "Inline stream: reconnecting in 10s");
+    EXPECT_EQ(panel.state.retry_attempts, 1u);
+    EXPECT_EQ(recording.playlist_requests(), 1);
+
+    // The replay shows pictures again, and its end counts as a failure does.
+    panel.clock.advance(10s);
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 20s");
+    EXPECT_EQ(panel.state.retry_attempts, 2u);
+    EXPECT_EQ(recording.playlist_requests(), 2);
+}
+
+TEST(LiveStream, ABroadcastThatHasEndedBacksOffAsAFailingOneDoes) {
+    LiveHlsStream stream(1, 6, 40);
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    stream.end_broadcast();
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 10s");
+
+    // Each replay shows the broadcast's last seconds and ends again: the waits grow.
+    panel.clock.advance(10s);
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 20s");
+    EXPECT_EQ(panel.state.retry_attempts, 2u);
 }
 
 }  // namespace
