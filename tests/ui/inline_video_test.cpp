@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <signal.h>
 #include <chrono>
 #include <thread>
 
+#include "core/log.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/video_fakes.h"
@@ -493,6 +495,43 @@ TEST(InlineVideoPanel, ProbesRunOnTheWorkerAndGiveUpAfterTenSeconds) {
         EXPECT_TRUE(process_gone(probe));  // reaped before the worker ended
         EXPECT_FALSE(std::filesystem::exists(programs.file("probe-ended")));
     }
+}
+
+// The WARN lines of korvane::ui while alive.
+class UiWarnings {
+public:
+    UiWarnings() : logger_(log::get("korvane::ui")) { logger_->sinks().push_back(sink_); }
+    ~UiWarnings() { logger_->sinks().pop_back(); }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const auto& m : sink_->last_raw())
+            if (m.level == spdlog::level::warn) out.emplace_back(m.payload.data(), m.payload.size());
+        return out;
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+};
+
+TEST(InlineVideoPanel, AResolverThatWritesMegabytesIsShownAndLoggedByItsTail) {
+    FakePrograms programs;
+    install_ffmpeg(programs, "exec sleep 600");
+    install_yt_dlp(programs, "head -c 10000000 /dev/zero | tr '\\0' x >&2\necho 'ERROR: gone' >&2\nexit 1");
+    UiWarnings warnings;
+    Panel panel;
+    panel.request.address = "https://youtu.be/abc";
+    ASSERT_TRUE(panel.draw_until([&] { return panel.p.state.retry_at.has_value(); }));
+    panel.draw();  // the error line is drawn
+    const std::string& error = panel.p.state.last_error.value();
+    EXPECT_TRUE(error.starts_with("yt-dlp error: \u2026xxx")) << error.substr(0, 40);
+    EXPECT_TRUE(error.ends_with("xxERROR: gone"));
+    EXPECT_LE(error.size(), kResolverErrorTail + 20);
+    const auto lines = warnings.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(
+        lines[0].starts_with("inline video unavailable; retry scheduled retry_seconds=10 error=yt-dlp error: "));
+    EXPECT_LE(lines[0].size(), kResolverErrorTail + 100);
 }
 
 TEST(InlineVideoPanel, AnExceptionInAWorkerEndsOnlyItsAttempt) {
