@@ -1,7 +1,14 @@
 #include "ui/video/children.h"
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <thread>
+
+#include "ui/video/resolve.h"
+#include "ui/video/worker.h"
 #include "ui/video_fakes.h"
 
 namespace korvane::ui {
@@ -39,6 +46,81 @@ TEST(VideoChildren, KeepTheHeadOfTheOutputAndTheTailOfTheErrorOutput) {
     EXPECT_EQ(all->stdout_text, "out");
     EXPECT_EQ(all->stderr_text, "err");
     EXPECT_FALSE(all->stdout_cut || all->stderr_cut);
+}
+
+}  // namespace
+}  // namespace korvane::ui
+
+namespace korvane::ui {
+namespace {
+
+// Gone, or a zombie that nobody reaps: it no longer runs.
+bool ends(pid_t pid) {
+    return testing::eventually([pid] {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    });
+}
+
+TEST(VideoChildren, AResolverThatTimesOutGoesWithTheHelpersItStarted) {
+    FakePrograms programs;
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\nsleep 600 &\necho $! > '" +
+                                   programs.file("helper").string() + "'\necho $$ > '" +
+                                   programs.file("resolver").string() + "'\nwait\n");
+    testing::ManualVideoClock clock;
+    const ChildWatch watch{.now = clock.now()};
+    StreamLookups lookups;
+    Result<std::string> resolved = fail("not yet");
+    std::thread resolving([&] { resolved = resolve_inline_stream_url("https://youtu.be/abc", {}, lookups, watch); });
+    ASSERT_TRUE(testing::eventually([&] { return !testing::read_pids(programs, "resolver").empty(); }));
+    const pid_t helper = testing::read_pids(programs, "helper").at(0);
+    const pid_t resolver = testing::read_pids(programs, "resolver").at(0);
+    clock.advance(lookups.resolver_timeout);
+    resolving.join();
+    EXPECT_EQ(resolved, fail("yt-dlp error: timed out after 60000 ms"));
+    EXPECT_TRUE(testing::process_gone(resolver));
+    EXPECT_TRUE(ends(helper));
+}
+
+TEST(VideoChildren, DieWithTheBoardHoweverItEnds) {
+    // A stand-in for the board, killed with SIGKILL while a worker waits on each kind of child.
+    struct Case {
+        const char* name;
+        std::function<void()> work;  // runs in the stand-in until it is killed
+    };
+    FakePrograms programs;
+    programs.install("yt-dlp", "[ \"$1\" = --version ] && exit 0\necho $$ >> '" + programs.file("pids").string() +
+                                   "'\nexec sleep 600\n");
+    programs.install("ffmpeg", "echo $$ >> '" + programs.file("pids").string() + "'\nexec sleep 600\n");
+    const Case cases[] = {
+        {"a hanging resolver", [] { (void)resolve_inline_stream_url("https://youtu.be/abc", {}); }},
+        {"a stalled decoder",
+         [] {
+             auto [tx, rx] = bounded_channel<InlineVideoMsg>(2);
+             auto [stop_tx, stop_rx] = stop_channel();
+             run_inline_ffmpeg_worker("https://cdn.test/a.m3u8", std::move(tx), std::move(stop_rx), {});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(programs.file("pids"));
+        const pid_t board = ::fork();
+        ASSERT_GE(board, 0);
+        if (board == 0) {
+            c.work();
+            ::_exit(0);
+        }
+        ASSERT_TRUE(testing::eventually([&] { return testing::read_pids(programs, "pids").size() == 1; }));
+        const pid_t child = testing::read_pids(programs, "pids")[0];
+        ASSERT_EQ(::kill(board, SIGKILL), 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(board, &raw, 0), board);
+        EXPECT_TRUE(ends(child));
+    }
 }
 
 }  // namespace

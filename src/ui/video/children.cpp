@@ -68,7 +68,12 @@ Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesyste
         slot = VideoChildren::enter(watch.children);
         if (!slot) return fail("the board is stopping");
     }
-    auto child = platform::spawn(program, args, options);
+    // Whatever the program starts goes with it, and none of it outlives the board, however the
+    // board ends: the worker that starts a child waits for it to the end.
+    platform::SpawnOptions own = options;
+    own.own_process_group = true;
+    own.die_with_parent = true;
+    auto child = platform::spawn(program, args, own);
     if (!child) return std::unexpected(child.error());
     return WatchedChild{std::move(slot), std::move(*child)};
 }

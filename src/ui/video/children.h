@@ -86,6 +86,8 @@ struct WatchedChild {
 };
 
 // Starts a child under `watch`; fails with "the board is stopping" once the board's exit began.
+// The child leads a process group of its own, which is killed as a whole, and it is killed when
+// the starting thread (the worker, which waits for it) or the whole board dies.
 Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesystem::path& program,
                                    const std::vector<std::string>& args, const platform::SpawnOptions& options = {});
 
