@@ -627,6 +627,32 @@ TEST(InlineVideoPanel, RetryAndOpenButtons) {
     EXPECT_EQ(programs.recorded_args("xdg-open"), std::vector<std::string>{"https://example.test/page"});
 }
 
+TEST(InlineVideoPanel, OnAHebrewBoardTheButtonsStandAtTheRightFromRightToLeft) {
+    FakePrograms programs;  // no ffmpeg: a pressed Retry fails on its worker
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Hebrew");
+        Panel panel;
+        panel.request.english = english;
+        panel.request.autoplay = false;
+        panel.draw();
+        const Rect open = panel.last_item;  // "Open external" / "פתח חיצוני"
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        // Retry inline comes first in reading order: left of Open external in English, right of it
+        // in Hebrew, with the pair at the body's reading start.
+        if (english)
+            EXPECT_LT(open.max.x, size.x / 2);
+        else
+            EXPECT_GT(open.min.x, size.x / 2);
+        const float retry_x = english ? open.min.x - 12 : open.max.x + 12;
+        click(panel.ui, {retry_x, (open.min.y + open.max.y) / 2}, [&](Rect area) {
+            web_embed_panel(area, palette(config::ThemePreset::heritage), panel.scale, panel.p.state, panel.request,
+                            panel.e);
+        });
+        EXPECT_TRUE(panel.p.state.started);
+        EXPECT_EQ(panel.p.state.status, "Inline stream: resolving\u2026");
+    }
+}
+
 TEST(InlineVideoPanel, ButtonsUseThePanelsFontAtTheBoardScale) {
     FakePrograms programs;
     for (const bool english : {true, false}) {
