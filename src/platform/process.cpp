@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -115,7 +116,8 @@ struct CloneSetup {
 // The size of the kernel's own signal set: 64 signals.
 constexpr std::size_t kKernelSignalSetBytes = 8;
 
-[[noreturn]] void child_fails(CloneSetup& setup, int error_number) {
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void child_fails(CloneSetup& setup,
+                                                                                   int error_number) {
     setup.error = error_number;
     // Not _exit: a sanitizer's exit hooks must not run in a child that shares our memory.
     ::syscall(SYS_exit_group, 127);
@@ -185,14 +187,16 @@ std::expected<pid_t, int> clone_spawn(const std::vector<std::string>& candidate_
     constexpr std::size_t kStackSize = 256 * 1024;
     void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) return std::unexpected(errno);
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // Every signal blocked, the C library's own too (its pthread_sigmask leaves those open), so
+    // that no handler of ours runs in the child before it has set them all back to the default.
+    const std::uint64_t all = ~std::uint64_t{0};
+    std::uint64_t previous = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous, kKernelSignalSetBytes);
     // CLONE_VFORK: this thread waits until the child runs its program or has failed to.
     const pid_t pid =
         ::clone(clone_child, static_cast<char*>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
     const int clone_error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, kKernelSignalSetBytes);
     ::munmap(stack, kStackSize);
     if (pid < 0) return std::unexpected(clone_error);
     if (setup.error != 0) {
