@@ -97,13 +97,19 @@ Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLo
                                 .stdout_mode = platform::Stdio::pipe,
                                 .stderr_mode = platform::Stdio::pipe});
     if (!child) return fail("yt-dlp failed to start: " + child.error());
-    auto out = communicate_watched(*child, watch, lookups.resolver_timeout);
+    auto out = communicate_watched(*child, watch, lookups.resolver_timeout,
+                                   {.stdout_head = kResolverOutputHead, .stderr_tail = kResolverErrorTail});
     if (!out) return fail("yt-dlp error: " + out.error());
 
     if (!out->status.success()) {
-        const std::string err = utf8_lossy(out->stderr_text);
+        std::string_view kept = out->stderr_text;
+        // A tail cut inside a character starts at the next whole one.
+        if (out->stderr_cut)
+            while (!kept.empty() && (static_cast<unsigned char>(kept.front()) & 0xC0) == 0x80) kept.remove_prefix(1);
+        const std::string err = utf8_lossy(kept);
         const std::string_view text = trim(err);
-        if (!text.empty()) return fail("yt-dlp error: " + std::string(text));
+        if (!text.empty())
+            return fail("yt-dlp error: " + std::string(out->stderr_cut ? "\u2026" : "") + std::string(text));
         return fail("yt-dlp exited with status " + out->status.text());
     }
     const std::string text = utf8_lossy(out->stdout_text);
