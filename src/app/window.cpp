@@ -246,8 +246,7 @@ void Window::present(bool fonts_rebuilt) {
     if (sub_buffer_copy_) {
         // The back buffer is never swapped: it keeps the picture and takes only the changes.
         const ImDrawData& data = *ImGui::GetDrawData();
-        const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-        const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+        const auto [width, height] = ui::framebuffer_size(data);
         const ui::PixelRect whole{0, 0, width, height};
         const std::span<const ui::PixelRect> regions = present_needed_ || !presenter_->last_frame_partial()
                                                            ? std::span(&whole, 1)
