@@ -148,7 +148,7 @@ private:
         for (std::size_t k = first; k < out_.pieces.size(); ++k) {
             auto& piece = out_.pieces[k];
             if (text::has_invisible_format(piece.text)) piece.text = text::remove_invisible_format(piece.text);
-            if (has_astral(piece.text)) piece.text = with_bmp_stand_ins(piece.text);
+            if (needs_stand_ins(piece.text)) piece.text = with_bmp_stand_ins(piece.text);
             piece.pos.x = x;
             x += text_width_in_font(piece.text, piece.font);
         }

@@ -79,6 +79,8 @@ struct ForecastZone {
 
 // The weather symbol of a forecast text: the first row of the symbol table with a word in it.
 std::string_view icon_for_forecast(std::string_view text);
+// Every symbol `icon_for_forecast` gives, the fallback for a text without a known word last.
+std::vector<std::string_view> forecast_symbols();
 
 // An RFC 3339 date-time ("2026-12-14T11:05:00+00:00", fractions and "Z" allowed); none when it
 // is not one.

@@ -77,7 +77,7 @@ std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max
 // characters beyond the Basic Multilingual Plane replaced by their stand-ins.
 std::string drawable(std::string shown) {
     if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
-    if (has_astral(shown)) shown = with_bmp_stand_ins(shown);
+    if (needs_stand_ins(shown)) shown = with_bmp_stand_ins(shown);
     return shown;
 }
 
@@ -88,7 +88,7 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
     // Characters are asked for before the face is taken, so that it has them.
     FontLibrary& fonts = toolkit().fonts;
     fonts.note_characters(text);
-    if (has_astral(text)) fonts.note_characters(with_bmp_stand_ins(text));
+    if (needs_stand_ins(text)) fonts.note_characters(with_bmp_stand_ins(text));
     ImFont* f = fonts.measuring_font(font);
     const float scale = font.size / f->FontSize;
     out->line_height = font.size;

@@ -1,0 +1,166 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/fields.h"
+#include "core/file.h"
+#include "core/unicode.h"
+#include "data/sample_provider.h"
+#include "gl_window.h"
+#include "platform/image.h"
+#include "ui/board.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+#include "ui/toolkit/text.h"
+#include "ui/toolkit/toolkit.h"
+#include "weather/forecast.h"
+
+// The board with long content at the screen shapes synagogues have: long list names, many classes,
+// long yahrzeit names and every weather symbol in the ticker. Written to build/long-pictures/.
+namespace korvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using config::DisplayLanguage;
+using config::ThemePreset;
+using testing::GlWindow;
+
+constexpr data::Moment kMorning{std::chrono::seconds(1'797'415'200)};
+
+fs::path pictures_dir() {
+    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "long-pictures";
+    fs::create_directories(dir);
+    return dir;
+}
+
+void save(const platform::RgbaImage& img, const std::string& name) {
+    auto png = platform::encode_png(img);
+    ASSERT_TRUE(png) << png.error();
+    ASSERT_TRUE(replace_file(pictures_dir() / (name + ".png"), *png, 0644));
+}
+
+data::TimeLabel row(std::string time, std::string label) {
+    return {std::move(time), std::move(label), {}, false};
+}
+
+data::DisplayData long_content() {
+    data::DisplayData d = data::SampleProvider().get(kMorning, "");
+    d.tefillos.insert(d.tefillos.begin() + 1,
+                      row("7:15 am", "שחרית מנין ותיקין בבית המדרש הגדול עם הנץ החמה ממש ביום חול"));
+    d.classes = {row("6:00 am", "Daf Yomi with Rabbi Yosef Yitzchak Schneersohn in the main sanctuary"),
+                 row("7:30 am", "שיעור חסידות בספר התניא עם הרב לוי יצחק שניאורסון בבית המדרש"),
+                 row("9:00 am", "Chumash with Rashi"),
+                 row("12:30 pm", "הלכות שבת"),
+                 row("8:00 pm", "Gemara Berachos for beginners and those returning after many years"),
+                 row("9:15 pm", "שיעור רמב״ם")};
+    d.classes[2].is_next = true;
+    d.mispalelim_he = {
+        "ר' אברהם יצחק בן ר' משה ישראל הכהן ז״ל\nמרת שרה רבקה בת ר' יעקב יוסף ע״ה\nר' דוד בן ר' "
+        "שלמה ז״ל\nמרת חנה בת ר' אליהו הלוי ע״ה",
+        "ר' מנחם מענדל בן ר' שמואל ז״ל\nמרת רחל לאה בת ר' ברוך שלום ע״ה"};
+    d.ticker_text =
+        "\u26C5 40°F Hot | \U0001F32B Fog | \U0001F32C Breezy | \u2600 Sunny | \u2601 Cloudy | \u2614 Rain | "
+        "\u2744 Snow | \u26A1 Thunder";
+    return d;
+}
+
+struct Look {
+    ThemePreset theme;
+    DisplayLanguage language;
+    config::FontPreset font;
+};
+
+TEST(LongContentPictures, AtTheScreenShapesBoardsHave) {
+    config::BrandingConfig branding;
+    config::PaymentsConfig payments;
+    config::AlertsConfig alerts;
+    config::ExperimentalConfig experimental;
+    const data::DisplayData data = long_content();
+    const Look looks[] = {{ThemePreset::heritage, DisplayLanguage::hebrew, config::FontPreset::david_libre},
+                          {ThemePreset::classic_dark, DisplayLanguage::english, config::FontPreset::noto_sans_hebrew}};
+    for (ImVec2 size : {ImVec2{1280, 720}, ImVec2{1366, 768}, ImVec2{1080, 1920}}) {
+        GlWindow window(static_cast<int>(size.x), static_cast<int>(size.y));
+        if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+        for (const Look& look : looks) {
+            install_fonts(window.context(), {.preset = look.font});
+            install_style(window.context(), look.theme);
+            const std::string name = fmt::format("{}-{}-{}x{}", config::enum_name(look.theme),
+                                                 config::enum_name(look.language), size.x, size.y);
+            SCOPED_TRACE(name);
+            const BoardInputs inputs{.branding = branding,
+                                     .payments = payments,
+                                     .alerts = alerts,
+                                     .experimental = experimental,
+                                     .theme = look.theme,
+                                     .language = look.language};
+            UiState state;
+            platform::RgbaImage picture;
+            for (int f = 0; f < 4; ++f)
+                picture = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 1.0f); });
+            save(picture, name);
+        }
+    }
+}
+
+// The ink of a cell as a mask: true where a pixel is far from black.
+std::vector<bool> ink(const platform::RgbaImage& img, Rect r) {
+    std::vector<bool> mask;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * img.width + static_cast<std::size_t>(x)) * 4;
+            mask.push_back(img.pixels[i] + img.pixels[i + 1] + img.pixels[i + 2] > 3 * 96);
+        }
+    return mask;
+}
+
+// Each symbol the forecast can write, drawn in every family: it has a glyph of its own (or a
+// stand-in's) and is not the replacement mark. Writes build/long-pictures/weather-symbols.png.
+TEST(LongContentPictures, EveryWeatherSymbolIsDrawn) {
+    GlWindow window(900, 200);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    std::vector<std::string> texts;
+    for (std::string_view symbol : weather::forecast_symbols()) texts.emplace_back(symbol);
+    texts.emplace_back("\uFFFD");
+    constexpr FontFamily kFamilies[] = {FontFamily::proportional, FontFamily::monospace, FontFamily::bold};
+    const auto cell = [&](std::size_t i, std::size_t family) {
+        const float x = 10 + 80 * static_cast<float>(i), y = 10 + 60 * static_cast<float>(family);
+        return Rect{{x, y}, {x + 70, y + 56}};
+    };
+    const auto draw = [&](Rect) {
+        for (std::size_t f = 0; f < std::size(kFamilies); ++f)
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                label(cell(i, f), texts[i], {.font = {kFamilies[f], 40}, .colour = kWhite});
+    };
+    platform::RgbaImage picture;
+    for (int f = 0; f < 3; ++f) picture = window.frame(draw);
+    save(picture, "weather-symbols");
+
+    ImGui::SetCurrentContext(window.context());
+    for (std::size_t f = 0; f < std::size(kFamilies); ++f) {
+        ImFont* font = toolkit().fonts.font({kFamilies[f], 40});
+        const auto replacement = ink(picture, cell(texts.size() - 1, f));
+        for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i] + " in family " + std::to_string(f));
+            window.build_frame([&] {
+                const auto layout = layout_text(texts[i], {kFamilies[f], 40});
+                ASSERT_EQ(layout->rows.size(), 1u);
+                std::size_t pos = 0;
+                const std::string& shown = layout->rows[0].text;
+                while (pos < shown.size()) {
+                    const char32_t c = decode_utf8(shown, pos);
+                    EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                        << "U+" << std::hex << static_cast<unsigned>(c) << " has no glyph";
+                }
+            });
+            EXPECT_TRUE(ink(picture, cell(i, f)) != replacement) << "drawn as the replacement mark";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::ui
