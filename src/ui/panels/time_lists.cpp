@@ -32,8 +32,13 @@ bool has_hebrew_block(std::string_view s) {
     return false;
 }
 
-void paint_at(std::string_view display_text, FontRef font, Rgba colour, float x, float cy, bool right_edge) {
+// A text in display order anchored at `x`; one wider than `max_width` is cut with "…" where it
+// ends (on the left for Hebrew).
+void paint_at(std::string_view display_text, FontRef font, Rgba colour, float x, float cy, bool right_edge,
+              float max_width = 0) {
     auto layout = layout_text(display_text, font, TextOrder::display);
+    if (max_width > 0 && layout->size.x > max_width)
+        layout = layout_text_cut(display_text, font, TextOrder::display, max_width);
     const float left = right_edge ? x - layout->size.x : x;
     paint_layout(*layout, {left, cy - layout->size.y * 0.5f}, layout->size.x, colour);
 }
@@ -115,10 +120,13 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
             dl->AddRectFilled({r.min.x, r.min.y + 0.2f * a}, {r.max.x, r.max.y - 0.2f * a}, to_imgui(p[11]), 6.0f);
         const Rgba colour = row.is_next ? p[10] : p[7];
         paint_at(row.time_text, time_font, colour, plan.time_right, cy, true);
+        // A name that does not fit at the legible size stops short of its time, whichever side it
+        // is aligned to.
+        const float room = std::max(plan.label_right - plan.label_left, 1.0f);
         if (right_aligned_label(row.label))
-            paint_at(text::visual(row.label), label_font, colour, plan.label_right, cy, true);
+            paint_at(text::visual(row.label), label_font, colour, plan.label_right, cy, true, room);
         else
-            paint_at(row.label, label_font, colour, plan.label_left, cy, false);
+            paint_at(row.label, label_font, colour, plan.label_left, cy, false, room);
     }
     pop_clip();
 

@@ -14,6 +14,7 @@
 #include "platform/image.h"
 #include "ui/board.h"
 #include "ui/fonts.h"
+#include "ui/panels/time_lists.h"
 #include "ui/theme.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
@@ -115,6 +116,53 @@ std::vector<bool> ink(const platform::RgbaImage& img, Rect r) {
             mask.push_back(img.pixels[i] + img.pixels[i + 1] + img.pixels[i + 2] > 3 * 96);
         }
     return mask;
+}
+
+// Ink columns in a rectangle: how many pixels of text colour each column holds.
+int ink_pixels(const platform::RgbaImage& img, Rect r) {
+    int n = 0;
+    for (bool b : ink(img, r)) n += b ? 1 : 0;
+    return n;
+}
+
+// Long names in a list, Hebrew and English, in the David and the Noto faces: each name ends
+// before its time's column (Hebrew) or before the list's right margin (English), cut with "…".
+// Writes build/long-pictures/list-names-FONT.png.
+TEST(LongContentPictures, ListNamesThatDoNotFitStopBeforeTheirTime) {
+    GlWindow window(1280, 720);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    ThemePalette p = palette(ThemePreset::heritage);
+    p.colours[7] = kWhite;
+    const std::vector<data::TimeLabel> rows = {
+        row("6:30 am", "שחרית"), row("7:15 am", "שחרית מנין ותיקין בבית המדרש הגדול עם הנץ החמה ממש ביום חול"),
+        row("8:00 pm", "Gemara Berachos for beginners and those returning after many years"), row("9:15 pm", "מעריב")};
+    const Rect areas[] = {{{20, 20}, {300, 120}}, {{20, 200}, {620, 260}}, {{700, 20}, {1260, 700}}};
+    for (config::FontPreset font : {config::FontPreset::david_libre, config::FontPreset::noto_sans_hebrew}) {
+        SCOPED_TRACE(config::enum_name(font));
+        install_fonts(window.context(), {.preset = font});
+        std::vector<ListLayout> plans(std::size(areas));
+        const auto draw = [&](Rect) {
+            for (std::size_t i = 0; i < std::size(areas); ++i) {
+                plans[i] = plan_list_body(areas[i], rows, 1.0f);
+                AutoScrollState still{0, 1e9f, false};
+                list_body(areas[i], p, rows, 1.0f, still, {});
+            }
+        };
+        platform::RgbaImage picture;
+        for (int f = 0; f < 3; ++f) picture = window.frame(draw);
+        save(picture, fmt::format("list-names-{}", config::enum_name(font)));
+        for (std::size_t i = 0; i < std::size(areas); ++i) {
+            const Rect a = areas[i];
+            const ListLayout& l = plans[i];
+            SCOPED_TRACE(i);
+            // The gap between the times and the names, and the margin right of the names.
+            EXPECT_EQ(ink_pixels(picture, {{l.time_right + 2, a.min.y}, {l.label_left - 1, a.max.y}}), 0)
+                << "a name reaches its time";
+            EXPECT_EQ(ink_pixels(picture, {{l.label_right + 1, a.min.y}, {a.max.x, a.max.y}}), 0)
+                << "a name runs past the right margin";
+            EXPECT_GT(ink_pixels(picture, {{l.label_left, a.min.y}, {l.label_right, a.max.y}}), 100);
+        }
+    }
 }
 
 // Each symbol the forecast can write, drawn in every family: it has a glyph of its own (or a
