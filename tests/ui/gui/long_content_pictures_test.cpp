@@ -14,6 +14,7 @@
 #include "platform/image.h"
 #include "ui/board.h"
 #include "ui/fonts.h"
+#include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
 #include "ui/theme.h"
 #include "ui/toolkit/text.h"
@@ -161,6 +162,64 @@ TEST(LongContentPictures, ListNamesThatDoNotFitStopBeforeTheirTime) {
             EXPECT_EQ(ink_pixels(picture, {{l.label_right + 1, a.min.y}, {a.max.x, a.max.y}}), 0)
                 << "a name runs past the right margin";
             EXPECT_GT(ink_pixels(picture, {{l.label_left, a.min.y}, {l.label_right, a.max.y}}), 100);
+        }
+    }
+}
+
+// The rows of the rectangle that hold ink, as runs of rows [first, last] at most a row apart.
+std::vector<std::pair<int, int>> ink_bands(const platform::RgbaImage& img, Rect r) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+        const float fy = static_cast<float>(y);
+        if (ink_pixels(img, {{r.min.x, fy}, {r.max.x, fy + 1}}) == 0) continue;
+        // A mark above the letters (a geresh) may stand a pixel apart from them.
+        if (!bands.empty() && bands.back().second >= y - 2)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+// Yahrzeit names longer than their box: each entry keeps one row of its own, never broken, and the
+// entries stand apart. Writes build/long-pictures/yahrzeit-names-FONT.png.
+TEST(LongContentPictures, YahrzeitNamesAreNeverBrokenAcrossRows) {
+    GlWindow window(1280, 720);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    ThemePalette p = palette(ThemePreset::classic_dark);
+    p.colours[1] = Rgba{0, 0, 0, 255};  // box fill
+    p.colours[2] = Rgba{0, 0, 0, 255};  // box outline
+    p.colours[7] = kWhite;
+    const std::vector<std::string> columns = {
+        "ר' אברהם יצחק בן ר' משה ישראל הכהן ז״ל\nמרת שרה רבקה בת ר' יעקב יוסף ע״ה\nר' דוד בן ר' שלמה ז״ל\n"
+        "ר' שמעון בן ר' ישעיהו זלמן מבית הכנסת הישן שברחוב העליון ז״ל",
+        "Reuven ben Yaakov\nMiriam bas Avraham Yitzchak HaKohen of blessed memory"};
+    const std::size_t entries[] = {4, 2};
+    const Rect bodies[] = {{{20, 20}, {420, 320}}, {{500, 20}, {1260, 700}}};
+    for (config::FontPreset font : {config::FontPreset::david_libre, config::FontPreset::noto_sans_hebrew}) {
+        SCOPED_TRACE(config::enum_name(font));
+        install_fonts(window.context(), {.preset = font});
+        UiState state;
+        const auto draw = [&](Rect) {
+            for (Rect body : bodies)
+                mispalelim_body(body, p, columns, state, DisplayLanguage::hebrew, {.dt = 0, .speed = 1, .scale = 1});
+        };
+        platform::RgbaImage picture;
+        for (int f = 0; f < 3; ++f) picture = window.frame(draw);
+        save(picture, fmt::format("yahrzeit-names-{}", config::enum_name(font)));
+        for (Rect body : bodies) {
+            const float half = body.width() * 0.5f;
+            const Rect boxes[] = {{body.min, {body.min.x + half, body.max.y}},
+                                  {{body.min.x + half + 8, body.min.y}, body.max}};
+            for (std::size_t b = 0; b < 2; ++b) {
+                SCOPED_TRACE(b);
+                const auto bands = ink_bands(picture, inset(boxes[b], Margins::uniform(11)));
+                ASSERT_EQ(bands.size(), entries[b]) << "an entry broken across rows" << ::testing::PrintToString(bands);
+                int line = 0;
+                for (auto [first, last] : bands) line = std::max(line, last - first + 1);
+                for (std::size_t i = 1; i < bands.size(); ++i)
+                    EXPECT_GE(bands[i].first - bands[i - 1].second, line / 3) << "entries run together";
+            }
         }
     }
 }
