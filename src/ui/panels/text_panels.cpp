@@ -169,7 +169,7 @@ void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id,
     }
     pop_clip();
     const float content = pitch * static_cast<float>(entries.size()) - size * kYahrzeitGap;
-    scroll_area(scroll, inner, content, pitch, clock.dt, clock.speed);
+    scroll_rows(scroll, inner, content, pitch, clock.dt, clock.speed);
 }
 
 void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,

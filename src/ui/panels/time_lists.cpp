@@ -87,8 +87,11 @@ ListLayout plan_list_body(Rect area, std::span<const data::TimeLabel> rows, floa
         if (wl > room) fs = std::max(fs * room / wl, floor);
     }
     out.font_size = fs;
-    // Rows hold their font as a row of the shared height would at the cap.
-    out.row_height = std::max(out.row_height, fs / 0.76f);
+    // Rows hold their font as a row of the shared height would at the cap; in an area lower than
+    // that which still holds a line of the font, a row is as high as the area, so that it can be
+    // seen whole.
+    const float held = fs / 0.76f;
+    out.row_height = std::max(out.row_height, H >= fs ? std::min(held, H) : held);
     out.time_right = x0 + 16 * a + measure_widest_time(rows, fs);
     out.label_left = out.time_right + 10 * a;
     out.label_right = x1 - 8 * a;
@@ -130,7 +133,7 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
     }
     pop_clip();
 
-    scroll_area(scroll, area, plan.content_height, plan.row_height + plan.gap, pace.dt, pace.speed);
+    scroll_rows(scroll, area, plan.content_height, plan.row_height + plan.gap, pace.dt, pace.speed);
 }
 
 void heritage_list_panel(Rect area, const ThemePalette& p, std::string_view title,

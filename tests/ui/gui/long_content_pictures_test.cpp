@@ -100,10 +100,13 @@ TEST(LongContentPictures, AtTheScreenShapesBoardsHave) {
                                      .theme = look.theme,
                                      .language = look.language};
             UiState state;
-            platform::RgbaImage picture;
-            for (int f = 0; f < 4; ++f)
-                picture = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 1.0f); });
-            save(picture, name);
+            // At the top, and 10 s in, where a scrolling list has stopped at a later row.
+            for (const char* moment : {"", "-10s"}) {
+                platform::RgbaImage picture;
+                for (int f = 0; f < (*moment ? 16 : 4); ++f)
+                    picture = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 0.5f); });
+                save(picture, name + moment);
+            }
         }
     }
 }
