@@ -98,4 +98,8 @@ std::string forecast_line(const NwsForecast& forecast, const NwsHourlyForecast& 
 // trimmed, and cut at a character boundary to at most `max_bytes` followed by "…".
 std::string excerpt(std::string_view text, std::size_t max_bytes);
 
+// A ticker line longer than this (a service answer gone wrong) is cut, before it is shown or
+// cached: laying out megabytes each time the text changes would hold the board's frames.
+inline constexpr std::size_t max_forecast_line_bytes = 8192;
+
 }  // namespace korvane::weather

@@ -16,6 +16,7 @@
 #include "ui/fonts.h"
 #include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
+#include "ui/rows.h"
 #include "ui/theme.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
@@ -224,6 +225,34 @@ TEST(LongContentPictures, YahrzeitNamesAreNeverBrokenAcrossRows) {
                     EXPECT_GE(bands[i].first - bands[i - 1].second, line / 3) << "entries run together";
             }
         }
+    }
+}
+
+// A ticker text holding line feeds (a configured text, a day file's, a forecast's) is drawn as
+// one line across the bar. Writes build/long-pictures/ticker-line-feeds.png.
+TEST(LongContentPictures, TheTickerIsOneLine) {
+    GlWindow window(1280, 200);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    ThemePalette p = palette(ThemePreset::classic_dark);
+    p.colours[12] = Rgba{0, 0, 0, 255};
+    p.colours[8] = kWhite;
+    const config::BrandingConfig branding;
+    const Rect bars[] = {{{0, 20}, {1280, 50}}, {{0, 100}, {1280, 130}}};
+    const std::string texts[] = {"Welcome\nShacharis at 7:00\r\nMincha at 4:15", "שבת שלום\nמנחה בשעה 4:15"};
+    UiState states[2];
+    platform::RgbaImage picture;
+    for (int f = 0; f < 3; ++f)
+        picture = window.frame([&](Rect) {
+            for (std::size_t i = 0; i < 2; ++i) ticker(bars[i], p, states[i], texts[i], nullptr, branding, 4.0f, 1.0f);
+        });
+    save(picture, "ticker-line-feeds");
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto bands = ink_bands(picture, bars[i]);
+        ASSERT_EQ(bands.size(), 1u) << ::testing::PrintToString(bands);
+        EXPECT_LE(bands[0].second - bands[0].first + 1, 16) << "one row of 15 points";
+        EXPECT_GE(bands[0].first, bars[i].min.y + 3) << "the row is not cut at the top";
     }
 }
 
