@@ -478,7 +478,7 @@ TEST_F(TextLayoutTest, SymbolsBeyondTheBasicPlaneGetStandInsThatTheFontsHave) {
         auto layout =
             layout_text("\U0001F32B 40°F Fog | \U0001F32C Breezy | \U0001F600", {FontFamily::proportional, 16});
         ASSERT_EQ(layout->rows.size(), 1u);
-        EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | \uFFFD");
+        EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | ");
     });
     frame([&](Rect) {  // the stand-ins are baked from the frame after the one that first laid them out
         ImFont* font = toolkit().fonts.font({FontFamily::proportional, 16});

@@ -52,9 +52,9 @@ std::string with_bmp_stand_ins(std::string_view text) {
             append_utf8(out, stand_in);
         } else if (c <= 0xFFFF) {
             out.append(text.substr(start, pos - start));
-        } else {
-            append_utf8(out, U'\uFFFD');
         }
+        // Any other character beyond U+FFFF (an emoji, the two letters of a flag) is left out: a
+        // replacement mark in its place reads as a fault.
     }
     return out;
 }

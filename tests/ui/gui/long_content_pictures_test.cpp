@@ -256,6 +256,34 @@ TEST(LongContentPictures, TheTickerIsOneLine) {
     }
 }
 
+// Characters beyond U+FFFF without a stand-in (an emoji, a flag, a variation selector after a
+// symbol) are left out of the drawn text, never drawn as the replacement mark: the line is drawn
+// as it is without them. Writes build/long-pictures/emoji-left-out.png.
+TEST(LongContentPictures, CharactersWithoutAStandInAreLeftOut) {
+    GlWindow window(900, 200);
+    if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+    install_fonts(window.context(), {});
+    const std::pair<std::string, std::string> lines[] = {
+        {"Shabbat Shalom \U0001F600 friends \U0001F1EE\U0001F1F1", "Shabbat Shalom  friends "},
+        {"\u2721\uFE0F שבת שלום \U0001F56F\uFE0F", "\u2721 שבת שלום "},
+    };
+    const auto draw = [&](Rect) {
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            const float y = 10 + 90 * static_cast<float>(i);
+            label({{10, y}, {440, y + 40}}, lines[i].first, {.font = {FontFamily::proportional, 28}});
+            label({{460, y}, {890, y + 40}}, lines[i].second, {.font = {FontFamily::proportional, 28}});
+        }
+    };
+    platform::RgbaImage picture;
+    for (int f = 0; f < 3; ++f) picture = window.frame(draw);
+    save(picture, "emoji-left-out");
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        const float y = 10 + 90 * static_cast<float>(i);
+        EXPECT_TRUE(ink(picture, {{10, y}, {440, y + 40}}) == ink(picture, {{460, y}, {890, y + 40}}))
+            << lines[i].second;
+    }
+}
+
 // Each symbol the forecast can write, drawn in every family: it has a glyph of its own (or a
 // stand-in's) and is not the replacement mark. Writes build/long-pictures/weather-symbols.png.
 TEST(LongContentPictures, EveryWeatherSymbolIsDrawn) {
