@@ -74,7 +74,7 @@ private:
     }
 
     // Rows as byte ranges of the paragraph: greedy, breaking only at spaces, which never open or
-    // close a row; a word wider than the row stands alone.
+    // close a row; a word wider than the row is broken at its edge.
     std::vector<std::pair<std::size_t, std::size_t>> wrap() {
         std::vector<std::pair<std::size_t, std::size_t>> rows;
         const std::string_view p = paragraph_;
@@ -93,14 +93,39 @@ private:
                 x += joined;
             } else {
                 if (open) rows.emplace_back(start, end);
-                start = word;
-                x = width_of(word, word_end);
+                start = break_long_word(word, word_end, rows);
+                x = width_of(start, word_end);
                 open = true;
             }
             end = pos = word_end;
         }
         if (open) rows.emplace_back(start, end);
         return rows;
+    }
+
+    // A word wider than the row (a web address) is broken between characters at the row's edge:
+    // adds the rows it fills whole and returns where its last part begins.
+    std::size_t break_long_word(std::size_t word, std::size_t word_end,
+                                std::vector<std::pair<std::size_t, std::size_t>>& rows) {
+        const std::string_view p = paragraph_;
+        while (width_of(word, word_end) > width_) {
+            std::vector<std::size_t> cuts;  // character ends after the first character
+            for (std::size_t i = word + 1; i <= word_end; ++i)
+                if (i == word_end || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) cuts.push_back(i);
+            // The most characters that fit, at least one.
+            std::size_t lo = 0, hi = cuts.size() - 1;
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi + 1) / 2;
+                if (width_of(word, cuts[mid]) <= width_)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            if (cuts[lo] >= word_end) break;
+            rows.emplace_back(word, cuts[lo]);
+            word = cuts[lo];
+        }
+        return word;
     }
 
     const Span& span_at(std::size_t byte) const {

@@ -27,8 +27,8 @@ struct RichLayout {
     ImVec2 size{0, 0};
 };
 
-// Wraps the runs at their width, breaking between words (a word wider than the width stands
-// alone) and at line feeds; each row is as high as its tallest font.
+// Wraps the runs at their width, breaking between words (a word wider than the width is broken
+// between characters at the edge) and at line feeds; each row is as high as its tallest font.
 RichLayout layout_rich_text(const RichText& text);
 
 // The history page as laid out for the last keys it was shown with.
