@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
+#include "config/document_forms.h"
+#include "fakes/json_shapes.h"
 #include "remote/jobs.h"
 #include "remote/manager.h"
 #include "remote/net/owner_fake.h"
@@ -145,6 +150,50 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     // Only the credential: no body type for an empty body.
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer secret-token");
     EXPECT_FALSE(requests[2].headers.contains("Content-Type"));
+}
+
+// The members of a good answer of each request kind, before an unknown key that the test fills.
+std::string good_members(const std::string& kind) {
+    if (kind == "pairing") return R"("board_id":"b9","board_token":"t9","pairing_code":"K-1","expires_at":"soon")";
+    if (kind == "poll") return R"("revision":1,"config":)" + config::document_to_json_text(config::AppConfig{});
+    if (kind == "sync") return R"("commands":[])";
+    if (kind == "upload") return R"("id":"shot-1")";
+    return R"("board_token":")" + kToken40 + "\"";
+}
+
+// A reader whose work grows with the square of the objects in one container takes hours over
+// a few megabytes of empty objects; a linear one reads them in about the time it reads the same
+// size of deeply nested objects. The many-object answer is given fifty times as long, measured
+// in the same run, and runs on a thread of its own so that a stalled reader fails the test
+// instead of holding it.
+TEST(OwnerService, AnswersOfManySmallObjectsAreReadInLinearTime) {
+    constexpr std::size_t kBytes = 3 * 1024 * 1024;
+    constexpr int kRatio = 50;
+    OwnerFake fake;
+    const auto c = board_at(fake.base_url(), 2);
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        auto timed_read = [&](const std::string& extra) {
+            fake.answer(kind.path, {200, "{" + good_members(kind.name) + R"(,"extra":)" + extra + "}"});
+            auto done = std::make_shared<std::promise<std::optional<std::string>>>();
+            auto outcome = done->get_future();
+            std::thread([done, error_of = kind.error_of, c, http = fake.http] {
+                done->set_value(error_of(c, http));
+            }).detach();
+            return outcome;
+        };
+        const auto started = std::chrono::steady_clock::now();
+        auto deep = timed_read(fakes::deep_objects(kBytes));
+        ASSERT_EQ(deep.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        const auto deep_time = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(deep.get(), std::nullopt);
+
+        auto many = timed_read(fakes::many_objects(kBytes));
+        ASSERT_EQ(many.wait_for(deep_time * kRatio), std::future_status::ready)
+            << "not read in " << kRatio << " times the "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(deep_time).count() << " ms of the deep answer";
+        EXPECT_EQ(many.get(), std::nullopt);
+    }
 }
 
 TEST(OwnerService, FirstGenerationPollReadsNoBodyOn204) {
