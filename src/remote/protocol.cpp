@@ -331,6 +331,8 @@ Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, c
     platform::HttpOptions options = http;
     options.total_timeout = std::min(options.total_timeout, request.timeout);
     options.connect_timeout = std::min(options.connect_timeout, options.total_timeout);
+    // A sync body holds the credential, and whoever answers is taken as the service.
+    options.same_origin_redirects = true;
     platform::HttpClient client(std::move(options));
     return platform::require_success(
         client.send(platform::HttpRequest{request.method, request.url, request.headers, request.body}));

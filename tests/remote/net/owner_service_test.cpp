@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -193,6 +194,65 @@ TEST(OwnerService, AnswersOfManySmallObjectsAreReadInLinearTime) {
             << "not read in " << kRatio << " times the "
             << std::chrono::duration_cast<std::chrono::milliseconds>(deep_time).count() << " ms of the deep answer";
         EXPECT_EQ(many.get(), std::nullopt);
+    }
+}
+
+// A redirect may re-send the body, and the body of a sync holds the credential; what another
+// origin answers is never the service's word. Only redirects within the service's own scheme,
+// host and port are followed.
+TEST(OwnerService, RedirectsAreFollowedOnlyWithinTheServicesOrigin) {
+    OwnerFake fake;
+    OwnerFake elsewhere;
+    // The other origin holds a certificate the board trusts as well.
+    platform::HttpOptions http = fake.http;
+    http.ca_bundle_path = (fake.dir() / "both.pem").string();
+    {
+        std::ofstream both(http.ca_bundle_path);
+        for (const auto& bundle : {fake.http.ca_bundle_path, elsewhere.http.ca_bundle_path})
+            both << std::ifstream(bundle).rdbuf();
+    }
+    const auto c = board_at(fake.base_url(), 2);
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string good = "{" + good_members(kind.name) + "}";
+        elsewhere.answer(kind.path, {200, good});
+        struct Case {
+            const char* name;
+            std::string location;
+            bool followed;
+        };
+        const std::string own_port = fake.base_url().substr(fake.base_url().rfind(':') + 1);
+        const Case cases[] = {
+            {"another port", elsewhere.base_url() + kind.path + "?moved=1", false},
+            {"another host", "https://localhost:" + own_port + kind.path + "?moved=1", false},
+            {"the same origin", fake.base_url() + kind.path + "?moved=1", true},
+            {"a relative address", std::string(kind.path) + "?moved=1", true},
+        };
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            fake.respond(kind.path, [&](const httplib::Request& req, httplib::Response& res) {
+                if (req.has_param("moved")) {
+                    res.set_content(good, "application/json");
+                } else {
+                    res.status = 307;
+                    res.set_header("Location", test.location);
+                }
+            });
+            const std::size_t before = fake.requests().size();
+            auto error = kind.error_of(c, http);
+            if (test.followed) {
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_EQ(fake.requests().size(), before + 2);
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_TRUE(error->starts_with(std::string(kind.failed) + "redirect to ")) << *error;
+                EXPECT_NE(error->find("refused: only redirects within " + fake.base_url() + " are followed"),
+                          std::string::npos)
+                    << *error;
+                EXPECT_EQ(fake.requests().size(), before + 1) << "the redirect was followed";
+            }
+        }
+        EXPECT_TRUE(elsewhere.requests().empty());
     }
 }
 
