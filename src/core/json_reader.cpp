@@ -18,6 +18,9 @@ constexpr std::size_t kObjectBytes = sizeof(json::object_t) + kAllocation;
 constexpr std::size_t kArrayBytes = sizeof(json::array_t) + kAllocation;
 // A map node: the tree links, the key and the value.
 constexpr std::size_t kMemberBytes = 32 + sizeof(json::string_t) + sizeof(json) + kAllocation;
+// The library's destructor moves the values of a tree onto a stack of its own, to free it
+// without recursion; that stack can take twice the values' slots while it grows.
+constexpr std::size_t kReleaseBytes = 2 * sizeof(json);
 
 // The heap part of a string of `size` characters (short ones live inside the string object).
 constexpr std::size_t text_bytes(std::size_t size) {
@@ -126,7 +129,7 @@ private:
 
     // Puts a value where the text has it and returns its place; nullptr past the budget.
     json* place(json value, std::size_t bytes) {
-        if (!charge(bytes)) return nullptr;
+        if (!charge(bytes + kReleaseBytes)) return nullptr;
         if (frames_.empty()) {
             out_.value = std::move(value);
             return &out_.value;

@@ -80,7 +80,7 @@ TEST(JsonReader, KeepsTheTreeWithinItsMemoryBudget) {
         {"one string of most of the budget", "[\"" + std::string(900 * 1024, 's') + "\"]", true},
         {"one string past it", "[\"" + std::string(kMiB, 's') + "\"]", false},
         {"64 KiB of numbers", repeated("0", 64 * 1024), false},
-        {"32 KiB of numbers", repeated("0", 32 * 1024), true},
+        {"16 KiB of numbers", repeated("0", 16 * 1024), true},
         {"64 KiB of empty objects", repeated("{}", 64 * 1024), false},
         {"64 KiB of empty texts", repeated("\"\"", 64 * 1024), false},
         {"128 KiB of members", numbered_members(128 * 1024), false},
