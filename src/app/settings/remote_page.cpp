@@ -9,6 +9,7 @@
 
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
+#include "config/document_forms.h"
 #include "core/unicode.h"
 #include "remote/pairing.h"
 #include "ui/toolkit/toolkit.h"
@@ -134,7 +135,11 @@ void ConfigUi::show_owner_remote() {
         if (clicked) {
             pairing_status = "Requesting a secure pairing code...";
             // A request already running is abandoned with its receiver.
-            pairing_rx = remote::start_pairing(config::AppConfig(working_config), http);
+            // The file's own section says which service holds the saved identity.
+            auto saved = config::document_from_toml_text(baseline_toml);
+            pairing_rx = remote::start_pairing(
+                remote::pairing_config(working_config, saved ? std::optional(saved->remote_management) : std::nullopt),
+                http);
         }
 
         if (pairing_status) {
