@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "config/document_forms.h"
@@ -82,6 +84,16 @@ bool pairing_allowed(std::string_view service_url) {
     return trim(service_url).starts_with("https://");
 }
 
+std::optional<std::string> poll_failure_note(const std::optional<remote::PollFailure>& failure,
+                                             const data::Zone& zone) {
+    if (!failure) return std::nullopt;
+    const auto local = zone.split(std::chrono::time_point_cast<std::chrono::microseconds>(failure->at));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(local.time_of_day).count();
+    return fmt::format("Remote management is failing. The last check, on {} at {:02}:{:02}:{:02}, failed: {}",
+                       data::civil_date_text(local.date), seconds / 3600, seconds / 60 % 60, seconds % 60,
+                       kit::readable(failure->cause));
+}
+
 void ConfigUi::show_owner_remote() {
     owner_page_heading("Remote management",
                        "Pair this display with the Tremaly to update it securely from a phone, tablet, or computer.");
@@ -115,6 +127,7 @@ void ConfigUi::show_owner_remote() {
         if (!rm.board_token.empty()) {
             coloured(kCredentialsGreen, "This display has remote-management credentials.");
             kit::wrapped_label("Board ID: " + rm.board_id);
+            if (poll_failure) coloured(kit::kErrorRed, *poll_failure);
         } else {
             kit::wrapped_label("No Tremaly is paired with this display.");
         }
