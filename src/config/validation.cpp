@@ -5,6 +5,7 @@
 
 #include "config/app_config.h"
 #include "config/clock_time.h"
+#include "config/defaults.h"
 #include "config/https_origin.h"
 #include "core/unicode.h"
 
@@ -32,6 +33,12 @@ bool has_control_character(std::string_view text) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     }
     return false;
+}
+
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) decode_utf8(text, pos);
+    return count;
 }
 
 struct OffsetCheck {
@@ -85,7 +92,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
                 add(std::string(check.name) + " time " + in_quotes(entry) + " must use HH:MM (24-hour).");
     for (const auto& item : classes.items)
         if (!parse_clock_time(item.time))
-            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) + " must use HH:MM (24-hour).");
+            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) +
+                " must use HH:MM (24-hour).");
 
     bool any_enabled_rule = false;
     for (const auto& rule : services.rules) any_enabled_rule = any_enabled_rule || rule.enabled;
@@ -140,6 +148,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
             add("Remote management protocol must be version 1 or 2.");
     }
     // Also while switched off: pairing sends a stored credential.
+    if (character_count(remote_management.board_token) > max_board_token_chars)
+        add("Board token must not be longer than " + std::to_string(max_board_token_chars) + " characters.");
     if (has_control_character(remote_management.board_token)) add("Board token must not contain control characters.");
 
     if (payments.enabled) {

@@ -19,6 +19,8 @@ Result<PairingResult> run_json_post(const OwnerRequest& request, const platform:
     if (!response) return fail("pairing request failed: " + response.error());
     auto answer = read_pairing_result(response->body);
     if (!answer) return fail("invalid pairing response: " + answer.error());
+    // The owner would otherwise be shown a code for a board that can never poll.
+    if (!usable_credential(answer->board_token)) return fail("pairing returned an invalid token");
     return answer;
 }
 

@@ -122,6 +122,16 @@ json command_result_json(const CommandResult& r) {
 
 }  // namespace
 
+bool usable_credential(std::string_view token) {
+    if (is_blank(token)) return false;
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < token.size(); ++characters) {
+        const char32_t c = decode_utf8(token, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    }
+    return characters <= config::max_board_token_chars;
+}
+
 std::string_view app_version() {
     return config::program_version;
 }

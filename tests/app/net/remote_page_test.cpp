@@ -220,5 +220,25 @@ TEST(RemotePageActions, PairingWithAnotherAddressSendsNoneOfTheSavedIdentity) {
     }
 }
 
+// An answer whose credential the board could not use (blank, with a control character that would
+// end the request header, or longer than any credential) shows no pairing code and changes
+// nothing: the owner would pair a board that can never poll.
+TEST(RemotePageActions, AnAnswerWithAnUnusableCredentialShowsNoPairingCode) {
+    const std::string tokens[] = {"", "   ", "tok\r\nX-Injected: 1", std::string(4097, 'n')};
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token.substr(0, 20));
+        OwnerFake owner;
+        const nlohmann::json answer{
+            {"board_id", "b9"}, {"board_token", token}, {"pairing_code", "K-1"}, {"expires_at", "soon"}};
+        owner.answer("/api/fleet/pair/start", {200, answer.dump()});
+        RemotePage remote(owner);
+        const config::AppConfig before = remote.ui.working_config;
+        remote.page.click(Id{"START PAIRING###remote_pair"});
+        remote.until_paired();
+        EXPECT_EQ(remote.ui.working_config, before);
+        EXPECT_EQ(remote.ui.pairing_status, "Pairing failed: pairing returned an invalid token");
+    }
+}
+
 }  // namespace
 }  // namespace korvane::app

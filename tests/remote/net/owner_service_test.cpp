@@ -122,7 +122,9 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     ASSERT_TRUE(upload && *upload) << (upload ? upload->error() : "no answer");
     EXPECT_EQ(**upload, "Screenshot uploaded: shot-7");
 
-    for (const auto& [token, accepted] : {std::pair{std::string(39, 'n'), false}, std::pair{kToken40, true}}) {
+    for (const auto& [token, accepted] :
+         {std::pair{std::string(39, 'n'), false}, std::pair{kToken40, true}, std::pair{std::string(4096, 'n'), true},
+          std::pair{std::string(4097, 'n'), false}}) {
         fake.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + token + "\"}"});
         auto rotate_rx = start_credential_rotation(board_at(fake.base_url(), 1), "r1", fake.http);
         auto rotated = testing::wait_for(rotate_rx);
@@ -134,7 +136,7 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     }
 
     const auto requests = fake.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0].path, "/api/v2/pair/start");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
