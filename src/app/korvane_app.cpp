@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/impression.h"
+#include "app/settings/remote_page.h"
 #include "app/system_status.h"
 #include "core/log.h"
 #include "data/config_provider.h"
@@ -259,6 +260,7 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
     // The window shell asks for the next frame 16 ms on, sooner than the 100 ms that an
     // outstanding QR import or pairing answer needs.
     config_ui_.collect_job_answers();
+    config_ui_.poll_failure = poll_failure_note(remote_.last_failure, zone_);
 
     const bool guided = config_ui_.show_onboarding;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

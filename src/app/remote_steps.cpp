@@ -59,7 +59,7 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     // 6. The tick, only while the settings window is closed and no received configuration is
     // being saved.
     if (settings_open() || remote_save_) return;
-    auto outcome = remote_.tick(config_, clocks_.steady());
+    auto outcome = remote_.tick(config_, clocks_.steady(), clocks_.utc());
     if (!outcome) return;
     if (!*outcome) {
         logger()->warn("remote management: {}", outcome->error());

@@ -10,6 +10,7 @@
 
 #include "config/app_config.h"
 #include "config/clock_time.h"
+#include "config/defaults.h"
 #include "config/https_origin.h"
 #include "core/unicode.h"
 #include "platform/zone_rules.h"
@@ -64,6 +65,12 @@ bool has_control_character(std::string_view text) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     }
     return false;
+}
+
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) decode_utf8(text, pos);
+    return count;
 }
 
 struct OffsetCheck {
@@ -201,6 +208,8 @@ std::vector<std::string> AppConfig::validation_errors(std::chrono::sys_days toda
             add("Remote management protocol must be version 1 or 2.");
     }
     // Also while switched off: pairing sends a stored credential.
+    if (character_count(remote_management.board_token) > max_board_token_chars)
+        add("Board token must not be longer than " + std::to_string(max_board_token_chars) + " characters.");
     if (has_control_character(remote_management.board_token)) add("Board token must not contain control characters.");
 
     if (payments.enabled) {

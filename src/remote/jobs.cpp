@@ -57,7 +57,8 @@ Result<std::string> run_credential_rotation(const OwnerRequest& request, const p
     if (!response) return fail("credential rotation failed: " + response.error());
     auto token = read_credential_rotation_response(response->body);
     if (!token) return fail("invalid credential rotation response: " + token.error());
-    if (token->size() < kMinRotatedTokenBytes) return fail("credential rotation returned an invalid token");
+    if (token->size() < kMinRotatedTokenBytes || !usable_credential(*token))
+        return fail("credential rotation returned an invalid token");
     return token;
 }
 

@@ -519,6 +519,33 @@ TEST(Validation, CoordinatesFarFromTheTimeZoneAreRefused) {
                         "Tzeis offset must be between 0 and 300 minutes."}));
 }
 
+// A credential is an opaque text of the service's, never a document: one longer than 4,096
+// characters (counted as characters, not bytes) is refused, switched on or off.
+TEST(Validation, BoardTokenOfAtMost4096Characters) {
+    const std::string message = "Board token must not be longer than 4096 characters.";
+    std::string hebrew;
+    for (int i = 0; i < 4096; ++i) hebrew += "\u05d8";
+    const std::pair<std::string, bool> tokens[] = {
+        {std::string(4096, 'n'), true},
+        {std::string(4097, 'n'), false},
+        {std::string(10 * 1024, 'n'), false},
+        {hebrew, true},
+        {hebrew + "n", false},
+    };
+    for (const auto& [token, accepted] : tokens) {
+        SCOPED_TRACE(token.size());
+        for (bool enabled : {false, true}) {
+            AppConfig c;
+            c.remote_management.enabled = enabled;
+            c.remote_management.board_token = token;
+            EXPECT_EQ(c.validation_errors(), accepted ? Messages{} : Messages{message});
+        }
+    }
+    AppConfig c;
+    c.remote_management.board_token = std::string(4097, 'n') + "\n";
+    EXPECT_EQ(c.validation_errors(), (Messages{message, "Board token must not contain control characters."}));
+}
+
 TEST(Validation, SeveralProblemsInCheckOrder) {
     AppConfig c;
     c.content.bottom_status_he = "not checked";

@@ -92,6 +92,8 @@ struct ConfigUi {
     std::optional<PathRefusal> path_refusal;
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
     std::optional<std::string> pairing_status;
+    // The Remote page's note of a failing poll; the shell sets it while the window is open.
+    std::optional<std::string> poll_failure;
     bool open = false;
     bool show_onboarding = false;
     bool zip_lookup_pending = false;

@@ -1,12 +1,12 @@
 #include "ui/video/resolve.h"
 
-#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "config/json_form.h"
 #include "core/json_nesting.h"
+#include "core/json_reader.h"
 #include "core/unicode.h"
 #include "platform/process.h"
 
@@ -37,28 +37,11 @@ constexpr std::string_view kYtDlpMissing = "yt-dlp not found. Install with: sudo
 // keeps the later value, which would let a doubled key pass unnoticed).
 template <class R>
 Result<R> read_record_json(std::string_view body) {
-    std::vector<std::set<std::string>> keys;
-    std::optional<std::string> duplicate;
-    auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using E = nlohmann::json::parse_event_t;
-        if (event == E::object_start) keys.emplace_back();
-        if (event == E::object_end && !keys.empty()) keys.pop_back();
-        if (event == E::key && !keys.empty() && parsed.is_string() && !duplicate &&
-            !keys.back().insert(parsed.get<std::string>()).second)
-            duplicate = parsed.get<std::string>();
-        return true;
-    };
     if (auto too_deep = json_nesting_error(body)) return fail(*too_deep);
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(body, track);
-    } catch (const nlohmann::json::exception&) {
-        auto parsed = config::parse_json_text(body);  // for its message
-        if (!parsed) return std::unexpected(parsed.error());
-        return fail("invalid JSON");
-    }
-    if (duplicate) return fail("duplicate field `" + *duplicate + "`");
-    return config::from_json_value<R>(value);
+    auto read = read_outside_json(body);
+    if (!read) return fail("invalid JSON: " + read.error());
+    if (!read->duplicates.empty()) return fail("duplicate field `" + read->duplicates.front().key + "`");
+    return config::from_json_value<R>(read->value);
 }
 
 // GET and read one record; `what` names the lookup in the error texts.
