@@ -214,7 +214,8 @@ TEST_F(WeatherServiceTest, HostileOrUnusableAnswersFailCleanly) {
     fake.set_document(WeatherDocument::points, points);
     auto refused = fetch_nws_ticker(request_for(fake));
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("NWS request failed for https://127.0.0.1:1/forecast: ")) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("NWS request failed for https://127.0.0.1:1/forecast: "))
+        << refused.error();
 }
 
 TEST_F(WeatherServiceTest, TheTickerStepNeverWaitsForTheService) {
