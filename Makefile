@@ -6,12 +6,13 @@
 # make soak     a simulated year of the whole board under the sanitizers
 # make tsan     the unit and net tests under ThreadSanitizer (run before each stop; not in `make test`)
 # make fuzz     the fuzz targets of the outside-input readers, FUZZ_SECONDS each, under clang's libFuzzer
+# make tidy     clang-tidy-16 over our own sources (.clang-tidy)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := config_toml config_json day_file owner_answer forecast image url
+FUZZ_TARGETS ?= config_toml config_json day_file owner_answer forecast image url
 JOBS       ?= $(shell nproc)
 CTEST_ARGS ?=
 PREFIX     ?= /usr/local
@@ -24,7 +25,7 @@ export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format \
-        tsan fuzz
+        tsan fuzz tidy
 
 deps:
 	@scripts/install-deps
@@ -106,3 +107,12 @@ fuzz: deps
 	  KORVANE_LOG=off ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_BUILD)/crash-$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
 	done
+
+# Our own sources only, with the normal build's compile commands. Clang 16 calls C++23 "c++2b",
+# and is told the concepts level libstdc++ 12's <expected> asks for (see CMakeLists.txt).
+TIDY_FILES ?= $(CURDIR)/(src|tests|tools|bench)/
+tidy: configure
+	@mkdir -p $(BUILD)/tidy
+	@sed 's/-std=c++23/-std=c++2b/g' $(BUILD)/compile_commands.json > $(BUILD)/tidy/compile_commands.json
+	run-clang-tidy-16 -quiet -p $(BUILD)/tidy -j $(JOBS) -extra-arg=-U__cpp_concepts \
+	  -extra-arg=-D__cpp_concepts=202002L '^$(TIDY_FILES)'

@@ -143,7 +143,7 @@ std::string ExitStatus::text() const {
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      status_(std::move(other.status_)),
+      status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
@@ -152,7 +152,7 @@ Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
         finish();
         pid_ = std::exchange(other.pid_, -1);
-        status_ = std::move(other.status_);
+        status_ = other.status_;
         stdin_ = std::move(other.stdin_);
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
