@@ -62,7 +62,7 @@ struct DayContentSettings {
 // of the local date, and the daily texts derived from them.
 class DayContent {
 public:
-    DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator);
+    DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator);
 
     // Looks at the day files as due: the two TOML files at most every 5 s per date and at once on
     // a new date or a clock moved backwards, the history page once per date.

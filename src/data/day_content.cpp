@@ -2,7 +2,7 @@
 
 namespace korvane::data {
 
-DayContent::DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator)
+DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator)
     : content_(std::move(content)),
       locator_(std::move(locator)),
       overrides_(DayFileSource{settings.overrides.enabled, settings.overrides.dir, "overrides", "daily override"},
