@@ -45,6 +45,15 @@ struct Node {
     std::vector<Node> items;
     std::vector<std::pair<std::string, Node>> entries;  // unique keys in ascending byte order
     SourceSpan span;
+
+    // The destructor is defined where Node is complete: clang, checking std::pair<std::string,
+    // Node>, would otherwise need the implicit one while that pair is still being defined.
+    Node() = default;
+    Node(const Node&) = default;
+    Node(Node&&) noexcept = default;
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) noexcept = default;
+    ~Node();
 };
 
 enum class Dialect { toml, json };

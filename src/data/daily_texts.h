@@ -69,7 +69,7 @@ DayFileJobs day_file_worker();
 // of the local date, and the daily texts derived from them.
 class DayContent {
 public:
-    DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator,
+    DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,
                DayFileJobs jobs = {});
 
     // Looks at the day files as due: the two TOML files at most every 5 s per date and at once on

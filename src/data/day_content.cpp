@@ -8,7 +8,7 @@ DayFileJobs day_file_worker() {
     return [](std::move_only_function<void()> job) { spawn_worker("day files", std::move(job)); };
 }
 
-DayContent::DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator,
+DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,
                        DayFileJobs jobs)
     : content_(std::move(content)),
       locator_(std::move(locator)),

@@ -213,7 +213,7 @@ Result<void> add_header(CurlList& list, const HttpHeader& header) {
     std::string line = value.empty() ? header.name + ";" : header.name + ": " + value;
     curl_slist* extended = curl_slist_append(list.get(), line.c_str());
     if (!extended) return fail("out of memory building the request headers");
-    list.release();
+    (void)list.release();  // the same list, now headed by `extended`
     list.reset(extended);
     return {};
 }
@@ -260,7 +260,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         for (const char* line : removed) {
             curl_slist* extended = curl_slist_append(headers.get(), line);
             if (!extended) return fail("out of memory building the request headers");
-            headers.release();
+            (void)headers.release();  // the same list, now headed by `extended`
             headers.reset(extended);
         }
     }

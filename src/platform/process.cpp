@@ -281,7 +281,7 @@ std::string ExitStatus::text() const {
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       group_leader_(other.group_leader_),
-      status_(std::move(other.status_)),
+      status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
@@ -291,7 +291,7 @@ Child& Child::operator=(Child&& other) noexcept {
         finish();
         pid_ = std::exchange(other.pid_, -1);
         group_leader_ = other.group_leader_;
-        status_ = std::move(other.status_);
+        status_ = other.status_;
         stdin_ = std::move(other.stdin_);
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);

@@ -77,7 +77,8 @@ void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http,
                  });
 }
 
-OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_screenshot_upload(const config::AppConfig& config,
+                                                             const std::string& command_id,
                                                              std::shared_ptr<const CapturedImage> image,
                                                              platform::HttpOptions http) {
     auto [tx, rx] = oneshot_channel<Result<std::string>>();
@@ -87,7 +88,8 @@ OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig c
     return rx;
 }
 
-OneshotReceiver<Result<std::string>> start_credential_rotation(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_credential_rotation(const config::AppConfig& config,
+                                                               const std::string& command_id,
                                                                platform::HttpOptions http) {
     auto [tx, rx] = oneshot_channel<Result<std::string>>();
     spawn_credential_rotation(credential_rotation_request(config, command_id), std::move(http), std::move(tx));

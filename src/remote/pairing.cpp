@@ -30,14 +30,14 @@ void spawn_json_post(OwnerRequest request, platform::HttpOptions http, OneshotSe
     });
 }
 
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config, platform::HttpOptions http) {
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config, platform::HttpOptions http) {
     auto [tx, rx] = oneshot_channel<Result<PairingResult>>();
     spawn_json_post(pairing_request(config), std::move(http), std::move(tx));
     return rx;
 }
 
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config) {
-    return start_pairing(std::move(config), platform::HttpOptions{});
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config) {
+    return start_pairing(config, platform::HttpOptions{});
 }
 
 }  // namespace korvane::remote

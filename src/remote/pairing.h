@@ -28,9 +28,9 @@ config::AppConfig pairing_config(config::AppConfig working, const std::optional<
 
 // Sends the pairing request for `config` (a copy of the settings window's working copy) on a
 // worker thread and returns at once; exactly one answer arrives on the receiver.
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config);
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config);
 // The same with the transport set-up of the request (tests: their fake's certificate).
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config, platform::HttpOptions http);
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config, platform::HttpOptions http);
 
 struct OwnerRequest;
 // The pairing exchange itself, blocking, and the worker that runs it and sends its one answer.
