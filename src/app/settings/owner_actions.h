@@ -31,6 +31,12 @@ void reset_changes(ConfigUi& ui);
 
 // Backup & transfer. The copy is the working copy's compact TOML text without the board's token;
 // a loaded paste (`paste_text`, read from the clipboard) keeps this board's remote identity.
+// A paste that is refused before it is read: the clipboard gave nothing, or a text that sets no
+// key of the document.
+inline constexpr std::string_view kClipboardUnread =
+    "Nothing was loaded: the clipboard is empty or could not be read. Copy the whole setup text again; a very "
+    "large text copied in another program may not be readable here.";
+inline constexpr std::string_view kNoSettingPasted = "Nothing was loaded: the pasted text holds no Korvane setting.";
 std::string configuration_copy_text(const ConfigUi& ui);
 void copy_configuration(ConfigUi& ui);  // the text to the clipboard, and the status
 void load_pasted_setup(ConfigUi& ui);

@@ -15,8 +15,10 @@
 
 #include "app/contrast_scan.h"
 #include "app/gui/x11_class.h"
+#include "app/gui/x11_clipboard.h"
 #include "app/korvane_app.h"
 #include "app/settings/kit.h"
+#include "app/settings/owner_actions.h"
 #include "app/window.h"
 #include "config/document_forms.h"
 #include "fakes/fake_server.h"
@@ -1013,6 +1015,100 @@ TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
     ASSERT_TRUE(window->frame(draw));
     EXPECT_EQ(window->last_capture()->pixels.data(), memory);
     EXPECT_EQ(window->last_capture()->pixels.size(), before.pixels.size());
+}
+
+// The Owner Center of a running New York board, open on `page`, with the widgets it reports.
+class OwnerWindow : public AppWindow {
+protected:
+    void open_on(OwnerPage page, config::AppConfig config = new_york_config(),
+                 std::filesystem::path path = "/nonexistent/config.toml") {
+        start(std::move(config), {}, std::move(path));
+        key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        app->config_ui().owner_page = page;
+        frame();
+        frame();
+    }
+    // Clicks the widget the kit reported under `name` in the last frame, as the owner would.
+    void press(std::string_view name) {
+        seen.clear();
+        frame();
+        const auto widget = seen.find(name);
+        ASSERT_TRUE(widget) << name;
+        click((widget->min.x + widget->max.x) / 2, (widget->min.y + widget->max.y) / 2);
+        frame();
+    }
+    std::string status() const { return app->config_ui().backup_status.value_or(""); }
+
+    SeenWidgets seen;
+};
+
+// "Validate & load pasted setup" reads the real clipboard. What SDL cannot read (an empty
+// clipboard, or a large text held by another program, which it reads as empty) and a text that
+// sets no key of the document load nothing and say so; a backup written by Copy restores
+// whatever its size.
+TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
+    auto config = new_york_config();
+    config.ticker_text = "Before the restore";
+    open_on(OwnerPage::advanced, config);
+    ConfigUi& ui = app->config_ui();
+    const std::string backup = configuration_copy_text(ui);
+    // Another program's copy of the backup, padded with comment lines to the size given.
+    const auto padded = [&](std::size_t size) {
+        std::string text = backup;
+        while (text.size() < size) text += "# " + std::string(78, 'p') + "\n";
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<ForeignClipboardOwner>()> put;
+        std::string_view status;
+    };
+    const auto sdl_text = [](std::string text) {
+        return [text] {
+            EXPECT_EQ(SDL_SetClipboardText(text.c_str()), 0) << SDL_GetError();
+            return std::unique_ptr<ForeignClipboardOwner>();
+        };
+    };
+    const auto foreign = [](std::string text) {
+        return [text] {
+            auto owner = std::make_unique<ForeignClipboardOwner>(text);
+            EXPECT_TRUE(owner->ok());
+            return owner;
+        };
+    };
+    const Case cases[] = {
+        {"empty", sdl_text(""), kClipboardUnread},
+        {"no known key", sdl_text("x = 1\n"), kNoSettingPasted},
+        {"misspelt section", sdl_text("[locaton]\nname = \"Jerusalem\"\n"), kNoSettingPasted},
+        {"2 MB held by another program", foreign(padded(2u << 20)), kClipboardUnread},
+        {"11 MB held by another program", foreign(padded(11u << 20)), kClipboardUnread},
+    };
+    for (const Case& c : cases) {
+        ui.working_config.ticker_text = "Typed before the paste";
+        ui.note_change();
+        const config::AppConfig before = ui.working_config;
+        const auto owner = c.put();
+        press("Validate & load pasted setup");
+        EXPECT_EQ(status(), c.status) << c.name;
+        EXPECT_EQ(ui.working_config, before) << c.name;
+    }
+
+    // Copy's own backups, with an imported QR picture as large as the sizes above.
+    for (std::size_t size : {2u << 20, 11u << 20}) {
+        ui.working_config = config;
+        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.note_change();
+        const config::AppConfig copied = ui.working_config;
+        press("Copy complete configuration");
+        ui.working_config.ticker_text = "Changed after the copy";
+        ui.working_config.payments.zelle.qr_image_data.reset();
+        ui.note_change();
+        press("Validate & load pasted setup");
+        EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.") << size;
+        EXPECT_EQ(ui.working_config, copied) << size;
+    }
 }
 
 }  // namespace
