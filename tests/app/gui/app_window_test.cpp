@@ -1040,6 +1040,39 @@ protected:
         frame();
     }
     std::string status() const { return app->config_ui().backup_status.value_or(""); }
+    // A key the toolkit reads by its scan code: pressed in one frame, released in the next.
+    void press_key(SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        push(e);
+        frame();
+        e.type = SDL_KEYUP;
+        push(e);
+        frame();
+    }
+    void type_text(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        ASSERT_LT(text.size(), sizeof e.text.text);
+        std::copy(text.begin(), text.end(), e.text.text);
+        push(e);
+        frame();
+    }
+    void click_widget(const kit::WidgetSeen& w) { click((w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2); }
+    // SAVE & APPLY, the bottom bar's first button: 10 points in, 7 points above the bar's foot.
+    void click_save() {
+        ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+        ASSERT_NE(center, nullptr);
+        click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+    }
+    static std::filesystem::path fresh_dir(const std::string& name) {
+        const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
 
     SeenWidgets seen;
 };
@@ -1109,6 +1142,49 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.") << size;
         EXPECT_EQ(ui.working_config, copied) << size;
     }
+}
+
+// The toolkit edits 16-bit characters: a place name with characters beyond U+FFFF (and one of
+// the Private Use Area, which could be taken for a stand-in) keeps them byte for byte when the
+// owner clicks into it, edits around them and saves.
+TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAndSaving) {
+    const auto dir = fresh_dir("korvane-owner-emoji");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    const std::string name = "Shul \U0001F54E\U0001F4D6 of \uF8FF \U0001F54E";
+    config.location.name = name;
+    ASSERT_TRUE(config.save(path));
+    open_on(OwnerPage::location, config, path);
+    ConfigUi& ui = app->config_ui();
+
+    seen.clear();
+    frame();
+    auto field = seen.find("location_name");
+    ASSERT_TRUE(field);
+    click_widget(*field);
+    frame();
+    EXPECT_EQ(ui.working_config.location.name, name) << "a click alone changes nothing";
+    EXPECT_FALSE(ui.shown_state.dirty);
+
+    press_key(SDL_SCANCODE_END);
+    type_text("!");
+    press_key(SDL_SCANCODE_HOME);
+    type_text("A ");
+    press_key(SDL_SCANCODE_END);
+    press_key(SDL_SCANCODE_LEFT);
+    press_key(SDL_SCANCODE_LEFT);
+    press_key(SDL_SCANCODE_BACKSPACE);  // the blank before the last character
+    const std::string edited = "A Shul \U0001F54E\U0001F4D6 of \uF8FF\U0001F54E!";
+    EXPECT_EQ(ui.working_config.location.name, edited);
+    click(field->max.x + 200, field->max.y + 40);  // elsewhere: the field loses its focus
+    EXPECT_EQ(ui.working_config.location.name, edited);
+
+    click_save();
+    EXPECT_FALSE(app->settings_open());
+    auto saved = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->location.name, edited);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
