@@ -1380,5 +1380,40 @@ TEST_F(RemoteBoard, TestModeCommandsMoveTheShownMoment) {
     EXPECT_EQ(app->test_clock().time_text, "7:00");
 }
 
+// A configuration asked for before the owner's SAVE & APPLY is not applied over it: the answer
+// arrives once the window has closed, and the next poll, at once, offers the saved document.
+TEST_F(RemoteBoard, AnAnswerAskedForBeforeALocalSaveIsNotAppliedOverIt) {
+    auto config = new_york_config();
+    auto received = config::document_to_json(config);
+    received["ticker_text"] = "From the owner";
+    fakes::Gate& held = owner.new_gate();
+    owner.answers(
+        "/api/v2/device/sync",
+        {{200, nlohmann::json{{"config", {{"revision", 3}, {"value", received}}}}.dump(), &held}, {200, "{}"}});
+    start_remote(config);
+    ASSERT_TRUE(frames_until([&] { return held.wait_for_holders(1, std::chrono::seconds(0)); }));
+
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved at the board";
+    app->config_ui().note_change();
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    ASSERT_FALSE(app->settings_open());
+    ASSERT_EQ(app->config().ticker_text, "Saved at the board");
+
+    held.release();
+    ASSERT_TRUE(frames_until([&] { return owner.requests().size() >= 2 && !app->remote().sync_rx; }))
+        << "the next poll asks again at once";
+    EXPECT_EQ(app->config().ticker_text, "Saved at the board");
+    EXPECT_EQ(config::AppConfig::load_or_default(path)->ticker_text, "Saved at the board");
+    const auto second = nlohmann::json::parse(owner.requests()[1].body);
+    EXPECT_EQ(second["bootstrap_config"]["ticker_text"], "Saved at the board");
+    EXPECT_EQ(second["applied_revision"], 0);
+}
+
 }  // namespace
 }  // namespace korvane::app
