@@ -119,9 +119,11 @@ void KorvaneApp::collect_finished_jobs() {
         if (!keeps_edit) watcher_.record_written();
         // An open settings window keeps the owner's edits and takes the new credential, so it
         // cannot save the old one back; a closed one starts again from the running configuration.
-        if (config_ui_.open)
+        if (config_ui_.open) {
             config_ui_.take_rotated_credential(old_token, config_.remote_management.board_token);
-        else
+            // The file then holds what the window knows, unless it kept an edit the window never saw.
+            if (!keeps_edit) config_ui_.note_file_written();
+        } else
             config_ui_ = ConfigUi::create(config_, config_path_);
         report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
     }

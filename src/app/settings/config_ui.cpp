@@ -4,6 +4,8 @@
 #include "app/settings/owner_actions.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +28,15 @@ std::string_view without_trailing_slashes(std::string_view url) {
 
 }  // namespace
 
+std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
 std::optional<std::string> timezone_from_text(std::string_view text) {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) return std::nullopt;
@@ -39,6 +50,7 @@ ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::pat
     ui.timezone_text = running.timezone.value_or("");
     ui.config_path = std::move(path);
     ui.open = ui.show_onboarding = !running.onboarding_completed;
+    if (ui.open) ui.file_at_open = configuration_file_bytes(ui.config_path);
     ui.note_change();
     return ui;
 }
@@ -60,8 +72,10 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     qr_import_rx.reset();
     pairing_rx.reset();
     paste_text.clear();
+    file_changed_under_window = false;
     note_change();
     if (!open) return;
+    file_at_open = configuration_file_bytes(config_path);
     // A board that has finished its setup always opens in the Owner Center, however it was left.
     show_onboarding = !running.onboarding_completed;
     onboarding_from_home = false;
@@ -93,6 +107,10 @@ void ConfigUi::take_rotated_credential(const std::string& old_token, const std::
         baseline_toml = compact_toml(*baseline);
     }
     note_change();
+}
+
+void ConfigUi::note_file_written() {
+    if (!file_changed_under_window) file_at_open = configuration_file_bytes(config_path);
 }
 
 void ConfigUi::note_change() {

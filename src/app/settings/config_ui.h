@@ -90,6 +90,10 @@ struct ConfigUi {
     std::string paste_text;
     std::optional<std::string> backup_status;
     std::optional<PathRefusal> path_refusal;
+    // The configuration file's bytes when the window opened or last took it in (nothing when it
+    // could not be read), and whether SAVE & APPLY found it changed since.
+    std::optional<std::string> file_at_open;
+    bool file_changed_under_window = false;
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
     std::optional<std::string> pairing_status;
     bool open = false;
@@ -132,6 +136,9 @@ struct ConfigUi {
     // A credential rotation finished while the window is open: the working copy and the opening
     // document take the new credential, unless the owner has removed the connection meanwhile.
     void take_rotated_credential(const std::string& old_token, const std::string& new_token);
+    // The board itself wrote the file with what the window already holds (a rotated credential):
+    // that is no change made under the window.
+    void note_file_written();
 
     // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
     // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).

@@ -1187,6 +1187,61 @@ TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAn
     std::filesystem::remove_all(dir);
 }
 
+// A file edited while the window is open is not written over without a word: SAVE & APPLY says
+// so and writes nothing; the owner then reloads the file or keeps the window's copy.
+TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
+    const auto dir = fresh_dir("korvane-owner-file-race");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "From the start";
+    ASSERT_TRUE(config.save(path));
+    const auto edit_file = [&](const std::string& ticker) {
+        auto edited = config;
+        edited.ticker_text = ticker;
+        ASSERT_TRUE(edited.save(path));
+    };
+    const auto on_disk = [&] {
+        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+    };
+    open_on(OwnerPage::home, config, path);
+    ConfigUi& ui = app->config_ui();
+
+    edit_file("Edited in the file");
+    ui.working_config.ticker_text = "Typed in the window";
+    ui.note_change();
+    click_save();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Edited in the file");
+    EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
+    press("RELOAD FROM FILE");
+    EXPECT_EQ(ui.working_config.ticker_text, "Edited in the file");
+    EXPECT_FALSE(ui.error_text);
+    EXPECT_FALSE(ui.shown_state.dirty) << "the window now holds the file as it is";
+
+    edit_file("Edited once more");
+    ui.working_config.ticker_text = "Typed again";
+    ui.note_change();
+    click_save();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Edited once more");
+    press("KEEP MY COPY");
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Typed again");
+    EXPECT_EQ(app->config().ticker_text, "Typed again");
+
+    // A window that opened on the file as it is saves at once.
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved plainly";
+    app->config_ui().note_change();
+    frame();
+    click_save();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Saved plainly");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace korvane::app
 
