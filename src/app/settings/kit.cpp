@@ -707,7 +707,8 @@ bool number(std::string_view id, T& value, const Range<T>& range, const char* fo
     const T* max = range.max ? &*range.max : nullptr;
     bool changed = ImGui::DragScalar(hidden_id(id).c_str(), imgui_data_type<T>(), &value, range.speed, min, max, format,
                                      min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
-    if (settle_typed_negative(value, range.min.value_or(T{}))) changed = true;
+    if (settle_typed_negative(value, range.min.value_or(T{}), range.max.value_or(std::numeric_limits<T>::max())))
+        changed = true;
     value = clamped(value, range);
     report_seen(id, WidgetKind::number, look.key);
     outline_if_flagged(look.key);
