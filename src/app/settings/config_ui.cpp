@@ -65,6 +65,8 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     path_refusal.reset();
     pairing_status.reset();
     zip_lookup_pending = false;
+    open_coordinates = false;
+    name_at_zip_request.reset();
     qr_import_method.reset();
     qr_imports_waiting.clear();
     // Dropping a receiver abandons its job: the worker runs on and its answer is lost.
@@ -186,6 +188,8 @@ bool ConfigUi::collect_job_answers() {
             note_change();
             zip_lookup_pending = false;
             zip_lookup_rx.reset();
+            const std::optional<std::string> name_asked = std::exchange(name_at_zip_request, std::nullopt);
+            open_coordinates = true;  // unless the lookup succeeds
             if (got.status == RecvStatus::disconnected) {
                 zip_status = "ZIP lookup failed: disconnected";
             } else if (!got.value->has_value()) {
@@ -195,9 +199,10 @@ bool ConfigUi::collect_job_answers() {
                 // Also false for NaN: such an answer would only block the save.
                 zip_status = "ZIP lookup failed: the answer has no usable coordinates";
             } else {
+                open_coordinates = false;
                 config::LocationConfig& location = working_config.location;
                 location.zip_code = found.zip;
-                location.name = found.label;
+                if (!name_asked || location.name == *name_asked) location.name = found.label;
                 location.latitude = found.latitude;
                 location.longitude = found.longitude;
                 zip_status = "Updated location from ZIP " + found.zip;

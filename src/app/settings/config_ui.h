@@ -12,6 +12,7 @@
 
 #include "app/zip_lookup.h"
 #include "config/app_config.h"
+#include "config/defaults.h"
 #include "config/payments.h"
 #include "core/channel.h"
 #include "core/result.h"
@@ -99,6 +100,12 @@ struct ConfigUi {
     bool open = false;
     bool show_onboarding = false;
     bool zip_lookup_pending = false;
+    // The place name when the lookup was asked for: a name typed since is the owner's and stays.
+    std::optional<std::string> name_at_zip_request;
+    // A lookup failed: the section with the coordinates and the zone opens in the next frame.
+    bool open_coordinates = false;
+    // The ZIP service's base address; tests point it at a fake.
+    std::string zip_lookup_base = std::string(config::zip_lookup_origin);
     bool onboarding_from_home = false;
     // Set while the location's name or ZIP field is being typed into; a lookup answer waits.
     bool location_fields_editing = false;  // the guided setup was opened from the Home page

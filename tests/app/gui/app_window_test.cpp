@@ -1242,6 +1242,89 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     std::filesystem::remove_all(dir);
 }
 
+// Minutes since midnight of the last "H:MM" in a text (12-hour texts in the afternoon read as
+// shown, which is enough to compare two times of one afternoon).
+int minutes_of_last_time(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 3 > text.size()) return -1;
+    std::size_t start = colon;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    return std::stoi(text.substr(start, colon - start)) * 60 + std::stoi(text.substr(colon + 1, 2));
+}
+
+// The Advanced page's Zmanim section edits the candle-lighting offset: 40 in place of 18 moves
+// the board's Friday line 22 minutes earlier. The field opens for typing at one click.
+TEST_F(OwnerWindow, TheCandleLightingRowMovesTheFridayLine) {
+    utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        date::sys_days{date::year{2026} / 2 / 13} + 15h);  // a Friday, 10:00 in New York
+    const auto dir = fresh_dir("korvane-owner-candles");
+    auto config = new_york_config();
+    ASSERT_EQ(config.zmanim.candle_lighting_minutes_before_sunset, 18);
+    ASSERT_TRUE(config.save(dir / "config.toml"));
+    open_on(OwnerPage::advanced, config, dir / "config.toml");
+    ASSERT_TRUE(app->data());
+    const std::string before = app->data()->candle_lighting_text;
+    ASSERT_GT(minutes_of_last_time(before), 0) << before;
+
+    // The sections above are closed, so the row is on the screen.
+    press("Backup & transfer");
+    press("Location");
+    press("Zmanim");
+    seen.clear();
+    frame();
+    const auto row = seen.find("Candle lighting (min before sunset):");
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->kind, kit::WidgetKind::number);
+    ASSERT_LT(row->max.y, kHeight - 120) << "on the screen, above the bottom bar";
+    click_widget(*row);
+    type_text("40");
+    press_key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(app->config_ui().working_config.zmanim.candle_lighting_minutes_before_sunset, 40);
+
+    click_save();
+    ASSERT_FALSE(app->settings_open());
+    frame();
+    const std::string after = app->data()->candle_lighting_text;
+    EXPECT_EQ(minutes_of_last_time(before) - minutes_of_last_time(after), 22) << before << " / " << after;
+    std::filesystem::remove_all(dir);
+}
+
+// A failed ZIP lookup opens the section with the coordinates and the zone, and one click into
+// the latitude and typing stores what is typed.
+TEST_F(OwnerWindow, AFailedZipLookupOpensTheCoordinatesForTyping) {
+    fakes::FakeServer zip_service;
+    zip_service.get("/us/:zip", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content("{}", "application/json");
+    });
+    zip_service.start();
+    open_on(OwnerPage::location);
+    ConfigUi& ui = app->config_ui();
+    ui.zip_lookup_base = zip_service.base_url();
+    ui.working_config.location.zip_code = "11213";
+    ui.note_change();
+    seen.clear();
+    frame();
+    EXPECT_FALSE(seen.find("latitude")) << "the section is closed at first";
+
+    press("Find location###find");
+    for (int i = 0; i < 2000 && ui.zip_lookup_pending; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(ui.zip_lookup_pending);
+    EXPECT_THAT(ui.zip_status.value_or(""), ::testing::StartsWith("ZIP lookup failed: "));
+    seen.clear();
+    frame();
+    const auto latitude = seen.find("latitude");
+    ASSERT_TRUE(latitude) << "the section opened";
+    ASSERT_LT(latitude->max.y, kHeight - 120);
+    click_widget(*latitude);
+    type_text("31.7767");
+    press_key(SDL_SCANCODE_RETURN);
+    EXPECT_DOUBLE_EQ(ui.working_config.location.latitude, 31.7767);
+}
+
 }  // namespace
 }  // namespace korvane::app
 
