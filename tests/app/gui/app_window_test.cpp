@@ -1028,7 +1028,21 @@ protected:
         ASSERT_TRUE(app->settings_open());
         app->config_ui().owner_page = page;
         frame();
+        // The toolkit keeps a page's scroll position between windows: back to its top.
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string_view(w->Name).starts_with("Owner Center/")) ImGui::SetScrollY(w, 0.0f);
         frame();
+        frame();
+    }
+    // The toolkit keeps a section's open state by its title for the life of the program: the
+    // section `title` is opened or closed, as its widget `inside` shows or not.
+    void set_section(std::string_view title, std::string_view inside, bool open) {
+        seen.clear();
+        frame();
+        if (seen.find(inside).has_value() != open) press(title);
+        seen.clear();
+        frame();
+        ASSERT_EQ(seen.find(inside).has_value(), open) << title;
     }
     // Clicks the widget the kit reported under `name` in the last frame, as the owner would.
     void press(std::string_view name) {
@@ -1067,6 +1081,18 @@ protected:
         ASSERT_NE(center, nullptr);
         click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
     }
+    // Writes the window as build/settings-pictures/NAME.png, to look at.
+    void shoot(const std::string& name) {
+        const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+        std::filesystem::create_directories(dir);
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
+    }
     static std::filesystem::path fresh_dir(const std::string& name) {
         const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
@@ -1085,6 +1111,7 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
     auto config = new_york_config();
     config.ticker_text = "Before the restore";
     open_on(OwnerPage::advanced, config);
+    set_section("Backup & transfer", "Validate & load pasted setup", true);
     ConfigUi& ui = app->config_ui();
     const std::string backup = configuration_copy_text(ui);
     // Another program's copy of the backup, padded with comment lines to the size given.
@@ -1213,6 +1240,7 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_TRUE(app->settings_open());
     EXPECT_EQ(on_disk(), "Edited in the file");
     EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
+    shoot("owner-file-changed");
     press("RELOAD FROM FILE");
     EXPECT_EQ(ui.working_config.ticker_text, "Edited in the file");
     EXPECT_FALSE(ui.error_text);
@@ -1242,6 +1270,31 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     std::filesystem::remove_all(dir);
 }
 
+// A payment link too long for a QR code says so in the warning colour on the Donations page.
+// Writes build/settings-pictures/owner-qr-too-long.png to look at.
+TEST_F(OwnerWindow, APaymentLinkTooLongForAQrCodeSaysSo) {
+    auto config = new_york_config();
+    config.payments.enabled = true;
+    config.payments.custom.enabled = true;
+    config.payments.custom.account_label = "Building fund";
+    config.payments.custom.payment_url = "https://give.example/" + std::string(3000, 'a');
+    open_on(OwnerPage::donations, config);
+    seen.clear();
+    frame();
+    const std::string link = config.payments.custom.payment_url;
+    EXPECT_FALSE(seen.find("QR will open: " + link)) << "never shown as a link that will open";
+    const auto status = seen.find("The link does not fit in a QR code (" + std::to_string(link.size()) +
+                                  " bytes): the board cannot show this method. Use a shorter link.");
+    ASSERT_TRUE(status);
+    // The status line into view for the picture.
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).starts_with("Owner Center/"))
+            ImGui::SetScrollY(w, w->Scroll.y + status->min.y - 400);
+    frame();
+    frame();
+    shoot("owner-qr-too-long");
+}
+
 // Minutes since midnight of the last "H:MM" in a text (12-hour texts in the afternoon read as
 // shown, which is enough to compare two times of one afternoon).
 int minutes_of_last_time(const std::string& text) {
@@ -1267,15 +1320,16 @@ TEST_F(OwnerWindow, TheCandleLightingRowMovesTheFridayLine) {
     ASSERT_GT(minutes_of_last_time(before), 0) << before;
 
     // The sections above are closed, so the row is on the screen.
-    press("Backup & transfer");
-    press("Location");
-    press("Zmanim");
+    set_section("Backup & transfer", "Validate & load pasted setup", false);
+    set_section("Location", "Name:", false);
+    set_section("Zmanim", "Candle lighting (min before sunset):", true);
     seen.clear();
     frame();
     const auto row = seen.find("Candle lighting (min before sunset):");
     ASSERT_TRUE(row);
     ASSERT_EQ(row->kind, kit::WidgetKind::number);
     ASSERT_LT(row->max.y, kHeight - 120) << "on the screen, above the bottom bar";
+    shoot("owner-candle-lighting-row");
     click_widget(*row);
     type_text("40");
     press_key(SDL_SCANCODE_RETURN);
@@ -1303,9 +1357,7 @@ TEST_F(OwnerWindow, AFailedZipLookupOpensTheCoordinatesForTyping) {
     ui.zip_lookup_base = zip_service.base_url();
     ui.working_config.location.zip_code = "11213";
     ui.note_change();
-    seen.clear();
-    frame();
-    EXPECT_FALSE(seen.find("latitude")) << "the section is closed at first";
+    set_section("Precise coordinates and timezone", "latitude", false);
 
     press("Find location###find");
     for (int i = 0; i < 2000 && ui.zip_lookup_pending; ++i) {
@@ -1318,6 +1370,7 @@ TEST_F(OwnerWindow, AFailedZipLookupOpensTheCoordinatesForTyping) {
     frame();
     const auto latitude = seen.find("latitude");
     ASSERT_TRUE(latitude) << "the section opened";
+    shoot("owner-zip-failed");
     ASSERT_LT(latitude->max.y, kHeight - 120);
     click_widget(*latitude);
     type_text("31.7767");
