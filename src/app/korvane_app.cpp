@@ -303,7 +303,10 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
     }
     ImGui::End();
     // Applied at once; the file check that follows the closing loads the saved file again.
-    if (pending) rebuild_runtime(context, std::move(*pending));
+    if (pending) {
+        ++local_saves_;
+        rebuild_runtime(context, std::move(*pending));
+    }
 }
 
 void KorvaneApp::handle_keys(const FrameInput& input) {

@@ -126,6 +126,8 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     w->context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(w->context_);
     ImGui::GetIO().IniFilename = nullptr;
+    // Number fields open for typing at a click or a tap, and still drag.
+    ImGui::GetIO().ConfigDragClickToInputText = true;
     ImGui::GetIO().LogFilename = nullptr;
     ui::toolkit().fonts.build_in_background(options.fonts_in_background);
     if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_)) return fail(std::string("cannot start the toolkit on SDL"));
