@@ -1,11 +1,18 @@
 # make run      install the packages, build the board and the day-data tool, start the board as installed
 # make install  build the board and install it under PREFIX (default /usr/local; DESTDIR honoured)
 # make package  build the board's Debian package, build/package/korvane_VERSION_ARCH.deb
-# make test     install, build everything, run every test, then the same tests in a sanitizer build
+# make test     install, check the format, build everything, run every test, then the same tests in a sanitizer build
 # make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
 # make soak     a simulated year of the whole board under the sanitizers
+# make tsan     the unit and net tests under ThreadSanitizer (run before each stop; not in `make test`)
+# make fuzz     the fuzz targets of the outside-input readers, FUZZ_SECONDS each, under clang's libFuzzer
+# make tidy     clang-tidy-16 over our own sources (.clang-tidy)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= config_toml config_json day_file owner_answer forecast image url
 JOBS       ?= $(shell nproc)
 CTEST_ARGS ?=
 PREFIX     ?= /usr/local
@@ -17,7 +24,8 @@ export LSAN_OPTIONS  := suppressions=$(CURDIR)/tests/lsan.supp:print_suppression
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format
+.PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format \
+        format-check tsan fuzz tidy
 
 deps:
 	@scripts/install-deps
@@ -56,7 +64,7 @@ test-normal: build
 test-asan: asan-build
 	xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
 
-test: test-normal test-asan
+test: format-check test-normal test-asan
 
 bench: build
 	./$(BUILD)/korvane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -66,8 +74,12 @@ bench: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Every C++ file as clang-format writes it (`make format` rewrites them).
+format-check: deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 # A simulated year of the whole board in the sanitizer build (not part of `make test`).
 SOAK_DAYS ?= 365
@@ -77,3 +89,34 @@ SOAK_SEED ?= 5787
 # thread tens of milliseconds, hiding the board's own slow frames.
 soak: asan-build
 	ASAN_OPTIONS=$(ASAN_OPTIONS):quarantine_size_mb=16 xvfb-run -a -s "-screen 0 1920x1080x24" ./$(ASAN_BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50
+
+# The unit and net tests under ThreadSanitizer: only their executables are built. A race report
+# fails the test (the sanitizer's exit code); tests/tsan.supp holds races inside system libraries.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target \
+	  $$(ninja -C $(TSAN_BUILD) -t targets all | grep -oE '^(test|fuzz)_[a-z_]+' | grep -v '_gui$$' | sort -u)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -L 'unit|net' --output-on-failure --no-tests=error $(CTEST_ARGS)
+
+# Each fuzz target runs FUZZ_SECONDS from its seed corpus; what it learns stays in the build
+# folder's corpus, and a crashing input is written beside it as crash-NAME-*.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  echo "fuzz $$t: $(FUZZ_SECONDS) s"; \
+	  KORVANE_LOG=off ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/crash-$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
+	done
+
+# Our own sources only, with the normal build's compile commands. Clang 16 calls C++23 "c++2b",
+# and is told the concepts level libstdc++ 12's <expected> asks for (see CMakeLists.txt).
+TIDY_FILES ?= $(CURDIR)/(src|tests|tools|bench)/
+tidy: configure
+	@mkdir -p $(BUILD)/tidy
+	@sed 's/-std=c++23/-std=c++2b/g' $(BUILD)/compile_commands.json > $(BUILD)/tidy/compile_commands.json
+	run-clang-tidy-16 -quiet -p $(BUILD)/tidy -j $(JOBS) -extra-arg=-U__cpp_concepts \
+	  -extra-arg=-D__cpp_concepts=202002L '^$(TIDY_FILES)'

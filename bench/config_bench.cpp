@@ -4,12 +4,15 @@
 #define TOML_EXCEPTIONS 0
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <toml++/toml.h>
 #include <nlohmann/json.hpp>
 
 #include "config/config.h"
 #include "config/json_form.h"
 #include "config/toml_form.h"
+#include "data/day_files.h"
 
 namespace {
 
@@ -74,5 +77,47 @@ void BM_TomlReadLargeIntegersAfter4MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TomlReadLargeIntegersAfter4MB)->Arg(1)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A crafted file of 330,000 distinct array-of-tables names, each header given twice (7.7 MB),
+// against a text of the same bytes inside one string. The parser's cost grows with the square
+// of the headers, so the first is refused after a fixed number of them: "many_over_few" is the
+// ratio of the two reading times and should stay near 1.
+std::string many_headers() {
+    std::string text;
+    for (int i = 0; i < 330000; ++i) {
+        const std::string header = "[[n" + std::to_string(i) + "]]\n";
+        text += header;
+        text += header;
+    }
+    return text;
+}
+
+template <class Read>
+void many_against_few(benchmark::State& state, Read read) {
+    const std::string many = many_headers();
+    const std::string few = "ticker_text = '''\n" + many + "'''\n";
+    double many_seconds = 0, few_seconds = 0;
+    auto timed = [](auto&& job) {
+        const auto start = std::chrono::steady_clock::now();
+        job();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        many_seconds += timed([&] { benchmark::DoNotOptimize(read(many)); });
+        few_seconds += timed([&] { benchmark::DoNotOptimize(read(few)); });
+    }
+    state.counters["many_over_few"] = few_seconds > 0 ? many_seconds / few_seconds : 0;
+    state.counters["bytes"] = static_cast<double>(many.size());
+}
+
+void BM_TomlManyHeadersAgainstFewAsConfiguration(benchmark::State& state) {
+    many_against_few(state, [](const std::string& text) { return korvane::config::from_toml_text<AppConfig>(text); });
+}
+BENCHMARK(BM_TomlManyHeadersAgainstFewAsConfiguration)->Unit(benchmark::kMillisecond);
+
+void BM_TomlManyHeadersAgainstFewAsDayFile(benchmark::State& state) {
+    many_against_few(state, [](const std::string& text) { return korvane::data::parse_day_overrides(text); });
+}
+BENCHMARK(BM_TomlManyHeadersAgainstFewAsDayFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

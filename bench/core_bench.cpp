@@ -21,4 +21,3 @@ void BM_CheckUtf8(benchmark::State& state) {
 BENCHMARK(BM_CheckUtf8);
 
 }  // namespace
-

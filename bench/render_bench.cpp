@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <utility>
 
+#include "app/korvane_app.h"
+#include "app/window.h"
 #include "data/sample_provider.h"
 #include "ui/board.h"
 #include "ui/fonts.h"
@@ -50,5 +54,55 @@ BENCHMARK(BM_RenderSampleBoard)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+namespace {
+
+using namespace korvane;
+
+// The sample board in a real window on the renderer the machine has (run under an X server of
+// the size: xvfb-run -s "-screen 0 3840x2160x24" for 4K): the time of drawing a whole frame,
+// read back, and of the read-back alone, so that a full redraw's time is their difference. A
+// software renderer's threads come from LP_NUM_THREADS, or the board's own choice.
+void BM_FullRedrawInWindow(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    static std::map<std::pair<int, int>, app::Window*> windows;  // never closed: Mesa stays loaded
+    app::Window*& window = windows[{width, height}];
+    if (window == nullptr) {
+        auto opened = app::Window::open(
+            {.title = "korvane bench", .fullscreen = false, .hidden = true, .width = width, .height = height});
+        if (!opened) {
+            state.SkipWithError(("no window: " + opened.error()).c_str());
+            return;
+        }
+        window = opened->release();
+    }
+    config::AppConfig config;
+    config.onboarding_completed = true;
+    config.sample_mode = true;
+    app::KorvaneApp board(window->context(), config, "/nonexistent/config.toml");
+    for (int i = 0; i < 40; ++i) window->frame(board);  // fonts baked, pictures in
+    double whole_ms = 0, readback_ms = 0;
+    for (auto _ : state) {
+        window->frame(board);
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(window->full_redraw_picture());
+        whole_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        window->request_capture();
+        window->frame(board);
+        readback_ms += window->last_frame_times().capture;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["whole_and_readback_ms"] = whole_ms / n;
+    state.counters["readback_ms"] = readback_ms / n;
+    state.counters["full_redraw_ms"] = (whole_ms - readback_ms) / n;
+}
+BENCHMARK(BM_FullRedrawInWindow)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

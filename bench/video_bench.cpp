@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "ui/theme.h"
+#include "ui/toolkit/headless.h"
 #include "ui/video/inline_video.h"
+#include "ui/video/resolve.h"
 #include "ui/video/worker.h"
 
 namespace {
@@ -53,5 +56,23 @@ void BM_PumpFullQueue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PumpFullQueue);
+
+// One frame of the panel without a picture, its red line holding an error of the given size: the
+// kept tail of a resolver's error output, and for comparison 64 KiB of it.
+void BM_PanelWithAResolverError(benchmark::State& state) {
+    HeadlessContext ui;
+    NativeInlineVideoState player;
+    player.textures = std::make_shared<NoTextures>();
+    config::ExperimentalConfig e;
+    const WebEmbedRequest request{.address = "https://youtu.be/abc", .english = true};
+    ui.frame([&](Rect area) { web_embed_panel(area, palette(config::ThemePreset::heritage), 1, player, request, e); });
+    std::string error = "yt-dlp error: \u2026";
+    while (error.size() < static_cast<std::size_t>(state.range(0))) error += 'x';
+    player.last_error = error;
+    for (auto _ : state)
+        ui.frame(
+            [&](Rect area) { web_embed_panel(area, palette(config::ThemePreset::heritage), 1, player, request, e); });
+}
+BENCHMARK(BM_PanelWithAResolverError)->Arg(kResolverErrorTail + 20)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,8 +9,13 @@ if(TARGET korvane_fakes)
   # No frame-time limit here: the machines that run the tests may be loaded.
   add_test(NAME Soak.OneSimulatedWeek COMMAND korvane_soak --days 7 --seed 5787)
   set_tests_properties(Soak.OneSimulatedWeek PROPERTIES LABELS gui TIMEOUT 1500)
+  # The run itself leaks 96 MB a day: the growth checks must say so.
+  add_test(NAME Soak.AGrowingHeapFailsTheRun COMMAND korvane_soak --days 3 --seed 5787 --leak-mb-per-day 96)
+  set_tests_properties(Soak.AGrowingHeapFailsTheRun PROPERTIES LABELS gui TIMEOUT 1500
+    PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by")
   if(KORVANE_SANITIZE)
     # As for the window tests: Mesa's leaks at the last GL context name no module of ours.
-    set_tests_properties(Soak.OneSimulatedWeek PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    set_tests_properties(Soak.OneSimulatedWeek Soak.AGrowingHeapFailsTheRun PROPERTIES
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
   endif()
 endif()

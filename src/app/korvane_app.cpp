@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/impression.h"
+#include "app/settings/remote_page.h"
 #include "app/system_status.h"
 #include "core/log.h"
 #include "data/config_provider.h"
@@ -23,7 +24,8 @@ namespace {
 std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path,
                                                   const std::string& weather_api_origin) {
     if (config.sample_mode) return std::make_unique<data::SampleProvider>();
-    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin);
+    // The day files are read on a worker: an 8 MiB file never holds a frame.
+    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin, data::day_file_worker());
 }
 
 void install_look(ImGuiContext* context, const config::AppConfig& config) {
@@ -117,7 +119,9 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
 
 void KorvaneApp::rebuild_data(data::Moment now) {
     const std::int64_t second = display_second(now);
-    if (data_ && data_second_ == second) return;
+    // Day files that arrive from their worker show at once, not only with the next second.
+    const bool arrived = provider_->poll();
+    if (data_ && data_second_ == second && !arrived) return;
     data_ = provider_->get(now, config_.ticker_text);
     data_second_ = second;
 }
@@ -262,6 +266,7 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
     // The window shell asks for the next frame 16 ms on, sooner than the 100 ms that an
     // outstanding QR import or pairing answer needs.
     config_ui_.collect_job_answers();
+    config_ui_.poll_failure = poll_failure_note(remote_.last_failure, zone_);
 
     const bool guided = config_ui_.show_onboarding;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -307,7 +312,10 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
     }
     ImGui::End();
     // Applied at once; the file check that follows the closing loads the saved file again.
-    if (pending) rebuild_runtime(context, std::move(*pending));
+    if (pending) {
+        ++local_saves_;
+        rebuild_runtime(context, std::move(*pending));
+    }
 }
 
 void KorvaneApp::handle_keys(const FrameInput& input) {

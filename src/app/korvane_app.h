@@ -138,6 +138,10 @@ private:
         std::vector<remote::RemoteCommand> commands;
     };
     std::optional<RemoteSave> remote_save_;
+    // The owner's saves from the settings window, and how many there were when the poll in
+    // flight was sent: a configuration asked for before a save would replace what was saved.
+    std::uint64_t local_saves_ = 0;
+    std::uint64_t local_saves_at_poll_ = 0;
 };
 
 }  // namespace korvane::app

@@ -59,13 +59,23 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     // 6. The tick, only while the settings window is closed and no received configuration is
     // being saved.
     if (settings_open() || remote_save_) return;
-    auto outcome = remote_.tick(config_, clocks_.steady());
+    const bool polling = remote_.sync_rx.has_value();
+    auto outcome = remote_.tick(config_, clocks_.steady(), clocks_.utc());
+    if (!polling && remote_.sync_rx) local_saves_at_poll_ = local_saves_;
     if (!outcome) return;
     if (!*outcome) {
         logger()->warn("remote management: {}", outcome->error());
         return;
     }
     remote::RemoteSync sync = std::move(**outcome);
+    if (sync.config && local_saves_at_poll_ != local_saves_) {
+        // Asked for before the owner saved at the board: applied, it would replace that save
+        // unseen. The next poll, at once, sends the saved document and asks again.
+        logger()->info("remote configuration revision={} not applied: asked for before a local save",
+                       sync.config->revision);
+        remote_.last_poll.reset();
+        sync.config.reset();
+    }
     if (sync.config) {
         apply_remote_config(context, std::move(*sync.config), std::move(sync.commands));
         return;
@@ -109,9 +119,11 @@ void KorvaneApp::collect_finished_jobs() {
         if (!keeps_edit) watcher_.record_written();
         // An open settings window keeps the owner's edits and takes the new credential, so it
         // cannot save the old one back; a closed one starts again from the running configuration.
-        if (config_ui_.open)
+        if (config_ui_.open) {
             config_ui_.take_rotated_credential(old_token, config_.remote_management.board_token);
-        else
+            // The file then holds what the window knows, unless it kept an edit the window never saw.
+            if (!keeps_edit) config_ui_.note_file_written();
+        } else
             config_ui_ = ConfigUi::create(config_, config_path_);
         report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
     }

@@ -25,9 +25,13 @@ std::string kind_name(config::WebEmbedKind kind) {
 HealthRow weather_row(const config::AppConfig& config, const weather::WeatherStatusReport& weather) {
     if (!config.weather.enabled) return {"Weather", true, "Disabled"};
     switch (weather.status) {
-        case weather::WeatherStatus::failed:
-            return {"Weather", false,
-                    weather.last_error.empty() ? "NWS request failed" : "NWS request failed: " + weather.last_error};
+        case weather::WeatherStatus::failed: {
+            // The forecast's messages mostly begin with the words of the request that failed.
+            constexpr std::string_view prefix = "NWS request failed";
+            const std::string& cause = weather.last_error;
+            if (cause.empty()) return {"Weather", false, std::string(prefix)};
+            return {"Weather", false, cause.starts_with(prefix) ? cause : std::string(prefix) + ": " + cause};
+        }
         case weather::WeatherStatus::never_fetched:
         case weather::WeatherStatus::fetching: return {"Weather", true, "Loading forecast"};
         case weather::WeatherStatus::active: break;
@@ -184,7 +188,10 @@ void health_row(const HealthRow& row) {
     ImGui::TableNextColumn();
     text(row.ok ? "OK" : "CHECK", row.ok ? kOk : kCheck);
     ImGui::TableNextColumn();
+    // A long detail (a failure's cause) is wrapped in its column, never cut at the edge.
+    ImGui::PushTextWrapPos(0.0f);
     text(row.detail);
+    ImGui::PopTextWrapPos();
 }
 
 std::string clock_text(data::TimeOfDay time) {
@@ -219,6 +226,10 @@ bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
         ImGui::Dummy({0, 8});
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {7, 4});
         if (ImGui::BeginTable("health", 3, ImGuiTableFlags_RowBg)) {
+            // The names and verdicts as wide as they need; the details take the rest.
+            ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("verdict", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("detail", ImGuiTableColumnFlags_WidthStretch);
             for (const auto& row : system_status_rows(config, data, inputs.weather, inputs.today_utc)) health_row(row);
             ImGui::EndTable();
         }

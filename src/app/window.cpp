@@ -11,6 +11,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -41,6 +43,29 @@ void log_recovery(void*, const char* fmt, ...) {
     logger()->debug("frame state recovered: {}", text);
 }
 
+// Mesa's software rasteriser (llvmpipe) starts a thread per core and wakes and joins them all for
+// every frame. The board's frames mostly change a strip, for which that costs more than the
+// threads save; a full redraw must still fit in a frame at the screen's size. Only llvmpipe reads
+// LP_NUM_THREADS, when its GL starts, so it is set for the window's creation alone: the programs
+// the board starts keep the owner's environment, and an owner's own setting stands.
+class RasteriserThreads {
+public:
+    explicit RasteriserThreads(long long screen_pixels) {
+        if (std::getenv("LP_NUM_THREADS") != nullptr) return;
+        // Up to a 2560x1440 screen two threads draw a whole frame in time; 4K takes four.
+        const int threads = screen_pixels > 2560LL * 1440 ? 4 : 2;
+        set_ = ::setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1) == 0;
+    }
+    ~RasteriserThreads() {
+        if (set_) ::unsetenv("LP_NUM_THREADS");
+    }
+    RasteriserThreads(const RasteriserThreads&) = delete;
+    RasteriserThreads& operator=(const RasteriserThreads&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
@@ -65,6 +90,7 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     std::unique_ptr<Window> w(new Window());
+    std::optional<RasteriserThreads> rasteriser_threads;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
@@ -80,10 +106,18 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
             height = mode.h;
         }
     }
+    {
+        SDL_DisplayMode desktop;
+        const long long pixels = SDL_GetDesktopDisplayMode(0, &desktop) == 0
+                                     ? static_cast<long long>(desktop.w) * desktop.h
+                                     : static_cast<long long>(width) * height;
+        rasteriser_threads.emplace(pixels);
+    }
     w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (w->window_ == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
     w->gl_ = SDL_GL_CreateContext(w->window_);
     if (w->gl_ == nullptr) return fail(std::string("cannot create the OpenGL context: ") + SDL_GetError());
+    rasteriser_threads.reset();
     SDL_GL_MakeCurrent(w->window_, w->gl_);
     SDL_GL_SetSwapInterval(1);
     w->display_scale_ = display_scale_for(w->window_);
@@ -92,6 +126,8 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     w->context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(w->context_);
     ImGui::GetIO().IniFilename = nullptr;
+    // Number fields open for typing at a click or a tap, and still drag.
+    ImGui::GetIO().ConfigDragClickToInputText = true;
     ImGui::GetIO().LogFilename = nullptr;
     ui::toolkit().fonts.build_in_background(options.fonts_in_background);
     if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_)) return fail(std::string("cannot start the toolkit on SDL"));
@@ -246,8 +282,7 @@ void Window::present(bool fonts_rebuilt) {
     if (sub_buffer_copy_) {
         // The back buffer is never swapped: it keeps the picture and takes only the changes.
         const ImDrawData& data = *ImGui::GetDrawData();
-        const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-        const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+        const auto [width, height] = ui::framebuffer_size(data);
         const ui::PixelRect whole{0, 0, width, height};
         const std::span<const ui::PixelRect> regions = present_needed_ || !presenter_->last_frame_partial()
                                                            ? std::span(&whole, 1)

@@ -1,5 +1,6 @@
 #include "app/zip_lookup.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +13,33 @@ using nlohmann::json;
 
 namespace {
 
+// A place's name is a few words; an answer's texts go into the document and onto the board.
+constexpr std::size_t kMostTextCharacters = 100;
+
+// The text with each control character (C0, DEL, C1) as a blank, and at most `most` characters
+// long.
+std::string without_controls(std::string_view text, std::size_t most) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < text.size() && characters < most; ++characters) {
+        const std::size_t start = pos;
+        const char32_t c = decode_utf8(text, pos);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            out += ' ';
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
+std::string cleaned(std::string_view text) {
+    return std::string(trim(without_controls(text, kMostTextCharacters)));
+}
+
 std::string text_of(const json& place, const char* key) {
     auto it = place.find(key);
     if (it == place.end() || !it->is_string()) return {};
-    return std::string(trim(it->get_ref<const std::string&>()));
+    return cleaned(it->get_ref<const std::string&>());
 }
 
 std::optional<double> parse_decimal(const std::string& text) {
@@ -63,9 +87,9 @@ Result<ZipLookupResult> parse_zip_answer(const std::string& zip, std::string_vie
     const auto& lat_text = lat->get_ref<const std::string&>();
     const auto& lon_text = lon->get_ref<const std::string&>();
     auto latitude = parse_decimal(lat_text);
-    if (!latitude) return fail("invalid latitude: " + lat_text);
+    if (!latitude) return fail("invalid latitude: " + without_controls(lat_text, 40));
     auto longitude = parse_decimal(lon_text);
-    if (!longitude) return fail("invalid longitude: " + lon_text);
+    if (!longitude) return fail("invalid longitude: " + without_controls(lon_text, 40));
     ZipLookupResult result{zip, "", *latitude, *longitude};
     if (name.empty())
         result.label = "ZIP " + zip;
@@ -77,7 +101,11 @@ Result<ZipLookupResult> parse_zip_answer(const std::string& zip, std::string_vie
 }
 
 Result<ZipLookupResult> lookup_zip(const std::string& base, const std::string& zip, const platform::HttpOptions& http) {
-    platform::HttpClient client(http);
+    // An answer is a few hundred bytes; a larger one is refused before it is read whole.
+    platform::HttpOptions bounded = http;
+    bounded.max_body_bytes = std::min(http.max_body_bytes, kMostZipAnswerBytes);
+    bounded.truncate_at_limit = false;
+    platform::HttpClient client(bounded);
     auto response = platform::require_success(client.get(base + "/us/" + zip, {{"Accept", "application/json"}}));
     if (!response) return fail(response.error());
     return parse_zip_answer(zip, response->body);

@@ -21,7 +21,11 @@ struct ZipLookupResult {
 // The five-digit code in a typed entry (its first five ASCII digits), or nothing with fewer.
 std::optional<std::string> normalize_us_zip(std::string_view typed);
 
-// The service's answer read into a result, or the error text for the owner.
+// The largest answer read; a larger one fails the lookup.
+inline constexpr std::size_t kMostZipAnswerBytes = 64 * 1024;
+
+// The service's answer read into a result, or the error text for the owner. Its texts come
+// without control characters and cut to a place name's length.
 Result<ZipLookupResult> parse_zip_answer(const std::string& zip, std::string_view body);
 
 // One blocking lookup of `zip` at the service's base address (no trailing slash).

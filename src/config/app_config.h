@@ -2,6 +2,7 @@
 
 // The whole configuration document: seven root values and fifteen sections.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -53,8 +54,10 @@ struct AppConfig {
     // Brings a document that was just read into the form the board runs on, with a WARN for each
     // setting it had to change unless `log_changes` is false.
     void normalize_runtime(bool log_changes = true);
-    // Every problem of the document, in a fixed order; empty when it may be applied.
+    // Every problem of the document, in a fixed order; empty when it may be applied. The zone's
+    // offsets are those in force during the year of `today` (by default the computer's date).
     std::vector<std::string> validation_errors() const;
+    std::vector<std::string> validation_errors(std::chrono::sys_days today) const;
 
     bool operator==(const AppConfig&) const = default;
 };

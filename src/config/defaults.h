@@ -3,12 +3,16 @@
 // Built-in addresses and constants of the configuration's defaults, held once. Code that talks
 // to one of these services takes its base as a parameter, so tests can point it at a fake peer.
 
+#include <cstddef>
 #include <string_view>
 
 namespace korvane::config {
 
 // The program's version, as carried by the default weather User-Agent and the gateway links.
 inline constexpr std::string_view program_version = "0.7.2";
+
+// The longest credential accepted, in characters: the service's are opaque texts, not documents.
+inline constexpr std::size_t max_board_token_chars = 4096;
 
 // The owner service's HTTPS origin: no path, no trailing slash.
 inline constexpr std::string_view owner_service_origin = "https://boards.korvane.example";

@@ -2,7 +2,37 @@
 
 #include "config/json_form.h"
 
+#include <type_traits>
+
 namespace korvane::config {
+
+namespace {
+
+// A value of a known key counts; a known section counts only through a known key inside it.
+template <Record R>
+bool sets_a_key(const detail::Node& table) {
+    static const R blank{};
+    bool found = false;
+    for (const auto& [key, node] : table.entries) {
+        for_each_field(blank, [&](const auto& fd, const auto& member) {
+            using M = std::decay_t<decltype(member)>;
+            if (found || fd.key != key) return;
+            if constexpr (Record<M>)
+                found = node.kind == detail::Node::Kind::table && sets_a_key<M>(node);
+            else
+                found = true;
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool toml_sets_a_document_key(std::string_view text) {
+    auto tree = detail::parse_toml_tree(text);
+    return tree && tree->kind == detail::Node::Kind::table && sets_a_key<AppConfig>(*tree);
+}
 
 std::string document_to_toml(const AppConfig& config, TomlLayout layout) {
     return to_toml(config, layout);

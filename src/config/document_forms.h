@@ -20,6 +20,9 @@ std::string document_to_toml(const AppConfig& config, TomlLayout layout);
 Result<AppConfig> document_from_toml_bytes(std::string_view bytes);
 // Text already known to be UTF-8, such as pasted text; the error is the display text.
 Result<AppConfig> document_from_toml_text(std::string_view text);
+// True when TOML text that reads sets at least one key of the document: a text of unknown keys
+// only (a misspelt section) reads as the defaults, which must never pass for a setup.
+bool toml_sets_a_document_key(std::string_view text);
 
 nlohmann::json document_to_json(const AppConfig& config);
 // The compact text sent to the owner service.

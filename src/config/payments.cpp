@@ -5,6 +5,7 @@
 
 #include "config/https_origin.h"
 #include "core/unicode.h"
+#include "platform/qr.h"
 #include "platform/url.h"
 
 namespace korvane::config {
@@ -87,6 +88,20 @@ bool is_cashtag(std::string_view tag) {
     return letter;
 }
 
+// Whether a QR code at level M can hold the text. Byte mode holds any 2,331 bytes; only texts of
+// digits or capital letters go further, which the encoder itself decides.
+bool fits_a_qr_code(std::string_view text) {
+    constexpr std::size_t bytes_at_level_m = 2331;
+    if (text.size() <= bytes_at_level_m) return true;
+    return platform::encode_qr(text, platform::QrErrorCorrection::medium).has_value();
+}
+
+// A payload no code can hold is refused like any invalid one, so the account's own picture shows.
+PaymentPayload encodable(std::string payload) {
+    if (!fits_a_qr_code(payload)) return fail("payment link is too long for a QR code.");
+    return std::optional<std::string>(std::move(payload));
+}
+
 }  // namespace
 
 namespace detail {
@@ -153,7 +168,8 @@ Result<std::string> payment_gateway_origin(std::string_view url) {
 PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
                                        const PaymentsConfig& payments) {
     auto payload = payment_qr_payload(method, account);
-    if (!payload || !*payload || !payments.gateway_enabled) return payload;
+    if (!payload || !*payload) return payload;
+    if (!payments.gateway_enabled) return encodable(std::move(**payload));
     const auto origin = payment_gateway_origin(payments.gateway_base_url);
     if (!origin) return fail(origin.error());
     if (!is_payment_identifier(payments.board_id)) return fail("board ID" + std::string(identifier_ending));
@@ -169,7 +185,7 @@ PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccoun
     link += percent_encode(**payload);
     link += "&v=";
     link += program_version;
-    return std::optional<std::string>(std::move(link));
+    return encodable(std::move(link));
 }
 
 std::uint64_t payment_rotation_slot(std::uint64_t rotation_seconds, double elapsed_seconds) {

@@ -104,7 +104,8 @@ Result<void> validate_payment_destination(PaymentMethod method, std::string_view
 Result<std::string> payment_gateway_origin(std::string_view url);
 
 // The payload shown: the destination itself, or while the gateway is on, a gateway link
-// carrying it with the board, the campaign and the method.
+// carrying it with the board, the campaign and the method. A payload that no QR code at level M
+// can hold is an error, as an invalid link is.
 PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
                                        const PaymentsConfig& payments);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -66,6 +67,18 @@ inline float narrow_to_float(double value) {
     if (value >= overflow) return std::numeric_limits<float>::infinity();
     if (value <= -overflow) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+// A float literal read straight to 32 bits, rounded once; its 64-bit reading narrowed when the
+// literal is not at hand or lies beyond the range (which then saturates or vanishes as ever).
+inline float read_float32(const Node& node, double value) {
+    std::string_view literal = node.text;
+    if (node.kind != Node::Kind::floating || literal.empty()) return narrow_to_float(value);
+    if (literal.starts_with('+')) literal.remove_prefix(1);
+    float out = 0;
+    const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), out);
+    if (error != std::errc() || end != literal.data() + literal.size()) return narrow_to_float(value);
+    return out;
 }
 
 inline void prepend_key(ReadError& error, std::string_view key) {
@@ -172,7 +185,7 @@ ReadVoid read_value(const Node& node, Dialect dialect, T& out) {
         auto v = read_number(node, dialect, sizeof(T) == 4 ? "f32" : "f64");
         if (!v) return std::unexpected(std::move(v.error()));
         if constexpr (sizeof(T) == 4)
-            out = narrow_to_float(*v);
+            out = read_float32(node, *v);
         else
             out = *v;
     } else if constexpr (Enumeration<T>) {

@@ -171,7 +171,28 @@ using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
 
 using StandIns = std::vector<std::pair<char32_t, char32_t>>;
 
-Node convert(const toml::node& from, const Replacements& replacements, const StandIns& stand_ins) {
+struct Literals {
+    const Replacements& replacements;
+    const StandIns& stand_ins;
+    const std::vector<std::pair<SourcePos, std::string_view>>& floats;
+};
+
+// A float's literal, without its underscores; empty when the walk did not see it.
+std::string float_literal(const Literals& literals, SourcePos at) {
+    const auto& floats = literals.floats;
+    const auto it = std::lower_bound(floats.begin(), floats.end(), at, [](const auto& entry, SourcePos pos) {
+        return std::pair{entry.first.line, entry.first.column} < std::pair{pos.line, pos.column};
+    });
+    if (it == floats.end() || it->first != at) return {};
+    std::string out;
+    for (const char c : it->second)
+        if (c != '_') out += c;
+    return out;
+}
+
+Node convert(const toml::node& from, const Literals& literals) {
+    const Replacements& replacements = literals.replacements;
+    const StandIns& stand_ins = literals.stand_ins;
     Node out;
     out.span = span_of(from.source());
     switch (from.type()) {
@@ -179,8 +200,7 @@ Node convert(const toml::node& from, const Replacements& replacements, const Sta
             out.kind = Node::Kind::table;
             out.entries.reserve(from.as_table()->size());
             for (auto&& [key, value] : *from.as_table())
-                out.entries.emplace_back(restore_letters(key.str(), stand_ins),
-                                         convert(value, replacements, stand_ins));
+                out.entries.emplace_back(restore_letters(key.str(), stand_ins), convert(value, literals));
             // The parser orders keys by their bytes, and a stand-in sorts apart from its letter.
             if (!stand_ins.empty())
                 std::sort(out.entries.begin(), out.entries.end(),
@@ -189,7 +209,7 @@ Node convert(const toml::node& from, const Replacements& replacements, const Sta
         case toml::node_type::array:
             out.kind = Node::Kind::array;
             out.items.reserve(from.as_array()->size());
-            for (auto&& value : *from.as_array()) out.items.push_back(convert(value, replacements, stand_ins));
+            for (auto&& value : *from.as_array()) out.items.push_back(convert(value, literals));
             break;
         case toml::node_type::string: {
             if (!replacements.empty()) {
@@ -215,6 +235,7 @@ Node convert(const toml::node& from, const Replacements& replacements, const Sta
         case toml::node_type::floating_point:
             out.kind = Node::Kind::floating;
             out.number = from.as_floating_point()->get();
+            out.text = float_literal(literals, out.span.begin);
             break;
         case toml::node_type::boolean:
             out.kind = Node::Kind::boolean;
@@ -297,7 +318,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
         return std::unexpected(std::move(failure));
     }
     if (ours) return std::unexpected(std::move(*ours));
-    Node root = convert(parsed.table(), replacements, prepared.stand_ins);
+    Node root = convert(parsed.table(), Literals{replacements, prepared.stand_ins, prepared.float_literals});
     root.span = SourceSpan{{1, 1}, {1, 1}};
     return root;
 }

@@ -76,7 +76,7 @@ void append_toml_list(std::string& out, const std::vector<T>& list, TomlLayout l
 }
 
 template <Record R>
-void write_toml_block(std::vector<TomlBlock>& blocks, std::string path, const R& record, bool list_element,
+void write_toml_block(std::vector<TomlBlock>& blocks, const std::string& path, const R& record, bool list_element,
                       TomlLayout layout) {
     const std::size_t own = blocks.size();
     blocks.push_back(TomlBlock{list_element   ? "[[" + path + "]]\n"

@@ -233,6 +233,7 @@ public:
     void run() {
         if (s_.starts_with(byte_order_mark)) i_ = byte_order_mark.size();
         int table_parts = 0;
+        int headers = 0;
         while (!at_end()) {
             skip_blanks();
             if (at_end()) return;
@@ -242,6 +243,10 @@ public:
             } else if (c == '#') {
                 skip_comment();
             } else if (c == '[') {
+                if (++headers > max_table_headers) {
+                    fail_at(i_, "the text has more than " + std::to_string(max_table_headers) + " table headers");
+                    return;
+                }
                 if (!table_header(table_parts)) return;
             } else if (is_key_start(c)) {
                 if (!key_value(table_parts) || !line_end()) return;
@@ -779,6 +784,10 @@ PreparedToml prepare_toml(std::string_view text) {
     PositionWalk walk(text);
     for (const auto& token : scan.tokens) {
         if (token.at >= end) break;
+        const std::string_view literal = text.substr(token.at, token.size);
+        if (token.message.empty() && literal.find_first_of(".eE") != std::string_view::npos &&
+            literal.find(':') == std::string_view::npos && !literal.starts_with("0x"))
+            out.float_literals.emplace_back(walk.at(token.at), literal);
         auto reading = token.message.empty() ? read_own_literal(text.substr(token.at, token.size))
                                              : LiteralReading{std::nullopt, token.message};
         if (!reading || token.size < 3) continue;

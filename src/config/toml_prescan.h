@@ -21,6 +21,11 @@ namespace korvane::config::detail {
 // keys of the inline tables around it. No document of ours comes near this many.
 inline constexpr int max_key_parts = 128;
 
+// Table headers in one text. For each header the parser searches every array of tables and every
+// implicit table defined so far, so its time grows with the square of their number; a real file
+// has a few hundred at most.
+inline constexpr int max_table_headers = 10000;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {
@@ -40,6 +45,9 @@ struct PreparedToml {
     std::vector<OwnLiteral> literals;
     // A fault the parser must not reach: its text ends where the fault stands.
     std::optional<ReadError> fault;
+    // Where each bare value that may be a float starts, with its text, in text order: a 32-bit
+    // key reads the literal itself, not the parser's 64-bit value narrowed a second time.
+    std::vector<std::pair<SourcePos, std::string_view>> float_literals;
 };
 
 PreparedToml prepare_toml(std::string_view text);

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,20 +10,48 @@
 
 #include "config/app_config.h"
 #include "config/clock_time.h"
+#include "config/defaults.h"
 #include "config/https_origin.h"
 #include "core/unicode.h"
+#include "platform/zone_rules.h"
 
 namespace korvane::config {
 
 namespace {
 
-bool is_time_zone_name(const std::string& name) {
+// The offsets of a zone during a year, looked up once: the settings window validates on every
+// frame, and the zone's rules are read from its file. Empty when the date library has no such
+// zone (then the board runs on the computer's own zone, which is not checked).
+std::vector<std::chrono::seconds> zone_offsets_during(const std::string& name, date::year year) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::vector<std::chrono::seconds>> known;
+    const std::lock_guard lock(mutex);
+    const auto key = std::make_pair(name, static_cast<int>(year));
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    std::vector<std::chrono::seconds> offsets;
     try {
-        return date::locate_zone(name) != nullptr;
+        offsets = platform::ZoneRules(date::locate_zone(name)).offsets_during(year);
     } catch (const std::exception&) {
-        return false;
+        // no zone of the library's
     }
+    if (known.size() >= 64) known.clear();  // names typed one letter at a time
+    known.emplace(key, offsets);
+    return offsets;
 }
+
+// Hours between the longitude's solar time and the nearest of the zone's offsets, round the date
+// line; none when the zone has no offsets to compare.
+std::optional<double> hours_from_zone(const std::string& zone, double longitude, date::year year) {
+    std::optional<double> nearest;
+    const double solar = longitude / 15;
+    for (const auto offset : zone_offsets_during(zone, year)) {
+        const double apart = std::fabs(std::remainder(static_cast<double>(offset.count()) / 3600 - solar, 24.0));
+        if (!nearest || apart < *nearest) nearest = apart;
+    }
+    return nearest;
+}
+
+constexpr double most_hours_from_zone = 3.5;
 
 std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -35,6 +65,12 @@ bool has_control_character(std::string_view text) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     }
     return false;
+}
+
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) decode_utf8(text, pos);
+    return count;
 }
 
 struct OffsetCheck {
@@ -82,6 +118,10 @@ constexpr std::string_view identifier_ending = " must contain 1-64 letters, numb
 }  // namespace
 
 std::vector<std::string> AppConfig::validation_errors() const {
+    return validation_errors(std::chrono::floor<date::days>(std::chrono::system_clock::now()));
+}
+
+std::vector<std::string> AppConfig::validation_errors(std::chrono::sys_days today) const {
     std::vector<std::string> errors;
     const auto add = [&](std::string message) { errors.push_back(std::move(message)); };
 
@@ -92,8 +132,14 @@ std::vector<std::string> AppConfig::validation_errors() const {
     if (!std::isfinite(location.elevation_meters) || location.elevation_meters < -500 ||
         location.elevation_meters > 9000)
         add("Elevation must be between -500 and 9000 meters.");
-    if (timezone && !is_time_zone_name(*timezone))
-        add("Invalid timezone: " + in_quotes(*timezone) + " (example: America/New_York).");
+    const bool zone_named = timezone && platform::is_iana_zone_name(*timezone);
+    if (timezone && !zone_named) add("Invalid timezone: " + in_quotes(*timezone) + " (example: America/New_York).");
+    if (zone_named && std::isfinite(location.longitude) && std::fabs(location.longitude) <= 180) {
+        const auto hours = hours_from_zone(*timezone, location.longitude, date::year_month_day{today}.year());
+        if (hours && *hours > most_hours_from_zone)
+            add("Location: the coordinates lie " + std::to_string(std::lround(*hours)) + " hours from the time zone " +
+                *timezone + "; check the place and the time zone.");
+    }
 
     for (const auto& check : offset_checks) {
         const std::int64_t minutes = zmanim.*(check.member);
@@ -162,6 +208,8 @@ std::vector<std::string> AppConfig::validation_errors() const {
             add("Remote management protocol must be version 1 or 2.");
     }
     // Also while switched off: pairing sends a stored credential.
+    if (character_count(remote_management.board_token) > max_board_token_chars)
+        add("Board token must not be longer than " + std::to_string(max_board_token_chars) + " characters.");
     if (has_control_character(remote_management.board_token)) add("Board token must not contain control characters.");
 
     if (payments.enabled) {

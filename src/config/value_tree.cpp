@@ -10,6 +10,8 @@
 
 namespace korvane::config::detail {
 
+Node::~Node() = default;
+
 namespace {
 
 constexpr std::uint64_t i64_max_magnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

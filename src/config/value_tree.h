@@ -41,10 +41,19 @@ struct Node {
     bool flag = false;            // the boolean, or "negative" for an integer
     std::uint64_t magnitude = 0;  // an integer's absolute value: the window is -2^63 ..= 2^64 - 1
     double number = 0;
-    std::string text;
+    std::string text;  // also a float's literal as written, when the form keeps it
     std::vector<Node> items;
     std::vector<std::pair<std::string, Node>> entries;  // unique keys in ascending byte order
     SourceSpan span;
+
+    // The destructor is defined where Node is complete: clang, checking std::pair<std::string,
+    // Node>, would otherwise need the implicit one while that pair is still being defined.
+    Node() = default;
+    Node(const Node&) = default;
+    Node(Node&&) noexcept = default;
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) noexcept = default;
+    ~Node();
 };
 
 enum class Dialect { toml, json };

@@ -59,9 +59,10 @@ public:
 private:
     void release() {
         if (!state_) return;
-        std::lock_guard lock(state_->mutex);
-        state_->sender_gone = true;
-        state_.reset();
+        // Declared before the lock, so a state whose receiver has gone is freed after the unlock.
+        auto state = std::move(state_);
+        std::lock_guard lock(state->mutex);
+        state->sender_gone = true;
     }
     std::shared_ptr<detail::OneshotState<T>> state_;
 };

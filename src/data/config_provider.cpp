@@ -15,10 +15,10 @@
 namespace korvane::data {
 
 ConfigProvider::ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path,
-                               std::string weather_api_origin)
+                               std::string weather_api_origin, DayFileJobs day_file_jobs)
     : config_(std::move(config)),
       day_content_(DayContentSettings{config_.overrides, config_.datasets}, config_.content,
-                   DatasetLocator{config_dir_of(config_path)}) {
+                   DatasetLocator{config_dir_of(config_path)}, std::move(day_file_jobs)) {
     auto logger = log::get("korvane::data");
     for (const auto& problem : config_.validation_errors()) {
         logger->warn("configuration validation: {}", problem);
@@ -91,7 +91,8 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     d.shabbos_mevarchim_he = std::move(lines.shabbos_mevarchim_he);
 
     // 13. to 15. The per-day override file and the Hayom Yom file (at most every 5 s, at once on
-    // a new date), and the history page (once per date).
+    // a new date), and the history page (once per date); the board reads them on a worker and
+    // goes on with the texts it has until they are in.
     day_content_.refresh(local.date, now);
 
     // 16. Readings, the festival line, Rosh Chodesh, the coming event, Pirkei Avot, and the

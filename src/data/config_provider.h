@@ -18,10 +18,14 @@ class ConfigProvider final : public DataProvider {
 public:
     // Logs the configuration's problems and is built all the same; never fails.
     // `weather_api_origin` is the weather service's scheme and host; tests name a fake.
+    // `day_file_jobs` reads the day files (on a worker for the board); without it they are read
+    // inside `get`.
     explicit ConfigProvider(config::AppConfig config, std::optional<std::filesystem::path> config_path = std::nullopt,
-                            std::string weather_api_origin = std::string(config::weather_api_origin));
+                            std::string weather_api_origin = std::string(config::weather_api_origin),
+                            DayFileJobs day_file_jobs = {});
 
     DisplayData get(Moment now, std::string ticker_text) override;
+    bool poll() override { return day_content_.poll(); }
 
     const Zone& zone() const { return time_zone_; }
     const std::optional<std::filesystem::path>& config_dir() const { return config_dir_; }

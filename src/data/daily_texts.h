@@ -5,6 +5,7 @@
 // files, not on every displayed second.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <date/date.h>
 
 #include "config/presentation_sections.h"
+#include "core/channel.h"
 #include "data/dataset_paths.h"
 #include "data/day_files.h"
 #include "data/history_text.h"
@@ -58,15 +60,24 @@ struct DayContentSettings {
     config::DatasetsConfig datasets;
 };
 
+// Runs a job that reads the day's files. The board hands each to a worker (`day_file_worker`);
+// without one the job runs at once, inside the call that needs it.
+using DayFileJobs = std::function<void(std::move_only_function<void()>)>;
+DayFileJobs day_file_worker();
+
 // The provider's per-day file state: the override file, the Hayom Yom file and the history page
 // of the local date, and the daily texts derived from them.
 class DayContent {
 public:
-    DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator);
+    DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,
+               DayFileJobs jobs = {});
 
     // Looks at the day files as due: the two TOML files at most every 5 s per date and at once on
-    // a new date or a clock moved backwards, the history page once per date.
+    // a new date or a clock moved backwards, the history page once per date. With a worker the
+    // files are read there, and until its result is in, the texts stay those read before.
     void refresh(date::year_month_day local_date, Moment now);
+    // Takes in the result of a finished read; true when it changed what the day's files give.
+    bool poll();
 
     // The daily texts for the day refreshed last.
     const DailyTexts& texts(const HebrewDay& hebrew_day);
@@ -82,11 +93,20 @@ public:
     const DatasetLocator& locator() const { return locator_; }
 
 private:
+    struct Reads {
+        std::optional<DayFileCache<DayOverrides>::Reload> overrides;
+        std::optional<DayFileCache<HayomYomDataset>::Reload> hayom_yom;
+        std::optional<HistoryPageCache::Reload> history;
+    };
+    bool apply(Reads reads);
+
     config::ContentConfig content_;
     DatasetLocator locator_;
+    DayFileJobs jobs_;
     DayFileCache<DayOverrides> overrides_;
     DayFileCache<HayomYomDataset> hayom_yom_;
     HistoryPageCache history_;
+    OneshotReceiver<Reads> reading_;  // valid while a read is under way
     NavigationWarnings warnings_;
 
     struct Key {

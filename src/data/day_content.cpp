@@ -1,10 +1,18 @@
 #include "data/daily_texts.h"
 
+#include <utility>
+
 namespace korvane::data {
 
-DayContent::DayContent(DayContentSettings settings, config::ContentConfig content, DatasetLocator locator)
+DayFileJobs day_file_worker() {
+    return [](std::move_only_function<void()> job) { spawn_worker("day files", std::move(job)); };
+}
+
+DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,
+                       DayFileJobs jobs)
     : content_(std::move(content)),
       locator_(std::move(locator)),
+      jobs_(std::move(jobs)),
       overrides_(DayFileSource{settings.overrides.enabled, settings.overrides.dir, "overrides", "daily override"},
                  parse_day_overrides),
       hayom_yom_(DayFileSource{settings.datasets.hayom_yom_enabled, settings.datasets.hayom_yom_dir,
@@ -13,9 +21,60 @@ DayContent::DayContent(DayContentSettings settings, config::ContentConfig conten
       history_(settings.datasets.day_raw_enabled, settings.datasets.day_raw_dir) {}
 
 void DayContent::refresh(date::year_month_day local_date, Moment now) {
-    overrides_.maybe_reload(local_date, now, locator_);
-    hayom_yom_.maybe_reload(local_date, now, locator_);
-    history_.load(local_date, locator_);
+    // One read at a time: what falls due meanwhile is looked at once it is in.
+    poll();
+    if (reading_.valid()) return;
+    const bool overrides = overrides_.due(local_date, now);
+    const bool hayom_yom = hayom_yom_.due(local_date, now);
+    const bool history = history_.due(local_date);
+    if (!overrides && !hayom_yom && !history) return;
+
+    // The job works on copies only: the provider may be gone before it ends.
+    auto [sender, receiver] = oneshot_channel<Reads>();
+    reading_ = std::move(receiver);
+    std::optional<DayFileWatcher> overrides_watcher, hayom_yom_watcher;
+    if (overrides) overrides_watcher = overrides_.watcher();
+    if (hayom_yom) hayom_yom_watcher = hayom_yom_.watcher();
+    std::optional<std::pair<bool, std::string>> history_source;
+    if (history) history_source.emplace(history_.enabled(), history_.dir());
+    auto job = [sender = std::move(sender), overrides_watcher = std::move(overrides_watcher),
+                overrides_parser = overrides_.parser(), hayom_yom_watcher = std::move(hayom_yom_watcher),
+                hayom_yom_parser = hayom_yom_.parser(), history_source = std::move(history_source), locator = locator_,
+                local_date, now]() mutable {
+        Reads reads;
+        if (overrides_watcher)
+            reads.overrides = DayFileCache<DayOverrides>::reload(std::move(*overrides_watcher), overrides_parser,
+                                                                 local_date, now, locator);
+        if (hayom_yom_watcher)
+            reads.hayom_yom = DayFileCache<HayomYomDataset>::reload(std::move(*hayom_yom_watcher), hayom_yom_parser,
+                                                                    local_date, now, locator);
+        if (history_source)
+            reads.history =
+                HistoryPageCache::reload(history_source->first, history_source->second, local_date, locator);
+        sender.send(std::move(reads));
+    };
+    if (jobs_)
+        jobs_(std::move(job));
+    else
+        job();
+    poll();
+}
+
+bool DayContent::poll() {
+    if (!reading_.valid()) return false;
+    auto received = reading_.try_recv();
+    if (received.status == RecvStatus::empty) return false;
+    // A job that ended without a result is tried again when next due.
+    reading_ = {};
+    return received.value && apply(std::move(*received.value));
+}
+
+bool DayContent::apply(Reads reads) {
+    const Key before{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
+    if (reads.overrides) overrides_.apply(std::move(*reads.overrides));
+    if (reads.hayom_yom) hayom_yom_.apply(std::move(*reads.hayom_yom));
+    if (reads.history) history_.apply(std::move(*reads.history));
+    return before != Key{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
 }
 
 const DailyTexts& DayContent::texts(const HebrewDay& hebrew_day) {

@@ -19,6 +19,12 @@ bool refused_unread(int error) {
 
 }  // namespace
 
+bool DayFileWatcher::due(date::year_month_day day, Moment now) const {
+    // Switched off, a look only clears the date's record, once per date.
+    if (!source_.enabled) return date_ != day;
+    return !(date_ == day && checked_at_ && now >= *checked_at_ && now - *checked_at_ < recheck_interval);
+}
+
 DayFileWatcher::Look DayFileWatcher::look(date::year_month_day day, Moment now, const DatasetLocator& locator) {
     auto cleared = [&] {
         date_ = day;
@@ -67,25 +73,34 @@ void DayFileWatcher::parse_failed(const std::filesystem::path& path, std::string
 }
 
 void HistoryPageCache::load(date::year_month_day day, const DatasetLocator& locator) {
-    if (date_ == day) return;
-    date_ = day;
-    if (!text_.empty()) {
-        text_.clear();
-        ++generation_;
-    }
-    if (!enabled_) return;
-    auto path = resolve_dataset_file(dir_, dataset_file_name(day, ".html"), "day_raw", locator);
-    if (!path) return;
+    if (due(day)) apply(reload(enabled_, dir_, day, locator));
+}
+
+HistoryPageCache::Reload HistoryPageCache::reload(bool enabled, const std::string& dir, date::year_month_day day,
+                                                  const DatasetLocator& locator) {
+    Reload out{day, {}};
+    if (!enabled) return out;
+    auto path = resolve_dataset_file(dir, dataset_file_name(day, ".html"), "day_raw", locator);
+    if (!path) return out;
     auto bytes = locator.files.read(*path);
     if (!bytes) {
         if (refused_unread(bytes.error()))
             log::get("korvane::data")
                 ->warn("failed reading history page {}: {}", path->string(), os_error_text(bytes.error()));
-        return;
+        return out;
     }
-    std::string built = parse_history_page(detail::lossy_utf8(*bytes));
-    if (built.empty()) return;
-    text_ = std::move(built);
+    out.text = parse_history_page(detail::lossy_utf8(*bytes));
+    return out;
+}
+
+void HistoryPageCache::apply(Reload reload) {
+    date_ = reload.day;
+    if (!text_.empty()) {
+        text_.clear();
+        ++generation_;
+    }
+    if (reload.text.empty()) return;
+    text_ = std::move(reload.text);
     ++generation_;
 }
 

@@ -72,6 +72,8 @@ public:
         std::filesystem::path path;
     };
     Look look(date::year_month_day day, Moment now, const DatasetLocator& locator);
+    // Whether `look` would do more than find the file unchanged: no file is touched.
+    bool due(date::year_month_day day, Moment now) const;
 
     // Logs a parse failure once per file and modification time; the stored time is kept, so the
     // file is not read again until it changes or the date does.
@@ -99,24 +101,46 @@ public:
     using Parser = Result<T> (*)(std::string_view);
     DayFileCache(DayFileSource source, Parser parse) : watcher_(std::move(source)), parse_(parse) {}
 
-    void maybe_reload(date::year_month_day day, Moment now, const DatasetLocator& locator) {
-        auto look = watcher_.look(day, now, locator);
-        if (look.outcome == DayFileWatcher::Outcome::unchanged) return;
-        if (look.outcome == DayFileWatcher::Outcome::read) {
-            auto parsed = parse_(look.bytes);
-            if (parsed) {
-                value_ = std::move(*parsed);
-                ++generation_;
-                watcher_.parse_succeeded();
-                return;
-            }
-            watcher_.parse_failed(look.path, parsed.error());
+    // One look with its read and parse, done on a copy of the watcher: it touches nothing of the
+    // cache, so it may run on a worker while the cache goes on serving its record.
+    struct Reload {
+        DayFileWatcher watcher;
+        DayFileWatcher::Outcome outcome = DayFileWatcher::Outcome::unchanged;
+        std::optional<T> value;  // the file's record when it was read and parsed
+    };
+    static Reload reload(DayFileWatcher watcher, Parser parse, date::year_month_day day, Moment now,
+                         const DatasetLocator& locator) {
+        auto look = watcher.look(day, now, locator);
+        Reload out{std::move(watcher), look.outcome, std::nullopt};
+        if (look.outcome != DayFileWatcher::Outcome::read) return out;
+        auto parsed = parse(look.bytes);
+        if (parsed) {
+            out.value = std::move(*parsed);
+            out.watcher.parse_succeeded();
+        } else {
+            out.watcher.parse_failed(look.path, parsed.error());
+        }
+        return out;
+    }
+    void apply(Reload reload) {
+        watcher_ = std::move(reload.watcher);
+        if (reload.outcome == DayFileWatcher::Outcome::unchanged) return;
+        if (reload.value) {
+            value_ = std::move(*reload.value);
+            ++generation_;
+            return;
         }
         if (value_) {
             value_.reset();
             ++generation_;
         }
     }
+
+    void maybe_reload(date::year_month_day day, Moment now, const DatasetLocator& locator) {
+        apply(reload(watcher_, parse_, day, now, locator));
+    }
+    bool due(date::year_month_day day, Moment now) const { return watcher_.due(day, now); }
+    Parser parser() const { return parse_; }
 
     const std::optional<T>& value() const { return value_; }
     const T* get() const { return value_ ? &*value_ : nullptr; }
@@ -136,6 +160,18 @@ public:
     HistoryPageCache(bool enabled, std::string dir) : enabled_(enabled), dir_(std::move(dir)) {}
 
     void load(date::year_month_day day, const DatasetLocator& locator);
+
+    // The page of a date read and parsed apart from the cache (it may run on a worker), then
+    // taken in.
+    struct Reload {
+        date::year_month_day day;
+        std::string text;
+    };
+    bool due(date::year_month_day day) const { return date_ != day; }
+    static Reload reload(bool enabled, const std::string& dir, date::year_month_day day, const DatasetLocator& locator);
+    void apply(Reload reload);
+    bool enabled() const { return enabled_; }
+    const std::string& dir() const { return dir_; }
 
     const std::string& text() const { return text_; }
     const std::optional<date::year_month_day>& date() const { return date_; }

@@ -70,6 +70,9 @@ class DataProvider {
 public:
     virtual ~DataProvider() = default;
     virtual DisplayData get(Moment now, std::string ticker_text) = 0;
+    // Takes in what its workers have finished; true when the next `get` of the same second
+    // would differ from the last.
+    virtual bool poll() { return false; }
 };
 
 // Time texts. "h:mm" for the zmanim, "h:mm am" for the tefillah and class lists, "h:mm:ss am"

@@ -89,7 +89,7 @@ bool tachanun_omitted(date::year_month_day local_date, const platform::HebrewDat
 
 }  // namespace
 
-std::string append_status(std::string_view base, std::string extra) {
+std::string append_status(std::string_view base, std::string_view extra) {
     auto a = trim(base);
     auto b = trim(extra);
     std::string out;
@@ -128,7 +128,7 @@ std::string owner_status_he(std::string_view source) {
 std::string bottom_status_he(date::year_month_day local_date, const platform::HebrewDate& today, bool israel,
                              std::string_view owner_source, std::string molad_line) {
     auto line = append_status(seasonal_insertions_he(local_date, today, israel), owner_status_he(owner_source));
-    return append_status(line, std::move(molad_line));
+    return append_status(line, molad_line);
 }
 
 }  // namespace korvane::data

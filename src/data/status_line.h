@@ -14,7 +14,7 @@ namespace korvane::data {
 
 // base and extra trimmed of Unicode white space and joined with " • "; a part that is empty
 // after trimming is left out with its separator.
-std::string append_status(std::string_view base, std::string extra);
+std::string append_status(std::string_view base, std::string_view extra);
 
 // The second blessing's phrase, the rain request and, on days without Tachanun, the note that it
 // is not said, joined with " • ". `today` is the Hebrew date of `local_date`.

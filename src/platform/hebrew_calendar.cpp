@@ -33,7 +33,6 @@ constexpr int64_t first_molad_parts = 5 * parts_per_hour + 204;
 
 // Hebrew years 1 to 13762 are the computed range: day numbers stay below 5.1 million and molad
 // parts below 170,200 months * 765433 = 1.31e11, far inside 64 bits.
-constexpr int64_t last_computed_year = max_hebrew_year + 1;
 
 enum Weekday : int { sunday, monday, tuesday, wednesday, thursday, friday, saturday };
 

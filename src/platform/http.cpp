@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "platform/url.h"
 
 namespace korvane::platform {
 
@@ -148,6 +150,62 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+struct CurlUrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The origin of `location` read against `base` (the address being answered), as curl would
+// follow it; nothing when it cannot be read.
+std::optional<std::string> redirect_origin(const char* base, const std::string& location) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+    if (!url || !base) return std::nullopt;
+    if (curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    const std::string absolute(text);
+    curl_free(text);
+    auto parsed = parse_url(absolute);
+    if (!parsed) return std::nullopt;
+    return parsed->origin();
+}
+
+// Watches the answers' headers for a redirect out of the request's origin, and stops the
+// transfer before curl follows it.
+struct RedirectGuard {
+    CURL* handle = nullptr;
+    std::string origin;  // empty: every redirect that curl allows
+    long status = 0;
+    std::optional<std::string> refused;  // the target, without credentials
+};
+
+size_t watch_headers(char* data, size_t size, size_t count, void* user) {
+    auto* guard = static_cast<RedirectGuard*>(user);
+    const size_t bytes = size * count;
+    if (guard->origin.empty()) return bytes;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // "HTTP/1.1 307 Temporary Redirect": a new answer begins.
+        const auto space = line.find(' ');
+        guard->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        return bytes;
+    }
+    constexpr std::string_view kLocation = "location:";
+    if (guard->status < 300 || guard->status > 399 || line.size() < kLocation.size() ||
+        !same_name(line.substr(0, kLocation.size()), kLocation))
+        return bytes;
+    std::string_view value = line.substr(kLocation.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    const std::string location(value);
+    char* current = nullptr;
+    curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
+    if (redirect_origin(current, location) == guard->origin) return bytes;
+    guard->refused = log::redact_url_credentials(location);
+    return 0;  // stops the transfer: the redirect is never followed
+}
+
 Result<void> add_header(CurlList& list, const HttpHeader& header) {
     if (!is_valid_header_name(header.name)) return fail(fmt::format("invalid header name \"{}\"", header.name));
     std::string value = without_line_breaks(header.value);
@@ -155,7 +213,7 @@ Result<void> add_header(CurlList& list, const HttpHeader& header) {
     std::string line = value.empty() ? header.name + ";" : header.name + ": " + value;
     curl_slist* extended = curl_slist_append(list.get(), line.c_str());
     if (!extended) return fail("out of memory building the request headers");
-    list.release();
+    (void)list.release();  // the same list, now headed by `extended`
     list.reset(extended);
     return {};
 }
@@ -202,9 +260,16 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         for (const char* line : removed) {
             curl_slist* extended = curl_slist_append(headers.get(), line);
             if (!extended) return fail("out of memory building the request headers");
-            headers.release();
+            (void)headers.release();  // the same list, now headed by `extended`
             headers.reset(extended);
         }
+    }
+
+    RedirectGuard guard;
+    if (options_.same_origin_redirects) {
+        auto own = parse_url(request.url);
+        if (!own) return fail(own.error());
+        guard.origin = own->origin();
     }
 
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -216,6 +281,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     CurlEasy handle(curl_easy_init());
     if (!handle) return fail("unable to create an HTTP request");
     CURL* h = handle.get();
+    guard.handle = h;
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -231,6 +297,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, watch_headers);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard);
     if (!user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (!options_.ca_bundle_path.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_bundle_path.c_str());
@@ -255,6 +323,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             return fail(fmt::format("redirect to {} refused: only https redirects are followed",
                                     scrub(log::redact_url_credentials(target), credentials)));
     }
+    if (guard.refused)
+        return fail(fmt::format("redirect to {} refused: only redirects within {} are followed",
+                                scrub(*guard.refused, credentials), guard.origin));
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.over_limit)) {
         return fail(scrub(transport_error(code, error_buffer), credentials));
     }

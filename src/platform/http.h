@@ -35,6 +35,9 @@ struct HttpOptions {
     std::string user_agent;           // empty: no User-Agent header
     std::vector<HttpHeader> headers;  // sent with every request of this client
     std::string ca_bundle_path;       // empty: the system's trust store; tests set their own CA
+    // Redirects only to the scheme, host and port of the request's own address: for a peer
+    // whose requests carry a credential in their body, and whose answers are taken as its word.
+    bool same_origin_redirects = false;
 };
 
 struct HttpRequest {
@@ -54,7 +57,8 @@ struct HttpResponse {
     bool operator==(const HttpResponse&) const = default;
 };
 
-// A blocking client: http and https only, at most 5 redirects and those to https only, no signals.
+// A blocking client: http and https only, at most 5 redirects and those to https only (and to the
+// same origin where the options say so), no signals.
 // One client may serve several requests in turn; it shares nothing between threads.
 class HttpClient {
 public:

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -69,6 +74,138 @@ std::string default_search_path() {
     ::confstr(_CS_PATH, path.data(), size);
     path.resize(size - 1);
     return path;
+}
+
+// The places `name` is looked for, in order, as the shell and posix_spawnp look: the name itself
+// when it has a "/", otherwise each PATH entry (an empty one is the working directory).
+std::vector<std::string> program_candidates(std::string_view name, std::optional<std::string_view> search_path) {
+    if (name.find('/') != std::string_view::npos) return {std::string(name)};
+    std::string path_list;
+    if (search_path) {
+        path_list = *search_path;
+    } else if (const char* env = std::getenv("PATH")) {
+        path_list = env;
+    } else {
+        path_list = default_search_path();
+    }
+    std::vector<std::string> candidates;
+    std::string_view rest(path_list);
+    for (;;) {
+        const auto colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        candidates.push_back((std::filesystem::path(folder.empty() ? "." : folder) / name).string());
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return candidates;
+}
+
+// What a child started by clone() needs, all of it made before the child exists: sharing our
+// memory while our thread waits, the child may only make system calls until it runs its program.
+struct CloneSetup {
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    const char* const* candidates = nullptr;  // ends with nullptr
+    int stdio[3] = {-1, -1, -1};              // copied onto 0, 1 and 2; -1 leaves it as it is
+    bool own_process_group = false;
+    bool die_with_parent = false;
+    pid_t parent = 0;
+    int error = 0;  // written by a child that could not run its program
+};
+
+// The size of the kernel's own signal set: 64 signals.
+constexpr std::size_t kKernelSignalSetBytes = 8;
+
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void child_fails(CloneSetup& setup,
+                                                                                   int error_number) {
+    setup.error = error_number;
+    // Not _exit: a sanitizer's exit hooks must not run in a child that shares our memory.
+    ::syscall(SYS_exit_group, 127);
+    __builtin_unreachable();
+}
+
+__attribute__((no_sanitize("address", "undefined"))) int clone_child(void* argument) {
+    CloneSetup& setup = *static_cast<CloneSetup*>(argument);
+    // Every signal was blocked before the clone, so no handler of ours runs here; every disposition
+    // goes back to the default before the mask is emptied, and the program starts with both. The
+    // system call itself, as the C library's refuses the signals it keeps for its own use; an
+    // all-zero record is the default disposition whatever its layout.
+    const unsigned long default_action[8] = {};
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (signal_number != SIGKILL && signal_number != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signal_number, default_action, nullptr, kKernelSignalSetBytes);
+    if (setup.own_process_group && ::setpgid(0, 0) != 0) child_fails(setup, errno);
+    if (setup.die_with_parent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) child_fails(setup, errno);
+        // The board may have died before the line above: then nobody would send the signal.
+        if (::getppid() != setup.parent) ::syscall(SYS_exit_group, 127);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        const int from = setup.stdio[fd];
+        if (from < 0) continue;
+        // dup2 onto itself would keep close-on-exec set.
+        const int result = from == fd ? ::fcntl(fd, F_SETFD, 0) : ::dup2(from, fd);
+        if (result < 0) child_fails(setup, errno);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // posix_spawnp's rules: a candidate that is missing is passed over, one that may not be run is
+    // remembered, any other failure ends the search.
+    bool denied = false;
+    for (const char* const* candidate = setup.candidates; *candidate; ++candidate) {
+        ::execve(*candidate, setup.argv, setup.envp);
+        switch (errno) {
+            case EACCES: denied = true; [[fallthrough]];
+            case ENOENT:
+            case ENOTDIR:
+            case ESTALE:
+            case ENODEV:
+            case ETIMEDOUT: continue;
+            default: child_fails(setup, errno);
+        }
+    }
+    child_fails(setup, denied ? EACCES : ENOENT);
+}
+
+// Starts the program with clone(): posix_spawn can neither ask for the parent-death signal nor
+// say that it could not be set. Returns the pid, or the error number.
+std::expected<pid_t, int> clone_spawn(const std::vector<std::string>& candidate_texts, char* const* argv,
+                                      const int (&stdio)[3], const SpawnOptions& options) {
+    std::vector<const char*> candidates;
+    for (const auto& c : candidate_texts) candidates.push_back(c.c_str());
+    candidates.push_back(nullptr);
+    CloneSetup setup;
+    setup.argv = argv;
+    setup.envp = environ;
+    setup.candidates = candidates.data();
+    for (int fd = 0; fd < 3; ++fd) setup.stdio[fd] = stdio[fd];
+    setup.own_process_group = options.own_process_group;
+    setup.die_with_parent = options.die_with_parent;
+    setup.parent = ::getpid();
+
+    constexpr std::size_t kStackSize = 256 * 1024;
+    void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return std::unexpected(errno);
+    // Every signal blocked, the C library's own too (its pthread_sigmask leaves those open), so
+    // that no handler of ours runs in the child before it has set them all back to the default.
+    const std::uint64_t all = ~std::uint64_t{0};
+    std::uint64_t previous = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous, kKernelSignalSetBytes);
+    // CLONE_VFORK: this thread waits until the child runs its program or has failed to.
+    const pid_t pid =
+        ::clone(clone_child, static_cast<char*>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    const int clone_error = errno;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, kKernelSignalSetBytes);
+    ::munmap(stack, kStackSize);
+    if (pid < 0) return std::unexpected(clone_error);
+    if (setup.error != 0) {
+        int raw = 0;
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(setup.error);
+    }
+    return pid;
 }
 
 }  // namespace
@@ -143,7 +280,8 @@ std::string ExitStatus::text() const {
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      status_(std::move(other.status_)),
+      group_leader_(other.group_leader_),
+      status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
@@ -152,7 +290,8 @@ Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
         finish();
         pid_ = std::exchange(other.pid_, -1);
-        status_ = std::move(other.status_);
+        group_leader_ = other.group_leader_;
+        status_ = other.status_;
         stdin_ = std::move(other.stdin_);
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
@@ -175,9 +314,28 @@ void Child::finish() {
     pid_ = -1;
 }
 
+Result<bool> Child::ended_unreaped(bool block) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) == 0) {
+            if (info.si_pid == 0) return false;
+            // The unreaped leader keeps its group's number from being reused, so this reaches only
+            // what the child left behind.
+            (void)::kill(-pid_, SIGKILL);
+            return true;
+        }
+        if (errno != EINTR) return os_failure(errno);
+    }
+}
+
 Result<std::optional<ExitStatus>> Child::try_wait() {
     if (status_) return status_;
     if (pid_ <= 0) return fail("no child process");
+    if (group_leader_) {
+        auto ended = ended_unreaped(false);
+        if (!ended) return fail(ended.error());
+        if (!*ended) return std::optional<ExitStatus>();
+    }
     for (;;) {
         int raw = 0;
         pid_t r = ::waitpid(pid_, &raw, WNOHANG);
@@ -194,6 +352,8 @@ Result<ExitStatus> Child::wait() {
     if (status_) return *status_;
     if (pid_ <= 0) return fail("no child process");
     stdin_.reset();  // a child reading its input to the end would otherwise wait for us forever
+    if (group_leader_)
+        if (auto ended = ended_unreaped(true); !ended) return fail(ended.error());
     for (;;) {
         int raw = 0;
         pid_t r = ::waitpid(pid_, &raw, 0);
@@ -207,7 +367,7 @@ Result<ExitStatus> Child::wait() {
 
 Result<void> Child::kill() {
     if (status_ || pid_ <= 0) return {};  // reaped: the pid may already belong to someone else
-    if (::kill(pid_, SIGKILL) != 0) return os_failure(errno);
+    if (::kill(group_leader_ ? -pid_ : pid_, SIGKILL) != 0) return os_failure(errno);
     return {};
 }
 
@@ -360,6 +520,23 @@ Result<Child> spawn(const std::filesystem::path& program, const std::vector<std:
     for (auto& arg : arg_copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    if (options.own_process_group || options.die_with_parent) {
+        UniqueFd null_device;
+        int stdio[3] = {-1, -1, -1};
+        for (int fd = 0; fd < 3; ++fd) {
+            if (modes[fd] == Stdio::pipe) stdio[fd] = child_ends[fd].get();
+            if (modes[fd] != Stdio::null) continue;
+            if (!null_device) null_device = UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+            if (!null_device) return os_failure(errno);
+            stdio[fd] = null_device.get();
+        }
+        auto pid = clone_spawn(program_candidates(program_text, std::nullopt), argv.data(), stdio, options);
+        if (!pid) return os_failure(pid.error());
+        child.pid_ = *pid;
+        child.group_leader_ = options.own_process_group;
+        return child;
+    }
+
     pid_t pid = -1;
     int error_number =
         ::posix_spawnp(&pid, program_text.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
@@ -378,29 +555,8 @@ Result<ProcessOutput> run(const std::filesystem::path& program, const std::vecto
 
 std::optional<std::filesystem::path> find_program(std::string_view name, std::optional<std::string_view> search_path) {
     if (name.empty()) return std::nullopt;
-    if (name.find('/') != std::string_view::npos) {
-        std::filesystem::path path(name);
-        if (is_executable_file(path)) return path;
-        return std::nullopt;
-    }
-    std::string path_list;
-    if (search_path) {
-        path_list = *search_path;
-    } else if (const char* env = std::getenv("PATH")) {
-        path_list = env;
-    } else {
-        path_list = default_search_path();
-    }
-    std::string_view rest(path_list);
-    for (;;) {
-        auto colon = rest.find(':');
-        std::string_view folder = rest.substr(0, colon);
-        // An empty entry means the working directory, as for the shell.
-        std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
-        if (is_executable_file(candidate)) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
+    for (const auto& candidate : program_candidates(name, search_path))
+        if (is_executable_file(candidate)) return std::filesystem::path(candidate);
     return std::nullopt;
 }
 

@@ -57,6 +57,13 @@ struct SpawnOptions {
     Stdio stdin_mode = Stdio::null;
     Stdio stdout_mode = Stdio::null;
     Stdio stderr_mode = Stdio::null;
+    // The child leads a process group of its own, so that what it starts goes with it: kill() ends
+    // the whole group, and reaping the child kills whatever of its group is still running.
+    bool own_process_group = false;
+    // The child is killed (SIGKILL) when the thread that started it ends, and so also when the whole
+    // process dies, however it dies. Only for a child that its starting thread waits for: a thread
+    // that hands its child on and ends takes the child with it.
+    bool die_with_parent = false;
 };
 
 struct ProcessOutput {
@@ -93,7 +100,7 @@ public:
     // Nothing while it still runs. The message is the operating system's.
     Result<std::optional<ExitStatus>> try_wait();
     Result<ExitStatus> wait();
-    // SIGKILL. A child already reaped is left alone.
+    // SIGKILL, to its whole group when it leads one. A child already reaped is left alone.
     Result<void> kill();
     // Leaves the child running on its own; a detached thread reaps it when it ends.
     void detach();
@@ -102,8 +109,11 @@ private:
     friend Result<Child> spawn(const std::filesystem::path&, const std::vector<std::string>&, const SpawnOptions&);
     Child() = default;
     void finish();
+    // Waits (or, without `block`, looks) for the child to end without reaping it; true once it has.
+    Result<bool> ended_unreaped(bool block);
 
     pid_t pid_ = -1;
+    bool group_leader_ = false;
     std::optional<ExitStatus> status_;
     UniqueFd stdin_, stdout_, stderr_;
 };

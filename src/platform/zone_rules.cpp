@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ std::chrono::seconds ZoneRules::offset_at(date::sys_seconds instant) const {
     } catch (const std::exception&) {
         return std::chrono::seconds{0};
     }
+}
+
+std::vector<std::chrono::seconds> ZoneRules::offsets_during(date::year year) const {
+    // Twice a day: no zone keeps an offset for less than half a day.
+    std::vector<std::chrono::seconds> offsets;
+    const date::sys_seconds end{date::sys_days{(year + date::years{1}) / 1 / 1}};
+    for (date::sys_seconds t{date::sys_days{year / 1 / 1}}; t < end; t += std::chrono::hours(12)) {
+        const auto offset = offset_at(t);
+        if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end()) offsets.push_back(offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
 }
 
 std::string ZoneRules::abbreviation_at(date::sys_seconds instant) const {
@@ -82,6 +95,43 @@ std::optional<date::sys_seconds> ZoneRules::earlier_instant(date::local_seconds 
     const auto found = readings_of(local, [this](date::sys_seconds at) { return offset_at(at); });
     if (found.empty()) return std::nullopt;
     return found.front();
+}
+
+namespace {
+
+// The names of the database's zones ("Z name ...") and links ("L target name"), from the compact
+// form of it that tzdata installs; none when there is no such file.
+std::optional<std::set<std::string, std::less<>>> listed_zone_names() {
+    const auto file = read_file("/usr/share/zoneinfo/tzdata.zi");
+    if (!file) return std::nullopt;
+    std::set<std::string, std::less<>> names;
+    std::string_view text = *file;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const bool zone = line.starts_with("Z "), link = line.starts_with("L ");
+        if (!zone && !link) continue;
+        line.remove_prefix(2);
+        if (link) line.remove_prefix(std::min(line.size(), line.find(' ') + 1));
+        names.emplace(line.substr(0, line.find(' ')));
+    }
+    if (names.empty()) return std::nullopt;
+    return names;
+}
+
+}  // namespace
+
+bool is_iana_zone_name(std::string_view name) {
+    static const auto names = listed_zone_names();
+    if (names) return names->contains(name);
+    // Without the list, what the date library finds, less the link that names the system's zone.
+    if (name.empty() || name == "localtime") return false;
+    try {
+        return date::locate_zone(name) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace korvane::platform

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -35,9 +37,16 @@ public:
     // The same zone: the rule after its listed changes comes from the zone itself.
     bool operator==(const ZoneRules& other) const { return zone_ == other.zone_; }
 
+    // The distinct offsets in force at some time of that civil year (UTC), in ascending order.
+    std::vector<std::chrono::seconds> offsets_during(date::year year) const;
+
 private:
     const date::time_zone* zone_ = nullptr;
     std::optional<PosixZoneRule> rule_;
 };
+
+// Whether the text names a zone or a link of the IANA time-zone database, as the system's copy
+// of the database lists them: "Factory" is one, the system's "localtime" link is none.
+bool is_iana_zone_name(std::string_view name);
 
 }  // namespace korvane::platform

@@ -57,7 +57,8 @@ Result<std::string> run_credential_rotation(const OwnerRequest& request, const p
     if (!response) return fail("credential rotation failed: " + response.error());
     auto token = read_credential_rotation_response(response->body);
     if (!token) return fail("invalid credential rotation response: " + token.error());
-    if (token->size() < kMinRotatedTokenBytes) return fail("credential rotation returned an invalid token");
+    if (token->size() < kMinRotatedTokenBytes || !usable_credential(*token))
+        return fail("credential rotation returned an invalid token");
     return token;
 }
 
@@ -76,7 +77,8 @@ void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http,
                  });
 }
 
-OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_screenshot_upload(const config::AppConfig& config,
+                                                             const std::string& command_id,
                                                              std::shared_ptr<const CapturedImage> image,
                                                              platform::HttpOptions http) {
     auto [tx, rx] = oneshot_channel<Result<std::string>>();
@@ -86,7 +88,8 @@ OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig c
     return rx;
 }
 
-OneshotReceiver<Result<std::string>> start_credential_rotation(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_credential_rotation(const config::AppConfig& config,
+                                                               const std::string& command_id,
                                                                platform::HttpOptions http) {
     auto [tx, rx] = oneshot_channel<Result<std::string>>();
     spawn_credential_rotation(credential_rotation_request(config, command_id), std::move(http), std::move(tx));

@@ -44,10 +44,12 @@ void spawn_screenshot_upload(OwnerRequest request, std::shared_ptr<const Capture
 void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http, OneshotSender<Result<std::string>> tx);
 
 // Both always use the second generation's paths, whatever the configuration's generation.
-OneshotReceiver<Result<std::string>> start_screenshot_upload(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_screenshot_upload(const config::AppConfig& config,
+                                                             const std::string& command_id,
                                                              std::shared_ptr<const CapturedImage> image,
                                                              platform::HttpOptions http = {});
-OneshotReceiver<Result<std::string>> start_credential_rotation(config::AppConfig config, std::string command_id,
+OneshotReceiver<Result<std::string>> start_credential_rotation(const config::AppConfig& config,
+                                                               const std::string& command_id,
                                                                platform::HttpOptions http = {});
 
 // The jobs of the two commands that answer later, with at most four screenshot uploads and one

@@ -62,7 +62,8 @@ void spawn_v2_sync(OwnerRequest request, platform::HttpOptions http, OneshotSend
     });
 }
 
-std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& config, Clock::time_point now) {
+std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& config, Clock::time_point now,
+                                                      std::chrono::system_clock::time_point wall_now) {
     if (sync_rx) {
         auto got = sync_rx->try_recv();
         if (got.status == RecvStatus::empty) return std::nullopt;
@@ -75,6 +76,7 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
             RemotePollError& error = got.value->error();
             if (error.rejected_revision)
                 pending_rejection = PendingRejection{*error.rejected_revision, valid_utf8(error.message)};
+            last_failure = PollFailure{error.message, wall_now};
             return fail(std::move(error.message));
         } else {
             RemoteSync sync = std::move(**got.value);
@@ -85,6 +87,7 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
             });
             in_flight_ids.clear();
             pending_rejection.reset();
+            last_failure.reset();
             return sync;
         }
     }

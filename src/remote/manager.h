@@ -42,6 +42,13 @@ struct PendingRejection {
     bool operator==(const PendingRejection&) const = default;
 };
 
+// The last poll that failed, with its cause and the wall-clock time its outcome came in.
+struct PollFailure {
+    std::string cause;
+    std::chrono::system_clock::time_point at;
+    bool operator==(const PollFailure&) const = default;
+};
+
 // Polls are never closer together than this, whatever `poll_seconds` says.
 inline constexpr std::chrono::seconds kMinPollInterval{15};
 
@@ -53,12 +60,16 @@ struct RemoteManager {
     std::vector<CommandResult> pending_results;
     std::optional<PendingRejection> pending_rejection;
     std::optional<Clock::time_point> last_poll;
+    // Kept until a poll succeeds, for the Remote page.
+    std::optional<PollFailure> last_failure;
     // The transport of every poll; tests give it their fake's certificate.
     platform::HttpOptions http;
 
     // Collects the answer of the poll in flight, or starts one when it is due; never waits.
     // Nothing, the error text of a failed poll, or a sync to apply.
-    std::optional<Result<RemoteSync>> tick(const config::AppConfig& config, Clock::time_point now = Clock::now());
+    std::optional<Result<RemoteSync>> tick(
+        const config::AppConfig& config, Clock::time_point now = Clock::now(),
+        std::chrono::system_clock::time_point wall_now = std::chrono::system_clock::now());
 
     // Records a command's outcome; the next due tick polls at once to report it.
     void complete_command(std::string id, bool success, std::string_view result);

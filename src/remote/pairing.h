@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "config/app_config.h"
@@ -19,11 +20,17 @@ struct PairingResult {
     bool operator==(const PairingResult&) const = default;
 };
 
+// The configuration that a pairing sends: `working` itself when it pairs with the saved service
+// address (`saved`, the section of the configuration on disk; nothing when that is unknown);
+// otherwise without the saved board id and credential, so that a mistyped or foreign address
+// gets none of them, in the headers or in the document.
+config::AppConfig pairing_config(config::AppConfig working, const std::optional<config::RemoteManagementConfig>& saved);
+
 // Sends the pairing request for `config` (a copy of the settings window's working copy) on a
 // worker thread and returns at once; exactly one answer arrives on the receiver.
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config);
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config);
 // The same with the transport set-up of the request (tests: their fake's certificate).
-OneshotReceiver<Result<PairingResult>> start_pairing(config::AppConfig config, platform::HttpOptions http);
+OneshotReceiver<Result<PairingResult>> start_pairing(const config::AppConfig& config, platform::HttpOptions http);
 
 struct OwnerRequest;
 // The pairing exchange itself, blocking, and the worker that runs it and sends its one answer.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,7 +9,7 @@
 #include "config/defaults.h"
 #include "config/document_forms.h"
 #include "config/json_form.h"
-#include "core/json_nesting.h"
+#include "core/json_reader.h"
 #include "core/unicode.h"
 
 namespace korvane::remote {
@@ -28,71 +27,16 @@ HttpHeader bearer(std::string_view token) {
     return {"Authorization", "Bearer " + std::string(token)};
 }
 
-// A key that was given twice inside one object, with the keys of the objects around it.
-struct Duplicate {
-    std::vector<std::string> parents;
-    std::string key;
-};
-
-struct ParsedAnswer {
-    json value;
-    std::vector<Duplicate> duplicates;
-};
-
-std::string without_exception_tag(std::string text) {
-    // nlohmann's texts begin "[json.exception.parse_error.101] "; the tag says nothing to an owner.
-    if (text.starts_with("[json.exception.")) {
-        if (auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
+using Duplicate = JsonDuplicate;
 
 std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
 
-Result<ParsedAnswer> parse_answer(std::string_view body) {
-    // Checked before the tree is built: its nodes cost many times the text they come from.
-    if (auto too_deep = json_nesting_error(body)) return fail(read_error(*too_deep));
-    struct Frame {
-        bool object = false;
-        std::set<std::string> keys;
-        std::string last_key;
-    };
-    ParsedAnswer out;
-    std::vector<Frame> frames;
-    auto callback = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start: frames.push_back(Frame{true, {}, {}}); break;
-            case json::parse_event_t::array_start: frames.push_back(Frame{false, {}, {}}); break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                if (!frames.empty()) frames.pop_back();
-                break;
-            case json::parse_event_t::key: {
-                if (frames.empty()) break;
-                const std::string& key = parsed.get_ref<const std::string&>();
-                Frame& frame = frames.back();
-                if (!frame.keys.insert(key).second) {
-                    Duplicate d;
-                    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
-                        if (frames[i].object) d.parents.push_back(frames[i].last_key);
-                    d.key = key;
-                    out.duplicates.push_back(std::move(d));
-                }
-                frame.last_key = key;
-                break;
-            }
-            case json::parse_event_t::value: break;
-        }
-        return true;
-    };
-    try {
-        out.value = json::parse(body.begin(), body.end(), callback);
-    } catch (const json::exception& e) {
-        return fail(read_error(without_exception_tag(e.what())));
-    }
-    return out;
+Result<ReadJson> parse_answer(std::string_view body) {
+    auto read = read_outside_json(body);
+    if (!read) return fail(read_error(read.error()));
+    return read;
 }
 
 // Reads the defined keys of one object of an answer.
@@ -177,6 +121,16 @@ json command_result_json(const CommandResult& r) {
 }
 
 }  // namespace
+
+bool usable_credential(std::string_view token) {
+    if (is_blank(token)) return false;
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < token.size(); ++characters) {
+        const char32_t c = decode_utf8(token, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    }
+    return characters <= config::max_board_token_chars;
+}
 
 std::string_view app_version() {
     return config::program_version;
@@ -387,6 +341,8 @@ Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, c
     platform::HttpOptions options = http;
     options.total_timeout = std::min(options.total_timeout, request.timeout);
     options.connect_timeout = std::min(options.connect_timeout, options.total_timeout);
+    // A sync body holds the credential, and whoever answers is taken as the service.
+    options.same_origin_redirects = true;
     platform::HttpClient client(std::move(options));
     return platform::require_success(
         client.send(platform::HttpRequest{request.method, request.url, request.headers, request.body}));

@@ -88,6 +88,11 @@ OwnerRequest credential_rotation_request(const config::AppConfig& config, std::s
 std::string pairing_request_json(const config::AppConfig& config);
 std::string sync_request_json(const V2SyncRequest& body);
 
+// A credential the board can use as received: not blank, no control character (it goes into a
+// request header as it is) and at most config::max_board_token_chars characters, as validation
+// requires of a stored one.
+bool usable_credential(std::string_view token);
+
 // Readers of the answers. Errors read "Failed to read JSON: " and what was wrong.
 Result<PairingResult> read_pairing_result(std::string_view body);
 Result<RemoteConfigResponse> read_remote_config_response(std::string_view body);

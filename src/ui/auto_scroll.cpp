@@ -37,14 +37,40 @@ void advance_auto_scroll(AutoScrollState& state, float max_scroll, float shown_o
     }
 }
 
+void advance_row_scroll(AutoScrollState& state, float max_scroll, float shown_offset, float pitch, float dt,
+                        float multiplier) {
+    if (!(pitch > 0) || !std::isfinite(pitch) || !(max_scroll > kFitSlack) || state.pause > 0 ||
+        !std::isfinite(shown_offset)) {
+        advance_auto_scroll(state, max_scroll, shown_offset, dt, multiplier);
+        return;
+    }
+    // The next row's top below the offset shown, or the end.
+    const float shown = std::clamp(shown_offset, 0.0f, max_scroll);
+    const float stop = std::min((std::floor(shown / pitch + 1e-3f) + 1) * pitch, max_scroll);
+    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+    if (state.at_end || state.offset < stop) return;
+    state.offset = stop;
+    state.pause = kRowScrollPause;
+}
+
+namespace {
+
+float wheel_moved_offset(const AutoScrollState& state, Rect area, float wheel_line) {
+    if (!ImGui::IsMouseHoveringRect(area.min, area.max)) return state.offset;
+    return wheel_scrolled_offset(state.offset, ImGui::GetIO().MouseWheel, wheel_line, std::max(area.height(), 0.0f));
+}
+
+}  // namespace
+
 void scroll_area(AutoScrollState& state, Rect area, float content_height, float wheel_line, float dt,
                  float multiplier) {
-    const float visible = std::max(area.height(), 0.0f);
-    const float max_scroll = std::max(content_height - visible, 0.0f);
-    float shown = state.offset;
-    if (ImGui::IsMouseHoveringRect(area.min, area.max))
-        shown = wheel_scrolled_offset(shown, ImGui::GetIO().MouseWheel, wheel_line, visible);
-    advance_auto_scroll(state, max_scroll, shown, dt, multiplier);
+    const float max_scroll = std::max(content_height - std::max(area.height(), 0.0f), 0.0f);
+    advance_auto_scroll(state, max_scroll, wheel_moved_offset(state, area, wheel_line), dt, multiplier);
+}
+
+void scroll_rows(AutoScrollState& state, Rect area, float content_height, float pitch, float dt, float multiplier) {
+    const float max_scroll = std::max(content_height - std::max(area.height(), 0.0f), 0.0f);
+    advance_row_scroll(state, max_scroll, wheel_moved_offset(state, area, pitch), pitch, dt, multiplier);
 }
 
 float wheel_scrolled_offset(float offset, float wheel, float line_height, float visible_height) {

@@ -19,12 +19,24 @@ inline constexpr float kAutoScrollSpeed = 22.0f;  // points per second at multip
 // the area, `shown_offset` the offset the area ended the frame with (moved by hand, perhaps).
 void advance_auto_scroll(AutoScrollState& state, float max_scroll, float shown_offset, float dt, float multiplier);
 
+// A list's rows stay whole on screen this long at each stop while it scrolls.
+inline constexpr float kRowScrollPause = 3.0f;
+
+// As `advance_auto_scroll`, for content made of rows `pitch` points apart: the scroll also stops
+// for `kRowScrollPause` at each row's top, so every row is once whole on screen for that long
+// (the last rows at the end, where it waits as a text does).
+void advance_row_scroll(AutoScrollState& state, float max_scroll, float shown_offset, float pitch, float dt,
+                        float multiplier);
+
 // The offset after a wheel turn over an area: ImGui's step of 5 lines, at most 0.67 of the area.
 float wheel_scrolled_offset(float offset, float wheel, float line_height, float visible_height);
 
 // One frame of scrolling for an area drawn this frame with `content_height` of content: a wheel
 // turn over the area moves it by lines of `wheel_line`, then the automatic scroll goes on.
 void scroll_area(AutoScrollState& state, Rect area, float content_height, float wheel_line, float dt, float multiplier);
+
+// The same for an area of rows `pitch` points apart, stopping at each row (`advance_row_scroll`).
+void scroll_rows(AutoScrollState& state, Rect area, float content_height, float pitch, float dt, float multiplier);
 
 // A plain text in reading order, wrapped to the area in the proportional family
 // at `size`, in the palette's main text colour, scrolling itself when it overflows. A blank text

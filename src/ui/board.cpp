@@ -137,11 +137,23 @@ void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& 
             paint_texture(*logo, *r, opacity_alpha(branding.logo_opacity));
     }
     const Rgba colour = p.dark ? p[8] : p[4];
+    // The ticker is one line: the line feeds of a configured, a day file's or a forecast's text
+    // are spaces (a carriage return and line feed one space).
+    std::string one_line;
+    const bool has_breaks = text.find_first_of("\r\n") != std::string::npos;
+    if (has_breaks) {
+        one_line.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            one_line.push_back(text[i] == '\r' || text[i] == '\n' ? ' ' : text[i]);
+        }
+    }
+    const std::string& line = has_breaks ? one_line : text;
     // The line is reordered for display like every other Hebrew text; a right-to-left line moves
     // to the right, so that its first word enters first.
-    auto layout = layout_text(text, {FontFamily::proportional, 15 * s}, TextOrder::logical);
+    auto layout = layout_text(line, {FontFamily::proportional, 15 * s}, TextOrder::logical);
     const bool right_to_left = !layout->rows.empty() && layout->rows.front().right_to_left;
-    const float offset = advance_ticker(state, text, bar.width(), layout->size.x, dt, right_to_left);
+    const float offset = advance_ticker(state, line, bar.width(), layout->size.x, dt, right_to_left);
     if (!layout->empty())
         paint_layout(*layout, {bar.min.x + offset, bar.center().y - layout->size.y * 0.5f}, layout->size.x, colour);
 }

@@ -66,9 +66,38 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return r;
 }
 
+PixelSize framebuffer_size(const ImDrawData& data) {
+    const auto pixels = [](float points, float scale) {
+        const float v = points * scale;
+        return v > 0 && v < static_cast<float>(1 << 24) ? static_cast<int>(std::lround(v)) : 0;
+    };
+    return {pixels(data.DisplaySize.x, data.FramebufferScale.x), pixels(data.DisplaySize.y, data.FramebufferScale.y)};
+}
+
+namespace {
+
+// The least scale near `scale` whose product with `points`, as the backend computes it in
+// floats, is at least `pixels` and so truncates to it.
+float scale_reaching(float points, float scale, int pixels) {
+    if (!(points > 0) || pixels <= 0) return scale;
+    const auto target = static_cast<float>(pixels);
+    if (points * scale >= target && points * scale < target + 0.5f) return scale;
+    float s = target / points;
+    for (int i = 0; i < 8 && points * s < target; ++i) s = std::nextafter(s, 2 * s + 1);
+    return s;
+}
+
+}  // namespace
+
+ImVec2 backend_scale(const ImDrawData& data) {
+    const PixelSize size = framebuffer_size(data);
+    return {scale_reaching(data.DisplaySize.x, data.FramebufferScale.x, size.width),
+            scale_reaching(data.DisplaySize.y, data.FramebufferScale.y, size.height)};
+}
+
 PixelRect backend_scissor(const ImVec4& clip_rect, const ImDrawData& data, int fb_width, int fb_height) {
     // The same arithmetic as the OpenGL backend's, truncations included.
-    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const ImVec2 off = data.DisplayPos, scale = backend_scale(data);
     const ImVec2 min((clip_rect.x - off.x) * scale.x, (clip_rect.y - off.y) * scale.y);
     const ImVec2 max((clip_rect.z - off.x) * scale.x, (clip_rect.w - off.y) * scale.y);
     if (!(max.x > min.x) || !(max.y > min.y)) return {};
@@ -86,7 +115,7 @@ PixelRect backend_scissor(const ImVec4& clip_rect, const ImDrawData& data, int f
 
 ImVec4 clip_rect_for(const PixelRect& r, const ImDrawData& data) {
     // Quarter-pixel margins keep the backend's truncations on the wanted side of each edge.
-    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const ImVec2 off = data.DisplayPos, scale = backend_scale(data);
     return {(static_cast<float>(r.x0) + 0.25f) / scale.x + off.x, (static_cast<float>(r.y0) - 0.5f) / scale.y + off.y,
             (static_cast<float>(r.x1) + 0.5f) / scale.x + off.x, (static_cast<float>(r.y1) - 0.25f) / scale.y + off.y};
 }
@@ -225,8 +254,7 @@ void FrameDamage::regions_from_dirty_tiles() {
 }
 
 const std::vector<PixelRect>& FrameDamage::compare(const ImDrawData& data, const FrameFacts& facts) {
-    const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-    const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    const auto [width, height] = framebuffer_size(data);
     regions_.clear();
     full_ = false;
     if (width <= 0 || height <= 0) {

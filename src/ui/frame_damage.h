@@ -20,8 +20,19 @@ struct PixelRect {
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b);
 
+// The framebuffer's size for `data`: its points times the display scale, rounded. At a
+// fractional scale the product is a hair off a whole number; every part that turns the frame
+// into pixels takes this one size.
+struct PixelSize {
+    int width = 0, height = 0;
+};
+PixelSize framebuffer_size(const ImDrawData& data);
+// The framebuffer scale to hand the OpenGL backend, which truncates points times the scale: the
+// frame's own, moved by the least that makes its truncation give framebuffer_size's pixels.
+ImVec2 backend_scale(const ImDrawData& data);
+
 // The pixels that the OpenGL backend lets a draw command touch: its clip rectangle as the
-// backend turns it into a scissor box (truncating, as it does), top row first.
+// backend turns it into a scissor box at backend_scale (truncating, as it does), top row first.
 PixelRect backend_scissor(const ImVec4& clip_rect, const ImDrawData& data, int fb_width, int fb_height);
 // A clip rectangle that the backend turns into exactly the scissor box `r`.
 ImVec4 clip_rect_for(const PixelRect& r, const ImDrawData& data);

@@ -16,12 +16,6 @@ namespace korvane::ui {
 
 namespace {
 
-// Rounded: points of a fractional display scale times the scale are whole pixels again.
-std::pair<int, int> framebuffer_size(const ImDrawData& data) {
-    return {static_cast<int>(std::lround(data.DisplaySize.x * data.FramebufferScale.x)),
-            static_cast<int>(std::lround(data.DisplaySize.y * data.FramebufferScale.y))};
-}
-
 template <typename T>
 void append(ImVector<T>& to, const ImVector<T>& from) {
     if (from.Size == 0) return;
@@ -142,6 +136,8 @@ void FramePresenter::render_merged(const ImDrawData& data) {
     one.CmdListsCount = 1;
     one.TotalVtxCount = merged_.VtxBuffer.Size;
     one.TotalIdxCount = merged_.IdxBuffer.Size;
+    // Its viewport and scissor boxes then cover the framebuffer's pixels, not one fewer.
+    one.FramebufferScale = backend_scale(data);
     ImGui_ImplOpenGL3_RenderDrawData(&one);
     ++stats_.lists_drawn;
     merged_.VtxBuffer.resize(0);

@@ -44,19 +44,19 @@ std::shared_ptr<const TextLayout> layout_heading_text(std::string_view display_t
     return layout_text(display_text, {FontFamily::proportional, size * scale}, TextOrder::display);
 }
 
-float step_down_fit(std::string_view display_text, float start, float minimum, float available_width) {
+float step_down_fit(std::string_view display_text, float start, float minimum, float available_width,
+                    FontFamily family) {
+    const auto width_at = [&](float size) { return text_width_in_font(display_text, {family, size}); };
     const float limit = std::max(available_width, 10.0f);
     if (!(start > minimum)) return minimum;
-    const float first = text_width_at_size(display_text, start);
+    const float first = width_at(start);
     if (first <= limit) return start;
     // Each size tried is measured with a face of its own, built for it: instead of walking down
     // from the start, the walk begins at the step where the width, which grows with the size,
     // should fit, and goes up or down from there to the largest step that fits.
     const int last = static_cast<int>(std::ceil((start - minimum) / 2));  // the step at or below the minimum
     const auto size_at = [&](int step) { return start - 2 * static_cast<float>(step); };
-    const auto fits = [&](int step) {
-        return step >= last || text_width_at_size(display_text, size_at(step)) <= limit;
-    };
+    const auto fits = [&](int step) { return step >= last || width_at(size_at(step)) <= limit; };
     const float guess = (start - start * limit / first) / 2;
     int step = std::clamp(std::isfinite(guess) ? static_cast<int>(std::ceil(guess)) : last, 1, last);
     if (fits(step)) {

@@ -67,8 +67,9 @@ std::shared_ptr<const TextLayout> layout_ticker_text(std::string_view text, Font
 std::shared_ptr<const TextLayout> layout_heading_text(std::string_view display_text, float size, float scale);
 
 // The largest size from `start` down in steps of 2 points at which the text fits
-// max(available_width, 10), never below `minimum`.
-float step_down_fit(std::string_view display_text, float start, float minimum, float available_width);
+// max(available_width, 10), never below `minimum`; measured in the family it is drawn in.
+float step_down_fit(std::string_view display_text, float start, float minimum, float available_width,
+                    FontFamily family = FontFamily::proportional);
 
 // A one-line section heading in the area, centred vertically: 2 points from the right edge when
 // the title holds Hebrew, 2 points from the left edge otherwise. Takes no space; returns where

@@ -74,7 +74,7 @@ private:
     }
 
     // Rows as byte ranges of the paragraph: greedy, breaking only at spaces, which never open or
-    // close a row; a word wider than the row stands alone.
+    // close a row; a word wider than the row is broken at its edge.
     std::vector<std::pair<std::size_t, std::size_t>> wrap() {
         std::vector<std::pair<std::size_t, std::size_t>> rows;
         const std::string_view p = paragraph_;
@@ -93,14 +93,39 @@ private:
                 x += joined;
             } else {
                 if (open) rows.emplace_back(start, end);
-                start = word;
-                x = width_of(word, word_end);
+                start = break_long_word(word, word_end, rows);
+                x = width_of(start, word_end);
                 open = true;
             }
             end = pos = word_end;
         }
         if (open) rows.emplace_back(start, end);
         return rows;
+    }
+
+    // A word wider than the row (a web address) is broken between characters at the row's edge:
+    // adds the rows it fills whole and returns where its last part begins.
+    std::size_t break_long_word(std::size_t word, std::size_t word_end,
+                                std::vector<std::pair<std::size_t, std::size_t>>& rows) {
+        const std::string_view p = paragraph_;
+        while (width_of(word, word_end) > width_) {
+            std::vector<std::size_t> cuts;  // character ends after the first character
+            for (std::size_t i = word + 1; i <= word_end; ++i)
+                if (i == word_end || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) cuts.push_back(i);
+            // The most characters that fit, at least one.
+            std::size_t lo = 0, hi = cuts.size() - 1;
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi + 1) / 2;
+                if (width_of(word, cuts[mid]) <= width_)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            if (cuts[lo] >= word_end) break;
+            rows.emplace_back(word, cuts[lo]);
+            word = cuts[lo];
+        }
+        return word;
     }
 
     const Span& span_at(std::size_t byte) const {
@@ -148,7 +173,7 @@ private:
         for (std::size_t k = first; k < out_.pieces.size(); ++k) {
             auto& piece = out_.pieces[k];
             if (text::has_invisible_format(piece.text)) piece.text = text::remove_invisible_format(piece.text);
-            if (has_astral(piece.text)) piece.text = with_bmp_stand_ins(piece.text);
+            if (needs_stand_ins(piece.text)) piece.text = with_bmp_stand_ins(piece.text);
             piece.pos.x = x;
             x += text_width_in_font(piece.text, piece.font);
         }
@@ -225,10 +250,17 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
             cache.laid_out =
                 layout_job_from_simple_html(page, std::max(width, 40.0f), size, palette[kMainText], palette[kAccent]);
             cache.layout = layout_rich_text(*cache.laid_out);
+            cache.noted_frame = ImGui::GetFrameCount();
             ++cache.builds;
         }
     }
     if (!cache.laid_out) return;
+    // The pieces are drawn without the layout cache, which keeps the characters of the texts it
+    // serves in the atlas: a page shown for days asks for its own.
+    if (ImGui::GetFrameCount() - cache.noted_frame >= FontLibrary::kNoteAgainFrames) {
+        for (const auto& piece : cache.layout.pieces) toolkit().fonts.note_characters(piece.text);
+        cache.noted_frame = ImGui::GetFrameCount();
+    }
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     push_clip(area);

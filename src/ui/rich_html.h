@@ -27,8 +27,8 @@ struct RichLayout {
     ImVec2 size{0, 0};
 };
 
-// Wraps the runs at their width, breaking between words (a word wider than the width stands
-// alone) and at line feeds; each row is as high as its tallest font.
+// Wraps the runs at their width, breaking between words (a word wider than the width is broken
+// between characters at the edge) and at line feeds; each row is as high as its tallest font.
 RichLayout layout_rich_text(const RichText& text);
 
 // The history page as laid out for the last keys it was shown with.
@@ -40,6 +40,7 @@ struct RichHtmlCache {
     std::int32_t width_key = 0;
     std::int32_t size_key = 0;
     std::uint64_t builds = 0;  // how often the page was converted, for checks of the cache
+    int noted_frame = 0;       // when its characters were last asked to stay baked
 };
 
 // The page in the area as rich text, converted and laid out again only when its text, the

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "platform/http.h"
+#include "platform/url.h"
 
 namespace korvane::weather {
 
@@ -36,6 +37,17 @@ Result<std::string> get_document(const platform::HttpClient& client, const std::
         return fail(
             fmt::format("NWS request failed for {}: the answer is larger than {} bytes", shown_url, max_answer_bytes));
     return std::move(response->body);
+}
+
+// A forecast address of the points answer, fetched only over https: in clear text anyone on the
+// way could write the board's forecast. The service's own origin (plain only where a test runs
+// its fake) is the service itself.
+Result<void> secure_link(std::string_view link, std::string_view api_origin) {
+    auto url = platform::parse_url(link);
+    auto api = platform::parse_url(api_origin);
+    if (url && (url->scheme == "https" || (api && url->origin() == api->origin()))) return {};
+    return fail(fmt::format("NWS points answer gives a forecast address that is not https: {}",
+                            log::redact_url_credentials(link)));
 }
 
 template <class Document, class Decode>
@@ -70,6 +82,8 @@ Result<std::string> fetch_nws_ticker(const WeatherRequest& request) {
     auto points = get_decoded<NwsPoints>(client, points_url(request.api_origin, request.latitude, request.longitude),
                                          decode_points);
     if (!points) return fail(std::move(points.error()));
+    for (const std::string* link : {&points->properties.forecast, &points->properties.forecast_hourly})
+        if (auto secure = secure_link(*link, request.api_origin); !secure) return fail(std::move(secure.error()));
     auto forecast = get_decoded<NwsForecast>(client, points->properties.forecast, decode_forecast);
     if (!forecast) return fail(std::move(forecast.error()));
     auto hourly = get_decoded<NwsHourlyForecast>(client, points->properties.forecast_hourly, decode_hourly);

@@ -292,6 +292,14 @@ std::string_view icon_for_forecast(std::string_view text) {
     return fallback_icon;
 }
 
+std::vector<std::string_view> forecast_symbols() {
+    std::vector<std::string_view> symbols;
+    for (const auto& row : icon_rows)
+        if (std::find(symbols.begin(), symbols.end(), row.symbol) == symbols.end()) symbols.push_back(row.symbol);
+    symbols.push_back(fallback_icon);
+    return symbols;
+}
+
 std::optional<std::chrono::sys_seconds> parse_rfc3339(std::string_view text) {
     std::size_t pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

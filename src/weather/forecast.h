@@ -80,6 +80,8 @@ struct ForecastZone {
 
 // The weather symbol of a forecast text: the first row of the symbol table with a word in it.
 std::string_view icon_for_forecast(std::string_view text);
+// Every symbol `icon_for_forecast` gives, the fallback for a text without a known word last.
+std::vector<std::string_view> forecast_symbols();
 
 // An RFC 3339 date-time ("2026-12-14T11:05:00+00:00", fractions and "Z" allowed); none when it
 // is not one.
@@ -96,5 +98,9 @@ std::string forecast_line(const NwsForecast& forecast, const NwsHourlyForecast& 
 // Outside text made safe to put in a message: invalid UTF-8 replaced by U+FFFD, white space
 // trimmed, and cut at a character boundary to at most `max_bytes` followed by "…".
 std::string excerpt(std::string_view text, std::size_t max_bytes);
+
+// A ticker line longer than this (a service answer gone wrong) is cut, before it is shown or
+// cached: laying out megabytes each time the text changes would hold the board's frames.
+inline constexpr std::size_t max_forecast_line_bytes = 8192;
 
 }  // namespace korvane::weather

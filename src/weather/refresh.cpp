@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "weather/forecast.h"
 
 namespace korvane::weather {
 
@@ -50,7 +51,7 @@ std::optional<std::string> load_weather_cache(const std::filesystem::path& confi
     if (!check_utf8(*bytes)) return std::nullopt;
     auto text = trim(*bytes);
     if (text.empty()) return std::nullopt;
-    return std::string(text);
+    return excerpt(text, max_forecast_line_bytes);
 }
 
 WeatherState::WeatherState(WeatherSetup setup) : setup_(std::move(setup)) {
@@ -124,6 +125,7 @@ void WeatherState::spawn_fetch(Moment now) {
                              ops = setup_.file_ops ? *setup_.file_ops : FileOps::real(),
                              alive = std::weak_ptr<const bool>(alive_), sender = std::move(sender)]() mutable {
         Result<std::string> outcome = fetcher(request);
+        if (outcome && outcome->size() > max_forecast_line_bytes) outcome = excerpt(*outcome, max_forecast_line_bytes);
         if (outcome && folder && !alive.expired()) save_cache(*folder, *outcome, ops);
         sender.send(std::move(outcome));
     });

@@ -180,7 +180,8 @@ TEST(AdvancedNumberRows, TypedValuesAreClamped) {
     EXPECT_EQ(driver.ui.working_config.experimental.native_inline_queue, 8u);
 }
 
-// A minus typed into an unsigned field gives the field's minimum, never a wrapped-around value.
+// A minus typed into an unsigned field gives the field's minimum, and an operation with a negative
+// number its result within the bounds, never a wrapped-around value.
 TEST(AdvancedNumberRows, NegativeIntoAnUnsignedFieldGivesItsMinimum) {
     struct Case {
         Section section;
@@ -198,6 +199,17 @@ TEST(AdvancedNumberRows, NegativeIntoAnUnsignedFieldGivesItsMinimum) {
          [](const AppConfig& c) { return c.experimental.native_inline_jpeg_quality; }, 2},
         {&ConfigUi::show_advanced_weather, "##Refresh (minutes):", "-20",
          [](const AppConfig& c) { return c.weather.refresh_minutes; }, 1},
+        // An operation on the value as it was (30) with a negative number: its result, in bounds.
+        {&ConfigUi::show_advanced_weather, "##Refresh (minutes):", "+-5",
+         [](const AppConfig& c) { return c.weather.refresh_minutes; }, 25},
+        {&ConfigUi::show_advanced_weather, "##Refresh (minutes):", "+-100",
+         [](const AppConfig& c) { return c.weather.refresh_minutes; }, 1},
+        {&ConfigUi::show_advanced_weather, "##Refresh (minutes):", "*-1",
+         [](const AppConfig& c) { return c.weather.refresh_minutes; }, 1},
+        {&ConfigUi::show_advanced_alerts, "##Lead seconds:", "*-1",
+         [](const AppConfig& c) { return c.alerts.sof_zman_ksh_lead_seconds; }, 0},
+        {&ConfigUi::show_advanced_alerts, "##Lead seconds:", "/ -2",
+         [](const AppConfig& c) { return c.alerts.sof_zman_ksh_lead_seconds; }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

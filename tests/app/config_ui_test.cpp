@@ -141,6 +141,9 @@ TEST(OwnerCenterActions, SaveAndApplyWritesTheCleanedDocumentAndHandsItOver) {
     ConfigUi ui = ConfigUi::create(running_config(), dir.path() / "config.toml");
     ui.toggle(running_config());
     ui.working_config.ticker_text = "New notice";
+    // The place moves with its zone: London's zone with New York's coordinates is refused.
+    ui.working_config.location.latitude = 51.5074;
+    ui.working_config.location.longitude = -0.1278;
     ui.timezone_text = "  Europe/London ";
     ui.error_text = "old";
     std::optional<config::AppConfig> pending;
@@ -341,6 +344,12 @@ TEST(BackupTransfer, ABadPasteSaysWhyAndKeepsTheWorkingCopy) {
         {"[location]\nlatitude = 91.0\n", "Pasted setup has 1 issue(s): Latitude must be between -90 and 90."},
         {"timezone = \"Mars/Olympus\"\n[location]\nlatitude = 91.0\nlongitude = 200.0\n",
          "Pasted setup has 3 issue(s): "},
+        // Each of these would read as the default document, and one save would wipe the board.
+        {"", "Nothing was loaded: the clipboard is empty or could not be read."},
+        {" \n\t\n", "Nothing was loaded: the clipboard is empty or could not be read."},
+        {"x = 1\n", "Nothing was loaded: the pasted text holds no Korvane setting."},
+        {"[locaton]\nname = \"Jerusalem\"\n", "Nothing was loaded: the pasted text holds no Korvane setting."},
+        {"[location]\nnmae = \"Jerusalem\"\n", "Nothing was loaded: the pasted text holds no Korvane setting."},
     };
     for (const auto& c : cases) {
         ConfigUi ui = opened();
@@ -359,20 +368,21 @@ TEST(BackupTransfer, ABadPasteSaysWhyAndKeepsTheWorkingCopy) {
     EXPECT_EQ(std::count(three.backup_status->begin(), three.backup_status->end(), ';'), 2);
 }
 
-TEST(BackupTransfer, APasteIsNormalizedAndAnEmptyOneIsTheDefaultDocument) {
+TEST(BackupTransfer, APasteIsNormalizedAndKeepsAFinishedSetupFinished) {
     ConfigUi ui = opened();
+    ASSERT_TRUE(ui.working_config.onboarding_completed);
     ui.paste_text = "config_revision = 1\n";
     load_pasted_setup(ui);
+    EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
     EXPECT_EQ(ui.working_config.config_revision, 2u);
     EXPECT_EQ(ui.timezone_text, "") << "no timezone key empties the timezone field";
+    EXPECT_TRUE(ui.working_config.onboarding_completed) << "a restore never sends the board back into its setup";
 
-    ui.paste_text = "";
-    load_pasted_setup(ui);
-    config::AppConfig defaults;
-    defaults.normalize_runtime();
-    ASSERT_TRUE(defaults.validation_errors().empty());
-    EXPECT_EQ(ui.working_config, defaults);
-    EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+    // A board still in its guided setup takes the paste's own word.
+    ConfigUi fresh = opened(config::AppConfig{});
+    fresh.paste_text = "onboarding_completed = true\n";
+    load_pasted_setup(fresh);
+    EXPECT_TRUE(fresh.working_config.onboarding_completed);
 }
 
 TEST(TestingControls, TimeTextIsReadAsHoursMinutesAndOptionalSeconds) {

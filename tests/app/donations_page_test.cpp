@@ -249,5 +249,38 @@ TEST(DonationsPage, RotationIsKeptBetweenOneAndThreeHundredSeconds) {
     }
 }
 
+// A link the board cannot draw as a QR code is never shown as one that will open: neither a
+// link too long by itself nor one that only the gateway's longer link makes too long.
+TEST(DonationsPage, ALinkTooLongForAQrCodeSaysItDoesNotFit) {
+    config::PaymentAccountConfig account;
+    account.enabled = true;
+    account.account_label = "Building fund";
+    config::PaymentsConfig direct;
+    config::PaymentsConfig gateway;
+    gateway.gateway_enabled = true;
+    struct Case {
+        std::string link;
+        const config::PaymentsConfig* payments;
+        PaymentStatusKind kind;
+    };
+    const std::string fits = "https://give.example/" + std::string(2000, 'a');
+    const std::string grows =
+        "https://give.example/" + std::string(1000, '/');  // each "/" is "%2F" in the gateway link
+    const Case cases[] = {
+        {fits, &direct, PaymentStatusKind::payload},
+        {"https://give.example/" + std::string(3000, 'a'), &direct, PaymentStatusKind::invalid},
+        {grows, &direct, PaymentStatusKind::payload},
+        {grows, &gateway, PaymentStatusKind::invalid},
+    };
+    for (const Case& c : cases) {
+        account.payment_url = c.link;
+        const PaymentStatusLine line = payment_status_line(PaymentMethod::custom, account, *c.payments);
+        EXPECT_EQ(line.kind, c.kind) << c.link.size() << (c.payments == &gateway ? " through the gateway" : "");
+        if (c.kind == PaymentStatusKind::invalid) {
+            EXPECT_TRUE(line.text.starts_with("The link does not fit in a QR code")) << line.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::app

@@ -103,12 +103,12 @@ TEST_F(ImageSourceTest, RelativePathsTryTheirCandidatesInOrder) {
     env["KORVANE_RESOURCE_DIR"] = "  " + (dir / "res").string() + " ";
     env["KORVANE_CONFIG_DIR"] = "   ";
     const auto config = dir / "conf/config.toml";
-    ::chdir((dir / "work").c_str());
+    ASSERT_EQ(::chdir((dir / "work").c_str()), 0);
     EXPECT_EQ(resolve_image_path("both.png", config, options.environment), fs::path("both.png"));
     EXPECT_EQ(resolve_image_path("res_only.png", config, options.environment), dir / "res/res_only.png");
     EXPECT_EQ(resolve_image_path("conf_only.png", config, options.environment), dir / "conf/conf_only.png");
     EXPECT_EQ(resolve_image_path("nowhere.png", config, options.environment), fs::path("nowhere.png"));
-    ::chdir("/");
+    ASSERT_EQ(::chdir("/"), 0);
     EXPECT_EQ(resolve_image_path("both.png", config, options.environment), dir / "res/both.png");
 }
 

@@ -21,8 +21,14 @@ TEST(IssueFields, EachIssueNamesTheFieldItIsAbout) {
         {[](auto& c) { c.location.elevation_meters = -501; }, {"location.elevation_meters"}},
         {[](auto& c) { c.timezone = "Mars/Olympus"; }, {"timezone"}},
         {[](auto& c) { c.zmanim.tzeis_minutes_after_sunset = 400; }, {"zmanim.tzeis_minutes_after_sunset"}},
-        {[](auto& c) { c.services.mincha = {"17:00", "5pm", "5pm"}; }, {"services.mincha[1]", "services.mincha[2]"}},
-        {[](auto& c) { c.classes.items = {{"19:00", "a"}, {"7", "b"}}; }, {"classes.items[1].time"}},
+        {[](auto& c) {
+             c.services.mincha = {"17:00", "5pm", "5pm"};
+         },
+         {"services.mincha[1]", "services.mincha[2]"}},
+        {[](auto& c) {
+             c.classes.items = {{"19:00", "a"}, {"7", "b"}};
+         },
+         {"classes.items[1].time"}},
         {[](auto& c) {
              c.services.rules.resize(2);
              c.services.rules[1].offset_minutes = 800;

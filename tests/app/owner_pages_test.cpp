@@ -192,8 +192,8 @@ TEST(LocationPage, NegativeTypedIntoAWeatherFieldGivesItsMinimum) {
     EXPECT_EQ(ui.working_config.weather.refresh_minutes, 5u);
 }
 
-// A lookup answer waits while the owner is typing a name or a ZIP, so nothing typed is lost; an
-// answer without usable coordinates is refused.
+// A lookup answer waits while the owner is typing a name or a ZIP, and a name typed since the
+// request is kept, so nothing typed is lost; an answer without usable coordinates is refused.
 TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
     auto [sender, receiver] = oneshot_channel<Result<ZipLookupResult>>();
     std::optional<OneshotReceiver<Result<ZipLookupResult>>> next(std::move(receiver));
@@ -213,9 +213,17 @@ TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
     EXPECT_EQ(ui.zip_status, "Looking up ZIP...");
     page.release_focus();
     page.frame();
-    EXPECT_EQ(ui.working_config.location.name, "Crown Heights, NY");
+    EXPECT_EQ(ui.working_config.location.name, "Our shul") << "the name typed since the request stays";
     EXPECT_EQ(ui.working_config.location.latitude, 40.66);
     EXPECT_EQ(ui.zip_status, "Updated location from ZIP 11213");
+
+    // With the name as it was when asked, the answer names the place.
+    auto [named, named_rx] = oneshot_channel<Result<ZipLookupResult>>();
+    next.emplace(std::move(named_rx));
+    page.click(Id{"find_location", "###find"});
+    named.send(ZipLookupResult{"11213", "Crown Heights, NY", 40.67, -73.94});
+    page.frame();
+    EXPECT_EQ(ui.working_config.location.name, "Crown Heights, NY");
 
     for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{
              {std::nan(""), -73.94}, {40.66, INFINITY}, {95.0, 0.0}, {0.0, -181.0}}) {

@@ -106,14 +106,16 @@ TEST_F(PaymentPictureTest, ImportedPictureFirstThenTheCodeThenTheConfiguredPictu
               (std::vector<std::string>{"failed decoding embedded image payment_cash_app: invalid embedded image"}));
 }
 
-TEST_F(PaymentPictureTest, APayloadTooLongForACodeGivesNoPicture) {
+// A payload that no code can hold is an invalid one: the official picture stands in for it.
+TEST_F(PaymentPictureTest, APayloadTooLongForACodeShowsTheOfficialPicture) {
     auto custom = account;
     custom.payment_url = "https://pay.example.org/" + std::string(4000, 'a');
     WarnCapture capture;
-    EXPECT_FALSE(load_payment_picture("payment_custom", PaymentMethod::custom, custom, payments, ""));
-    auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], StartsWith("failed generating payment_custom QR code: "));
+    auto picture = load_payment_picture("payment_custom", PaymentMethod::custom, custom, payments, "");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 3u) << "the account's qr_image";
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"failed normalizing payment_custom payment link: payment "
+                                                         "link is too long for a QR code."}));
 }
 
 }  // namespace

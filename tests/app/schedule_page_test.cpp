@@ -75,6 +75,41 @@ TEST(ClockTimeField, TextThatDoesNotParseIsLeftForTheOwnerToCorrect) {
     }
 }
 
+// A raw text becomes the hour and minute widgets only once the owner leaves it: "7:3" on the way
+// to "7:30" already reads as a time.
+TEST(ClockTimeField, ARawTextStaysRawUntilTheFieldIsLeft) {
+    std::string time = "abc";
+    PageDriver page([&] { kit::clock_time("t", time); });
+    page.type(Id{"t", "##raw"}, "7", false);
+    for (const char* c : {":", "3", "0"}) {
+        ImGui::GetIO().AddInputCharactersUTF8(c);
+        page.frame();
+    }
+    EXPECT_EQ(time, "7:30");
+    page.release_focus();
+    EXPECT_EQ(time, "7:30") << "an untouched field keeps the stored text";
+    EXPECT_TRUE(page.can_use(Id{"t", "##minute"})) << "the widgets once the field is left";
+}
+
+// The minute box holds at most two digits and nothing else; a number above 59 is 59.
+TEST(ClockTimeField, TheMinuteBoxTakesAtMostTwoDigits) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"45", "06:45"}, {"7", "06:07"}, {"130", "06:13"}, {"7:5", "06:59"}, {"-5", "06:05"}};
+    for (const Case& c : cases) {
+        std::string time = "06:20";
+        PageDriver page([&] { kit::clock_time("t", time); });
+        page.type(Id{"t", "##minute"}, "", false);
+        for (const char* k = c.typed; *k != 0; ++k) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(*k));
+            page.frame();
+        }
+        page.release_focus();
+        EXPECT_EQ(time, c.stored) << c.typed;
+    }
+}
+
 TEST(ServiceRules, DayButtonsKeepClickOrderAndRemoveEveryOccurrence) {
     std::vector<ScheduleDay> days;
     toggle_day(days, ScheduleDay::wednesday);

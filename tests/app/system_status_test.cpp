@@ -74,6 +74,11 @@ TEST_F(SystemStatusTest, WeatherRowShowsTheForecastsOwnState) {
         {{weather::WeatherStatus::active}, {"Weather", true, "Forecast active"}},
         {{weather::WeatherStatus::failed, "HTTP status 503"},
          {"Weather", false, "NWS request failed: HTTP status 503"}},
+        // The forecast's own message already names the failed request: said once.
+        {{weather::WeatherStatus::failed, "NWS request failed for https://api.weather.gov/points/40.6,-73.9: timeout"},
+         {"Weather", false, "NWS request failed for https://api.weather.gov/points/40.6,-73.9: timeout"}},
+        {{weather::WeatherStatus::failed, "NWS request failed: HTTP status 500"},
+         {"Weather", false, "NWS request failed: HTTP status 500"}},
     };
     for (const auto& [report, expected] : cases) {
         weather = report;
@@ -177,6 +182,28 @@ std::vector<float> glyph_positions(const ImDrawList& list, ImWchar letter) {
         if (v.uv.x == glyph->U0 && v.uv.y == glyph->V0) xs.push_back(v.pos.x);
     std::ranges::sort(xs);
     return xs;
+}
+
+// A long weather failure is shown whole: its cause is wrapped in the detail column, not cut at
+// the column's edge.
+TEST(SystemStatusWindow, ALongWeatherCauseIsShownWhole) {
+    ui::HeadlessContext gui;
+    config::AppConfig config;
+    config.weather.enabled = true;
+    data::DisplayData data;
+    data.civil_date = "December 16, 2026";
+    // Capital Q is in no other text of the window: each one drawn is a part of the cause shown.
+    const std::string cause =
+        "NWS request failed for https://api.weather.gov/points/40.6681,-73.9442: Quota exceeded (Q1), "
+        "the service answered 429 Too Many Requests; Queue full (Q2), retry after 600 seconds (Q3)";
+    SystemStatusInputs inputs{&config, &data,        {weather::WeatherStatus::failed, cause, std::nullopt, true},
+                              0,       std::nullopt, date::year{2026} / 12 / 16};
+    bool open = true;
+    for (int f = 0; f < 3; ++f) gui.frame([&](ui::Rect) { show_system_status_window(open, inputs); });
+    ImGuiWindow* window = ImGui::FindWindowByName("System Status");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(glyph_positions(*window->DrawList, 'Q').size(), 5u);
+    EXPECT_LE(window->Size.x, 560) << "wrapped, not widened";
 }
 
 TEST(SystemStatusWindow, HebrewValuesAreDrawnInDisplayOrder) {

@@ -36,6 +36,14 @@ TEST(ParseZipAnswer, ReadsThePlaceOrSaysWhatIsWrong) {
         {place(R"("latitude":"+-40.66","longitude":"-73.94")"), "invalid latitude: +-40.66"},
         {place(R"("latitude":"40.66","longitude":"++73.94")"), "invalid longitude: ++73.94"},
         {place(R"("latitude":"+","longitude":"-73.94")"), "invalid latitude: +"},
+        // The answer's texts go into the document: no control characters, no endless names.
+        {place(
+             R"("place name":"Brook\u0007lyn\nHeights\u0085","state abbreviation":"N\tY","latitude":"40.66","longitude":"-73.94")"),
+         "Brook lyn Heights, N Y 11213"},
+        {place(R"("place name":")" + std::string(5000, 'x') + R"(","latitude":"40.66","longitude":"-73.94")"),
+         std::string(100, 'x') + " 11213"},
+        {place(R"("latitude":"4\u001b[2J)" + std::string(500, '0') + R"(","longitude":"-73.94")"),
+         "invalid latitude: 4 [2J" + std::string(35, '0')},
     };
     for (const auto& c : cases) {
         auto result = parse_zip_answer("11213", c.body);

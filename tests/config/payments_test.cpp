@@ -132,6 +132,32 @@ TEST(PaymentDisplayPayload, FirstFailingCheckDecides) {
               "!campaign ID must contain 1-64 letters, numbers, hyphens, or underscores.");
 }
 
+// A payload that no QR code at level M can hold is an invalid one: the board shows the
+// account's official picture in its place, and validation names it.
+TEST(PaymentDisplayPayload, APayloadNoQrCodeCanHoldIsRefused) {
+    PaymentsConfig p;
+    const std::string too_long = "!payment link is too long for a QR code.";
+    // 2,331 bytes are the most that level M holds in byte mode.
+    const std::string most = "https://give.example/" + std::string(2331 - 21, 'a');
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(most), p)), most);
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(most + "a"), p)), too_long);
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom,
+                                              account("https://give.example/" + std::string(2400, 'a')), p)),
+              too_long);
+    // Capital letters and digits take fewer bits: 3,391 of them still fit.
+    const std::string capitals = "HTTPS://GIVE.EXAMPLE/" + std::string(3391 - 21, 'A');
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(capitals), p)), capitals);
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(capitals + "A"), p)), too_long);
+
+    // 400 Hebrew letters fit as they are, not behind the gateway, where each byte is escaped.
+    std::string hebrew = "https://give.example/";
+    for (int i = 0; i < 400; ++i) hebrew += "\u05D0";
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(hebrew), p)), hebrew);
+    p.gateway_enabled = true;
+    p.gateway_base_url = "https://gw.example";
+    EXPECT_EQ(outcome(payment_display_payload(PaymentMethod::custom, account(hebrew), p)), too_long);
+}
+
 TEST(PaymentIdentifier, Table) {
     EXPECT_TRUE(is_payment_identifier(std::string(64, 'a')));
     EXPECT_TRUE(is_payment_identifier("  A-z_09  "));

@@ -52,5 +52,23 @@ TEST(SaveReadBack, ASaveThatWouldNotReadBackIsRefusedAndTheOldFileStays) {
     fs::remove_all(dir);
 }
 
+// Every 32-bit value saves and loads as itself: 0x1.5c87fap-84 once read back as its neighbour,
+// and the save refused the document.
+TEST(SaveReadBack, AThirtyTwoBitValueNextToAMidpointSavesAndLoads) {
+    char pattern[] = "/tmp/korvane-read-back-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path path = fs::path(pattern) / "config.toml";
+    AppConfig config;
+    config.branding.logo_opacity = 0x1.5c87fap-84f;
+    config.branding.background_opacity = -0x1.5c87fap-84f;
+    auto saved = config.save(path);
+    ASSERT_TRUE(saved) << saved.error();
+    auto loaded = AppConfig::load_or_default(path);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->branding.logo_opacity, 0x1.5c87fap-84f);
+    EXPECT_EQ(loaded->branding.background_opacity, -0x1.5c87fap-84f);
+    fs::remove_all(pattern);
+}
+
 }  // namespace
 }  // namespace korvane::config

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "config/sample_records.h"
@@ -165,6 +167,35 @@ TEST(TomlWrite, FloatForms) {
         const std::string text =
             c.narrow ? detail::toml_float(static_cast<float>(c.value)) : detail::toml_float(c.value);
         EXPECT_EQ(text, c.written) << c.value;
+    }
+}
+
+// A 32-bit key reads its literal as a 32-bit float: the shortest digits of 0x1.5c87fap-84 read
+// as a 64-bit float land on the midpoint of two floats, and narrowing that rounds a second time.
+TEST(TomlRead, ThirtyTwoBitKeysReadTheirLiteralOnce) {
+    for (const float value : {0x1.5c87fap-84f, -0x1.5c87fap-84f, 0.86f, 1e-45f, 3.4028235e38f}) {
+        Sample s;
+        s.scale = value;
+        auto r = from_toml_text<Sample>(to_toml(s, TomlLayout::file));
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r->scale), std::bit_cast<std::uint32_t>(value)) << value;
+    }
+    struct Case {
+        std::string literal;
+        float expected;
+    };
+    const Case cases[] = {
+        {"+1_000.5", 1000.5f},
+        {"1.5E3", 1500.0f},
+        {"3.5e38", std::numeric_limits<float>::infinity()},
+        {"-1e39", -std::numeric_limits<float>::infinity()},
+        {"1e-50", 0.0f},
+        {"-1e-50", -0.0f},
+    };
+    for (const auto& c : cases) {
+        auto r = from_toml_text<Sample>("scale = " + c.literal + "\n");
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r->scale), std::bit_cast<std::uint32_t>(c.expected)) << c.literal;
     }
 }
 
@@ -393,6 +424,40 @@ TEST(TomlRead, KeyPartsCountFromTheRoot) {
         auto r = from_toml_text<Sample>(text);
         EXPECT_TRUE(r.has_value()) << text << r.error();
     }
+}
+
+// The parser searches every array of tables and every implicit table for each header, so a
+// text of very many headers takes it quadratic time: beyond a fixed number it is refused.
+TEST(TomlRead, TextsOfVeryManyTableHeadersAreRefused) {
+    auto headers = [](int count, std::string_view header) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text.append(header).append("\nname = \"x\"\n");
+        return text;
+    };
+    auto implicit = [](int count) {
+        std::string text;
+        for (int i = 0; i < count / 2; ++i) text += "[t" + std::to_string(i) + ".a]\n[t" + std::to_string(i) + "]\n";
+        return text;
+    };
+    const std::string message = "the text has more than 10000 table headers\n";
+    // The error stands at the first header beyond the limit.
+    const std::pair<std::string, std::string_view> refused[] = {
+        {headers(10001, "[[extras]]"), "TOML parse error at line 20001, column 1\n"},
+        {implicit(10002), "TOML parse error at line 10001, column 1\n"},
+    };
+    for (const auto& [text, position] : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(r.error().starts_with(position)) << r.error().substr(0, 300);
+        EXPECT_TRUE(r.error().ends_with(message)) << r.error().substr(0, 300);
+    }
+    auto most = from_toml_text<Sample>(headers(10000, "[[extras]]"));
+    ASSERT_TRUE(most.has_value()) << most.error().substr(0, 300);
+    EXPECT_EQ(most->extras.size(), 10000u);
+    // Brackets in strings and comments are no headers.
+    auto quoted = from_toml_text<Sample>("title = \"\"\"\n" + headers(10001, "[[extras]]") + "\"\"\"\n# " +
+                                         std::string(20000, '[') + "\n");
+    ASSERT_TRUE(quoted.has_value()) << quoted.error().substr(0, 300);
 }
 
 TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {

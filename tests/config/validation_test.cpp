@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <date/date.h>
+
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 
 #include "config/clock_time.h"
 #include "config/config.h"
@@ -68,6 +73,16 @@ TEST(Validation, EachCheckAlone) {
          [](AppConfig& c) { c.timezone = " Asia/Jerusalem"; },
          {"Invalid timezone: \" Asia/Jerusalem\" (example: America/New_York)."}},
         {"zone empty", [](AppConfig& c) { c.timezone = ""; }, {"Invalid timezone: \"\" (example: America/New_York)."}},
+        // The zone database's own names: the system's link to its own zone is none of them,
+        // the database's zone for an unset clock is.
+        {"zone localtime",
+         [](AppConfig& c) { c.timezone = "localtime"; },
+         {"Invalid timezone: \"localtime\" (example: America/New_York)."}},
+        {"zone posixrules",
+         [](AppConfig& c) { c.timezone = "posixrules"; },
+         {"Invalid timezone: \"posixrules\" (example: America/New_York)."}},
+        {"zone Factory", [](AppConfig& c) { c.timezone = "Factory"; }, {}},
+        {"zone link", [](AppConfig& c) { c.timezone = "US/Eastern"; }, {}},
         {"offset edges pass",
          [](AppConfig& c) {
              c.zmanim.alos_minutes_before_sunrise = 300;
@@ -312,6 +327,16 @@ TEST(Validation, GatewayProblemsRepeatUnderEachAccountWithAPayload) {
 }
 
 // A credential goes into a request header as it is stored, so no control character may reach it.
+TEST(Validation, APaymentLinkNoQrCodeCanHoldIsRefused) {
+    AppConfig c;
+    payments_on(c);
+    c.payments.custom.payment_url = "https://give.example/" + std::string(2400, 'a');
+    EXPECT_EQ(c.validation_errors(), (Messages{"Other payment link needs a payment URL or an official QR image.",
+                                               "Other payment link payment link is too long for a QR code."}));
+    c.payments.custom.qr_image = "assets/payments/custom.png";
+    EXPECT_EQ(c.validation_errors(), Messages{"Other payment link payment link is too long for a QR code."});
+}
+
 TEST(Validation, BoardTokenWithoutControlCharacters) {
     const std::string message = "Board token must not contain control characters.";
     const std::pair<std::string, bool> tokens[] = {
@@ -396,6 +421,129 @@ TEST(Validation, AddressesWithoutControlCharacters) {
     c.payments.venmo.payment_url = "https://venmo.com/\u05e9\u05d5\u05dc%20x";
     c.branding.logo_image = "assets/logo \u00a0final.png";
     EXPECT_EQ(c.validation_errors(), Messages{});
+}
+
+// ISO 6709 "+DDMM[SS]" or "+DDDMM[SS]" as degrees.
+double iso6709_degrees(std::string_view text, std::size_t degree_digits) {
+    const double sign = text.front() == '-' ? -1 : 1;
+    const std::string digits(text.substr(1));
+    double value = std::stod(digits.substr(0, degree_digits)) + std::stod(digits.substr(degree_digits, 2)) / 60;
+    if (digits.size() > degree_digits + 2) value += std::stod(digits.substr(degree_digits + 2, 2)) / 3600;
+    return sign * value;
+}
+
+// Every zone of the zone database's table, at the place that table gives it, lies near it.
+TEST(Validation, EveryZoneAtItsOwnPlacePasses) {
+    std::ifstream table("/usr/share/zoneinfo/zone1970.tab");
+    ASSERT_TRUE(table) << "tzdata's zone1970.tab";
+    const std::chrono::sys_days today{date::sys_days{date::year{2026} / 6 / 1}};
+    int zones = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line.front() == '#') continue;
+        std::istringstream fields(line);
+        std::string countries, coordinates, zone;
+        std::getline(fields, countries, '\t');
+        std::getline(fields, coordinates, '\t');
+        std::getline(fields, zone, '\t');
+        const auto split = coordinates.find_first_of("+-", 1);
+        const std::string latitude = coordinates.substr(0, split), longitude = coordinates.substr(split);
+        AppConfig c;
+        c.timezone = zone;
+        c.location.latitude = iso6709_degrees(latitude, 2);
+        c.location.longitude = iso6709_degrees(longitude, 3);
+        EXPECT_EQ(c.validation_errors(today), Messages{}) << zone << " " << coordinates;
+        ++zones;
+    }
+    EXPECT_GT(zones, 300);
+}
+
+// A place and a zone far apart: the offsets in force during the year of `today` (standard and
+// daylight saving) both lie more than 3.5 hours from the longitude's solar time, round the date
+// line; the message comes after the location's own checks.
+TEST(Validation, CoordinatesFarFromTheTimeZoneAreRefused) {
+    const std::chrono::sys_days today{date::sys_days{date::year{2026} / 12 / 17}};
+    struct Place {
+        double latitude, longitude;
+        std::string zone;
+        Messages expected;
+    };
+    const Place places[] = {
+        {40.7128,
+         -74.0060,
+         "Asia/Jerusalem",
+         {"Location: the coordinates lie 7 hours from the time zone Asia/Jerusalem; check the place and the time "
+          "zone."}},
+        {31.7767,
+         35.2345,
+         "America/New_York",
+         {"Location: the coordinates lie 6 hours from the time zone America/New_York; check the place and the time "
+          "zone."}},
+        {31.7767, 35.2345, "Asia/Jerusalem", {}},
+        {40.7128, -74.0060, "America/New_York", {}},
+        // Round the date line: Samoa's +13 at 171.8 degrees west, Fiji's +12 at 178.4 east.
+        {-13.83, -171.76, "Pacific/Apia", {}},
+        {-18.13, 178.42, "Pacific/Fiji", {}},
+        {-18.13, 178.42, "Pacific/Pago_Pago", {}},
+        // New York's offsets are -5 and -4 hours: 3.4 hours west of -5 passes, 3.6 hours does not.
+        {40.7128, -15 * 8.4, "America/New_York", {}},
+        {40.7128,
+         -15 * 8.6,
+         "America/New_York",
+         {"Location: the coordinates lie 4 hours from the time zone America/New_York; check the place and the time "
+          "zone."}},
+    };
+    for (const auto& place : places) {
+        AppConfig c;
+        c.timezone = place.zone;
+        c.location.latitude = place.latitude;
+        c.location.longitude = place.longitude;
+        EXPECT_EQ(c.validation_errors(today), place.expected) << place.zone << " " << place.longitude;
+    }
+
+    // Without the key the computer's zone is used and not checked; a bad longitude or zone has
+    // its own message only.
+    AppConfig c;
+    c.location.longitude = 35.2345;
+    EXPECT_EQ(c.validation_errors(today), Messages{});
+    c.timezone = "America/New_York";
+    c.location.latitude = 91;
+    c.zmanim.tzeis_minutes_after_sunset = -1;
+    EXPECT_EQ(c.validation_errors(today),
+              (Messages{"Latitude must be between -90 and 90.",
+                        "Location: the coordinates lie 6 hours from the time zone America/New_York; check the place "
+                        "and the time zone.",
+                        "Tzeis offset must be between 0 and 300 minutes."}));
+    c.location.longitude = 181;
+    EXPECT_EQ(c.validation_errors(today),
+              (Messages{"Latitude must be between -90 and 90.", "Longitude must be between -180 and 180.",
+                        "Tzeis offset must be between 0 and 300 minutes."}));
+}
+
+// A credential is an opaque text of the service's, never a document: one longer than 4,096
+// characters (counted as characters, not bytes) is refused, switched on or off.
+TEST(Validation, BoardTokenOfAtMost4096Characters) {
+    const std::string message = "Board token must not be longer than 4096 characters.";
+    std::string hebrew;
+    for (int i = 0; i < 4096; ++i) hebrew += "\u05d8";
+    const std::pair<std::string, bool> tokens[] = {
+        {std::string(4096, 'n'), true},
+        {std::string(4097, 'n'), false},
+        {std::string(10 * 1024, 'n'), false},
+        {hebrew, true},
+        {hebrew + "n", false},
+    };
+    for (const auto& [token, accepted] : tokens) {
+        SCOPED_TRACE(token.size());
+        for (bool enabled : {false, true}) {
+            AppConfig c;
+            c.remote_management.enabled = enabled;
+            c.remote_management.board_token = token;
+            EXPECT_EQ(c.validation_errors(), accepted ? Messages{} : Messages{message});
+        }
+    }
+    AppConfig c;
+    c.remote_management.board_token = std::string(4097, 'n') + "\n";
+    EXPECT_EQ(c.validation_errors(), (Messages{message, "Board token must not contain control characters."}));
 }
 
 TEST(Validation, SeveralProblemsInCheckOrder) {

@@ -46,6 +46,20 @@ TEST(Oneshot, WorkerThatThrowsDisconnectsInsteadOfTerminating) {
     EXPECT_EQ(wait_for_result(rx).status, RecvStatus::disconnected);
 }
 
+// The sender is then the state's last owner: it must not free the state while holding its lock
+// (ThreadSanitizer reports the unlock of the freed mutex).
+TEST(Oneshot, SenderOutlivingItsReceiverSendsOrDropsCleanly) {
+    {
+        auto [tx, rx] = oneshot_channel<std::string>();
+        { auto gone = std::move(rx); }
+        tx.send("late");
+    }
+    {
+        auto [tx, rx] = oneshot_channel<std::string>();
+        { auto gone = std::move(rx); }
+    }
+}
+
 TEST(Oneshot, WorkerResultArrives) {
     auto [tx, rx] = oneshot_channel<std::string>();
     spawn_worker("test", [tx = std::move(tx)]() mutable { tx.send("done"); });

@@ -6,9 +6,9 @@ namespace korvane {
 namespace {
 
 TEST(Trim, RemovesEveryWhiteSpaceCharacter) {
-    const char32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002,
-                               0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029,
-                               0x202F, 0x205F, 0x3000};
+    const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                               0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                               0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t c : spaces) {
         std::string s;
         append_utf8(s, c);
@@ -38,14 +38,14 @@ TEST(Utf8Check, NamesTheFirstBadByte) {
     } cases[] = {
         {"ok \xD7\xA9", ""},
         {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
-        {"a\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 1"},          // overlong '/'
-        {"a\xE0\x80\xAF", "invalid utf-8 sequence of 1 bytes from index 1"},      // overlong 3-byte
-        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},       // surrogate
-        {"xy\xE2\x82z", "invalid utf-8 sequence of 2 bytes from index 2"},        // bad third byte
-        {"\xF0\x9F\x98z", "invalid utf-8 sequence of 3 bytes from index 0"},      // bad fourth byte
-        {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},   // above U+10FFFF
-        {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},               // lone continuation
-        {"abc\xE2\x82", "incomplete utf-8 byte sequence from index 3"},           // truncated
+        {"a\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 1"},         // overlong '/'
+        {"a\xE0\x80\xAF", "invalid utf-8 sequence of 1 bytes from index 1"},     // overlong 3-byte
+        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
+        {"xy\xE2\x82z", "invalid utf-8 sequence of 2 bytes from index 2"},       // bad third byte
+        {"\xF0\x9F\x98z", "invalid utf-8 sequence of 3 bytes from index 0"},     // bad fourth byte
+        {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
+        {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},              // lone continuation
+        {"abc\xE2\x82", "incomplete utf-8 byte sequence from index 3"},          // truncated
         {"\xF0\x9F\x98", "incomplete utf-8 byte sequence from index 0"},
         {"\xD7", "incomplete utf-8 byte sequence from index 0"},
     };

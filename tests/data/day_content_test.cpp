@@ -3,6 +3,10 @@
 #include <unistd.h>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "core/file.h"
 #include "data/daily_texts.h"
@@ -122,6 +126,84 @@ TEST_F(DayContentTest, SwitchesOffAndHistoryPage) {
     expected.jewish_history_day_raw =
         *read_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content/day_raw/2026-03-05.expected.txt");
     EXPECT_EQ(content.texts(hebrew_day), expected);
+}
+
+// The board reads the day files on a worker: until a read is in, the texts stay those it had,
+// one read runs at a time, and a read that ended without a result is started again.
+TEST_F(DayContentTest, ReadsHandedToAWorkerKeepTheTextsUntilTheyArrive) {
+    settings.datasets.day_raw_enabled = true;
+    settings.datasets.day_raw_dir = "content/day_raw";
+    std::vector<std::move_only_function<void()>> jobs;
+    DayContent content(settings, configured(), DatasetLocator{tree.root, testing::fake_env()},
+                       [&](std::move_only_function<void()> job) { jobs.push_back(std::move(job)); });
+    content.refresh(day1, t0);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts()) << "nothing read yet";
+    EXPECT_FALSE(content.poll());
+    content.refresh(day1, t0 + 10s);
+    EXPECT_EQ(jobs.size(), 1u) << "a look that falls due waits for the read under way";
+
+    jobs[0]();
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts()) << "taken in by the frame, not by the worker";
+    EXPECT_TRUE(content.poll());
+    DailyTexts day1_texts = configured_texts();
+    day1_texts.hayom_yom_he = "";
+    day1_texts.hayom_yom_en = "The dataset's English entry.";
+    day1_texts.shiurei_limud_he = "שיעור מיוחד";
+    day1_texts.mispalelim_he = {};
+    day1_texts.jewish_history_day_raw =
+        *read_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content/day_raw/2026-03-05.expected.txt");
+    EXPECT_EQ(content.texts(hebrew_day), day1_texts);
+    EXPECT_EQ(content.ticker_override(), "");
+    content.refresh(day1, t0 + 4s);
+    EXPECT_EQ(jobs.size(), 1u) << "not due again before 5 s after the look";
+
+    // A new date: the last date's texts stay on screen until its files are in.
+    content.refresh(day2, t0 + 24h);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(content.texts(hebrew_day), day1_texts);
+    jobs[1] = {};  // dropped unrun, as a job ended by an exception
+    EXPECT_FALSE(content.poll());
+    content.refresh(day2, t0 + 24h);
+    ASSERT_EQ(jobs.size(), 3u) << "started again";
+    jobs[2]();
+    EXPECT_TRUE(content.poll());
+    DailyTexts day2_texts = configured_texts();
+    day2_texts.hayom_yom_he = "טקסט של יום שישי";
+    day2_texts.jewish_history_day_raw =
+        *read_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content/day_raw/2026-03-06.expected.txt");
+    EXPECT_EQ(content.texts(hebrew_day), day2_texts);
+    EXPECT_EQ(content.ticker_override(), std::nullopt);
+
+    // A look that finds the files unchanged changes nothing.
+    content.refresh(day2, t0 + 24h + 5s);
+    ASSERT_EQ(jobs.size(), 4u);
+    jobs[3]();
+    EXPECT_FALSE(content.poll());
+}
+
+// On the real worker, a read held up by the disk holds up no refresh.
+TEST_F(DayContentTest, ARefreshDoesNotWaitForAReadOnTheWorker) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    DatasetFiles files = DatasetFiles::real();
+    files.read = [released](const fs::path& path) {
+        released.wait();
+        return DatasetFiles::real().read(path);
+    };
+    DayContent content(settings, configured(), DatasetLocator{tree.root, testing::fake_env(), files},
+                       day_file_worker());
+    content.refresh(day1, t0);  // returns while the worker waits at the gate
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts());
+    EXPECT_FALSE(content.poll());
+    release.set_value();
+    bool arrived = false;
+    for (int i = 0; i < 20000 && !arrived; ++i) {
+        arrived = content.poll();
+        if (!arrived) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
 }
 
 }  // namespace

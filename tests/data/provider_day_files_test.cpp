@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/file.h"
 #include "data/config_provider.h"
 #include "data/test_support.h"
@@ -18,6 +21,9 @@ struct ProviderDayFiles : ::testing::Test {
     config::AppConfig config;
     ProviderDayFiles() {
         config.timezone = "UTC";
+        // A place in that zone: New York's coordinates lie five hours from it.
+        config.location.latitude = 51.4769;
+        config.location.longitude = 0.0;
         config.content.shiurei_limud_he = "לימוד";
         config.datasets.day_raw_enabled = true;
         config.datasets.day_raw_dir = "content/day_raw";
@@ -37,6 +43,25 @@ TEST_F(ProviderDayFiles, DayFilesFillTheRecord) {
     EXPECT_EQ(d.jewish_history_day_raw, *read_file(std::filesystem::path(KORVANE_SOURCE_DIR) /
                                                    "tests/fixtures/content/day_raw/2026-03-05.expected.txt"));
     EXPECT_EQ(provider.day_content().status_text(), config.content.bottom_status_he);
+}
+
+// The board's provider hands the day files to a worker; its record shows them once they are in
+// and `poll` has said so.
+TEST_F(ProviderDayFiles, DayFilesReadOnAWorkerShowOnceTheyArrive) {
+    std::vector<std::move_only_function<void()>> jobs;
+    ConfigProvider provider(config, tree.root / "config.toml", std::string(config::weather_api_origin),
+                            [&](std::move_only_function<void()> job) { jobs.push_back(std::move(job)); });
+    auto d = provider.get(utc(2026, 3, 5, 12h), "Announcement");
+    EXPECT_EQ(d.ticker_text, "Announcement");
+    EXPECT_EQ(d.shiurei_limud_he, "לימוד");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_FALSE(provider.poll());
+    jobs[0]();
+    EXPECT_TRUE(provider.poll());
+    d = provider.get(utc(2026, 3, 5, 12h), "Announcement");
+    EXPECT_EQ(d.ticker_text, "");
+    EXPECT_EQ(d.shiurei_limud_he, "שיעור מיוחד");
+    EXPECT_EQ(d.tehillim_he, "79-82");
 }
 
 // A board showing that date read this file again after every restart: it must be refused, not

@@ -19,6 +19,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Gone, or a zombie that nobody reaps: it no longer runs. The bound only keeps a broken test from
+// hanging the run.
+bool ends(pid_t pid) {
+    for (int i = 0; i < 4000; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The first line a child wrote to its output.
+pid_t read_pid(Child& child) {
+    std::string text;
+    char c = 0;
+    while (child.stdout_pipe().read(&c, 1).value_or(0) == 1 && c != '\n') text += c;
+    return static_cast<pid_t>(std::stol(text));
+}
+
 bool reaped(pid_t pid) {
     int raw = 0;
     return ::waitpid(pid, &raw, WNOHANG) == -1 && errno == ECHILD;
@@ -78,28 +109,70 @@ TEST(Process, TimeoutKillsAndReapsTheChild) {
     EXPECT_TRUE(reaped(pid));
 }
 
-TEST(Process, ReportsAProgramThatCannotStart) {
-    auto missing = spawn("korvane-no-such-program", {});
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+// Both ways of starting a child: posix_spawn, and clone for a group of its own or the parent-death
+// signal.
+const SpawnOptions kStartingWays[] = {{}, {.own_process_group = true, .die_with_parent = true}};
 
-    auto folder = spawn("/usr", {});
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), "Permission denied (os error 13)");
+SpawnOptions piped(SpawnOptions options, Stdio in, Stdio out, Stdio err) {
+    options.stdin_mode = in;
+    options.stdout_mode = out;
+    options.stderr_mode = err;
+    return options;
 }
 
-TEST(Process, ChildrenInheritNoneOfOurPipes) {
-    auto first = spawn("cat", {}, {Stdio::pipe, Stdio::pipe, Stdio::pipe});
-    ASSERT_TRUE(first) << first.error();
-    const std::set<int> ours{first->stdin_pipe().get(), first->stdout_pipe().get(), first->stderr_pipe().get()};
+TEST(Process, ReportsAProgramThatCannotStart) {
+    for (const auto& way : kStartingWays) {
+        SCOPED_TRACE(way.die_with_parent ? "clone" : "posix_spawn");
+        auto missing = spawn("korvane-no-such-program", {}, way);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 
-    auto listing = run("ls", {"-1", "/proc/self/fd"});
-    ASSERT_TRUE(listing) << listing.error();
-    std::istringstream lines(listing->stdout_text);
-    std::set<int> seen;
-    for (std::string line; std::getline(lines, line);) seen.insert(std::stoi(line));
-    EXPECT_TRUE(seen.contains(0) && seen.contains(1) && seen.contains(2));
-    for (int fd : ours) EXPECT_FALSE(seen.contains(fd)) << "descriptor " << fd << " leaked into a child";
+        auto folder = spawn("/usr", {}, way);
+        ASSERT_FALSE(folder);
+        EXPECT_EQ(folder.error(), "Permission denied (os error 13)");
+    }
+}
+
+TEST(Process, ChildrenInheritNoneOfOurPipesNorOurSignalSettings) {
+    // Ignored and blocked here, on this thread: the program starts with neither.
+    struct sigaction ignore {
+    }, previous_action{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR2, &ignore, &previous_action);
+    sigset_t usr1, previous_mask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &previous_mask);
+    for (const auto& way : kStartingWays) {
+        SCOPED_TRACE(way.die_with_parent ? "clone" : "posix_spawn");
+        auto first = spawn("cat", {}, piped(way, Stdio::pipe, Stdio::pipe, Stdio::pipe));
+        ASSERT_TRUE(first) << first.error();
+        const std::set<int> ours{first->stdin_pipe().get(), first->stdout_pipe().get(), first->stderr_pipe().get()};
+
+        auto listing = spawn("ls", {"-1", "/proc/self/fd"}, piped(way, Stdio::null, Stdio::pipe, Stdio::pipe));
+        ASSERT_TRUE(listing) << listing.error();
+        auto listed = listing->communicate();
+        ASSERT_TRUE(listed) << listed.error();
+        std::istringstream lines(listed->stdout_text);
+        std::set<int> seen;
+        for (std::string line; std::getline(lines, line);) seen.insert(std::stoi(line));
+        EXPECT_TRUE(seen.contains(0) && seen.contains(1) && seen.contains(2));
+        for (int fd : ours) EXPECT_FALSE(seen.contains(fd)) << "descriptor " << fd << " leaked into a child";
+
+        auto status = spawn("grep", {"-E", "^Sig(Ign|Blk)", "/proc/self/status"},
+                            piped(way, Stdio::null, Stdio::pipe, Stdio::pipe));
+        ASSERT_TRUE(status) << status.error();
+        auto signals = status->communicate();
+        ASSERT_TRUE(signals) << signals.error();
+        std::istringstream fields(signals->stdout_text);
+        std::string blocked_name, blocked, ignored_name, ignored;
+        fields >> blocked_name >> blocked >> ignored_name >> ignored;
+        EXPECT_EQ(blocked, "0000000000000000");
+        // posix_spawn leaves the C library's own two signals (32 and 33) ignored.
+        EXPECT_EQ(std::stoull(ignored, nullptr, 16) & ~(3ULL << 31), 0u) << ignored;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    ::sigaction(SIGUSR2, &previous_action, nullptr);
 }
 
 TEST(Process, ReapsEveryChild) {
@@ -153,6 +226,85 @@ TEST(Process, FindsProgramsOnTheSearchPath) {
     for (std::string_view absent : {"korvane-no-such-program", "plain-file", "tool-dir", ""}) {
         SCOPED_TRACE(absent);
         EXPECT_FALSE(find_program(absent, search));
+    }
+}
+
+TEST(Process, AChildInItsOwnGroupGoesWithEverythingItStarted) {
+    // Killed, or ending by itself: a helper that the child left running goes too.
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "ends by itself");
+        auto child = spawn("sh", {"-c", killed ? "sleep 600 & echo $!; exec sleep 600" : "sleep 600 & echo $!"},
+                           {.stdout_mode = Stdio::pipe, .own_process_group = true});
+        ASSERT_TRUE(child) << child.error();
+        const pid_t helper = read_pid(*child);
+        EXPECT_EQ(::getpgid(child->pid()), child->pid());
+        EXPECT_EQ(::getpgid(helper), child->pid());
+        if (killed) {
+            ASSERT_TRUE(child->kill());
+        }
+        auto status = child->wait();
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_EQ(status->text(), killed ? "signal: 9 (SIGKILL)" : "exit status: 0");
+        EXPECT_TRUE(ends(helper));
+    }
+    // Without the option the child stays in ours.
+    auto plain = spawn("sleep", {"600"});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(::getpgid(plain->pid()), ::getpgid(0));
+}
+
+TEST(Process, AChildThatDiesWithItsParent) {
+    struct Case {
+        const char* name;
+        bool die_with_parent;
+        bool from_a_thread;  // started by a thread that then ends, in a process that lives on
+    };
+    const Case cases[] = {
+        {"the process is killed", true, false},
+        {"the starting thread ends", true, true},
+        {"not asked for", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        UniqueFd read_end(fds[0]), write_end(fds[1]);
+        // A stand-in for the board: it starts the child, says its pid, and waits to be killed.
+        const pid_t board = ::fork();
+        ASSERT_GE(board, 0);
+        if (board == 0) {
+            read_end.reset();
+            auto start = [&] {
+                auto child = spawn("sleep", {"600"}, {.die_with_parent = c.die_with_parent});
+                if (!child) ::_exit(3);
+                (void)write_end.write_all(std::to_string(child->pid()) + "\n");
+                child->detach();  // nobody kills it on the way out
+            };
+            if (c.from_a_thread)
+                std::thread(start).join();
+            else
+                start();
+            for (;;) ::pause();
+        }
+        write_end.reset();
+        std::string text;
+        char ch = 0;
+        while (read_end.read(&ch, 1).value_or(0) == 1 && ch != '\n') text += ch;
+        ASSERT_FALSE(text.empty());
+        const pid_t child = static_cast<pid_t>(std::stol(text));
+        if (c.from_a_thread) {
+            EXPECT_TRUE(ends(child));
+            EXPECT_EQ(::kill(board, 0), 0) << "the board itself lives on";
+        }
+        ASSERT_EQ(::kill(board, SIGKILL), 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(board, &raw, 0), board);
+        if (c.die_with_parent) {
+            EXPECT_TRUE(ends(child));
+        } else {
+            EXPECT_TRUE(running(child));
+            ::kill(child, SIGKILL);
+        }
     }
 }
 

@@ -2,11 +2,12 @@
 // window, its clocks running fast, while its configuration file is edited the ways owners edit it,
 // day files and datasets come and go, the services on 127.0.0.1 misbehave and recover, the live
 // stream's decoder plays, stalls and dies, the settings window opens and closes and remote
-// commands arrive. Checked as it runs: no frame fails or takes too long, memory and threads stay
-// flat, the day data equals what korvane-day-data prints, the last-known-good copy loads, a good
+// commands arrive. Checked as it runs: no frame fails or takes too long, the heap, the threads
+// and the resident memory stay within a bound of their size after the first simulated day, the
+// day data equals what korvane-day-data prints, the last-known-good copy loads, a good
 // configuration written last runs within 5 s, and no log line repeats within a simulated minute.
 //
-//   korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD]
+//   korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD] [--leak-mb-per-day L]
 //
 // Exits 0 when every check held; the seed is printed so a failing run can be replayed.
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,6 +72,7 @@ struct Options {
     std::uint64_t seed = 5787;
     double frame_limit_ms = 0;  // 0: the longest frame is reported, not held to a limit
     date::year_month_day start = date::year{2027} / 1 / 1;
+    int leak_mb_per_day = 0;  // the run's own leak, to show that the growth checks judge
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -84,6 +87,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
                 o.seed = std::stoull(value);
             } else if (key == "--frame-limit-ms") {
                 o.frame_limit_ms = std::stod(value);
+            } else if (key == "--leak-mb-per-day") {
+                o.leak_mb_per_day = std::stoi(value);
             } else if (key == "--start") {
                 std::istringstream in(value);
                 date::sys_days day;
@@ -97,7 +102,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (argc % 2 == 0 || o.days < 1 || o.days > 400) return std::nullopt;
+    if (argc % 2 == 0 || o.days < 1 || o.days > 400 || o.leak_mb_per_day < 0 || o.leak_mb_per_day > 1024)
+        return std::nullopt;
     return o;
 }
 
@@ -297,6 +303,7 @@ void write_atomically(const fs::path& path, std::string_view text) {
 struct ProcessFigures {
     long rss_kb = 0;
     long threads = 0;
+    std::size_t heap = 0;
 };
 
 ProcessFigures process_figures() {
@@ -851,7 +858,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 #if defined(__SANITIZE_ADDRESS__)
         return __sanitizer_get_current_allocated_bytes();
 #else
-        return static_cast<std::size_t>(::mallinfo2().uordblks);
+        // Large blocks are mapped on their own and counted apart from the arenas.
+        const struct mallinfo2 info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
 #endif
     }
 
@@ -861,7 +870,12 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         if (services_)
             for (fakes::FakeServer* server : {&services_->weather, &services_->owner, &services_->gateway})
                 server->forget_requests();
-        const auto figures = process_figures();
+        if (options_.leak_mb_per_day > 0) {
+            auto& block = leaked_.emplace_back(static_cast<std::size_t>(options_.leak_mb_per_day) * 1024 * 1024 / 24);
+            std::fill(block.begin(), block.end(), '\x5a');
+        }
+        auto figures = process_figures();
+        figures.heap = heap_in_use();
         if (utc_ - (date::sys_days{options_.start} + 5h) < date::days{1} && options_.days > 1) {
             warm_ = figures;  // the first simulated day is the warm-up
             return;
@@ -869,9 +883,34 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         peak_rss_kb_ = std::max(peak_rss_kb_, figures.rss_kb);
         if (++samples_ % (24 * 7) == 0)
             std::fprintf(stderr, "soak: %s, memory %ld MB (heap in use %zu MB), threads %ld\n", iso_utc(utc_).c_str(),
-                         figures.rss_kb / 1024, heap_in_use() >> 20, figures.threads);
+                         figures.rss_kb / 1024, figures.heap >> 20, figures.threads);
         peak_threads_ = std::max(peak_threads_, figures.threads);
         last_ = figures;
+        last_day_.push_back(figures);
+        if (last_day_.size() > 24) last_day_.pop_front();
+    }
+
+    // Growth is judged on the least of each figure over the last simulated day against the
+    // warm-up: workers come and go around events, but what leaks stays in the least as well.
+    void check_growth() {
+        if (last_day_.empty() || warm_.rss_kb == 0) return;
+        ProcessFigures least = last_day_.front();
+        for (const auto& f : last_day_) {
+            least.rss_kb = std::min(least.rss_kb, f.rss_kb);
+            least.threads = std::min(least.threads, f.threads);
+            least.heap = std::min(least.heap, f.heap);
+        }
+        const long heap_growth_mb = (static_cast<long>(least.heap) - static_cast<long>(warm_.heap)) >> 20;
+        if (heap_growth_mb > kHeapGrowthMb)
+            fault(fmt::format("the heap in use grew by {} MB after the warm-up (at most {} MB)", heap_growth_mb,
+                              kHeapGrowthMb));
+        if (least.threads - warm_.threads > kThreadGrowth)
+            fault(fmt::format("the threads grew from {} after the warm-up to at least {} (at most {} more)",
+                              warm_.threads, least.threads, kThreadGrowth));
+        const long rss_growth_mb = (least.rss_kb - warm_.rss_kb) / 1024;
+        if (rss_growth_mb > kResidentGrowthMb)
+            fault(fmt::format("the resident memory grew by {} MB after the warm-up (at most {} MB)", rss_growth_mb,
+                              kResidentGrowthMb));
     }
 
     // The board's record of its displayed second against the tool's for the same moment and file.
@@ -922,12 +961,13 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         if (slow_frames_ > 0)
             fault(fmt::format("{} frames took longer than {} ms, the first: {}", slow_frames_, options_.frame_limit_ms,
                               fmt::join(slow_examples_, "; ")));
-        const long rss_growth = last_.rss_kb - warm_.rss_kb;
+        check_growth();
         std::fprintf(
             stderr,
             "soak: seed %llu, %d days, %llu frames in %.0f s; longest frame %.1f ms (at %s); frames over 20, 30, "
             "40 ms: %llu, %llu, %llu; "
-            "memory %ld MB after warm-up, %ld MB at the end, peak %ld MB; threads %ld after warm-up, "
+            "memory %ld MB after warm-up, %ld MB at the end, peak %ld MB; heap in use %zu MB after warm-up, "
+            "%zu MB at the end; threads %ld after warm-up, "
             "%ld at the end, peak %ld; %d comparisons with korvane-day-data; %ld log lines (%ld WARN, "
             "%ld ERROR); syncs %d, screenshots %d, rotations %d, impressions %d; in-place edits overtaken by a "
             "save of the board's %d\n",
@@ -935,11 +975,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             wall_seconds_, longest_frame_ms_, longest_frame_at_.c_str(),
             static_cast<unsigned long long>(frames_over_[0]), static_cast<unsigned long long>(frames_over_[1]),
             static_cast<unsigned long long>(frames_over_[2]), warm_.rss_kb / 1024, last_.rss_kb / 1024,
-            peak_rss_kb_ / 1024, warm_.threads, last_.threads, peak_threads_, comparisons_, log_lines_, warnings_,
-            errors_, services_ ? services_->syncs.load() : 0, services_ ? services_->screenshots.load() : 0,
-            services_ ? services_->rotations.load() : 0, services_ ? services_->impressions.load() : 0,
-            overtaken_edits_);
-        (void)rss_growth;
+            peak_rss_kb_ / 1024, warm_.heap >> 20, last_.heap >> 20, warm_.threads, last_.threads, peak_threads_,
+            comparisons_, log_lines_, warnings_, errors_, services_ ? services_->syncs.load() : 0,
+            services_ ? services_->screenshots.load() : 0, services_ ? services_->rotations.load() : 0,
+            services_ ? services_->impressions.load() : 0, overtaken_edits_);
         const bool ok = faults_.empty();
         std::fprintf(stderr, "%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
         return ok ? 0 : 1;
@@ -979,6 +1018,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::vector<std::string> slow_examples_;
     std::string longest_frame_at_;
     ProcessFigures warm_, last_;
+    std::deque<ProcessFigures> last_day_;
+    std::vector<std::vector<char>> leaked_;
+    // The heap stayed within 5 MB over whole years; the resident memory of the sanitizer build
+    // grows about 130 MB a year in its own allocator and the GL driver, not in the board's heap.
+    static constexpr long kHeapGrowthMb = 32, kThreadGrowth = 8, kResidentGrowthMb = 192;
     long peak_rss_kb_ = 0, peak_threads_ = 0;
     std::uint64_t samples_ = 0;
     int comparisons_ = 0;
@@ -1004,7 +1048,9 @@ int main(int argc, char** argv) {
     using namespace korvane;
     const auto options = soak::parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD]\n");
+        std::fprintf(stderr,
+                     "usage: korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD] "
+                     "[--leak-mb-per-day L]\n");
         return 2;
     }
     // As the board itself starts.

@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {
 namespace {
@@ -192,6 +193,51 @@ TEST(DateBody, RowSizesCapsAndFitting) {
         EXPECT_FLOAT_EQ(flat.heading, 11);
         EXPECT_FLOAT_EQ(flat.civil_date, 11);
     });
+}
+
+// How many ellipses the draw data holds in any baked face of the bold family.
+int bold_ellipses(const ImDrawData* d) {
+    std::vector<ImVec2> corners;
+    for (int pixels : toolkit().fonts.baked_pixel_sizes(FontFamily::bold)) {
+        const ImFontGlyph* g =
+            toolkit().fonts.font({FontFamily::bold, static_cast<float>(pixels)})->FindGlyphNoFallback(0x2026);
+        if (g != nullptr) corners.push_back({g->U0, g->V0});
+    }
+    int n = 0;
+    for (int i = 0; i < d->CmdListsCount; ++i)
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer)
+            for (ImVec2 c : corners) n += v.uv.x == c.x && v.uv.y == c.y ? 1 : 0;
+    return n;
+}
+
+// The date heading of both looks is fitted to its width in the bold face it is drawn in: with David,
+// whose bold is wider than its regular face, a heading fitted in the regular face lost the
+// portion's name to "…".
+TEST(DateBody, TheDateHeadingIsFittedInTheFaceItIsDrawnIn) {
+    HeadlessContext ui({1280, 720}, {.preset = config::FontPreset::david_libre});
+    data::DisplayData d;
+    d.weekday_en = "Wednesday";
+    d.hebrew_date_he = "כ״ו כסלו תשפ״ז";
+    d.civil_date = "December 16, 2026";
+    d.holidays_he = "ראש השנה לאילנות";
+    for (const char* portion : {"ויקהל פקודי", "Vayakhel-Pekudei", "אחרי מות קדושים"}) {
+        d.parsha_he = portion;
+        // From the width that holds the heading in bold at the modern look's smallest size.
+        float smallest = 0;
+        ui.frame([&](Rect) {
+            smallest = text_width_in_font(text::visual(date_heading_he(d)), {FontFamily::bold, 16});
+        });
+        for (float width = std::ceil(smallest) + 1; width <= 700; width += 5) {
+            const Rect area{{0, 0}, {width, 300}};
+            // Sizes tried are baked from the next frame.
+            for (int f = 0; f < 3; ++f)
+                ui.frame([&](Rect) { masthead_date_body(area, palette(ThemePreset::classic_dark), d, 1.0f); });
+            EXPECT_EQ(bold_ellipses(ui.draw_data()), 0) << "modern, cut at width " << width << ": " << portion;
+            for (int f = 0; f < 3; ++f)
+                ui.frame([&](Rect) { heritage_date_panel_body(area, d, palette(ThemePreset::heritage), 1.0f); });
+            EXPECT_EQ(bold_ellipses(ui.draw_data()), 0) << "heritage, cut at width " << width << ": " << portion;
+        }
+    }
 }
 
 // The panels draw on every theme, at any size, without leaving the clip stack unbalanced.

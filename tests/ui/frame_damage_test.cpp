@@ -171,5 +171,33 @@ TEST(BackendScissor, ClipRectanglesForRegionsComeBackAsTheRegions) {
     EXPECT_TRUE(backend_scissor({50, 50, 50, 80}, data, 100, 100).empty());
 }
 
+// At a fractional scale the window's pixels divided by the scale, times the scale, is a hair
+// under a whole number: the framebuffer is the whole pixels, and the scale the backend gets
+// truncates to the same, so its viewport and scissor boxes cover every pixel.
+TEST(BackendScale, PointsTimesAFractionalScaleAreTheWindowsPixels) {
+    struct Case {
+        int width, height;
+        float scale;
+    };
+    for (const Case& c :
+         {Case{1366, 768, 1.3f}, Case{1600, 900, 1.25f}, Case{1600, 900, 125.0f / 96}, Case{1920, 1080, 1.2f},
+          Case{1280, 720, 1.5f}, Case{3840, 2160, 1.75f}, Case{1000, 640, 1.3f}, Case{1920, 1080, 1.0f}}) {
+        ImDrawData data;
+        data.FramebufferScale = {c.scale, c.scale};
+        data.DisplaySize = {static_cast<float>(c.width) / c.scale, static_cast<float>(c.height) / c.scale};
+        const PixelSize size = framebuffer_size(data);
+        EXPECT_EQ(size.width, c.width) << c.scale;
+        EXPECT_EQ(size.height, c.height) << c.scale;
+        const ImVec2 s = backend_scale(data);
+        EXPECT_EQ(static_cast<int>(data.DisplaySize.x * s.x), c.width) << c.width << " at " << c.scale;
+        EXPECT_EQ(static_cast<int>(data.DisplaySize.y * s.y), c.height) << c.height << " at " << c.scale;
+        const ImVec4 everything{0, 0, data.DisplaySize.x, data.DisplaySize.y};
+        EXPECT_EQ(backend_scissor(everything, data, c.width, c.height), (PixelRect{0, 0, c.width, c.height}))
+            << c.width << "x" << c.height << " at " << c.scale;
+        const PixelRect inner{3, 5, c.width - 7, c.height - 1};
+        EXPECT_EQ(backend_scissor(clip_rect_for(inner, data), data, c.width, c.height), inner) << c.scale;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::ui

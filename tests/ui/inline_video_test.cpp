@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <signal.h>
 #include <chrono>
 #include <thread>
 
+#include "core/log.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/video_fakes.h"
@@ -189,14 +191,14 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
         EXPECT_EQ(p.textures->last_name, p.state.texture_name);
         EXPECT_EQ(p.state.texture->width, 640u);
         EXPECT_EQ(p.state.last_error, std::nullopt);
-        EXPECT_EQ(p.state.retry_attempts, 0u);
+        EXPECT_EQ(p.state.retry_attempts, 3u);  // pictures alone do not end the back-off
         EXPECT_EQ(p.state.status, "Inline stream: live");
         EXPECT_TRUE(p.state.frames_rx);
 
         tx.reset();  // the worker ended
         native_inline_video_pump({}, p.state);
         EXPECT_EQ(p.state.last_error, "Inline stream ended");
-        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 10s");
+        EXPECT_EQ(p.state.status, "Inline stream: reconnecting in 80s");
         EXPECT_FALSE(p.state.frames_rx);
         EXPECT_TRUE(p.state.texture);  // the last frame stays
     }
@@ -209,6 +211,49 @@ TEST(InlineVideoState, PumpAppliesTheNewestFrameAfterAllMessages) {
     native_inline_video_pump({}, p.state);
     EXPECT_EQ(p.state.last_error, "ffmpeg exited with status exit status: 1");
     EXPECT_EQ(p.state.retry_attempts, 1u);
+}
+
+TEST(InlineVideoState, OnlyAStreamThatWorkedForAWhileAndThenFailedStartsTheBackOffOver) {
+    enum class Ending { reached_end, error, stall };
+    struct Case {
+        const char* name;
+        std::chrono::seconds playing;  // from the first picture to the last
+        Ending ending;
+        std::uint32_t attempts;  // after the ending, with 3 before the attempt
+    };
+    const Case cases[] = {
+        {"ends after a minute of pictures", 60s, Ending::reached_end, 4},
+        {"fails after a minute of pictures", 60s, Ending::error, 1},
+        {"fails after less than a minute", 59s, Ending::error, 4},
+        {"stalls after a minute of pictures", 60s, Ending::stall, 1},
+        {"stalls after less than a minute", 59s, Ending::stall, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        native_inline_video_reset_if_changed(p.state, "key");
+        p.state.retry_attempts = 3;
+        auto [tx, rx] = bounded_channel<InlineVideoMsg>(8);
+        p.state.frames_rx = std::move(rx);
+        p.state.playing = true;
+        p.state.picture_due = p.now() + kNoPictureLimit;
+        // A picture now and one `playing` later (the second refreshes the no-picture limit first).
+        (void)tx.try_send(frame(4, 2));
+        native_inline_video_pump({}, p.state);
+        p.clock.advance(c.playing);
+        (void)tx.try_send(frame(4, 2));
+        native_inline_video_pump({}, p.state);
+        EXPECT_EQ(p.state.retry_attempts, 3u);
+        if (c.ending == Ending::stall) {
+            p.clock.advance(kNoPictureLimit);
+        } else {
+            if (c.ending == Ending::error) (void)tx.try_send(InlineVideoError{"ffmpeg exited with status x"});
+            tx.reset();
+        }
+        native_inline_video_pump({}, p.state);
+        EXPECT_FALSE(p.state.playing);
+        EXPECT_EQ(p.state.retry_attempts, c.attempts);
+    }
 }
 
 TEST(InlineVideoState, MissingDecoderSchedulesRetriesThatOnlyAutoplayCarriesOut) {
@@ -452,6 +497,43 @@ TEST(InlineVideoPanel, ProbesRunOnTheWorkerAndGiveUpAfterTenSeconds) {
     }
 }
 
+// The WARN lines of korvane::ui while alive.
+class UiWarnings {
+public:
+    UiWarnings() : logger_(log::get("korvane::ui")) { logger_->sinks().push_back(sink_); }
+    ~UiWarnings() { logger_->sinks().pop_back(); }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const auto& m : sink_->last_raw())
+            if (m.level == spdlog::level::warn) out.emplace_back(m.payload.data(), m.payload.size());
+        return out;
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+};
+
+TEST(InlineVideoPanel, AResolverThatWritesMegabytesIsShownAndLoggedByItsTail) {
+    FakePrograms programs;
+    install_ffmpeg(programs, "exec sleep 600");
+    install_yt_dlp(programs, "head -c 10000000 /dev/zero | tr '\\0' x >&2\necho 'ERROR: gone' >&2\nexit 1");
+    UiWarnings warnings;
+    Panel panel;
+    panel.request.address = "https://youtu.be/abc";
+    ASSERT_TRUE(panel.draw_until([&] { return panel.p.state.retry_at.has_value(); }));
+    panel.draw();  // the error line is drawn
+    const std::string& error = panel.p.state.last_error.value();
+    EXPECT_TRUE(error.starts_with("yt-dlp error: \u2026xxx")) << error.substr(0, 40);
+    EXPECT_TRUE(error.ends_with("xxERROR: gone"));
+    EXPECT_LE(error.size(), kResolverErrorTail + 20);
+    const auto lines = warnings.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(
+        lines[0].starts_with("inline video unavailable; retry scheduled retry_seconds=10 error=yt-dlp error: "));
+    EXPECT_LE(lines[0].size(), kResolverErrorTail + 100);
+}
+
 TEST(InlineVideoPanel, AnExceptionInAWorkerEndsOnlyItsAttempt) {
     FakePrograms programs;
     install_ffmpeg(programs, "exec sleep 600");
@@ -543,6 +625,32 @@ TEST(InlineVideoPanel, RetryAndOpenButtons) {
     }));
     EXPECT_EQ(p.state.last_error, std::nullopt);
     EXPECT_EQ(programs.recorded_args("xdg-open"), std::vector<std::string>{"https://example.test/page"});
+}
+
+TEST(InlineVideoPanel, OnAHebrewBoardTheButtonsStandAtTheRightFromRightToLeft) {
+    FakePrograms programs;  // no ffmpeg: a pressed Retry fails on its worker
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Hebrew");
+        Panel panel;
+        panel.request.english = english;
+        panel.request.autoplay = false;
+        panel.draw();
+        const Rect open = panel.last_item;  // "Open external" / "פתח חיצוני"
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        // Retry inline comes first in reading order: left of Open external in English, right of it
+        // in Hebrew, with the pair at the body's reading start.
+        if (english)
+            EXPECT_LT(open.max.x, size.x / 2);
+        else
+            EXPECT_GT(open.min.x, size.x / 2);
+        const float retry_x = english ? open.min.x - 12 : open.max.x + 12;
+        click(panel.ui, {retry_x, (open.min.y + open.max.y) / 2}, [&](Rect area) {
+            web_embed_panel(area, palette(config::ThemePreset::heritage), panel.scale, panel.p.state, panel.request,
+                            panel.e);
+        });
+        EXPECT_TRUE(panel.p.state.started);
+        EXPECT_EQ(panel.p.state.status, "Inline stream: resolving\u2026");
+    }
 }
 
 TEST(InlineVideoPanel, ButtonsUseThePanelsFontAtTheBoardScale) {

@@ -112,6 +112,30 @@ TEST_F(RichHtmlTest, StyledRowsAreInDisplayOrderOnTheirParagraphsSide) {
     }
 }
 
+// A web address or a word wider than the page is broken at the page's edge, in a Hebrew page
+// (whose rows end at the right edge and used to run off the left one) as in an English one; no
+// character is lost.
+TEST_F(RichHtmlTest, AWordWiderThanThePageIsBrokenAtItsEdge) {
+    const std::string address = "https://www.example.org/history/5787/tevet/the-first-printing-press-of-the-town";
+    const std::string pages[] = {"<p>בשנת תקנ\"ד נדפס הספר הראשון, ראו " + address + " לפרטים</p>",
+                                 "<p>The first book was printed; see <b>" + address + "</b> for more</p>"};
+    for (const std::string& html : pages) {
+        SCOPED_TRACE(html);
+        const RichLayout layout = layout_rich_text(layout_job_from_simple_html(html, 200, 18, kWhite, kWhite));
+        std::string all;
+        for (const auto& row : rows_of(layout)) {
+            EXPECT_GE(row.front().pos.x, -0.01f) << joined(row);
+            EXPECT_LE(right_edge(row), 200.5f) << joined(row);
+            all += joined(row);
+        }
+        // The address reads left to right on its rows, top to bottom, every character kept.
+        std::size_t found = 0;
+        for (char c : all)
+            if (found < address.size() && c == address[found]) ++found;
+        EXPECT_EQ(found, address.size()) << all;
+    }
+}
+
 TEST_F(RichHtmlTest, WrappedHebrewRowsReadFromTheRightTopToBottom) {
     const char* html = "<p><b>שנת ה'תקמ\"א (1781)</b> &ndash; נפתח בית הספר הראשון בקהילה, ובו למדו ילדי העיר.</p>";
     headless_->frame([&](Rect) {

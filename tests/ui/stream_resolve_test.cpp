@@ -64,6 +64,12 @@ TEST(StreamResolve, PlayerIdentifier) {
     for (const auto& c : cases) EXPECT_EQ(streamvu_player_id(c.address), c.id) << c.address;
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(StreamResolve, VideoSiteThroughYtDlp) {
     const std::string page = "https://www.YouTube.com/watch?v=abc";
     struct Case {
@@ -81,6 +87,14 @@ TEST(StreamResolve, VideoSiteThroughYtDlp) {
          fail("yt-dlp error: ERROR: video unavailable \xEF\xBF\xBD")},
         {"silent failure", "exit 3", fail("yt-dlp exited with status exit status: 3")},
         {"killed", "kill -9 $$", fail("yt-dlp exited with status signal: 9 (SIGKILL)")},
+        // Megabytes of error output: its end says why, and only so much of it is kept and shown,
+        // from a whole character on.
+        {"long error output",
+         "yes '\xE2\x80\x94' | tr -d '\\n' | head -c 9999999 >&2\nprintf '\\nERROR: gone!\\n' >&2\nexit 1",
+         fail("yt-dlp error: \u2026" + repeated("\u2014", (kResolverErrorTail - 14) / 3) + "\nERROR: gone!")},
+        // The address comes first; what follows it is not kept.
+        {"long output after the address", "echo https://cdn.test/a.m3u8\nhead -c 10000000 /dev/zero | tr '\\0' x",
+         "https://cdn.test/a.m3u8"},
     };
     for (const auto& c : cases) {
         FakePrograms programs;

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stb_truetype.h>
 
 #include <atomic>
 #include <future>
@@ -12,6 +13,8 @@
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/rich_html.h"
+#include "ui/theme.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
@@ -103,6 +106,74 @@ TEST(FontSizes, ASizeNotDrawnForAMinuteLeavesTheAtlasAtTheNextRebuild) {
     headless.frame(draw(31));
     headless.frame(draw(31));
     EXPECT_THAT(toolkit().fonts.baked_pixel_sizes(FontFamily::proportional), ElementsAre(13, 30, 31));
+}
+
+// True when one of the family's fonts has a glyph for `c`.
+bool family_has(FontFamily family, char32_t c) {
+    const FontDefinitions& defs = toolkit().fonts.definitions();
+    for (const std::string& name : defs.family(family)) {
+        const FontData* data = defs.find(name);
+        if (data == nullptr || !data->bytes || data->bytes->empty()) continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data->bytes->data());
+        stbtt_fontinfo info;
+        if (stbtt_InitFont(&info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0)) != 0 &&
+            stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// A board runs for months with daily texts that change: characters that are no longer drawn make
+// room for new ones. Over 25 simulated days, each drawing 400 characters never drawn before
+// (10,000 in all, far beyond what the atlas holds at once), every character a font has is drawn
+// with its own glyph.
+TEST(FontCharacters, CharactersNoLongerDrawnMakeRoomForNewOnes) {
+    HeadlessContext headless;
+    std::vector<char32_t> all;
+    for (char32_t c = 0x0180; all.size() < 10'000; ++c) {
+        const bool skipped = (c >= 0x0590 && c <= 0x05FF) || (c >= 0x2000 && c <= 0x206F) || c == 0x20AA ||
+                             c == 0x20AC || (c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFB1D && c <= 0xFB4F) ||
+                             c == 0x061C || c == 0x180E || c == 0xFEFF;
+        if (!skipped) all.push_back(c);
+    }
+    const FontRef font{FontFamily::proportional, 16};
+    // Drawn all the while: a label and a history page, whose characters must stay.
+    const std::string steady = "\uFB01\uFB02", page = "<p><b>\uFB03</b> \uFB04</p>";
+    const ThemePalette p = palette(config::ThemePreset::classic_dark);
+    RichHtmlCache history;
+    AutoScrollState history_scroll;
+    const auto draw_steady = [&] {
+        label({{0, 200}, {400, 300}}, steady, {.font = font});
+        auto_scrolling_rich_html_cached({{0, 300}, {400, 400}}, "history", p, page, history, history_scroll, 16, 0, 1);
+    };
+    std::size_t drawable = 0;
+    for (std::size_t day = 0; day < 25; ++day) {
+        std::string text;
+        for (std::size_t i = day * 400; i < (day + 1) * 400; ++i) append_utf8(text, all[i]);
+        // The day's text for a few frames: laid out, then baked between frames.
+        for (int f = 0; f < 3; ++f)
+            headless.frame([&](Rect) {
+                label({{0, 0}, {1280, 100}}, text, {.font = font});
+                draw_steady();
+            });
+        ImFont* face = toolkit().fonts.font(font);
+        std::size_t missing = 0;
+        for (std::size_t i = day * 400; i < (day + 1) * 400; ++i) {
+            if (!family_has(font.family, all[i])) continue;
+            ++drawable;
+            if (face->FindGlyphNoFallback(static_cast<ImWchar>(all[i])) == nullptr) ++missing;
+        }
+        EXPECT_EQ(missing, 0u) << "day " << day;
+        // The rest of the day (a minute of frames and more) draws other things.
+        for (int f = 0; f < 3700; ++f) headless.frame([&](Rect) { draw_steady(); });
+    }
+    EXPECT_GT(drawable, 4000u) << "more characters than the atlas holds at once";
+    ImFont* face = toolkit().fonts.font(font);
+    for (char32_t c : {U'\uFB01', U'\uFB02', U'\uFB03', U'\uFB04'}) {
+        ASSERT_TRUE(family_has(font.family, c));
+        EXPECT_NE(face->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+            << "U+" << std::hex << static_cast<unsigned>(c) << " of a text drawn all the while";
+    }
 }
 
 // A size only tried gets a face of its own for measuring; built with every baked range it cost
@@ -407,7 +478,7 @@ TEST_F(TextLayoutTest, SymbolsBeyondTheBasicPlaneGetStandInsThatTheFontsHave) {
         auto layout =
             layout_text("\U0001F32B 40°F Fog | \U0001F32C Breezy | \U0001F600", {FontFamily::proportional, 16});
         ASSERT_EQ(layout->rows.size(), 1u);
-        EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | \uFFFD");
+        EXPECT_EQ(layout->rows[0].text, "\u2630 40°F Fog | \u2652 Breezy | ");
     });
     frame([&](Rect) {  // the stand-ins are baked from the frame after the one that first laid them out
         ImFont* font = toolkit().fonts.font({FontFamily::proportional, 16});

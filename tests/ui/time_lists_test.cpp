@@ -59,6 +59,7 @@ TEST_F(ListBody, RowsShareTheAreaDownToTheLegibleSize) {
         {400, 26.6f, 3, 1.0f, held, 11},
         {400, 20, 12, 1.0f, held, 11},
         {400, 0, 4, 1.0f, held, 11},
+        {400, 12.9f, 6, 1.0f, 12.9f, 11},  // lower than a held row: a row as high as the area
         {600, 700, 40, 1.45f, 11 * 1.45f / 0.76f, 11 * 1.45f},
     };
     for (const Case& c : cases) {
@@ -116,6 +117,44 @@ TEST_F(ListBody, AListTooLongForItsAreaScrolls) {
         ui_->frame([&](Rect) { list_body({{0, 0}, {300, height}}, p, rows, 1.0f, s, {1.0f, 1.0f}); });
         EXPECT_GE(painted_text_stats().smallest_size, 11) << height;
         EXPECT_EQ(s.offset > 0, scrolls) << height;
+    }
+}
+
+// A list that scrolls stops with each row whole in its area long enough to read it: at least 3 s
+// on the input clock, also when the area holds a single row (the modern Classes at 1280 × 720).
+TEST_F(ListBody, AScrollingListShowsEachRowWholeForThreeSeconds) {
+    const ThemePalette p = palette(ThemePreset::classic_dark);
+    std::vector<TimeLabel> rows = rows_of(6);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].label += " " + std::to_string(i);
+    const float dt = 1.0f / 30;
+    for (float height : {12.9f, 18.0f, 35.0f, 60.0f}) {
+        for (float speed : {0.5f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << " speed " << speed);
+            const Rect area{{0, 0}, {300, height}};
+            AutoScrollState scroll;
+            ListLayout l;
+            std::vector<float> whole_for(rows.size(), 0), longest(rows.size(), 0);
+            float moved = 0;
+            // Two minutes on the input clock: more than a whole cycle at either speed.
+            for (int f = 0; f < 120 * 30; ++f) {
+                const float before = scroll.offset;
+                ui_->frame(
+                    [&](Rect) {
+                        l = plan_list_body(area, rows, 1.0f);
+                        list_body(area, p, rows, 1.0f, scroll, {dt, speed});
+                    },
+                    dt);
+                moved = std::max(moved, scroll.offset);
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const Rect r = l.rows[i];
+                    const bool whole = r.min.y - before >= area.min.y - 1e-3f && r.max.y - before <= area.max.y + 1e-3f;
+                    whole_for[i] = whole ? whole_for[i] + dt : 0;
+                    longest[i] = std::max(longest[i], whole_for[i]);
+                }
+            }
+            ASSERT_GT(moved, 0) << "the list scrolls";
+            for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_GE(longest[i], 3.0f) << "row " << i;
+        }
     }
 }
 

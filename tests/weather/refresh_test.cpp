@@ -206,6 +206,32 @@ TEST_F(WeatherStateTest, AFailedFetchKeepsTheLastGoodLine) {
     EXPECT_EQ(state.last_fetch(), at(11, 0, 0) + 24h);
 }
 
+// A forecast line of megabytes (a service answer gone wrong) is cut before it is shown or cached,
+// and so is one found in the cache at start.
+TEST_F(WeatherStateTest, AnOversizedLineIsCutBeforeItIsShownOrCached) {
+    const std::string huge = "Weather updated: Dec 14, 2026 | \u2601 " + std::string(7'600'000, 'x');
+    const auto cut = [](const std::string& text) {
+        return text.size() <= max_forecast_line_bytes + 3 && text.ends_with("\u2026") && text.starts_with("Weather");
+    };
+    script->answers = {huge};
+    {
+        WeatherState state(setup(dir));
+        const std::string shown = settle(state, at(10, 0, 0));
+        EXPECT_TRUE(cut(shown)) << shown.size();
+        auto cached = read_file(dir / ".weather-cache.txt");
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(*cached, shown);
+    }
+    ASSERT_TRUE(replace_file(dir / ".weather-cache.txt", huge, 0644));
+    auto loaded = load_weather_cache(dir);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(cut(*loaded)) << loaded->size();
+    // A line of a normal length is kept as it is.
+    script->answers = {std::string("Weather updated: Dec 14, 2026 | \u2601 45\u00B0F")};
+    WeatherState state(setup(dir));
+    EXPECT_EQ(settle(state, at(10, 0, 0)), "Weather updated: Dec 14, 2026 | \u2601 45\u00B0F");
+}
+
 TEST_F(WeatherStateTest, CacheFileIsReadAtStart) {
     struct Case {
         const char* name;

@@ -70,6 +70,7 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start) {
         return;
     }
     ui.zip_lookup_pending = true;
+    ui.name_at_zip_request = ui.working_config.location.name;
     ui.zip_status = "Looking up ZIP...";
     // Dropping an older receiver first means its answer can never be read.
     ui.zip_lookup_rx.reset();

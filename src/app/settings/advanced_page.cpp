@@ -107,13 +107,24 @@ void copy_configuration(ConfigUi& ui) {
 }
 
 void load_pasted_setup(ConfigUi& ui) {
+    // An empty text would read as the defaults, and one save of those wipes the board.
+    if (trim(ui.paste_text).empty()) {
+        ui.backup_status = std::string(kClipboardUnread);
+        return;
+    }
     // Pasted bytes are checked for UTF-8 as a file's are.
     auto read = config::document_from_toml_bytes(ui.paste_text);
     if (!read) {
         ui.backup_status = "The pasted setup is not valid: " + read.error();
         return;
     }
+    if (!config::toml_sets_a_document_key(ui.paste_text)) {
+        ui.backup_status = std::string(kNoSettingPasted);
+        return;
+    }
     read->normalize_runtime();
+    // As with a received document: a board that has finished its setup stays out of the guided one.
+    if (ui.working_config.onboarding_completed) read->onboarding_completed = true;
     // A backup from another board, or from this one, must not change which board this is.
     const config::RemoteManagementConfig& own = ui.working_config.remote_management;
     config::RemoteManagementConfig& taken = read->remote_management;
@@ -225,6 +236,8 @@ void ConfigUi::show_advanced_backup() {
     kit::text_box("paste_text", paste_text, ImVec2(-FLT_MIN, kit::text_box_height(4)),
                   {.hint = "Paste a Korvane configuration here", .dark = true, .read_only = true});
     if (plain_button("Validate & load pasted setup")) {
+        // SDL gives an empty text both for an empty clipboard and for one it could not read (a
+        // large text held by another program); either way nothing is loaded.
         const char* clipboard = ImGui::GetClipboardText();
         paste_text = clipboard != nullptr ? clipboard : "";
         load_pasted_setup(*this);

@@ -10,14 +10,13 @@
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
+#include "app/settings/page_edits.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
 
 void ConfigUi::show_advanced_zip_row() {
-    advanced_zip_row(*this, [](std::string zip) {
-        return start_zip_lookup(std::move(zip), std::string(config::zip_lookup_origin));
-    });
+    advanced_zip_row(*this, default_zip_lookup(zip_lookup_base));
 }
 
 void ConfigUi::show_advanced_location() {
@@ -48,6 +47,8 @@ void ConfigUi::show_advanced_zmanim() {
                     "zmanim.tzeis_minutes_after_sunset");
     kit::number_row("Motzaei Shabbos (minutes after sunset):", zmanim.motzaei_shabbat_minutes_after_sunset, minutes,
                     "zmanim.motzaei_shabbat_minutes_after_sunset");
+    kit::number_row("Candle lighting (min before sunset):", zmanim.candle_lighting_minutes_before_sunset, minutes,
+                    "zmanim.candle_lighting_minutes_before_sunset");
 }
 
 void ConfigUi::show_advanced_tefillos() {

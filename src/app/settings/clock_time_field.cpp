@@ -1,7 +1,9 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,56 @@ std::string clock_time_text(const ClockTimeView& view) {
 
 namespace kit {
 
+namespace {
+
+// The raw field being typed into: it stays a text field until the owner leaves it, as "7:3" on
+// the way to "7:30" already reads as a time.
+ImGuiID& raw_field_in_edit() {
+    static ImGuiID id = 0;
+    return id;
+}
+
+// Digits only, and at most two of them (the buffer holds two).
+int minute_digit_filter(ImGuiInputTextCallbackData* data) {
+    return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
+}
+
+// The minute as two typed digits; a number above 59 is 59.
+void minute_box(int& minute, std::string_view key) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02d", std::clamp(minute, 0, 59));
+    DarkTextScope dark;
+    ImGui::SetNextItemWidth(40);
+    if (ImGui::InputText("##minute", digits.data(), digits.size(),
+                         ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_AutoSelectAll,
+                         minute_digit_filter) &&
+        digits[0] != 0)
+        minute = std::min(std::atoi(digits.data()), 59);
+    report_seen("minute", WidgetKind::number, key);
+    outline_if_flagged(key);
+}
+
+}  // namespace
+
 void clock_time(std::string_view id, std::string& time_text, std::string_view key) {
     static const std::vector<std::string> kHours{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
     static const std::vector<std::string> kHalves{"AM", "PM"};
     ImGui::PushID(id.data(), id.data() + id.size());
     const std::optional<ClockTimeView> shown = clock_time_view(time_text);
-    if (!shown) {
-        // The owner corrects the raw text; the three widgets return once it reads as a time.
+    const ImGuiID raw_id = ImGui::GetID("##raw");
+    const bool editing_raw = raw_field_in_edit() == raw_id;
+    if (!shown || editing_raw) {
+        // The owner corrects the raw text; the three widgets return once it reads as a time and
+        // the field is left.
         text_field("raw", time_text, {.width = 95, .hint = "8:15 AM", .key = key, .dark = true});
-        ImGui::SameLine();
-        label("Use HH:MM until corrected", kErrorRed);
+        if (ImGui::IsItemActive())
+            raw_field_in_edit() = raw_id;
+        else if (editing_raw)
+            raw_field_in_edit() = 0;
+        if (!clock_time_view(time_text)) {
+            ImGui::SameLine();
+            label("Use HH:MM until corrected", kErrorRed);
+        }
         ImGui::PopID();
         return;
     }
@@ -50,7 +92,7 @@ void clock_time(std::string_view id, std::string& time_text, std::string_view ke
     ImGui::SameLine();
     label(":", kLight);
     ImGui::SameLine();
-    number<std::int32_t>("minute", view.minute, {0, 59, 0.25f}, "%02d", {.width = 40, .key = key, .dark = true});
+    minute_box(view.minute, key);
     ImGui::SameLine();
     if (auto half = choose_index("ampm", kHalves[view.afternoon ? 1 : 0], kHalves, view.afternoon ? 1 : 0,
                                  {.width = 55, .key = key, .dark = true}))

@@ -4,6 +4,8 @@
 #include "app/settings/owner_actions.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +28,15 @@ std::string_view without_trailing_slashes(std::string_view url) {
 
 }  // namespace
 
+std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
 std::optional<std::string> timezone_from_text(std::string_view text) {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) return std::nullopt;
@@ -39,6 +50,7 @@ ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::pat
     ui.timezone_text = running.timezone.value_or("");
     ui.config_path = std::move(path);
     ui.open = ui.show_onboarding = !running.onboarding_completed;
+    if (ui.open) ui.file_at_open = configuration_file_bytes(ui.config_path);
     ui.note_change();
     return ui;
 }
@@ -53,6 +65,8 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     path_refusal.reset();
     pairing_status.reset();
     zip_lookup_pending = false;
+    open_coordinates = false;
+    name_at_zip_request.reset();
     qr_import_method.reset();
     qr_imports_waiting.clear();
     // Dropping a receiver abandons its job: the worker runs on and its answer is lost.
@@ -60,8 +74,10 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     qr_import_rx.reset();
     pairing_rx.reset();
     paste_text.clear();
+    file_changed_under_window = false;
     note_change();
     if (!open) return;
+    file_at_open = configuration_file_bytes(config_path);
     // A board that has finished its setup always opens in the Owner Center, however it was left.
     show_onboarding = !running.onboarding_completed;
     onboarding_from_home = false;
@@ -93,6 +109,10 @@ void ConfigUi::take_rotated_credential(const std::string& old_token, const std::
         baseline_toml = compact_toml(*baseline);
     }
     note_change();
+}
+
+void ConfigUi::note_file_written() {
+    if (!file_changed_under_window) file_at_open = configuration_file_bytes(config_path);
 }
 
 void ConfigUi::note_change() {
@@ -168,6 +188,8 @@ bool ConfigUi::collect_job_answers() {
             note_change();
             zip_lookup_pending = false;
             zip_lookup_rx.reset();
+            const std::optional<std::string> name_asked = std::exchange(name_at_zip_request, std::nullopt);
+            open_coordinates = true;  // unless the lookup succeeds
             if (got.status == RecvStatus::disconnected) {
                 zip_status = "ZIP lookup failed: disconnected";
             } else if (!got.value->has_value()) {
@@ -177,9 +199,10 @@ bool ConfigUi::collect_job_answers() {
                 // Also false for NaN: such an answer would only block the save.
                 zip_status = "ZIP lookup failed: the answer has no usable coordinates";
             } else {
+                open_coordinates = false;
                 config::LocationConfig& location = working_config.location;
                 location.zip_code = found.zip;
-                location.name = found.label;
+                if (!name_asked || location.name == *name_asked) location.name = found.label;
                 location.latitude = found.latitude;
                 location.longitude = found.longitude;
                 zip_status = "Updated location from ZIP " + found.zip;

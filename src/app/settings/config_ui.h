@@ -12,6 +12,7 @@
 
 #include "app/zip_lookup.h"
 #include "config/app_config.h"
+#include "config/defaults.h"
 #include "config/payments.h"
 #include "core/channel.h"
 #include "core/result.h"
@@ -90,11 +91,23 @@ struct ConfigUi {
     std::string paste_text;
     std::optional<std::string> backup_status;
     std::optional<PathRefusal> path_refusal;
+    // The configuration file's bytes when the window opened or last took it in (nothing when it
+    // could not be read), and whether SAVE & APPLY found it changed since.
+    std::optional<std::string> file_at_open;
+    bool file_changed_under_window = false;
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
     std::optional<std::string> pairing_status;
+    // The Remote page's note of a failing poll; the shell sets it while the window is open.
+    std::optional<std::string> poll_failure;
     bool open = false;
     bool show_onboarding = false;
     bool zip_lookup_pending = false;
+    // The place name when the lookup was asked for: a name typed since is the owner's and stays.
+    std::optional<std::string> name_at_zip_request;
+    // A lookup failed: the section with the coordinates and the zone opens in the next frame.
+    bool open_coordinates = false;
+    // The ZIP service's base address; tests point it at a fake.
+    std::string zip_lookup_base = std::string(config::zip_lookup_origin);
     bool onboarding_from_home = false;
     // Set while the location's name or ZIP field is being typed into; a lookup answer waits.
     bool location_fields_editing = false;  // the guided setup was opened from the Home page
@@ -132,6 +145,9 @@ struct ConfigUi {
     // A credential rotation finished while the window is open: the working copy and the opening
     // document take the new credential, unless the owner has removed the connection meanwhile.
     void take_rotated_credential(const std::string& old_token, const std::string& new_token);
+    // The board itself wrote the file with what the window already holds (a rotated credential):
+    // that is no change made under the window.
+    void note_file_written();
 
     // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
     // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).

@@ -13,6 +13,7 @@
 #include "app/settings/page_edits.h"
 #include "config/defaults.h"
 #include "core/unicode.h"
+#include "platform/qr.h"
 
 namespace korvane::app {
 using config::PaymentAccountConfig;
@@ -113,12 +114,34 @@ const std::array<PaymentEditorInfo, 5> payment_editors{{
      "Paste any trusted HTTPS donation or payment URL"},
 }};
 
-PaymentStatusLine payment_status_line(PaymentMethod method, const PaymentAccountConfig& account) {
+namespace {
+
+// Every text up to this many bytes fits a QR code at the board's level (byte mode, version 40).
+constexpr std::size_t kAlwaysFits = 2331;
+
+// True when the board can draw the text as its QR code.
+bool fits_a_qr_code(std::string_view text) {
+    return text.size() <= kAlwaysFits || platform::encode_qr(text, platform::QrErrorCorrection::medium).has_value();
+}
+
+}  // namespace
+
+PaymentStatusLine payment_status_line(PaymentMethod method, const PaymentAccountConfig& account,
+                                      const config::PaymentsConfig& payments) {
     if (account.qr_image_data && !is_blank(*account.qr_image_data))
         return {PaymentStatusKind::imported, "Imported QR image will be displayed instead of the payment link."};
     auto payload = config::payment_qr_payload(method, account);
     if (!payload) return {PaymentStatusKind::invalid, payload.error()};
-    if (*payload) return {PaymentStatusKind::payload, "QR will open: " + **payload};
+    if (*payload) {
+        // The board draws the link it would open, through the gateway when that is on.
+        auto shown = config::payment_display_payload(method, account, payments);
+        const std::string& encoded = shown && *shown ? **shown : **payload;
+        if (!fits_a_qr_code(encoded))
+            return {PaymentStatusKind::invalid, "The link does not fit in a QR code (" +
+                                                    std::to_string(encoded.size()) +
+                                                    " bytes): the board cannot show this method. Use a shorter link."};
+        return {PaymentStatusKind::payload, "QR will open: " + **payload};
+    }
     if (method == PaymentMethod::zelle)
         return {PaymentStatusKind::zelle_hint, "Zelle: import the official 'My Code' QR image from your banking app."};
     return {};
@@ -147,7 +170,7 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 
 bool payment_account_editor(PaymentAccountConfig& account, std::string_view display_label, PaymentMethod method,
                             std::string_view label_hint, std::string_view link_note, bool is_zelle,
-                            std::optional<PathRefusal>& refusal) {
+                            std::optional<PathRefusal>& refusal, const config::PaymentsConfig& payments) {
     const std::string prefix = "payments." + std::string(config::payment_method_info(method).account_key);
     const std::string use_text = "Use " + std::string(display_label);
     kit::check(use_text, account.enabled, prefix + ".enabled");
@@ -160,7 +183,7 @@ bool payment_account_editor(PaymentAccountConfig& account, std::string_view disp
     labelled_field(cash_app ? "Payment link or $Cashtag:" : "Payment URL:", "payment_url", account.payment_url, 430,
                    cash_app ? cash_app_link_hint.c_str() : "https://...", prefix + ".payment_url");
     kit::small_print(link_note);
-    show_status_line(payment_status_line(method, account));
+    show_status_line(payment_status_line(method, account, payments));
 
     bool choose_clicked = false;
     const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
@@ -206,7 +229,7 @@ void ConfigUi::show_owner_donations() {
                 kit::FramedGroup group(6);
                 choose_clicked = payment_account_editor(
                     config::payment_account(payments, editor.method), editor.display_label, editor.method,
-                    editor.label_hint, editor.link_note, editor.method == PaymentMethod::zelle, path_refusal);
+                    editor.label_hint, editor.link_note, editor.method == PaymentMethod::zelle, path_refusal, payments);
             }
             ImGui::PopID();
             ImGui::PopID();

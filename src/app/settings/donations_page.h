@@ -32,7 +32,10 @@ struct PaymentStatusLine {
     std::string text;
     bool operator==(const PaymentStatusLine&) const = default;
 };
-PaymentStatusLine payment_status_line(config::PaymentMethod method, const config::PaymentAccountConfig& account);
+// A link the board cannot draw as a QR code (too long, through the gateway when that is on) is
+// reported as such, never as one that will open.
+PaymentStatusLine payment_status_line(config::PaymentMethod method, const config::PaymentAccountConfig& account,
+                                      const config::PaymentsConfig& payments = {});
 
 // The size shown for an imported image: the data URI's length × 3 / 4096, the product saturating.
 std::uint64_t imported_image_kib(std::size_t data_uri_length);
@@ -44,6 +47,7 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 // in this frame.
 bool payment_account_editor(config::PaymentAccountConfig& account, std::string_view display_label,
                             config::PaymentMethod method, std::string_view label_hint, std::string_view link_note,
-                            bool is_zelle, std::optional<PathRefusal>& refusal);
+                            bool is_zelle, std::optional<PathRefusal>& refusal,
+                            const config::PaymentsConfig& payments = {});
 
 }  // namespace korvane::app

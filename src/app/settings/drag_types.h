@@ -3,7 +3,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace korvane::app {
@@ -29,27 +35,67 @@ constexpr ImGuiDataType imgui_data_type() {
         static_assert(sizeof(T) == 0, "unsupported numeric field type");
 }
 
-// True while the last item is being typed into, or in the frame its typing ends, and what is
-// typed starts with a minus. The toolkit reads "-5" in an unsigned field as a huge number; such a
-// field takes its minimum.
-inline bool typing_negative_into_last_item() {
+// What is typed into the last item while it is being typed into, or in the frame its typing
+// ends, with the text it held when the typing began; nothing when it is not being typed into.
+struct TypedNumber {
+    std::string text;
+    std::string initial;
+};
+inline std::optional<TypedNumber> typed_into_last_item() {
     const ImGuiID id = ImGui::GetItemID();
-    if (id == 0 || !(ImGui::TempInputIsActive(id) || ImGui::IsItemDeactivated())) return false;
+    if (id == 0 || !(ImGui::TempInputIsActive(id) || ImGui::IsItemDeactivated())) return std::nullopt;
     const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
-    if (state == nullptr) return false;
-    for (int i = 0; i < state->CurLenW && i < state->TextW.Size; ++i) {
-        const ImWchar c = state->TextW[i];
-        if (c != ' ' && c != '\t') return c == '-';
-    }
-    return false;
+    if (state == nullptr) return std::nullopt;
+    TypedNumber typed;
+    // Number fields take ASCII only.
+    for (int i = 0; i < state->CurLenW && i < state->TextW.Size; ++i)
+        typed.text.push_back(static_cast<char>(state->TextW[i] & 0x7F));
+    typed.initial.assign(state->InitialTextA.Data,
+                         state->InitialTextA.Data + std::max(state->InitialTextA.Size - 1, 0));
+    return typed;
 }
 
-// After an unsigned field's widget: a typed negative number stores `min`. True when it did.
+// A typed entry with a negative number in it: "-5", or an operation on the value as it was,
+// "+-5", "*-1", "/-2". The toolkit reads the negative number as a huge unsigned one, so the
+// field would wrap. Gives the value the entry means, pulled into [min, max]: a negative one is
+// the minimum.
 template <class T>
-bool settle_typed_negative(T& value, T min) {
+std::optional<T> unsigned_entry_value(const TypedNumber& typed, T min, T max) {
+    std::string_view text = typed.text;
+    const auto skip_blanks = [&] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    };
+    skip_blanks();
+    char op = 0;
+    if (!text.empty() && (text.front() == '+' || text.front() == '*' || text.front() == '/')) {
+        op = text.front();
+        text.remove_prefix(1);
+        skip_blanks();
+    }
+    if (text.empty() || text.front() != '-') return std::nullopt;
+    if (op == 0) return min;
+    const std::string operand_text(text);
+    const long double operand = std::strtold(operand_text.c_str(), nullptr);
+    const long double initial = std::strtold(typed.initial.c_str(), nullptr);
+    long double result = initial;
+    if (op == '+') result = initial + operand;
+    if (op == '*') result = initial * operand;
+    if (op == '/') result = operand != 0 ? initial / operand : initial;
+    if (!(result >= static_cast<long double>(min))) return min;
+    if (result > static_cast<long double>(max)) return max;
+    return static_cast<T>(result);
+}
+
+// After an unsigned field's widget: an entry with a negative number stores what it means, in
+// the field's bounds. True when that changed the value.
+template <class T>
+bool settle_typed_negative(T& value, T min, T max = std::numeric_limits<T>::max()) {
     if constexpr (std::is_unsigned_v<T>) {
-        if (typing_negative_into_last_item() && value != min) {
-            value = min;
+        const auto typed = typed_into_last_item();
+        if (!typed) return false;
+        const auto meant = unsigned_entry_value(*typed, min, max);
+        if (meant && value != *meant) {
+            value = *meant;
             return true;
         }
     }

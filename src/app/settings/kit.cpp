@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -67,6 +68,102 @@ public:
 private:
     bool dark_;
 };
+
+// The toolkit edits 16-bit characters and turns every character beyond U+FFFF into U+FFFD. A
+// field is handed a stand-in from the top of the Private Use Area for each such character and
+// the edited text is turned back. Stand-ins are given out for the life of the program, so a
+// field being edited keeps its meaning however its text changes; a character of the area that
+// is itself taken as a stand-in gets one of its own, so it survives too.
+class StandIns {
+public:
+    std::string to_field(std::string_view text) {
+        if (!needs_work(text)) return std::string(text);
+        // A large text (the backup box) is drawn every frame: its last form is kept.
+        const bool large = text.size() > kLargeText;
+        if (large && text == large_text_) return large_shown_;
+        // Giving out stand-ins may take in characters already read, so until nothing new comes.
+        for (std::size_t before = SIZE_MAX; before != originals_.size();) {
+            before = originals_.size();
+            for (std::size_t pos = 0; pos < text.size();) {
+                const char32_t c = decode_utf8(text, pos);
+                if (needs_stand_in(c) && !stand_in_of(c)) give(c);
+            }
+        }
+        std::string out;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t start = pos;
+            const char32_t c = decode_utf8(text, pos);
+            if (const auto stand_in = needs_stand_in(c) ? stand_in_of(c) : std::nullopt)
+                append_utf8(out, *stand_in);
+            else
+                out.append(text.substr(start, pos - start));  // bytes that are not UTF-8 stay as they are
+        }
+        if (large) {
+            large_text_ = text;
+            large_shown_ = out;
+        }
+        return out;
+    }
+
+    std::string from_field(std::string_view text) const {
+        if (originals_.empty()) return std::string(text);
+        std::string out;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t start = pos;
+            const char32_t c = decode_utf8(text, pos);
+            if (is_stand_in(c))
+                append_utf8(out, originals_[kTop - c]);
+            else
+                out.append(text.substr(start, pos - start));
+        }
+        return out;
+    }
+
+private:
+    static constexpr char32_t kTop = 0xF8FF;
+    static constexpr std::size_t kMost = 0xF8FF - 0xE000 + 1;
+    static constexpr std::size_t kLargeText = 64 * 1024;
+
+    bool is_stand_in(char32_t c) const { return c <= kTop && kTop - c < originals_.size(); }
+    bool needs_stand_in(char32_t c) const { return c > 0xFFFF || is_stand_in(c); }
+    std::optional<char32_t> stand_in_of(char32_t c) const {
+        const auto it = std::ranges::find(originals_, c);
+        if (it == originals_.end()) return std::nullopt;
+        return kTop - static_cast<char32_t>(it - originals_.begin());
+    }
+    void give(char32_t c) {
+        if (originals_.size() < kMost) originals_.push_back(c);
+    }
+    // Four-byte sequences, or the area's stand-ins (EF A0..A3 ..) while any are given out.
+    bool needs_work(std::string_view text) const {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xF8) == 0xF0) return true;
+            if (byte == 0xEF && !originals_.empty() && i + 1 < text.size() &&
+                (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0xA0)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<char32_t> originals_;  // the stand-in of originals_[k] is U+F8FF - k
+    std::string large_text_;
+    std::string large_shown_;
+};
+
+StandIns& stand_ins() {
+    static StandIns table;
+    return table;
+}
+
+// One toolkit text widget over `text` through stand-ins; true when the owner changed it.
+template <class Widget>
+bool edit_through_stand_ins(std::string& text, const Widget& widget) {
+    std::string shown = stand_ins().to_field(text);
+    if (!widget(shown)) return false;
+    text = stand_ins().from_field(shown);
+    return true;
+}
 
 template <class T>
 bool same_value(T a, T b) {
@@ -536,8 +633,10 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     const std::string label_id = hidden_id(id);
     ReadingOrderField order(label_id.c_str(), text);
     const std::string hint(look.hint);
-    const bool changed = hint.empty() ? ImGui::InputText(label_id.c_str(), &text)
-                                      : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &text);
+    const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
+        return hint.empty() ? ImGui::InputText(label_id.c_str(), &shown)
+                            : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &shown);
+    });
     report_seen(id, WidgetKind::text, look.key);
     outline_if_flagged(look.key);
     order.finish(text);
@@ -547,8 +646,10 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
 bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLook& look) {
     MaybeDark dark(look.dark);
     if (look.width > 0) ImGui::SetNextItemWidth(look.width);
-    const bool changed = ImGui::InputTextMultiline(hidden_id(id).c_str(), &text, size,
-                                                   look.read_only ? ImGuiInputTextFlags_ReadOnly : 0);
+    const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
+        return ImGui::InputTextMultiline(hidden_id(id).c_str(), &shown, size,
+                                         look.read_only ? ImGuiInputTextFlags_ReadOnly : 0);
+    });
     // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
     if (text.empty() && !look.hint.empty() && !ImGui::IsItemActive()) {
         const ImVec2 at = ImGui::GetItemRectMin();
@@ -607,7 +708,8 @@ bool number(std::string_view id, T& value, const Range<T>& range, const char* fo
     const T* max = range.max ? &*range.max : nullptr;
     bool changed = ImGui::DragScalar(hidden_id(id).c_str(), imgui_data_type<T>(), &value, range.speed, min, max, format,
                                      min && max ? ImGuiSliderFlags_AlwaysClamp : 0);
-    if (settle_typed_negative(value, range.min.value_or(T{}))) changed = true;
+    if (settle_typed_negative(value, range.min.value_or(T{}), range.max.value_or(std::numeric_limits<T>::max())))
+        changed = true;
     value = clamped(value, range);
     report_seen(id, WidgetKind::number, look.key);
     outline_if_flagged(look.key);

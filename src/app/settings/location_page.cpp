@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <utility>
 
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
@@ -17,13 +18,14 @@ void request_zip_lookup(ConfigUi& ui, const ZipLookupStarter& start) {
         return;
     }
     ui.zip_lookup_pending = true;
+    ui.name_at_zip_request = ui.working_config.location.name;
     ui.zip_status = "Looking up ZIP...";
     // A receiver held before is dropped: its answer no longer matters.
     ui.zip_lookup_rx = start(*zip);
 }
 
-ZipLookupStarter default_zip_lookup() {
-    return [](std::string zip) { return start_zip_lookup(std::move(zip), std::string(config::zip_lookup_origin)); };
+ZipLookupStarter default_zip_lookup(std::string base) {
+    return [base = std::move(base)](std::string zip) { return start_zip_lookup(std::move(zip), base); };
 }
 
 void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
@@ -70,6 +72,8 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
             label("Weather requires operator contact information in Advanced settings.", kErrorRed);
     });
 
+    // After a failed lookup the place is typed by hand: its fields open at once.
+    if (std::exchange(ui.open_coordinates, false)) ImGui::SetNextItemOpen(true);
     if (header_section("Precise coordinates and timezone", false, {"location.", "timezone"})) {
         DarkTextScope dark;  // on the window's own light fill
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
@@ -102,7 +106,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
 }
 
 void ConfigUi::show_owner_location() {
-    draw_location_page(*this, default_zip_lookup());
+    draw_location_page(*this, default_zip_lookup(zip_lookup_base));
 }
 
 }  // namespace korvane::app

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,27 @@ SaveState save_state(std::size_t issues, bool dirty);
 // SAVE & APPLY: a saved document goes to `pending` and the window closes; otherwise the window
 // stays open with the reason in `error_text` and nothing is written.
 void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending);
+// When SAVE & APPLY found the file changed since the window opened: take the file as it is now
+// in place of the window's copy, or save the window's copy over it.
+inline constexpr std::string_view kFileChangedUnderWindow =
+    "The configuration file changed since this window opened. Select RELOAD FROM FILE to take the file as it "
+    "is now (the changes made here are dropped), or KEEP MY COPY to save this window's copy over it.";
+void reload_from_file(ConfigUi& ui);
+void keep_own_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending);
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path);
 void close_without_saving(ConfigUi& ui);
 // Back to the document the window was opened with; nothing changes when it cannot be read.
 void reset_changes(ConfigUi& ui);
 
 // Backup & transfer. The copy is the working copy's compact TOML text without the board's token;
 // a loaded paste (`paste_text`, read from the clipboard) keeps this board's remote identity.
+// A paste that is refused before it is read: the clipboard gave nothing, or a text that sets no
+// key of the document.
+inline constexpr std::string_view kClipboardUnread =
+    "Nothing was loaded: the clipboard is empty or could not be read. Copy the whole setup text again; a very "
+    "large text copied in another program may not be readable here.";
+inline constexpr std::string_view kNoSettingPasted = "Nothing was loaded: the pasted text holds no Korvane setting.";
 std::string configuration_copy_text(const ConfigUi& ui);
 void copy_configuration(ConfigUi& ui);  // the text to the clipboard, and the status
 void load_pasted_setup(ConfigUi& ui);

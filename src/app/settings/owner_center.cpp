@@ -96,11 +96,19 @@ SaveState save_state(std::size_t issues, bool dirty) {
     return {"SAVED", kit::kWidgetFill};
 }
 
-void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+namespace {
+
+void save_working_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending, bool over_a_changed_file) {
     ui.working_config.timezone = timezone_from_text(ui.timezone_text);
     const auto problems = ui.working_config.validation_errors();
     if (!problems.empty()) {
         ui.error_text = joined(problems, "\n");
+        return;
+    }
+    // An edit of the file made meanwhile would be lost unseen.
+    if (!over_a_changed_file && configuration_file_bytes(ui.config_path) != ui.file_at_open) {
+        ui.file_changed_under_window = true;
+        ui.error_text = std::string(kFileChangedUnderWindow);
         return;
     }
     if (auto saved = ui.working_config.save(ui.config_path); !saved) {
@@ -109,7 +117,35 @@ void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
     }
     pending = ui.working_config;
     ui.open = false;
+    ui.file_changed_under_window = false;
     ui.error_text.reset();
+}
+
+}  // namespace
+
+void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+    save_working_copy(ui, pending, false);
+}
+
+void keep_own_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+    save_working_copy(ui, pending, true);
+}
+
+void reload_from_file(ConfigUi& ui) {
+    const std::optional<std::string> bytes = configuration_file_bytes(ui.config_path);
+    auto read = bytes ? config::AppConfig::from_validated_toml(*bytes)
+                      : Result<config::AppConfig>(fail("the file cannot be read"));
+    if (!read) {
+        ui.error_text = "The configuration file cannot be loaded: " + read.error();
+        return;
+    }
+    ui.working_config = std::move(*read);
+    ui.timezone_text = ui.working_config.timezone.value_or("");
+    ui.baseline_toml = config::document_to_toml(ui.working_config, config::TomlLayout::compact);
+    ui.file_at_open = bytes;
+    ui.file_changed_under_window = false;
+    ui.error_text.reset();
+    ui.note_change();
 }
 
 void close_without_saving(ConfigUi& ui) {
@@ -184,7 +220,7 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     }
     gap(8);
 
-    bool save = false, close = false, reset = false;
+    bool save = false, close = false, reset = false, reload = false, keep = false;
     framed({.fill = kDark, .outline = kGold, .padding = {10, 7}, .min_content_width = std::max(w - 22, 120.0f)}, [&] {
         WrapRow row(std::max(w - 22, 120.0f));
         const ButtonLook save_look{
@@ -196,6 +232,14 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
         close = drawn_button("close", "CLOSE WITHOUT SAVING", plain);
         row.next(button_size("RESET CHANGES", plain).x);
         reset = drawn_button("reset", "RESET CHANGES", plain);
+        if (file_changed_under_window) {
+            row.next(button_size("RELOAD FROM FILE", plain).x);
+            reload = drawn_button("reload", "RELOAD FROM FILE", plain);
+            report_seen("RELOAD FROM FILE", WidgetKind::button);
+            row.next(button_size("KEEP MY COPY", plain).x);
+            keep = drawn_button("keep", "KEEP MY COPY", plain);
+            report_seen("KEEP MY COPY", WidgetKind::button);
+        }
         if (n > 0) {
             const std::string fix = "Fix " + std::to_string(n) + " highlighted configuration issue(s) before saving.";
             const TextLook look{.colour = 0xFFAE9AFF};
@@ -207,6 +251,8 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     if (save) save_and_apply(*this, pending);
     if (close) close_without_saving(*this);
     if (reset) reset_changes(*this);
+    if (reload) reload_from_file(*this);
+    if (keep) keep_own_copy(*this, pending);
     end_state_frame(frame_had_input());
 }
 

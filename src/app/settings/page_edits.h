@@ -62,8 +62,8 @@ void hold_two_entries(std::vector<std::string>& entries);
 // "Find location": checks the typed ZIP and starts its lookup through `start`.
 using ZipLookupStarter = std::function<OneshotReceiver<Result<ZipLookupResult>>(std::string zip)>;
 void request_zip_lookup(ConfigUi& ui, const ZipLookupStarter& start);
-// The lookup against the built-in service.
-ZipLookupStarter default_zip_lookup();
+// The lookup against the service at `base` (the built-in one unless a test points elsewhere).
+ZipLookupStarter default_zip_lookup(std::string base);
 
 // An optional image path: absent stays absent for the field, and an empty text is never stored.
 void settle_image_field(std::optional<std::string>& field);

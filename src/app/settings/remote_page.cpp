@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
+#include "config/document_forms.h"
 #include "core/unicode.h"
 #include "remote/pairing.h"
 #include "ui/toolkit/toolkit.h"
@@ -81,6 +84,16 @@ bool pairing_allowed(std::string_view service_url) {
     return trim(service_url).starts_with("https://");
 }
 
+std::optional<std::string> poll_failure_note(const std::optional<remote::PollFailure>& failure,
+                                             const data::Zone& zone) {
+    if (!failure) return std::nullopt;
+    const auto local = zone.split(std::chrono::time_point_cast<std::chrono::microseconds>(failure->at));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(local.time_of_day).count();
+    return fmt::format("Remote management is failing. The last check, on {} at {:02}:{:02}:{:02}, failed: {}",
+                       data::civil_date_text(local.date), seconds / 3600, seconds / 60 % 60, seconds % 60,
+                       kit::readable(failure->cause));
+}
+
 void ConfigUi::show_owner_remote() {
     owner_page_heading("Remote management",
                        "Pair this display with the Tremaly to update it securely from a phone, tablet, or computer.");
@@ -114,6 +127,7 @@ void ConfigUi::show_owner_remote() {
         if (!rm.board_token.empty()) {
             coloured(kCredentialsGreen, "This display has remote-management credentials.");
             kit::wrapped_label("Board ID: " + rm.board_id);
+            if (poll_failure) coloured(kit::kErrorRed, *poll_failure);
         } else {
             kit::wrapped_label("No Tremaly is paired with this display.");
         }
@@ -134,7 +148,11 @@ void ConfigUi::show_owner_remote() {
         if (clicked) {
             pairing_status = "Requesting a secure pairing code...";
             // A request already running is abandoned with its receiver.
-            pairing_rx = remote::start_pairing(config::AppConfig(working_config), http);
+            // The file's own section says which service holds the saved identity.
+            auto saved = config::document_from_toml_text(baseline_toml);
+            pairing_rx = remote::start_pairing(
+                remote::pairing_config(working_config, saved ? std::optional(saved->remote_management) : std::nullopt),
+                http);
         }
 
         if (pairing_status) {

@@ -132,7 +132,9 @@ DateBodySizes date_body_sizes(ImVec2 available, std::string_view heading, float 
     // Held to the row, but never below the legible size: a crowded body clips before it shrinks
     // out of sight.
     const float smallest = smallest_legible_size(s);
-    z.heading = legible_size(std::min(step_down_fit(heading, 42 * s, smallest, available.x), cap), s);
+    // Drawn bold (`centred_line`), so measured bold: a face wider than the regular one would
+    // otherwise cut the heading.
+    z.heading = legible_size(std::min(step_down_fit(heading, 42 * s, smallest, available.x, FontFamily::bold), cap), s);
     z.hebrew_date = legible_size(std::min(25 * s, cap), s);
     z.civil_date = legible_size(std::min(21 * s, cap), s);
     return z;
@@ -178,7 +180,7 @@ void masthead_date_body(Rect area, const ThemePalette& p, const data::DisplayDat
     item(upper_weekday(d.weekday_en), {FontFamily::bold, 14 * s}, p[9], Overflow::elide);
     y += std::clamp(0.1f * (area.max.y - y), 6.0f, 18.0f);
     const std::string heading = text::visual(date_heading_he(d));
-    const float heading_size = step_down_fit(heading, 46 * s, 16 * s, area.width());
+    const float heading_size = step_down_fit(heading, 46 * s, 16 * s, area.width(), FontFamily::bold);
     if (heading.empty())
         y += font_line_height(heading_size);
     else

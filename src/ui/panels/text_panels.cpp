@@ -6,6 +6,7 @@
 #include "text/visual.h"
 #include "ui/auto_scroll.h"
 #include "ui/justify.h"
+#include "ui/measure.h"
 #include "ui/rich_html.h"
 #include "ui/toolkit/text.h"
 
@@ -101,14 +102,74 @@ void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view
                                clock.speed);
 }
 
+namespace {
+
+// The entries of a yahrzeit column, one a line, trimmed; a blank line inside the column stays as
+// an empty row.
+std::vector<std::string_view> yahrzeit_entries(std::string_view text) {
+    std::vector<std::string_view> entries;
+    text = trim(text);
+    if (text.empty()) return entries;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        entries.push_back(trim(text.substr(pos, nl - pos)));
+        pos = nl + 1;
+    }
+    return entries;
+}
+
+constexpr float kYahrzeitSize = 18;
+constexpr float kYahrzeitInner = 10;
+// The space between two entries, as a share of the font size: a row of its own reads as a name
+// of its own.
+constexpr float kYahrzeitGap = 0.45f;
+
+// One size for both columns: 18 × s, or smaller so that the widest entry fits its box on one row,
+// never below the legible size.
+float yahrzeit_size(std::initializer_list<std::string_view> columns, float width, float s) {
+    const float floor = smallest_legible_size(s);
+    float size = kYahrzeitSize * s;
+    for (int round = 0; round < 2 && size > floor; ++round) {
+        float widest = 0;
+        for (std::string_view column : columns)
+            for (std::string_view entry : yahrzeit_entries(column))
+                widest = std::max(widest, measure_text(entry, {FontFamily::proportional, size}, TextOrder::logical).x);
+        if (widest <= width) break;
+        size = std::max(size * width / widest, floor);
+    }
+    return size;
+}
+
+}  // namespace
+
 void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id, std::string_view text,
-                    AutoScrollState& scroll, const ScrollClock& clock) {
+                    AutoScrollState& scroll, const ScrollClock& clock, float size) {
+    (void)id;
     const Rect inner = frame(area, {.fill = palette[kPanelFill],
                                     .stroke = palette[kOutline],
                                     .stroke_width = 1.0f,
                                     .rounding = 6,
-                                    .inner = Margins::uniform(10)});
-    auto_scrolling_text(inner, id, palette, text, HAlign::center, scroll, 18 * clock.scale, clock.dt, clock.speed);
+                                    .inner = Margins::uniform(kYahrzeitInner)});
+    const auto entries = yahrzeit_entries(text);
+    if (entries.empty()) return;
+    if (!(size > 0)) size = yahrzeit_size({text}, inner.width(), clock.scale);
+    const FontRef font{FontFamily::proportional, size};
+    const float width = std::max(inner.width(), 1.0f);
+    const float pitch = size * (1 + kYahrzeitGap);
+    push_clip(inner);
+    float y = inner.min.y - scroll.offset;
+    for (std::string_view entry : entries) {
+        // Each entry on one row, whole: one too long for the box at the legible size ends with "…".
+        auto layout = layout_text(entry, font, TextOrder::logical);
+        if (layout->size.x > width) layout = layout_text_cut(entry, font, TextOrder::logical, width);
+        if (y + pitch > inner.min.y && y < inner.max.y)
+            paint_layout(*layout, {inner.min.x, y}, width, palette[kMainText], HAlign::center);
+        y += pitch;
+    }
+    pop_clip();
+    const float content = pitch * static_cast<float>(entries.size()) - size * kYahrzeitGap;
+    scroll_rows(scroll, inner, content, pitch, clock.dt, clock.speed);
 }
 
 void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,
@@ -124,8 +185,10 @@ void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<s
     const float half = body.width() * 0.5f;
     const Rect left_cell{body.min, {body.min.x + half, body.max.y}};
     const Rect right_cell{{std::min(body.min.x + half + spacing, body.max.x), body.min.y}, body.max};
-    mispalelim_box(left_cell, palette, "mispalelim_left", left, state.mispalelim_left_scroll, clock);
-    mispalelim_box(right_cell, palette, "mispalelim_right", right, state.mispalelim_right_scroll, clock);
+    const float inner_width = std::min(left_cell.width(), right_cell.width()) - 2 * kYahrzeitInner;
+    const float size = yahrzeit_size({left, right}, std::max(inner_width, 1.0f), clock.scale);
+    mispalelim_box(left_cell, palette, "mispalelim_left", left, state.mispalelim_left_scroll, clock, size);
+    mispalelim_box(right_cell, palette, "mispalelim_right", right, state.mispalelim_right_scroll, clock, size);
 }
 
 void optional_text_body(Rect body, const ThemePalette& palette, DisplayLanguage language, std::string_view text,

@@ -31,8 +31,10 @@ void shiurei_limud_body(Rect body, const ThemePalette& palette, std::string_view
                         const ScrollClock& clock);
 void mispalelim_body(Rect body, const ThemePalette& palette, const std::vector<std::string>& columns, UiState& state,
                      config::DisplayLanguage language, const ScrollClock& clock);
+// One yahrzeit column: an entry a line, each on one row of its own at `size` (0: the size that
+// fits the column's widest entry), the entries set apart, scrolling when they overflow the box.
 void mispalelim_box(Rect area, const ThemePalette& palette, std::string_view id, std::string_view text,
-                    AutoScrollState& scroll, const ScrollClock& clock);
+                    AutoScrollState& scroll, const ScrollClock& clock, float size = 0);
 void optional_text_body(Rect body, const ThemePalette& palette, config::DisplayLanguage language, std::string_view text,
                         std::string_view id, AutoScrollState& scroll, const ScrollClock& clock);
 

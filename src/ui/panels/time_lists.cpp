@@ -32,8 +32,13 @@ bool has_hebrew_block(std::string_view s) {
     return false;
 }
 
-void paint_at(std::string_view display_text, FontRef font, Rgba colour, float x, float cy, bool right_edge) {
+// A text in display order anchored at `x`; one wider than `max_width` is cut with "…" where it
+// ends (on the left for Hebrew).
+void paint_at(std::string_view display_text, FontRef font, Rgba colour, float x, float cy, bool right_edge,
+              float max_width = 0) {
     auto layout = layout_text(display_text, font, TextOrder::display);
+    if (max_width > 0 && layout->size.x > max_width)
+        layout = layout_text_cut(display_text, font, TextOrder::display, max_width);
     const float left = right_edge ? x - layout->size.x : x;
     paint_layout(*layout, {left, cy - layout->size.y * 0.5f}, layout->size.x, colour);
 }
@@ -82,8 +87,11 @@ ListLayout plan_list_body(Rect area, std::span<const data::TimeLabel> rows, floa
         if (wl > room) fs = std::max(fs * room / wl, floor);
     }
     out.font_size = fs;
-    // Rows hold their font as a row of the shared height would at the cap.
-    out.row_height = std::max(out.row_height, fs / 0.76f);
+    // Rows hold their font as a row of the shared height would at the cap; in an area lower than
+    // that which still holds a line of the font, a row is as high as the area, so that it can be
+    // seen whole.
+    const float held = fs / 0.76f;
+    out.row_height = std::max(out.row_height, H >= fs ? std::min(held, H) : held);
     out.time_right = x0 + 16 * a + measure_widest_time(rows, fs);
     out.label_left = out.time_right + 10 * a;
     out.label_right = x1 - 8 * a;
@@ -115,14 +123,17 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
             dl->AddRectFilled({r.min.x, r.min.y + 0.2f * a}, {r.max.x, r.max.y - 0.2f * a}, to_imgui(p[11]), 6.0f);
         const Rgba colour = row.is_next ? p[10] : p[7];
         paint_at(row.time_text, time_font, colour, plan.time_right, cy, true);
+        // A name that does not fit at the legible size stops short of its time, whichever side it
+        // is aligned to.
+        const float room = std::max(plan.label_right - plan.label_left, 1.0f);
         if (right_aligned_label(row.label))
-            paint_at(text::visual(row.label), label_font, colour, plan.label_right, cy, true);
+            paint_at(text::visual(row.label), label_font, colour, plan.label_right, cy, true, room);
         else
-            paint_at(row.label, label_font, colour, plan.label_left, cy, false);
+            paint_at(row.label, label_font, colour, plan.label_left, cy, false, room);
     }
     pop_clip();
 
-    scroll_area(scroll, area, plan.content_height, plan.row_height + plan.gap, pace.dt, pace.speed);
+    scroll_rows(scroll, area, plan.content_height, plan.row_height + plan.gap, pace.dt, pace.speed);
 }
 
 void heritage_list_panel(Rect area, const ThemePalette& p, std::string_view title,

@@ -32,8 +32,8 @@ constexpr ImWchar kBaseRanges[] = {
 };
 
 constexpr std::pair<unsigned, unsigned> kInvisible[] = {
-    {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},
-    {0x202A, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF},
+    {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
 };
 
 // The light hinting snaps outlines to whole pixel rows only: horizontal strokes (hyphens, minus
@@ -45,11 +45,14 @@ constexpr unsigned kBuilderFlags = 0;
 constexpr int kSmallestPixels = 4;
 constexpr int kLargestPixels = 256;
 // A text with many distinct characters (a page of Chinese in a ticker) cannot grow the atlas
-// without bound; what is beyond the limit is drawn as U+FFFD.
+// without bound; what is beyond the limit is drawn as U+FFFD until characters no longer drawn
+// make room.
 constexpr std::size_t kMaxExtraCharacters = 2048;
 // A size that has not been drawn for this many frames (about a minute) is left out of the next
-// rebuild. Kept that long, a size that is used now and then is not baked over and over.
+// rebuild, and so is a character not seen for as long once new ones need its room. Kept that
+// long, what is used now and then is not baked over and over.
 constexpr int kKeepFrames = 3600;
+static_assert(FontLibrary::kNoteAgainFrames < kKeepFrames);
 
 bool in_base_ranges(unsigned c) {
     for (const ImWchar* r = kBaseRanges; r[0] != 0; r += 2)
@@ -128,8 +131,8 @@ bool builder_accepts(const FontData& data) {
     return scratch.Build();
 }
 
-void add_ranges(std::vector<ImWchar>& ranges, const std::set<ImWchar>& characters) {
-    for (ImWchar c : characters) {
+void add_ranges(std::vector<ImWchar>& ranges, const std::map<ImWchar, int>& characters) {
+    for (const auto& [c, seen] : characters) {
         if (ranges.back() + 1 == c)
             ranges.back() = c;
         else
@@ -435,12 +438,43 @@ void FontLibrary::note_characters(std::string_view text) {
         if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || invisible(c)) continue;
         const auto wc = static_cast<ImWchar>(c);
         if (!in_base_ranges(c)) {
-            if (extra_characters_.size() >= kMaxExtraCharacters) continue;
-            if (extra_characters_.insert(wc).second) characters_added_ = true;
+            const int frame = current_frame();
+            if (auto known = extra_characters_.find(wc); known != extra_characters_.end()) {
+                known->second = frame;
+            } else {
+                if (extra_characters_.size() >= kMaxExtraCharacters && !forget_unseen_characters(frame)) continue;
+                extra_characters_.emplace(wc, frame);
+                characters_added_ = true;
+            }
         }
         // Faces built for measuring lack the new character; the next measure adds it.
         if (measured_characters_.insert(wc).second) measured_order_.push_back(wc);
     }
+}
+
+bool FontLibrary::forget_unseen_characters(int frame) {
+    if (frame < next_eviction_frame_) return false;
+    std::vector<ImWchar> forgotten;
+    int oldest = frame;
+    for (auto it = extra_characters_.begin(); it != extra_characters_.end();) {
+        if (frame - it->second >= kKeepFrames) {
+            forgotten.push_back(it->first);
+            it = extra_characters_.erase(it);
+        } else {
+            oldest = std::min(oldest, it->second);
+            ++it;
+        }
+    }
+    // Until the oldest character kept is old enough, a scan would find nothing.
+    next_eviction_frame_ = forgotten.empty() ? oldest + kKeepFrames : 0;
+    if (forgotten.empty()) return false;
+    // The next rebuild leaves them out. The faces built for measuring forget them too: they are
+    // built again, for the characters measured from now on.
+    for (ImWchar c : forgotten) measured_characters_.erase(c);
+    std::erase_if(measured_order_, [&](ImWchar c) { return !measured_characters_.contains(c); });
+    for (auto& faces : metrics_) faces.clear();
+    characters_added_ = true;
+    return true;
 }
 
 std::vector<int> FontLibrary::baked_pixel_sizes(FontFamily family) const {

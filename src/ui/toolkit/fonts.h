@@ -89,7 +89,10 @@ public:
     // unbaked size is measured with a face built for its metrics alone.
     ImFont* measuring_font(FontRef ref);
     // Asks for the characters of a text to be baked; the ones the base ranges hold cost nothing.
+    // A text still drawn is noted again now and then (at least every `kNoteAgainFrames`), so
+    // that its characters stay baked.
     void note_characters(std::string_view text);
+    static constexpr int kNoteAgainFrames = 600;
 
     const FontDefinitions& definitions() const { return current_; }
     // The pixel sizes baked for a family, smallest first.
@@ -132,6 +135,8 @@ private:
     // Gives `face` the glyphs of `characters` the family's fonts have, with their advances only.
     bool add_advances(std::size_t family, int pixels, ImFont& face, const std::vector<ImWchar>& characters);
     ImFont* nearest_baked(FontRef ref) const;
+    // Leaves out the characters not seen for a while; true when one was.
+    bool forget_unseen_characters(int frame);
     int pixel_size(float points) const;
 
     FontDefinitions current_;
@@ -139,7 +144,10 @@ private:
     std::array<std::vector<Face>, kFontFamilyCount> baked_;  // by size, smallest first
     std::array<std::set<int>, kFontFamilyCount> wanted_;
     std::array<std::map<int, MetricsFace>, kFontFamilyCount> metrics_;
-    std::set<ImWchar> extra_characters_;
+    // The characters beyond the base ranges that the atlas bakes, with the frame in which a text
+    // holding them was last laid out or drawn. Those not seen for a while make room for new ones.
+    std::map<ImWchar, int> extra_characters_;
+    int next_eviction_frame_ = 0;  // no character can be left out before this frame
     // The characters beyond Basic Latin that the texts measured so far hold and the atlas bakes:
     // a face built for measuring needs no more. Each face holds a first part of their order.
     std::set<ImWchar> measured_characters_;

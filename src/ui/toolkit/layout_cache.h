@@ -15,6 +15,7 @@ struct LayoutCache {
     struct Entry {
         std::shared_ptr<const TextLayout> layout;
         int last_frame = 0;
+        int noted_frame = 0;  // when its characters were last asked to stay baked
     };
     std::unordered_map<std::string, Entry> entries;
     std::string key;  // lookup buffer, reused so that a hit allocates nothing

@@ -73,11 +73,17 @@ void wrap_paragraph(ImFont* f, float scale, std::string_view para, float wrap, s
 
 std::string elide_row(ImFont* f, std::string_view shown, FontRef font, float max_width, bool cut_left);
 
+// The text's characters, and those of the stand-ins it is drawn with, are to be baked.
+void note_text_characters(FontLibrary& fonts, std::string_view text) {
+    fonts.note_characters(text);
+    if (needs_stand_ins(text)) fonts.note_characters(with_bmp_stand_ins(text));
+}
+
 // The row as it is drawn: invisible marks (needed until the row is ordered) removed and
 // characters beyond the Basic Multilingual Plane replaced by their stand-ins.
 std::string drawable(std::string shown) {
     if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
-    if (has_astral(shown)) shown = with_bmp_stand_ins(shown);
+    if (needs_stand_ins(shown)) shown = with_bmp_stand_ins(shown);
     return shown;
 }
 
@@ -87,8 +93,7 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
     out->font = font;
     // Characters are asked for before the face is taken, so that it has them.
     FontLibrary& fonts = toolkit().fonts;
-    fonts.note_characters(text);
-    if (has_astral(text)) fonts.note_characters(with_bmp_stand_ins(text));
+    note_text_characters(fonts, text);
     ImFont* f = fonts.measuring_font(font);
     const float scale = font.size / f->FontSize;
     out->line_height = font.size;
@@ -165,12 +170,18 @@ std::shared_ptr<const TextLayout> cached_layout(std::string_view text, FontRef f
     auto it = cache.entries.find(cache.key);
     if (it != cache.entries.end()) {
         ++cache.stats.hits;
-        it->second.last_frame = cache.frame;
-        return it->second.layout;
+        LayoutCache::Entry& entry = it->second;
+        entry.last_frame = cache.frame;
+        // A text drawn for days keeps its characters in the atlas.
+        if (cache.frame - entry.noted_frame >= FontLibrary::kNoteAgainFrames) {
+            note_text_characters(t.fonts, text);
+            entry.noted_frame = cache.frame;
+        }
+        return entry.layout;
     }
     ++cache.stats.misses;
     auto layout = build_layout(text, font, order, wrap_width, elide_width);
-    cache.entries.emplace(cache.key, LayoutCache::Entry{layout, cache.frame});
+    cache.entries.emplace(cache.key, LayoutCache::Entry{layout, cache.frame, cache.frame});
     return layout;
 }
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 // How often a waiting worker looks at its stop, its limit and the board's exit.
 constexpr auto kPollInterval = 20ms;
 
-Result<platform::ProcessOutput> kill_and_reap(platform::Child& child, std::string reason) {
+Result<BoundedOutput> kill_and_reap(platform::Child& child, std::string reason) {
     (void)child.kill();
     (void)child.wait();
     return fail(std::move(reason));
@@ -67,7 +68,12 @@ Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesyste
         slot = VideoChildren::enter(watch.children);
         if (!slot) return fail("the board is stopping");
     }
-    auto child = platform::spawn(program, args, options);
+    // Whatever the program starts goes with it, and none of it outlives the board, however the
+    // board ends: the worker that starts a child waits for it to the end.
+    platform::SpawnOptions own = options;
+    own.own_process_group = true;
+    own.die_with_parent = true;
+    auto child = platform::spawn(program, args, own);
     if (!child) return std::unexpected(child.error());
     return WatchedChild{std::move(slot), std::move(*child)};
 }
@@ -90,11 +96,32 @@ bool probe_program(const ChildWatch& watch, const std::filesystem::path& program
     }
 }
 
-Result<platform::ProcessOutput> communicate_watched(WatchedChild& watched, const ChildWatch& watch,
-                                                    std::chrono::milliseconds limit) {
+namespace {
+
+// Keeps the first `bound` bytes appended.
+void keep_head(std::string& kept, bool& cut, std::string_view more, std::size_t bound) {
+    const std::size_t room = bound - std::min(bound, kept.size());
+    if (more.size() > room) cut = true;
+    kept.append(more.substr(0, room));
+}
+
+// Keeps the last `bound` bytes appended. The front is dropped only once twice as much has come, so
+// that keeping costs no more than reading; call it once more with nothing at the end.
+void keep_tail(std::string& kept, bool& cut, std::string_view more, std::size_t bound, bool last = false) {
+    kept.append(more);
+    if (kept.size() > (last ? bound : 2 * bound)) {
+        kept.erase(0, kept.size() - bound);
+        cut = true;
+    }
+}
+
+}  // namespace
+
+Result<BoundedOutput> communicate_watched(WatchedChild& watched, const ChildWatch& watch,
+                                          std::chrono::milliseconds limit, OutputBounds bounds) {
     const auto deadline = watch.now() + limit;
     platform::Child& child = watched.child;
-    platform::ProcessOutput output;
+    BoundedOutput output;
     char buffer[16384];
     auto ended_early = [&]() -> std::optional<std::string> {
         if (watch.should_end()) return "stopped";
@@ -116,7 +143,11 @@ Result<platform::ProcessOutput> communicate_watched(WatchedChild& watched, const
                 owners[i]->reset();
                 continue;
             }
-            (owners[i] == &child.stdout_pipe() ? output.stdout_text : output.stderr_text).append(buffer, *n);
+            const std::string_view more(buffer, *n);
+            if (owners[i] == &child.stdout_pipe())
+                keep_head(output.stdout_text, output.stdout_cut, more, bounds.stdout_head);
+            else
+                keep_tail(output.stderr_text, output.stderr_cut, more, bounds.stderr_tail);
         }
         if (auto reason = ended_early()) return kill_and_reap(child, std::move(*reason));
     }
@@ -126,6 +157,7 @@ Result<platform::ProcessOutput> communicate_watched(WatchedChild& watched, const
         if (!exited) return fail(exited.error());
         if (*exited) {
             output.status = **exited;
+            keep_tail(output.stderr_text, output.stderr_cut, {}, bounds.stderr_tail, true);
             return output;
         }
         if (auto reason = ended_early()) return kill_and_reap(child, std::move(*reason));

@@ -86,6 +86,8 @@ struct WatchedChild {
 };
 
 // Starts a child under `watch`; fails with "the board is stopping" once the board's exit began.
+// The child leads a process group of its own, which is killed as a whole, and it is killed when
+// the starting thread (the worker, which waits for it) or the whole board dies.
 Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesystem::path& program,
                                    const std::vector<std::string>& args, const platform::SpawnOptions& options = {});
 
@@ -94,10 +96,21 @@ Result<WatchedChild> spawn_watched(const ChildWatch& watch, const std::filesyste
 bool probe_program(const ChildWatch& watch, const std::filesystem::path& program, const std::vector<std::string>& args,
                    std::chrono::milliseconds limit);
 
-// Reads the child's output and error output to their ends and reaps it. A child still running
-// after `limit`, or when the watch ends, is killed and reaped: "timed out after N ms" or
-// "stopped".
-Result<platform::ProcessOutput> communicate_watched(WatchedChild& watched, const ChildWatch& watch,
-                                                    std::chrono::milliseconds limit);
+// How much of a child's output is kept while all of it is read: the beginning of its output and
+// the end of its error output, where a failing program says why.
+struct OutputBounds {
+    std::size_t stdout_head = 0;
+    std::size_t stderr_tail = 0;
+};
+struct BoundedOutput : platform::ProcessOutput {
+    bool stdout_cut = false;  // more was written than kept
+    bool stderr_cut = false;
+};
+
+// Reads the child's output and error output to their ends, keeping what `bounds` allows, and
+// reaps it. A child still running after `limit`, or when the watch ends, is killed and reaped:
+// "timed out after N ms" or "stopped".
+Result<BoundedOutput> communicate_watched(WatchedChild& watched, const ChildWatch& watch,
+                                          std::chrono::milliseconds limit, OutputBounds bounds);
 
 }  // namespace korvane::ui

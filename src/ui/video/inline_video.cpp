@@ -120,11 +120,15 @@ Rgba style_colour(ImGuiCol which) {
 
 // A button whose label is drawn in the panel's own font at the panel's scale, like its other
 // lines, and in visual order; ImGui's own buttons would use its small default font.
-bool panel_button(const char* id, std::string_view text, FontRef font, ImVec2 at) {
+ImVec2 panel_button_size(std::string_view text, FontRef font) {
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     const ImVec2 text_size = measure_text(text, font, TextOrder::logical);
+    return {text_size.x + 2 * padding.x, text_size.y + 2 * padding.y};
+}
+
+bool panel_button(const char* id, std::string_view text, FontRef font, ImVec2 at) {
     ImGui::SetCursorScreenPos(at);
-    const bool pressed = ImGui::InvisibleButton(id, {text_size.x + 2 * padding.x, text_size.y + 2 * padding.y});
+    const bool pressed = ImGui::InvisibleButton(id, panel_button_size(text, font));
     const ImGuiCol fill = ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
                           : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
                                                    : ImGuiCol_Button;
@@ -198,6 +202,23 @@ std::optional<std::chrono::milliseconds> inline_video_repaint_after(const Native
     return std::clamp<std::chrono::milliseconds>(left, 0ms, 1000ms);
 }
 
+namespace {
+
+void forget_pictures(NativeInlineVideoState& state) {
+    state.first_picture_at.reset();
+    state.last_picture_at.reset();
+}
+
+// The attempt has ended by itself: with `reached_end` the stream came to its end (the decoder
+// exited without an error), otherwise it failed.
+void end_attempt(NativeInlineVideoState& state, std::string error, bool reached_end) {
+    const bool steady = state.first_picture_at && *state.last_picture_at - *state.first_picture_at >= kSteadyPlayback;
+    if (steady && !reached_end) state.retry_attempts = 0;
+    native_inline_video_schedule_retry(state, std::move(error));
+}
+
+}  // namespace
+
 void native_inline_video_stop(NativeInlineVideoState& state) {
     if (state.stop_tx) {
         (void)state.stop_tx->try_send(StopSignal{});
@@ -206,6 +227,7 @@ void native_inline_video_stop(NativeInlineVideoState& state) {
     state.frames_rx.reset();
     state.playing = false;
     state.picture_due.reset();
+    forget_pictures(state);
     drop_texture(state);
     state.retry_at.reset();
 }
@@ -225,6 +247,7 @@ void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::st
 void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::string error) {
     state.playing = false;
     state.picture_due.reset();
+    forget_pictures(state);
     state.frames_rx.reset();
     state.stop_tx.reset();
     if (state.retry_attempts != std::numeric_limits<std::uint32_t>::max()) ++state.retry_attempts;
@@ -298,17 +321,20 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
         }
         state.last_error.reset();
         state.retry_at.reset();
-        state.retry_attempts = 0;
-        if (state.picture_due) state.picture_due = state.now() + kNoPictureLimit;
+        const auto now = state.now();
+        if (!state.first_picture_at) state.first_picture_at = now;
+        state.last_picture_at = now;
+        if (state.picture_due) state.picture_due = now + kNoPictureLimit;
     }
     if (closed) {
-        native_inline_video_schedule_retry(state, state.last_error.value_or("Inline stream ended"));
+        const bool reached_end = !state.last_error;
+        end_attempt(state, state.last_error.value_or("Inline stream ended"), reached_end);
     } else if (state.picture_due && state.now() >= *state.picture_due) {
         // A stream that stalls without closing: the frozen picture goes, so the panel says why and
         // offers its buttons until the retry brings a new one. Dropping the channels ends the
         // worker, which kills and reaps its child.
         drop_texture(state);
-        native_inline_video_schedule_retry(state, std::string(kNoPictureText));
+        end_attempt(state, std::string(kNoPictureText), false);
     }
 }
 
@@ -378,12 +404,19 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
                             by_language(english, "שידור פנימי זמין באובונטו עם ffmpeg (נפתח בתוך הפאנל)",
                                         "Inline video is available on Ubuntu with ffmpeg (inside this panel)."),
                             palette[8]);
-        const bool retry_pressed =
-            panel_button("##retry", by_language(english, "נסה שוב פנימי", "Retry inline"), font, {body.min.x, y});
-        const float open_x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-        const bool open_pressed =
-            panel_button("##open", by_language(english, "פתח חיצוני", "Open external"), font, {open_x, y});
-        y = ImGui::GetItemRectMax().y + 4 * scale;
+        // The row reads as the lines do: from the left in English, from the right in Hebrew, Retry
+        // first.
+        const std::string_view retry_text = by_language(english, "נסה שוב פנימי", "Retry inline");
+        const std::string_view open_text = by_language(english, "פתח חיצוני", "Open external");
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        const float retry_width = panel_button_size(retry_text, font).x;
+        const float open_width = panel_button_size(open_text, font).x;
+        const float retry_x = english ? body.min.x : body.max.x - retry_width;
+        const float open_x = english ? retry_x + retry_width + spacing : retry_x - spacing - open_width;
+        const bool retry_pressed = panel_button("##retry", retry_text, font, {retry_x, y});
+        const float retry_bottom = ImGui::GetItemRectMax().y;
+        const bool open_pressed = panel_button("##open", open_text, font, {open_x, y});
+        y = std::max(retry_bottom, ImGui::GetItemRectMax().y) + 4 * scale;
         if (state.external_open_rx) {
             auto outcome = state.external_open_rx->try_recv();
             if (outcome.status == RecvStatus::ready) apply_external_open(state, *outcome.value);

@@ -56,6 +56,10 @@ struct NativeInlineVideoState {
     // While playing: when the attempt is ended unless a picture (or, while resolving, the start of
     // the decoder) arrives first.
     std::optional<VideoClock::time_point> picture_due;
+    // The first and the latest picture of the current attempt: whether it was a stream that
+    // worked for a while or one that keeps ending (see kSteadyPlayback).
+    std::optional<VideoClock::time_point> first_picture_at;
+    std::optional<VideoClock::time_point> last_picture_at;
     // The panel was drawn in this board frame; see native_inline_video_end_board_frame.
     bool drawn = false;
     // "Open external" in progress: resolving a video-site address can take up to a minute, so it
@@ -81,6 +85,12 @@ struct NativeInlineVideoState {
 // How long an attempt may go without a picture, and what the panel then says.
 inline constexpr std::chrono::seconds kNoPictureLimit{20};
 inline constexpr std::string_view kNoPictureText = "Inline stream: no picture for 20 s";
+
+// Pictures alone do not end the back-off: a recording or a broadcast that has ended shows its last
+// seconds again at every retry. An attempt that fails after showing pictures for this long was a
+// working stream, and its retry starts the back-off over; one that comes to the stream's end, or
+// fails sooner, counts as a failure.
+inline constexpr std::chrono::seconds kSteadyPlayback{60};
 
 // The five native inline settings of the section, clamped.
 InlineVideoSettings inline_video_settings(const config::ExperimentalConfig& experimental);

@@ -1,12 +1,12 @@
 #include "ui/video/resolve.h"
 
-#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "config/json_form.h"
 #include "core/json_nesting.h"
+#include "core/json_reader.h"
 #include "core/unicode.h"
 #include "platform/process.h"
 
@@ -37,28 +37,11 @@ constexpr std::string_view kYtDlpMissing = "yt-dlp not found. Install with: sudo
 // keeps the later value, which would let a doubled key pass unnoticed).
 template <class R>
 Result<R> read_record_json(std::string_view body) {
-    std::vector<std::set<std::string>> keys;
-    std::optional<std::string> duplicate;
-    auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using E = nlohmann::json::parse_event_t;
-        if (event == E::object_start) keys.emplace_back();
-        if (event == E::object_end && !keys.empty()) keys.pop_back();
-        if (event == E::key && !keys.empty() && parsed.is_string() && !duplicate &&
-            !keys.back().insert(parsed.get<std::string>()).second)
-            duplicate = parsed.get<std::string>();
-        return true;
-    };
     if (auto too_deep = json_nesting_error(body)) return fail(*too_deep);
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(body, track);
-    } catch (const nlohmann::json::exception&) {
-        auto parsed = config::parse_json_text(body);  // for its message
-        if (!parsed) return std::unexpected(parsed.error());
-        return fail("invalid JSON");
-    }
-    if (duplicate) return fail("duplicate field `" + *duplicate + "`");
-    return config::from_json_value<R>(value);
+    auto read = read_outside_json(body);
+    if (!read) return fail("invalid JSON: " + read.error());
+    if (!read->duplicates.empty()) return fail("duplicate field `" + read->duplicates.front().key + "`");
+    return config::from_json_value<R>(read->value);
 }
 
 // GET and read one record; `what` names the lookup in the error texts.
@@ -97,13 +80,19 @@ Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLo
                                 .stdout_mode = platform::Stdio::pipe,
                                 .stderr_mode = platform::Stdio::pipe});
     if (!child) return fail("yt-dlp failed to start: " + child.error());
-    auto out = communicate_watched(*child, watch, lookups.resolver_timeout);
+    auto out = communicate_watched(*child, watch, lookups.resolver_timeout,
+                                   {.stdout_head = kResolverOutputHead, .stderr_tail = kResolverErrorTail});
     if (!out) return fail("yt-dlp error: " + out.error());
 
     if (!out->status.success()) {
-        const std::string err = utf8_lossy(out->stderr_text);
+        std::string_view kept = out->stderr_text;
+        // A tail cut inside a character starts at the next whole one.
+        if (out->stderr_cut)
+            while (!kept.empty() && (static_cast<unsigned char>(kept.front()) & 0xC0) == 0x80) kept.remove_prefix(1);
+        const std::string err = utf8_lossy(kept);
         const std::string_view text = trim(err);
-        if (!text.empty()) return fail("yt-dlp error: " + std::string(text));
+        if (!text.empty())
+            return fail("yt-dlp error: " + std::string(out->stderr_cut ? "\u2026" : "") + std::string(text));
         return fail("yt-dlp exited with status " + out->status.text());
     }
     const std::string text = utf8_lossy(out->stdout_text);

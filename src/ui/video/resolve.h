@@ -25,6 +25,11 @@ struct StreamLookups {
     std::chrono::milliseconds resolver_timeout{std::chrono::seconds(60)};
 };
 
+// How much of yt-dlp's output is kept: the addresses it prints come first; of its error output the
+// end, where it says why it failed, is what the panel shows and the log keeps.
+inline constexpr std::size_t kResolverOutputHead = 65536;
+inline constexpr std::size_t kResolverErrorTail = 1024;
+
 // The link lookup's answer.
 struct StreamVuLinkNative {
     std::string playeruuid;

@@ -134,35 +134,24 @@ std::pair<StopSender, StopReceiver> stop_channel() {
     return bounded_channel<StopSignal>(std::numeric_limits<std::size_t>::max());
 }
 
+std::string picture_filter(const InlineVideoSettings& s) {
+    // The encoder keeps the size of its first picture: a stream whose pictures change shape midway
+    // would be squeezed into it. So every picture is fitted, its shape kept, into one 16:9 box of
+    // the width asked for, with black bands where it does not fill it.
+    const std::uint32_t height = s.max_width * 9 / 16 / 2 * 2;
+    const std::string box = std::to_string(s.max_width) + ":" + std::to_string(height);
+    return "fps=" + std::to_string(s.fps) + ",scale=" + box +
+           ":force_original_aspect_ratio=decrease:force_divisible_by=2,pad=" + box + ":(ow-iw)/2:(oh-ih)/2";
+}
+
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& s) {
-    return {"-hide_banner",
-            "-loglevel",
-            "error",
-            "-nostdin",
-            "-fflags",
-            "nobuffer",
-            "-flags",
-            "low_delay",
-            "-reconnect",
-            "1",
-            "-reconnect_streamed",
-            "1",
-            "-reconnect_delay_max",
-            "2",
-            "-protocol_whitelist",
+    return {"-hide_banner", "-loglevel", "error", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
+            "-reconnect", "1", "-reconnect_streamed", "1", "-reconnect_delay_max", "2", "-protocol_whitelist",
             std::string(kFfmpegProtocols),
-            "-i",
-            std::string(address),
-            "-an",
-            "-vf",
-            "fps=" + std::to_string(s.fps) + ",scale=" + std::to_string(s.max_width) + ":-2",
-            "-f",
-            "image2pipe",
-            "-vcodec",
-            "mjpeg",
-            "-q:v",
-            std::to_string(s.jpeg_quality),
-            "pipe:1"};
+            // Held to the stream's own time: otherwise a live stream's segments flash past as
+            // bursts with a still picture between them, and a recording plays many times too fast.
+            "-re", "-i", std::string(address), "-an", "-vf", picture_filter(s), "-f", "image2pipe", "-vcodec", "mjpeg",
+            "-q:v", std::to_string(s.jpeg_quality), "pipe:1"};
 }
 
 bool MjpegCutter::feed(std::string_view chunk, const std::function<bool(std::string image)>& emit) {

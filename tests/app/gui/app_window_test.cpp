@@ -16,8 +16,10 @@
 
 #include "app/contrast_scan.h"
 #include "app/gui/x11_class.h"
+#include "app/gui/x11_clipboard.h"
 #include "app/korvane_app.h"
 #include "app/settings/kit.h"
+#include "app/settings/owner_actions.h"
 #include "app/window.h"
 #include "config/document_forms.h"
 #include "config/load_save.h"
@@ -979,6 +981,12 @@ TEST_F(AppWindow, SystemStatusRefreshRebuildsTheProvidersAtOnce) {
     const ImGuiStyle& style = ImGui::GetStyle();
     click(status->Pos.x + style.WindowPadding.x + 20, status->Pos.y + status->Size.y - style.WindowPadding.y - 6);
     frame();
+    // The new provider reads the day files on its worker; the frames show them once they are in,
+    // within the same displayed second.
+    for (int i = 0; i < 2000 && app->data()->ticker_text.find("From today's file") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(2ms);
+        frame();
+    }
     EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("From today's file"));
     EXPECT_TRUE(app->status_open()) << "the window stays open";
     std::filesystem::remove_all(dir);
@@ -1281,6 +1289,367 @@ TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
     EXPECT_EQ(window->last_capture()->pixels.size(), before.pixels.size());
 }
 
+// The Owner Center of a running New York board, open on `page`, with the widgets it reports.
+class OwnerWindow : public AppWindow {
+protected:
+    void open_on(OwnerPage page, config::AppConfig config = new_york_config(),
+                 std::filesystem::path path = "/nonexistent/config.toml") {
+        start(std::move(config), {}, std::move(path));
+        key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        app->config_ui().owner_page = page;
+        frame();
+        // The toolkit keeps a page's scroll position between windows: back to its top.
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string_view(w->Name).starts_with("Owner Center/")) ImGui::SetScrollY(w, 0.0f);
+        frame();
+        frame();
+    }
+    // The toolkit keeps a section's open state by its title for the life of the program: the
+    // section `title` is opened or closed, as its widget `inside` shows or not.
+    void set_section(std::string_view title, std::string_view inside, bool open) {
+        seen.clear();
+        frame();
+        if (seen.find(inside).has_value() != open) press(title);
+        seen.clear();
+        frame();
+        ASSERT_EQ(seen.find(inside).has_value(), open) << title;
+    }
+    // Clicks the widget the kit reported under `name` in the last frame, as the owner would.
+    void press(std::string_view name) {
+        seen.clear();
+        frame();
+        const auto widget = seen.find(name);
+        ASSERT_TRUE(widget) << name;
+        click((widget->min.x + widget->max.x) / 2, (widget->min.y + widget->max.y) / 2);
+        frame();
+    }
+    std::string status() const { return app->config_ui().backup_status.value_or(""); }
+    // A key the toolkit reads by its scan code: pressed in one frame, released in the next.
+    void press_key(SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        push(e);
+        frame();
+        e.type = SDL_KEYUP;
+        push(e);
+        frame();
+    }
+    void type_text(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        ASSERT_LT(text.size(), sizeof e.text.text);
+        std::copy(text.begin(), text.end(), e.text.text);
+        push(e);
+        frame();
+    }
+    void click_widget(const kit::WidgetSeen& w) { click((w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2); }
+    // SAVE & APPLY, the bottom bar's first button: 10 points in, 7 points above the bar's foot.
+    void click_save() {
+        ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+        ASSERT_NE(center, nullptr);
+        click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+    }
+    // Writes the window as build/settings-pictures/NAME.png, to look at.
+    void shoot(const std::string& name) {
+        const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+        std::filesystem::create_directories(dir);
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
+    }
+    static std::filesystem::path fresh_dir(const std::string& name) {
+        const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    SeenWidgets seen;
+};
+
+// "Validate & load pasted setup" reads the real clipboard. What SDL cannot read (an empty
+// clipboard, or a large text held by another program, which it reads as empty) and a text that
+// sets no key of the document load nothing and say so; a backup written by Copy restores
+// whatever its size.
+TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
+    auto config = new_york_config();
+    config.ticker_text = "Before the restore";
+    open_on(OwnerPage::advanced, config);
+    set_section("Backup & transfer", "Validate & load pasted setup", true);
+    ConfigUi& ui = app->config_ui();
+    const std::string backup = configuration_copy_text(ui);
+    // Another program's copy of the backup, padded with comment lines to the size given.
+    const auto padded = [&](std::size_t size) {
+        std::string text = backup;
+        while (text.size() < size) text += "# " + std::string(78, 'p') + "\n";
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<ForeignClipboardOwner>()> put;
+        std::string_view status;
+    };
+    const auto sdl_text = [](std::string text) {
+        return [text] {
+            EXPECT_EQ(SDL_SetClipboardText(text.c_str()), 0) << SDL_GetError();
+            return std::unique_ptr<ForeignClipboardOwner>();
+        };
+    };
+    const auto foreign = [](std::string text) {
+        return [text] {
+            auto owner = std::make_unique<ForeignClipboardOwner>(text);
+            EXPECT_TRUE(owner->ok());
+            return owner;
+        };
+    };
+    const Case cases[] = {
+        {"empty", sdl_text(""), kClipboardUnread},
+        {"no known key", sdl_text("x = 1\n"), kNoSettingPasted},
+        {"misspelt section", sdl_text("[locaton]\nname = \"Jerusalem\"\n"), kNoSettingPasted},
+        {"2 MB held by another program", foreign(padded(2u << 20)), kClipboardUnread},
+        {"11 MB held by another program", foreign(padded(11u << 20)), kClipboardUnread},
+    };
+    for (const Case& c : cases) {
+        ui.working_config.ticker_text = "Typed before the paste";
+        ui.note_change();
+        const config::AppConfig before = ui.working_config;
+        const auto owner = c.put();
+        press("Validate & load pasted setup");
+        EXPECT_EQ(status(), c.status) << c.name;
+        EXPECT_EQ(ui.working_config, before) << c.name;
+    }
+
+    // Copy's own backups, with an imported QR picture as large as the sizes above.
+    for (std::size_t size : {2u << 20, 11u << 20}) {
+        ui.working_config = config;
+        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.note_change();
+        const config::AppConfig copied = ui.working_config;
+        press("Copy complete configuration");
+        ui.working_config.ticker_text = "Changed after the copy";
+        ui.working_config.payments.zelle.qr_image_data.reset();
+        ui.note_change();
+        press("Validate & load pasted setup");
+        EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.") << size;
+        EXPECT_EQ(ui.working_config, copied) << size;
+    }
+}
+
+// The toolkit edits 16-bit characters: a place name with characters beyond U+FFFF (and one of
+// the Private Use Area, which could be taken for a stand-in) keeps them byte for byte when the
+// owner clicks into it, edits around them and saves.
+TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAndSaving) {
+    const auto dir = fresh_dir("korvane-owner-emoji");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    const std::string name = "Shul \U0001F54E\U0001F4D6 of \uF8FF \U0001F54E";
+    config.location.name = name;
+    ASSERT_TRUE(config.save(path));
+    open_on(OwnerPage::location, config, path);
+    ConfigUi& ui = app->config_ui();
+
+    seen.clear();
+    frame();
+    auto field = seen.find("location_name");
+    ASSERT_TRUE(field);
+    click_widget(*field);
+    frame();
+    EXPECT_EQ(ui.working_config.location.name, name) << "a click alone changes nothing";
+    EXPECT_FALSE(ui.shown_state.dirty);
+
+    press_key(SDL_SCANCODE_END);
+    type_text("!");
+    press_key(SDL_SCANCODE_HOME);
+    type_text("A ");
+    press_key(SDL_SCANCODE_END);
+    press_key(SDL_SCANCODE_LEFT);
+    press_key(SDL_SCANCODE_LEFT);
+    press_key(SDL_SCANCODE_BACKSPACE);  // the blank before the last character
+    const std::string edited = "A Shul \U0001F54E\U0001F4D6 of \uF8FF\U0001F54E!";
+    EXPECT_EQ(ui.working_config.location.name, edited);
+    click(field->max.x + 200, field->max.y + 40);  // elsewhere: the field loses its focus
+    EXPECT_EQ(ui.working_config.location.name, edited);
+
+    click_save();
+    EXPECT_FALSE(app->settings_open());
+    auto saved = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->location.name, edited);
+    std::filesystem::remove_all(dir);
+}
+
+// A file edited while the window is open is not written over without a word: SAVE & APPLY says
+// so and writes nothing; the owner then reloads the file or keeps the window's copy.
+TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
+    const auto dir = fresh_dir("korvane-owner-file-race");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "From the start";
+    ASSERT_TRUE(config.save(path));
+    const auto edit_file = [&](const std::string& ticker) {
+        auto edited = config;
+        edited.ticker_text = ticker;
+        ASSERT_TRUE(edited.save(path));
+    };
+    const auto on_disk = [&] {
+        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+    };
+    open_on(OwnerPage::home, config, path);
+    ConfigUi& ui = app->config_ui();
+
+    edit_file("Edited in the file");
+    ui.working_config.ticker_text = "Typed in the window";
+    ui.note_change();
+    click_save();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Edited in the file");
+    EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
+    shoot("owner-file-changed");
+    press("RELOAD FROM FILE");
+    EXPECT_EQ(ui.working_config.ticker_text, "Edited in the file");
+    EXPECT_FALSE(ui.error_text);
+    EXPECT_FALSE(ui.shown_state.dirty) << "the window now holds the file as it is";
+
+    edit_file("Edited once more");
+    ui.working_config.ticker_text = "Typed again";
+    ui.note_change();
+    click_save();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Edited once more");
+    press("KEEP MY COPY");
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Typed again");
+    EXPECT_EQ(app->config().ticker_text, "Typed again");
+
+    // A window that opened on the file as it is saves at once.
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved plainly";
+    app->config_ui().note_change();
+    frame();
+    click_save();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Saved plainly");
+    std::filesystem::remove_all(dir);
+}
+
+// A payment link too long for a QR code says so in the warning colour on the Donations page.
+// Writes build/settings-pictures/owner-qr-too-long.png to look at.
+TEST_F(OwnerWindow, APaymentLinkTooLongForAQrCodeSaysSo) {
+    auto config = new_york_config();
+    config.payments.enabled = true;
+    config.payments.custom.enabled = true;
+    config.payments.custom.account_label = "Building fund";
+    config.payments.custom.payment_url = "https://give.example/" + std::string(3000, 'a');
+    open_on(OwnerPage::donations, config);
+    seen.clear();
+    frame();
+    const std::string link = config.payments.custom.payment_url;
+    EXPECT_FALSE(seen.find("QR will open: " + link)) << "never shown as a link that will open";
+    const auto status = seen.find("The link does not fit in a QR code (" + std::to_string(link.size()) +
+                                  " bytes): the board cannot show this method. Use a shorter link.");
+    ASSERT_TRUE(status);
+    // The status line into view for the picture.
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).starts_with("Owner Center/"))
+            ImGui::SetScrollY(w, w->Scroll.y + status->min.y - 400);
+    frame();
+    frame();
+    shoot("owner-qr-too-long");
+}
+
+// Minutes since midnight of the last "H:MM" in a text (12-hour texts in the afternoon read as
+// shown, which is enough to compare two times of one afternoon).
+int minutes_of_last_time(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 3 > text.size()) return -1;
+    std::size_t start = colon;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    return std::stoi(text.substr(start, colon - start)) * 60 + std::stoi(text.substr(colon + 1, 2));
+}
+
+// The Advanced page's Zmanim section edits the candle-lighting offset: 40 in place of 18 moves
+// the board's Friday line 22 minutes earlier. The field opens for typing at one click.
+TEST_F(OwnerWindow, TheCandleLightingRowMovesTheFridayLine) {
+    utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        date::sys_days{date::year{2026} / 2 / 13} + 15h);  // a Friday, 10:00 in New York
+    const auto dir = fresh_dir("korvane-owner-candles");
+    auto config = new_york_config();
+    ASSERT_EQ(config.zmanim.candle_lighting_minutes_before_sunset, 18);
+    ASSERT_TRUE(config.save(dir / "config.toml"));
+    open_on(OwnerPage::advanced, config, dir / "config.toml");
+    ASSERT_TRUE(app->data());
+    const std::string before = app->data()->candle_lighting_text;
+    ASSERT_GT(minutes_of_last_time(before), 0) << before;
+
+    // The sections above are closed, so the row is on the screen.
+    set_section("Backup & transfer", "Validate & load pasted setup", false);
+    set_section("Location", "Name:", false);
+    set_section("Zmanim", "Candle lighting (min before sunset):", true);
+    seen.clear();
+    frame();
+    const auto row = seen.find("Candle lighting (min before sunset):");
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->kind, kit::WidgetKind::number);
+    ASSERT_LT(row->max.y, kHeight - 120) << "on the screen, above the bottom bar";
+    shoot("owner-candle-lighting-row");
+    click_widget(*row);
+    type_text("40");
+    press_key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(app->config_ui().working_config.zmanim.candle_lighting_minutes_before_sunset, 40);
+
+    click_save();
+    ASSERT_FALSE(app->settings_open());
+    frame();
+    const std::string after = app->data()->candle_lighting_text;
+    EXPECT_EQ(minutes_of_last_time(before) - minutes_of_last_time(after), 22) << before << " / " << after;
+    std::filesystem::remove_all(dir);
+}
+
+// A failed ZIP lookup opens the section with the coordinates and the zone, and one click into
+// the latitude and typing stores what is typed.
+TEST_F(OwnerWindow, AFailedZipLookupOpensTheCoordinatesForTyping) {
+    fakes::FakeServer zip_service;
+    zip_service.get("/us/:zip", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content("{}", "application/json");
+    });
+    zip_service.start();
+    open_on(OwnerPage::location);
+    ConfigUi& ui = app->config_ui();
+    ui.zip_lookup_base = zip_service.base_url();
+    ui.working_config.location.zip_code = "11213";
+    ui.note_change();
+    set_section("Precise coordinates and timezone", "latitude", false);
+
+    press("Find location###find");
+    for (int i = 0; i < 2000 && ui.zip_lookup_pending; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(ui.zip_lookup_pending);
+    EXPECT_THAT(ui.zip_status.value_or(""), ::testing::StartsWith("ZIP lookup failed: "));
+    seen.clear();
+    frame();
+    const auto latitude = seen.find("latitude");
+    ASSERT_TRUE(latitude) << "the section opened";
+    shoot("owner-zip-failed");
+    ASSERT_LT(latitude->max.y, kHeight - 120);
+    click_widget(*latitude);
+    type_text("31.7767");
+    press_key(SDL_SCANCODE_RETURN);
+    EXPECT_DOUBLE_EQ(ui.working_config.location.latitude, 31.7767);
+}
+
 }  // namespace
 }  // namespace korvane::app
 
@@ -1472,6 +1841,41 @@ TEST_F(RemoteBoard, TestModeCommandsMoveTheShownMoment) {
     EXPECT_EQ(app->data_second(), real);
     EXPECT_FALSE(app->test_clock().active());
     EXPECT_EQ(app->test_clock().time_text, "7:00");
+}
+
+// A configuration asked for before the owner's SAVE & APPLY is not applied over it: the answer
+// arrives once the window has closed, and the next poll, at once, offers the saved document.
+TEST_F(RemoteBoard, AnAnswerAskedForBeforeALocalSaveIsNotAppliedOverIt) {
+    auto config = new_york_config();
+    auto received = config::document_to_json(config);
+    received["ticker_text"] = "From the owner";
+    fakes::Gate& held = owner.new_gate();
+    owner.answers(
+        "/api/v2/device/sync",
+        {{200, nlohmann::json{{"config", {{"revision", 3}, {"value", received}}}}.dump(), &held}, {200, "{}"}});
+    start_remote(config);
+    ASSERT_TRUE(frames_until([&] { return held.wait_for_holders(1, std::chrono::seconds(0)); }));
+
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved at the board";
+    app->config_ui().note_change();
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    ASSERT_FALSE(app->settings_open());
+    ASSERT_EQ(app->config().ticker_text, "Saved at the board");
+
+    held.release();
+    ASSERT_TRUE(frames_until([&] { return owner.requests().size() >= 2 && !app->remote().sync_rx; }))
+        << "the next poll asks again at once";
+    EXPECT_EQ(app->config().ticker_text, "Saved at the board");
+    EXPECT_EQ(config::AppConfig::load_or_default(path)->ticker_text, "Saved at the board");
+    const auto second = nlohmann::json::parse(owner.requests()[1].body);
+    EXPECT_EQ(second["bootstrap_config"]["ticker_text"], "Saved at the board");
+    EXPECT_EQ(second["applied_revision"], 0);
 }
 
 }  // namespace

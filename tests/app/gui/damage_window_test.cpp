@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "app/korvane_app.h"
 #include "app/window.h"
@@ -20,17 +22,34 @@ using namespace std::chrono_literals;
 namespace korvane::app {
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+// A window size in pixels and the display scale it is drawn at: whole, and the fractional
+// scales of common screens, whose points times the scale are not whole pixels.
+struct Screen {
+    int width = 0, height = 0;
+    const char* scale = nullptr;  // KORVANE_DISPLAY_SCALE; none: whatever the environment says
+};
 
-// Never closed, as in the other window tests: closing the last OpenGL window unloads Mesa.
-Window* shared_window() {
-    static Window* window = [] {
-        auto opened = Window::open(
-            {.title = "korvane test", .fullscreen = false, .hidden = true, .width = kWidth, .height = kHeight});
-        EXPECT_TRUE(opened.has_value()) << opened.error();
-        return opened ? opened->release() : nullptr;
-    }();
+std::ostream& operator<<(std::ostream& out, const Screen& s) {
+    return out << s.width << "x" << s.height << "@" << (s.scale != nullptr ? s.scale : "-");
+}
+
+// Never closed, as in the other window tests: closing the last OpenGL window unloads Mesa. One
+// for each screen, opened when its case runs; the scale is read when a window opens.
+Window* shared_window(const Screen& screen) {
+    static std::map<std::string, Window*> windows;
+    auto& window = windows[fmt::format("{}x{}@{}", screen.width, screen.height, screen.scale ? screen.scale : "")];
+    if (window != nullptr) return window;
+    std::optional<std::string> before;
+    if (const char* v = std::getenv("KORVANE_DISPLAY_SCALE")) before = v;
+    if (screen.scale != nullptr) ::setenv("KORVANE_DISPLAY_SCALE", screen.scale, 1);
+    auto opened = Window::open(
+        {.title = "korvane test", .fullscreen = false, .hidden = true, .width = screen.width, .height = screen.height});
+    if (before)
+        ::setenv("KORVANE_DISPLAY_SCALE", before->c_str(), 1);
+    else
+        ::unsetenv("KORVANE_DISPLAY_SCALE");
+    EXPECT_TRUE(opened.has_value()) << opened.error();
+    window = opened ? opened->release() : nullptr;
     return window;
 }
 
@@ -82,11 +101,18 @@ void key(SDL_Keycode sym) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+class DamageTracking : public testing::TestWithParam<Screen> {};
+
 // The board drawn frame by frame as the window draws it, only its changes, and the same frame
-// drawn whole: the two pictures must be the same in every frame. The first frame that differs
-// is written to build/damage-pictures/ to look at.
-TEST(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
-    Window* window = shared_window();
+// drawn whole: the two pictures must be the same in every frame, and the screen must show it.
+// The first frame that differs is written to build/damage-pictures/ to look at, and the last
+// frame of each screen as well.
+TEST_P(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
+    const Screen screen = GetParam();
+    const int kWidth = screen.width, kHeight = screen.height;
+    const std::string name = fmt::format("{}x{}-{}", kWidth, kHeight, screen.scale ? screen.scale : "env");
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "damage-pictures";
+    Window* window = shared_window(screen);
     ASSERT_NE(window, nullptr);
     auto utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         date::sys_days{date::year{2026} / 2 / 12} + 15h);
@@ -114,11 +140,10 @@ TEST(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
             if (window->last_frame_was_partial()) ++partial;
             if (whole.pixels == drawn->pixels) continue;
             if (++mismatches > 1) continue;
-            const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "damage-pictures";
             std::filesystem::create_directories(dir);
-            for (auto [name, picture] : {std::pair{"tracked", drawn}, std::pair{"whole", &whole}})
+            for (auto [kind, picture] : {std::pair{"tracked", drawn}, std::pair{"whole", &whole}})
                 if (auto png = platform::encode_png(*picture))
-                    std::ofstream(dir / fmt::format("{}-{}-{}.png", stage, i, name), std::ios::binary) << *png;
+                    std::ofstream(dir / fmt::format("{}-{}-{}-{}.png", name, stage, i, kind), std::ios::binary) << *png;
             ADD_FAILURE() << "frame " << i << " of " << stage << " differs from its full redraw";
         }
     };
@@ -149,12 +174,24 @@ TEST(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
     frames(6, 16ms, "shown");
     const auto on_screen = screen_picture(sdl);
     ASSERT_TRUE(on_screen.has_value()) << "the window's pixels cannot be read from the X server";
-    EXPECT_TRUE(on_screen->pixels == window->last_capture()->pixels) << "the screen differs from the framebuffer";
+    const platform::RgbaImage* last = window->last_capture();
+    ASSERT_EQ(on_screen->width, last->width);
+    ASSERT_EQ(on_screen->height, last->height);
+    EXPECT_TRUE(on_screen->pixels == last->pixels) << "the screen differs from the framebuffer";
     SDL_HideWindow(sdl);
+    std::filesystem::create_directories(dir);
+    for (auto [kind, picture] : {std::pair{"framebuffer", last}, std::pair{"screen", &*on_screen}})
+        if (auto png = platform::encode_png(*picture))
+            std::ofstream(dir / fmt::format("{}-{}.png", name, kind), std::ios::binary) << *png;
 
     EXPECT_EQ(mismatches, 0) << "of " << compared << " frames";
     EXPECT_GT(partial, compared / 2) << "most frames draw only what changed";
 }
+
+// 1.3020833 is Xft.dpi 125.
+INSTANTIATE_TEST_SUITE_P(Screens, DamageTracking,
+                         testing::Values(Screen{1280, 720}, Screen{1366, 768, "1.3"}, Screen{1600, 900, "1.25"},
+                                         Screen{1600, 900, "1.3020833"}, Screen{1920, 1080, "1.2"}));
 
 }  // namespace
 }  // namespace korvane::app

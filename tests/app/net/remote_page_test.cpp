@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/page_driver.h"
@@ -10,6 +11,8 @@
 #include "app/settings/owner_actions.h"
 #include "config/load_save.h"
 #include "remote/net/owner_fake.h"
+
+#include <nlohmann/json.hpp>
 
 namespace korvane::app {
 namespace {
@@ -146,6 +149,95 @@ TEST(RemotePageActions, ARotationFinishingWhileTheWindowIsOpenKeepsTheEdits) {
     removed.take_rotated_credential("old-token", "new-token");
     EXPECT_EQ(removed.working_config.remote_management.board_token, "");
     std::filesystem::remove_all(dir);
+}
+
+// The saved credential and board id go only to the saved service: pairing with any other address
+// (mistyped, or someone else's) starts as a board never paired, and nothing of the saved identity
+// is in the request's headers or in the configuration it carries.
+TEST(RemotePageActions, PairingWithAnotherAddressSendsNoneOfTheSavedIdentity) {
+    OwnerFake saved_service;
+    OwnerFake other;
+    const std::string answer = R"({"board_id":"b9","board_token":"t9","pairing_code":"K-1","expires_at":"soon"})";
+    saved_service.answer("/api/v2/pair/start", {200, answer});
+    other.answer("/api/v2/pair/start", {200, answer});
+    config::AppConfig running = remote::testing::paired_board({}, saved_service.base_url() + "/");
+    running.onboarding_completed = true;
+
+    struct Case {
+        const char* name;
+        std::string typed;  // the address in the page's field when START PAIRING is clicked
+        OwnerFake* reached;
+        bool identity_sent;
+    };
+    const Case cases[] = {
+        {"the saved address", saved_service.base_url() + "/", &saved_service, true},
+        {"the saved address with blanks and slashes", " " + saved_service.base_url() + "// ", &saved_service, true},
+        {"another address", other.base_url(), &other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigUi ui = ConfigUi::create(running, "");
+        ui.toggle(running);
+        ui.http = saved_service.http;
+        ui.http.ca_bundle_path = other.dir() / "both.pem";
+        {
+            std::ofstream both(ui.http.ca_bundle_path);
+            for (const auto& bundle : {saved_service.http.ca_bundle_path, other.http.ca_bundle_path})
+                both << std::ifstream(bundle).rdbuf();
+        }
+        PageDriver page{[&] {
+            ui.collect_job_answers();
+            ui.show_owner_remote();
+        }};
+        page.frame();
+        page.type(Id{"##remote_service_url"}, c.typed);
+        ASSERT_EQ(ui.working_config.remote_management.service_url, c.typed);
+        const std::size_t before = c.reached->requests().size();
+        page.click(Id{"START PAIRING###remote_pair"});
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ui.pairing_rx && std::chrono::steady_clock::now() < give_up) {
+            page.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto requests = c.reached->requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const auto& sent = requests.back();
+        const auto body = nlohmann::json::parse(sent.body);
+        const auto& sent_section = body["config"]["remote_management"];
+        if (c.identity_sent) {
+            EXPECT_EQ(sent.header("Authorization"), "Bearer secret-token");
+            EXPECT_EQ(body["board_id"], "board-1");
+            EXPECT_EQ(sent_section["board_token"], "secret-token");
+        } else {
+            EXPECT_FALSE(sent.headers.contains("Authorization"));
+            EXPECT_EQ(body["board_id"], "");
+            EXPECT_EQ(sent_section["board_id"], "");
+            EXPECT_EQ(sent_section["board_token"], "");
+            EXPECT_EQ(sent.body.find("secret-token"), std::string::npos);
+        }
+        // The answer is taken all the same.
+        EXPECT_EQ(ui.working_config.remote_management.board_token, "t9");
+    }
+}
+
+// An answer whose credential the board could not use (blank, with a control character that would
+// end the request header, or longer than any credential) shows no pairing code and changes
+// nothing: the owner would pair a board that can never poll.
+TEST(RemotePageActions, AnAnswerWithAnUnusableCredentialShowsNoPairingCode) {
+    const std::string tokens[] = {"", "   ", "tok\r\nX-Injected: 1", std::string(4097, 'n')};
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token.substr(0, 20));
+        OwnerFake owner;
+        const nlohmann::json answer{
+            {"board_id", "b9"}, {"board_token", token}, {"pairing_code", "K-1"}, {"expires_at", "soon"}};
+        owner.answer("/api/fleet/pair/start", {200, answer.dump()});
+        RemotePage remote(owner);
+        const config::AppConfig before = remote.ui.working_config;
+        remote.page.click(Id{"START PAIRING###remote_pair"});
+        remote.until_paired();
+        EXPECT_EQ(remote.ui.working_config, before);
+        EXPECT_EQ(remote.ui.pairing_status, "Pairing failed: pairing returned an invalid token");
+    }
 }
 
 }  // namespace

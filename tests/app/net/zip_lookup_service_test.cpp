@@ -34,6 +34,11 @@ TEST(ZipLookupService, AnswersOfTheServiceReachTheReceiver) {
     server.get("/us/22222", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("{\"places\"", "application/json");
     });
+    server.get("/us/44444", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"places":[{"place name":")" + std::string(5u << 20, 'x') +
+                            R"(","latitude":"40.6712","longitude":"-73.9363"}]})",
+                        "application/json");
+    });
     fakes::Gate& stall = server.new_gate();
     server.get("/us/33333", [&](const httplib::Request&, httplib::Response&) { stall.hold(); });
     server.start();
@@ -55,6 +60,10 @@ TEST(ZipLookupService, AnswersOfTheServiceReachTheReceiver) {
     EXPECT_TRUE(not_found.error().starts_with("HTTP status 404")) << not_found.error();
     auto malformed = start_zip_lookup("22222", server.base_url(), http);
     EXPECT_TRUE(wait_for(malformed).error().starts_with("Failed to read JSON: "));
+    auto huge = start_zip_lookup("44444", server.base_url(), http);
+    auto refused = wait_for(huge);
+    ASSERT_FALSE(refused) << "a 5 MB answer is not read whole";
+    EXPECT_EQ(refused.error(), "response body exceeds the limit of 65536 bytes");
     auto stalled = start_zip_lookup("33333", server.base_url(), impatient);
     auto timeout = wait_for(stalled);
     ASSERT_FALSE(timeout);

@@ -1,6 +1,6 @@
-// The owner service's largest answer, nested as deep as it can go, is refused without building
-// its tree. Every C++ allocation of this test program is counted; while a bound is armed, one
-// that would take the live total past it fails as the system would when memory runs out.
+// The owner service's largest answer, nested as deep as it can go or wide with small values, is
+// refused without building its whole tree. Every C++ allocation of this test program is counted; while a bound is
+// armed, one that would take the live total past it fails as the system would when memory runs out.
 
 #include <malloc.h>
 
@@ -100,6 +100,50 @@ TEST(DeepAnswer, ASixtyFourMebibyteNestedAnswerIsRefusedWithinThreeHundredMegaby
               "invalid remote sync response: Failed to read JSON: nesting deeper than 64 levels at line 1, column 65");
     EXPECT_LT(peak, kBound);
     RecordProperty("peak_bytes", std::to_string(peak));
+}
+
+// Small values cost many times their text once read: a wide answer of the largest size is
+// refused when its tree reaches the reader's budget.
+TEST(DeepAnswer, ASixtyFourMebibyteWideAnswerIsRefusedWithinThreeHundredMegabytes) {
+    struct Case {
+        const char* name;
+        std::string element;
+    };
+    const Case cases[] = {{"numbers", "0"}, {"empty texts", "\"\""}, {"empty objects", "{}"}, {"empty arrays", "[]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::OwnerFake fake;
+        auto text = std::make_shared<std::string>(R"({"commands":[],"extra":[)");
+        text->reserve(64 * kMiB);
+        while (text->size() + c.element.size() + 3 < 64 * kMiB) (*text += c.element) += ',';
+        *text += c.element + "]}";
+        fake.stream("/api/v2/device/sync", text);
+
+        config::AppConfig config = testing::paired_board({}, fake.base_url());
+        OwnerRequest request = sync_request(config, {});
+        request.timeout = std::chrono::minutes(5);
+        fake.http.total_timeout = request.timeout;
+
+        constexpr std::size_t kBound = 300'000'000;
+        const std::size_t before = live_bytes.load();
+        peak_bytes = before;
+        bound_bytes = before + kBound;
+        std::optional<PollOutcome> outcome;
+        try {
+            outcome = run_v2_sync(request, fake.http);
+        } catch (const std::bad_alloc&) {
+        }
+        bound_bytes = 0;
+        const std::size_t peak = peak_bytes.load() - before;
+
+        ASSERT_TRUE(outcome) << "the reading went past " << kBound << " bytes";
+        ASSERT_FALSE(*outcome);
+        EXPECT_EQ(outcome->error().message,
+                  "invalid remote sync response: Failed to read JSON: the document takes more than 128 MiB of memory "
+                  "once read");
+        EXPECT_LT(peak, kBound);
+        RecordProperty(std::string("peak_bytes_") + c.name, std::to_string(peak));
+    }
 }
 
 }  // namespace

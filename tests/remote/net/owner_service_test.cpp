@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 
+#include "config/document_forms.h"
+#include "fakes/json_shapes.h"
 #include "remote/jobs.h"
 #include "remote/manager.h"
 #include "remote/net/owner_fake.h"
@@ -116,7 +122,9 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     ASSERT_TRUE(upload && *upload) << (upload ? upload->error() : "no answer");
     EXPECT_EQ(**upload, "Screenshot uploaded: shot-7");
 
-    for (const auto& [token, accepted] : {std::pair{std::string(39, 'n'), false}, std::pair{kToken40, true}}) {
+    for (const auto& [token, accepted] :
+         {std::pair{std::string(39, 'n'), false}, std::pair{kToken40, true}, std::pair{std::string(4096, 'n'), true},
+          std::pair{std::string(4097, 'n'), false}}) {
         fake.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + token + "\"}"});
         auto rotate_rx = start_credential_rotation(board_at(fake.base_url(), 1), "r1", fake.http);
         auto rotated = testing::wait_for(rotate_rx);
@@ -128,7 +136,7 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     }
 
     const auto requests = fake.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0].path, "/api/v2/pair/start");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
@@ -145,6 +153,109 @@ TEST(OwnerService, RequestsArriveAsBuiltAndGoodAnswersAreTaken) {
     // Only the credential: no body type for an empty body.
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer secret-token");
     EXPECT_FALSE(requests[2].headers.contains("Content-Type"));
+}
+
+// The members of a good answer of each request kind, before an unknown key that the test fills.
+std::string good_members(const std::string& kind) {
+    if (kind == "pairing") return R"("board_id":"b9","board_token":"t9","pairing_code":"K-1","expires_at":"soon")";
+    if (kind == "poll") return R"("revision":1,"config":)" + config::document_to_json_text(config::AppConfig{});
+    if (kind == "sync") return R"("commands":[])";
+    if (kind == "upload") return R"("id":"shot-1")";
+    return R"("board_token":")" + kToken40 + "\"";
+}
+
+// A reader whose work grows with the square of the objects in one container takes hours over
+// a few megabytes of empty objects; a linear one reads them in about the time it reads the same
+// size of deeply nested objects. The many-object answer is given fifty times as long, measured
+// in the same run, and runs on a thread of its own so that a stalled reader fails the test
+// instead of holding it.
+TEST(OwnerService, AnswersOfManySmallObjectsAreReadInLinearTime) {
+    constexpr std::size_t kBytes = 3 * 1024 * 1024;
+    constexpr int kRatio = 50;
+    OwnerFake fake;
+    const auto c = board_at(fake.base_url(), 2);
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        auto timed_read = [&](const std::string& extra) {
+            fake.answer(kind.path, {200, "{" + good_members(kind.name) + R"(,"extra":)" + extra + "}"});
+            auto done = std::make_shared<std::promise<std::optional<std::string>>>();
+            auto outcome = done->get_future();
+            std::thread([done, error_of = kind.error_of, c, http = fake.http] {
+                done->set_value(error_of(c, http));
+            }).detach();
+            return outcome;
+        };
+        const auto started = std::chrono::steady_clock::now();
+        auto deep = timed_read(fakes::deep_objects(kBytes));
+        ASSERT_EQ(deep.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        const auto deep_time = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(deep.get(), std::nullopt);
+
+        auto many = timed_read(fakes::many_objects(kBytes));
+        ASSERT_EQ(many.wait_for(deep_time * kRatio), std::future_status::ready)
+            << "not read in " << kRatio << " times the "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(deep_time).count() << " ms of the deep answer";
+        EXPECT_EQ(many.get(), std::nullopt);
+    }
+}
+
+// A redirect may re-send the body, and the body of a sync holds the credential; what another
+// origin answers is never the service's word. Only redirects within the service's own scheme,
+// host and port are followed.
+TEST(OwnerService, RedirectsAreFollowedOnlyWithinTheServicesOrigin) {
+    OwnerFake fake;
+    OwnerFake elsewhere;
+    // The other origin holds a certificate the board trusts as well.
+    platform::HttpOptions http = fake.http;
+    http.ca_bundle_path = (fake.dir() / "both.pem").string();
+    {
+        std::ofstream both(http.ca_bundle_path);
+        for (const auto& bundle : {fake.http.ca_bundle_path, elsewhere.http.ca_bundle_path})
+            both << std::ifstream(bundle).rdbuf();
+    }
+    const auto c = board_at(fake.base_url(), 2);
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string good = "{" + good_members(kind.name) + "}";
+        elsewhere.answer(kind.path, {200, good});
+        struct Case {
+            const char* name;
+            std::string location;
+            bool followed;
+        };
+        const std::string own_port = fake.base_url().substr(fake.base_url().rfind(':') + 1);
+        const Case cases[] = {
+            {"another port", elsewhere.base_url() + kind.path + "?moved=1", false},
+            {"another host", "https://localhost:" + own_port + kind.path + "?moved=1", false},
+            {"the same origin", fake.base_url() + kind.path + "?moved=1", true},
+            {"a relative address", std::string(kind.path) + "?moved=1", true},
+        };
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            fake.respond(kind.path, [&](const httplib::Request& req, httplib::Response& res) {
+                if (req.has_param("moved")) {
+                    res.set_content(good, "application/json");
+                } else {
+                    res.status = 307;
+                    res.set_header("Location", test.location);
+                }
+            });
+            const std::size_t before = fake.requests().size();
+            auto error = kind.error_of(c, http);
+            if (test.followed) {
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_EQ(fake.requests().size(), before + 2);
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_TRUE(error->starts_with(std::string(kind.failed) + "redirect to ")) << *error;
+                EXPECT_NE(error->find("refused: only redirects within " + fake.base_url() + " are followed"),
+                          std::string::npos)
+                    << *error;
+                EXPECT_EQ(fake.requests().size(), before + 1) << "the redirect was followed";
+            }
+        }
+        EXPECT_TRUE(elsewhere.requests().empty());
+    }
 }
 
 TEST(OwnerService, FirstGenerationPollReadsNoBodyOn204) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
+#include "platform/image.h"
 #include "ui/test_hls.h"
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
@@ -15,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::HlsFolder;
+using testing::LiveHlsStream;
 using testing::ManualVideoClock;
 using testing::RecordingTextures;
 using testing::TestHlsStream;
@@ -46,6 +50,35 @@ struct LivePanel {
             120s);
     }
 };
+
+// The pictures the panel shows while it is drawn as the board draws it, every 33 ms, for `span`:
+// in how many of the span's half-seconds the picture changed.
+int half_seconds_with_a_new_picture(LivePanel& panel, std::chrono::milliseconds span) {
+    const auto start = std::chrono::steady_clock::now();
+    std::set<long> halves;
+    for (auto at = start; at - start < span; at = std::chrono::steady_clock::now()) {
+        const int before = panel.textures->created + panel.textures->updated;
+        panel.draw();
+        if (panel.textures->created + panel.textures->updated != before) halves.insert((at - start) / 500ms);
+        std::this_thread::sleep_for(33ms);
+    }
+    return static_cast<int>(halves.size());
+}
+
+// Draws the panel every 33 ms until its attempt has ended by itself; in how many half-seconds
+// the picture changed meanwhile.
+int play_to_the_end(LivePanel& panel) {
+    const auto start = std::chrono::steady_clock::now();
+    std::set<long> halves;
+    panel.draw();  // a retry that is due starts here
+    for (auto at = start; at - start < 60s && !panel.state.retry_at; at = std::chrono::steady_clock::now()) {
+        const int before = panel.textures->created + panel.textures->updated;
+        panel.draw();
+        if (panel.textures->created + panel.textures->updated != before) halves.insert((at - start) / 500ms);
+        std::this_thread::sleep_for(33ms);
+    }
+    return static_cast<int>(halves.size());
+}
 
 // Distinct colours among every 16th pixel: the test picture has bars, a gradient and a counter.
 std::size_t colours(const InlineVideoFrame& frame) {
@@ -115,6 +148,154 @@ TEST(LiveStream, AServerThatStallsGivesTheNoPictureTextAndARetry) {
     EXPECT_EQ(panel.state.status, "Inline stream: resolving\u2026");
     ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }));
     EXPECT_GE(stream.playlist_requests(), 2);
+}
+
+TEST(LiveStream, ALiveStreamPlaysAtItsOwnPaceNotInBursts) {
+    // Six-second segments, three in the window: a decoder that is not held to the stream's time
+    // shows each new segment as a burst of a fraction of a second and then a still picture.
+    LiveHlsStream stream(6, 3, 10);
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    // The window behind the live edge is taken in first; a burst of it would be over by now.
+    half_seconds_with_a_new_picture(panel, 2s);
+    // At 12 pictures a second every half-second has new ones; in bursts two or three of 20 do.
+    EXPECT_GE(half_seconds_with_a_new_picture(panel, 10s), 14);
+    EXPECT_TRUE(panel.state.playing);
+    EXPECT_EQ(panel.state.last_error, std::nullopt);
+}
+
+// What an attempt that has come to the stream's end leaves: the last picture and the ended text,
+// with the back-off's next retry.
+void expect_ended(const LivePanel& panel, std::string_view reconnecting) {
+    EXPECT_FALSE(panel.state.playing);
+    EXPECT_TRUE(panel.state.texture);
+    EXPECT_EQ(panel.state.last_error, "Inline stream ended");
+    EXPECT_EQ(panel.state.status, reconnecting);
+}
+
+TEST(LiveStream, ARecordingPlaysOnceAtItsOwnSpeedAndItsReplaysBackOff) {
+    HlsFolder recording;
+    ASSERT_EQ(testing::make_hls_segments(recording.dir(), "testsrc=size=320x180:rate=12", 7, 1, "seg"), "");
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) names.push_back("seg" + std::to_string(i) + ".ts");
+    recording.set_playlist([playlist = testing::hls_playlist(names, 1, 0, true)] { return playlist; });
+    LivePanel panel(recording.playlist_url());
+    panel.e.native_inline_max_width = 320;
+
+    // The seconds the decoder shows (what it reads while it looks at the stream is not shown)
+    // take as long as they last: played at many times its speed they would pass within a second.
+    EXPECT_GE(play_to_the_end(panel), 5);
+    expect_ended(panel, "Inline stream: reconnecting in 10s");
+    EXPECT_EQ(panel.state.retry_attempts, 1u);
+    EXPECT_EQ(recording.playlist_requests(), 1);
+
+    // The replay shows pictures again, and its end counts as a failure does.
+    panel.clock.advance(10s);
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 20s");
+    EXPECT_EQ(panel.state.retry_attempts, 2u);
+    EXPECT_EQ(recording.playlist_requests(), 2);
+}
+
+TEST(LiveStream, ABroadcastThatHasEndedBacksOffAsAFailingOneDoes) {
+    LiveHlsStream stream(1, 6, 40);
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    stream.end_broadcast();
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 10s");
+
+    // Each replay shows the broadcast's last seconds and ends again: the waits grow.
+    panel.clock.advance(10s);
+    EXPECT_GE(play_to_the_end(panel), 1);
+    expect_ended(panel, "Inline stream: reconnecting in 20s");
+    EXPECT_EQ(panel.state.retry_attempts, 2u);
+}
+
+// The width to height of the part of the picture in the colour at its centre, and that colour.
+struct Shape {
+    char colour = '?';
+    double aspect = 0;
+};
+Shape centre_shape(const InlineVideoFrame& frame) {
+    auto colour_at = [&](std::size_t x, std::size_t y) {
+        const std::uint8_t* p = &frame.rgba[(y * frame.width + x) * 4];
+        if (p[0] > 150 && p[1] < 100 && p[2] < 100) return 'r';
+        if (p[0] < 100 && p[1] > 150 && p[2] < 100) return 'g';
+        if (p[0] < 100 && p[1] < 100 && p[2] > 150) return 'b';
+        return '?';
+    };
+    const char colour = colour_at(frame.width / 2, frame.height / 2);
+    std::size_t left = frame.width, right = 0, top = frame.height, bottom = 0;
+    for (std::size_t y = 0; y < frame.height; ++y)
+        for (std::size_t x = 0; x < frame.width; ++x)
+            if (colour_at(x, y) == colour) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < left || bottom < top) return {};
+    return {colour, static_cast<double>(right - left + 1) / static_cast<double>(bottom - top + 1)};
+}
+
+// Writes build/video-pictures/size-change-COLOUR.png: a picture as the panel receives it.
+void write_frame(const InlineVideoFrame& frame, char colour) {
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "video-pictures";
+    std::filesystem::create_directories(dir);
+    auto png = platform::encode_png(
+        {static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height), frame.rgba});
+    ASSERT_TRUE(png) << png.error();
+    ASSERT_TRUE(replace_file(dir / ("size-change-" + std::string(1, colour) + ".png"), *png, 0644));
+}
+
+TEST(LiveStream, AChangeOfPictureSizeMidStreamKeepsEachPicturesShape) {
+    // 16:9, then 4:3, then 16:9 again at twice the size.
+    HlsFolder stream;
+    struct Part {
+        const char* source;
+        int seconds;
+        double aspect;
+    };
+    const Part parts[] = {{"color=c=blue:size=640x360:rate=12", 5, 16.0 / 9},
+                          {"color=c=red:size=640x480:rate=12", 2, 4.0 / 3},
+                          {"color=c=lime:size=1280x720:rate=12", 2, 16.0 / 9}};
+    std::vector<std::string> names;
+    int at = 0;
+    for (const auto& part : parts) {
+        ASSERT_EQ(testing::make_hls_segments(stream.dir(), part.source, part.seconds, 1, "seg", at, at), "");
+        for (int i = 0; i < part.seconds; ++i) names.push_back("seg" + std::to_string(at + i) + ".ts");
+        at += part.seconds;
+    }
+    stream.set_playlist([playlist = testing::hls_playlist(names, 1, 0, true)] { return playlist; });
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+
+    std::map<char, std::vector<double>> seen;
+    panel.draw();
+    for (int i = 0; i < 2000 && !panel.state.retry_at; ++i) {
+        const int before = panel.textures->created + panel.textures->updated;
+        panel.draw();
+        if (panel.textures->created + panel.textures->updated != before) {
+            const Shape shape = centre_shape(panel.textures->last_frame);
+            if (seen[shape.colour].empty()) write_frame(panel.textures->last_frame, shape.colour);
+            seen[shape.colour].push_back(shape.aspect);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(panel.state.last_error, "Inline stream ended");
+    const std::pair<char, double> expected[] = {{'b', 16.0 / 9}, {'r', 4.0 / 3}, {'g', 16.0 / 9}};
+    for (const auto& [colour, aspect] : expected) {
+        SCOPED_TRACE(std::string(1, colour));
+        ASSERT_FALSE(seen[colour].empty());
+        const auto [narrowest, widest] = std::minmax_element(seen[colour].begin(), seen[colour].end());
+        EXPECT_NEAR(*narrowest, aspect, 0.05 * aspect);
+        EXPECT_NEAR(*widest, aspect, 0.05 * aspect);
+    }
 }
 
 }  // namespace

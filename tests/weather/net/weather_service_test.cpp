@@ -113,6 +113,22 @@ TEST_F(WeatherServiceTest, ForecastLineOverHttpsWithTheServicesHeaders) {
     }
 }
 
+// The forecast links of an answer that came over https are fetched over https only: a link in
+// clear text would let anyone on the way write the board's forecast.
+TEST_F(WeatherServiceTest, ForecastLinksOfTheAnswerAreFetchedOverHttpsOnly) {
+    const auto certificate = fakes::make_test_certificate();
+    FakeWeatherService fake(certificate);
+    FakeWeatherService plain;
+    fake.set_document(WeatherDocument::points, FakeWeatherService::default_points(plain.origin(), "40.7128,-74.0060"));
+    auto request = request_for(fake);
+    request.ca_bundle_path = certificate.write_certificate(dir).string();
+
+    auto line = fetch_nws_ticker(request);
+    EXPECT_EQ(line, fail("NWS points answer gives a forecast address that is not https: " + plain.forecast_url()));
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(fake.requests().size(), 1u);
+}
+
 TEST_F(WeatherServiceTest, EachFaultEndsTheFetchWithItsErrorText) {
     FakeWeatherService fake;
     const std::string points = fake.origin() + "/points/40.7128,-74.0060";
@@ -194,11 +210,12 @@ TEST_F(WeatherServiceTest, HostileOrUnusableAnswersFailCleanly) {
 
     // The points answer names a peer that is not there: a transport error for that URL.
     auto points = FakeWeatherService::default_points(fake.origin(), "40.7128,-74.0060");
-    points["properties"]["forecast"] = "http://127.0.0.1:1/forecast";
+    points["properties"]["forecast"] = "https://127.0.0.1:1/forecast";
     fake.set_document(WeatherDocument::points, points);
     auto refused = fetch_nws_ticker(request_for(fake));
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("NWS request failed for http://127.0.0.1:1/forecast: ")) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("NWS request failed for https://127.0.0.1:1/forecast: "))
+        << refused.error();
 }
 
 TEST_F(WeatherServiceTest, TheTickerStepNeverWaitsForTheService) {

@@ -1,0 +1,111 @@
+#include "app/gui/x11_clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace korvane::app {
+
+namespace {
+
+// Texts above this go in pieces of this size, as owners do for texts larger than one request.
+constexpr std::size_t kPiece = 256 * 1024;
+
+// One transfer in pieces: the requestor's window and property, and how far it has gone.
+struct Transfer {
+    Window requestor;
+    Atom property;
+    std::size_t sent = 0;
+    bool done = false;
+};
+
+}  // namespace
+
+ForeignClipboardOwner::ForeignClipboardOwner(std::string text) : text_(std::move(text)) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || pipe(stop_pipe_) != 0) return;
+    display_ = display;
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    XSetSelectionOwner(display, clipboard, window_, CurrentTime);
+    ok_ = XGetSelectionOwner(display, clipboard) == window_;
+    XSync(display, False);
+    thread_ = std::thread([this] { serve(); });
+}
+
+ForeignClipboardOwner::~ForeignClipboardOwner() {
+    if (thread_.joinable()) {
+        const char stop = 1;
+        (void)!write(stop_pipe_[1], &stop, 1);
+        thread_.join();
+    }
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+    for (int fd : stop_pipe_)
+        if (fd >= 0) close(fd);
+}
+
+void ForeignClipboardOwner::serve() {
+    Display* display = static_cast<Display*>(display_);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom targets = XInternAtom(display, "TARGETS", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
+    std::vector<Transfer> transfers;
+    const auto send_piece = [&](Transfer& t) {
+        const std::size_t n = std::min(kPiece, text_.size() - t.sent);
+        XChangeProperty(display, t.requestor, t.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text_.data() + t.sent), static_cast<int>(n));
+        t.sent += n;
+        t.done = n == 0;  // the empty piece ends the transfer
+    };
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XSelectionEvent answer{};
+                answer.type = SelectionNotify;
+                answer.requestor = request.requestor;
+                answer.selection = request.selection;
+                answer.target = request.target;
+                answer.time = request.time;
+                answer.property = request.property != None ? request.property : request.target;
+                if (request.target == targets) {
+                    const Atom offered[] = {targets, utf8};
+                    XChangeProperty(display, request.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(offered), 2);
+                } else if (request.target != utf8) {
+                    answer.property = None;
+                } else if (text_.size() <= kPiece) {
+                    XChangeProperty(display, request.requestor, answer.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text_.data()),
+                                    static_cast<int>(text_.size()));
+                } else {
+                    // The size goes first; each piece follows once the requestor deletes the last.
+                    XSelectInput(display, request.requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(text_.size());
+                    XChangeProperty(display, request.requestor, answer.property, incr, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    transfers.push_back({request.requestor, answer.property});
+                }
+                XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+            } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+                for (Transfer& t : transfers)
+                    if (t.requestor == event.xproperty.window && t.property == event.xproperty.atom && !t.done)
+                        send_piece(t);
+                std::erase_if(transfers, [](const Transfer& t) { return t.done; });
+            }
+        }
+        XFlush(display);
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents != 0) return;
+    }
+}
+
+}  // namespace korvane::app

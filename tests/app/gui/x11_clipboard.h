@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace korvane::app {
+
+// Another program holding the CLIPBOARD selection on the test's X display, as a text editor
+// does: it answers requests for UTF-8 text, a large text in pieces through the INCR protocol of
+// the ICCCM. Apart from the tests that use it, so Xlib's macros reach no other header.
+class ForeignClipboardOwner {
+public:
+    // Owns the selection once constructed; `ok()` is false when the display could not be reached.
+    explicit ForeignClipboardOwner(std::string text);
+    ~ForeignClipboardOwner();
+    ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
+    ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    void serve();
+
+    std::string text_;
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+    int stop_pipe_[2] = {-1, -1};
+    bool ok_ = false;
+    std::thread thread_;
+};
+
+}  // namespace korvane::app
