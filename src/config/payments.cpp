@@ -88,14 +88,6 @@ bool is_cashtag(std::string_view tag) {
     return letter;
 }
 
-// Whether a QR code at level M can hold the text. Byte mode holds any 2,331 bytes; only texts of
-// digits or capital letters go further, which the encoder itself decides.
-bool fits_a_qr_code(std::string_view text) {
-    constexpr std::size_t bytes_at_level_m = 2331;
-    if (text.size() <= bytes_at_level_m) return true;
-    return platform::encode_qr(text, platform::QrErrorCorrection::medium).has_value();
-}
-
 // A payload no code can hold is refused like any invalid one, so the account's own picture shows.
 PaymentPayload encodable(std::string payload) {
     if (!fits_a_qr_code(payload)) return fail("payment link is too long for a QR code.");
@@ -103,6 +95,14 @@ PaymentPayload encodable(std::string payload) {
 }
 
 }  // namespace
+
+// Byte mode holds any 2,331 bytes at level M; only texts of digits or capital letters go further,
+// which the encoder itself decides.
+bool fits_a_qr_code(std::string_view text) {
+    constexpr std::size_t bytes_at_level_m = 2331;
+    if (text.size() <= bytes_at_level_m) return true;
+    return platform::encode_qr(text, platform::QrErrorCorrection::medium).has_value();
+}
 
 namespace detail {
 
@@ -165,11 +165,11 @@ Result<std::string> payment_gateway_origin(std::string_view url) {
     return fail("payment gateway URL must be an HTTPS origin without a path.");
 }
 
-PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
-                                       const PaymentsConfig& payments) {
+PaymentPayload payment_display_link(PaymentMethod method, const PaymentAccountConfig& account,
+                                    const PaymentsConfig& payments) {
     auto payload = payment_qr_payload(method, account);
     if (!payload || !*payload) return payload;
-    if (!payments.gateway_enabled) return encodable(std::move(**payload));
+    if (!payments.gateway_enabled) return payload;
     const auto origin = payment_gateway_origin(payments.gateway_base_url);
     if (!origin) return fail(origin.error());
     if (!is_payment_identifier(payments.board_id)) return fail("board ID" + std::string(identifier_ending));
@@ -185,7 +185,14 @@ PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccoun
     link += percent_encode(**payload);
     link += "&v=";
     link += program_version;
-    return encodable(std::move(link));
+    return std::optional<std::string>(std::move(link));
+}
+
+PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
+                                       const PaymentsConfig& payments) {
+    auto link = payment_display_link(method, account, payments);
+    if (!link || !*link) return link;
+    return encodable(std::move(**link));
 }
 
 std::uint64_t payment_rotation_slot(std::uint64_t rotation_seconds, double elapsed_seconds) {

@@ -103,9 +103,16 @@ Result<void> validate_payment_destination(PaymentMethod method, std::string_view
 // The gateway address reduced to its origin, when it is a bare HTTPS origin.
 Result<std::string> payment_gateway_origin(std::string_view url);
 
-// The payload shown: the destination itself, or while the gateway is on, a gateway link
-// carrying it with the board, the campaign and the method. A payload that no QR code at level M
-// can hold is an error, as an invalid link is.
+// Whether a QR code at level M, the board's, can hold the text.
+bool fits_a_qr_code(std::string_view text);
+
+// The link the board would open: the destination itself, or while the gateway is on, a gateway
+// link carrying it with the board, the campaign and the method.
+PaymentPayload payment_display_link(PaymentMethod method, const PaymentAccountConfig& account,
+                                    const PaymentsConfig& payments);
+
+// The payload shown: the link the board would open, where a QR code can hold it. A payload that
+// no QR code at level M can hold is an error, as an invalid link is.
 PaymentPayload payment_display_payload(PaymentMethod method, const PaymentAccountConfig& account,
                                        const PaymentsConfig& payments);
 

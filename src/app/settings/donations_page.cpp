@@ -13,7 +13,6 @@
 #include "app/settings/page_edits.h"
 #include "config/defaults.h"
 #include "core/unicode.h"
-#include "platform/qr.h"
 
 namespace korvane::app {
 using config::PaymentAccountConfig;
@@ -114,18 +113,6 @@ const std::array<PaymentEditorInfo, 5> payment_editors{{
      "Paste any trusted HTTPS donation or payment URL"},
 }};
 
-namespace {
-
-// Every text up to this many bytes fits a QR code at the board's level (byte mode, version 40).
-constexpr std::size_t kAlwaysFits = 2331;
-
-// True when the board can draw the text as its QR code.
-bool fits_a_qr_code(std::string_view text) {
-    return text.size() <= kAlwaysFits || platform::encode_qr(text, platform::QrErrorCorrection::medium).has_value();
-}
-
-}  // namespace
-
 PaymentStatusLine payment_status_line(PaymentMethod method, const PaymentAccountConfig& account,
                                       const config::PaymentsConfig& payments) {
     if (account.qr_image_data && !is_blank(*account.qr_image_data))
@@ -134,9 +121,9 @@ PaymentStatusLine payment_status_line(PaymentMethod method, const PaymentAccount
     if (!payload) return {PaymentStatusKind::invalid, payload.error()};
     if (*payload) {
         // The board draws the link it would open, through the gateway when that is on.
-        auto shown = config::payment_display_payload(method, account, payments);
+        auto shown = config::payment_display_link(method, account, payments);
         const std::string& encoded = shown && *shown ? **shown : **payload;
-        if (!fits_a_qr_code(encoded))
+        if (!config::fits_a_qr_code(encoded))
             return {PaymentStatusKind::invalid, "The link does not fit in a QR code (" +
                                                     std::to_string(encoded.size()) +
                                                     " bytes): the board cannot show this method. Use a shorter link."};
