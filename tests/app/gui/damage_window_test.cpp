@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/korvane_app.h"
 #include "app/window.h"
@@ -169,18 +170,28 @@ TEST_P(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
 
     // What reaches the screen is the framebuffer's picture. The server maps the window before the
     // frames run, so its exposure is among their events however busy the machine.
+    // The other window tests share the X server and may cover this window for a while, so the
+    // frames go on until the screen shows the framebuffer's picture, for at most 20 s.
     SDL_ShowWindow(sdl);
     x_sync(sdl);
     frames(6, 16ms, "shown");
-    const auto on_screen = screen_picture(sdl);
-    ASSERT_TRUE(on_screen.has_value()) << "the window's pixels cannot be read from the X server";
-    const platform::RgbaImage* last = window->last_capture();
-    ASSERT_EQ(on_screen->width, last->width);
-    ASSERT_EQ(on_screen->height, last->height);
+    std::optional<platform::RgbaImage> on_screen;
+    const platform::RgbaImage* last = nullptr;
+    for (const auto give_up = std::chrono::steady_clock::now() + 20s;;) {
+        on_screen = screen_picture(sdl);
+        ASSERT_TRUE(on_screen.has_value()) << "the window's pixels cannot be read from the X server";
+        last = window->last_capture();
+        ASSERT_EQ(on_screen->width, last->width);
+        ASSERT_EQ(on_screen->height, last->height);
+        if (on_screen->pixels == last->pixels || std::chrono::steady_clock::now() > give_up) break;
+        std::this_thread::sleep_for(50ms);
+        frames(1, 16ms, "shown");
+    }
     EXPECT_TRUE(on_screen->pixels == last->pixels) << "the screen differs from the framebuffer";
     SDL_HideWindow(sdl);
     std::filesystem::create_directories(dir);
-    for (auto [kind, picture] : {std::pair{"framebuffer", last}, std::pair{"screen", &*on_screen}})
+    for (auto [kind, picture] :
+         {std::pair{"framebuffer", last}, std::pair{"screen", static_cast<const platform::RgbaImage*>(&*on_screen)}})
         if (auto png = platform::encode_png(*picture))
             std::ofstream(dir / fmt::format("{}-{}.png", name, kind), std::ios::binary) << *png;
 
