@@ -226,10 +226,13 @@ bool Window::frame(const Update& update) {
     times_.fonts = lap(mark);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // Without keyboard or pointer focus (a kiosk without a window manager) the backend reports no
-    // pointer; the position that the pointer events carried stands in.
+    // The position that the pointer events carried is the pointer's. The backend polls SDL's
+    // global pointer state, which on X11 moves only with raw device events: a pointer moved
+    // without them (a warp, some touch panels' emulated pointer) would stay where the last click
+    // put it, and the clicked widget would keep its fill under the pointer. Without keyboard or
+    // pointer focus (a kiosk without a window manager) the backend reports no pointer at all.
     ImGuiIO& frame_io = ImGui::GetIO();
-    if (pointer_ && !ImGui::IsMousePosValid(&frame_io.MousePos)) frame_io.MousePos = *pointer_;
+    if (pointer_) frame_io.MousePos = *pointer_;
     lay_out_in_points(frame_io, display_scale_);
     ImGui::NewFrame();
     try {

@@ -554,16 +554,22 @@ private:
 TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAChange) {
     ConfigUi ui = opened();
     HeadlessOwnerCenter center(ui);
+    std::optional<kit::WidgetSeen> home_tab;
+    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        if (w.kind == kit::WidgetKind::button && w.name == "Home") home_tab = w;
+    });
     center.frame();
     center.frame();
+    kit::set_widget_observer({});
+    ASSERT_TRUE(home_tab);
     const std::uint64_t settled = ui.state_computations;
     for (int i = 0; i < 5; ++i) center.frame();
     EXPECT_EQ(ui.state_computations, settled);
     EXPECT_TRUE(ui.shown_state.issues.empty());
 
-    ui.working_config.location.latitude = 91;  // as a widget does, in a frame with a click
+    ui.working_config.location.latitude = 91;  // as a button does, in a frame with its press
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = {5, 700};
+    io.MousePos = {(home_tab->min.x + home_tab->max.x) / 2, (home_tab->min.y + home_tab->max.y) / 2};
     io.MouseDown[0] = true;
     center.frame();
     io.MouseDown[0] = false;
@@ -579,6 +585,51 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAChange) {
     ui.collect_job_answers();
     center.frame();
     EXPECT_TRUE(ui.shown_state.issues.empty());
+}
+
+// Only an edit of the working copy costs a new state: a click on nothing and a key or a letter
+// with no field to take them leave it as it was, and a letter typed into a field shows at once.
+TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
+    ConfigUi ui = opened();
+    ui.owner_page = OwnerPage::location;
+    HeadlessOwnerCenter center(ui);
+    std::optional<kit::WidgetSeen> name_field;
+    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        if (w.kind == kit::WidgetKind::text && w.key == "location.name") name_field = w;
+    });
+    center.frame();
+    center.frame();
+    kit::set_widget_observer({});
+    ASSERT_TRUE(name_field);
+    const std::uint64_t settled = ui.state_computations;
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {935, 4};  // the window's own margin, away from every widget
+    io.MouseDown[0] = true;
+    center.frame();
+    io.MouseDown[0] = false;
+    center.frame();
+    constexpr int kLetterKey = 4;
+    io.KeysDown[kLetterKey] = true;
+    io.AddInputCharacter('x');
+    center.frame();
+    io.KeysDown[kLetterKey] = false;
+    center.frame();
+    EXPECT_EQ(ui.state_computations, settled) << "nothing was edited";
+    EXPECT_EQ(ui.working_config, running_config());
+
+    io.MousePos = {name_field->max.x - 4, (name_field->min.y + name_field->max.y) / 2};
+    io.MouseDown[0] = true;
+    center.frame();
+    io.MouseDown[0] = false;
+    center.frame();
+    const std::uint64_t before_typing = ui.state_computations;
+    io.AddInputCharacter('x');
+    center.frame();
+    EXPECT_EQ(ui.working_config.location.name, "Crown Heightsx");
+    EXPECT_GT(ui.state_computations, before_typing);
+    EXPECT_TRUE(ui.shown_state.dirty);
+    io.MousePos = {-FLT_MAX, -FLT_MAX};
 }
 
 TEST(TestingControls, TheDrawnSectionMovesTheLentClockAndLeavesTheDocument) {

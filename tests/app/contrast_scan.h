@@ -20,6 +20,7 @@ struct Quad {
     ImU32 colour;
     bool glyph;  // a letter of the font atlas, else a solid fill
     std::string list;
+    bool outline = false;  // a fill of less than 6 points either way as drawn, before clipping
 };
 
 struct PoorContrast {
@@ -76,12 +77,13 @@ inline std::vector<Quad> quads_of(const ImDrawData& data, const std::vector<std:
                 const bool solid = a.uv.x == white.x && a.uv.y == white.y && c.uv.x == white.x && c.uv.y == white.y;
                 ImVec2 min(std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y));
                 ImVec2 max(std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y));
+                const bool outline = max.x - min.x < 6 || max.y - min.y < 6;
                 min.x = std::max(min.x, cmd.ClipRect.x);
                 min.y = std::max(min.y, cmd.ClipRect.y);
                 max.x = std::min(max.x, cmd.ClipRect.z);
                 max.y = std::min(max.y, cmd.ClipRect.w);
                 if (max.x - min.x < 1 || max.y - min.y < 1) continue;
-                out.push_back({min, max, a.col, !solid, std::string(owner)});
+                out.push_back({min, max, a.col, !solid, std::string(owner), outline});
                 i += 3;
             }
         }
@@ -90,8 +92,8 @@ inline std::vector<Quad> quads_of(const ImDrawData& data, const std::vector<std:
 }
 
 // Letters whose contrast with the fill under them is below `least` (4.5 is the usual bar for
-// text; fills of less than 6 points either way are outlines, not backgrounds). Letters drawn
-// faded (disabled widgets) are left out.
+// text; fills of less than 6 points either way as drawn are outlines, not backgrounds, however
+// much of a fill a scrolled edge leaves). Letters drawn faded (disabled widgets) are left out.
 inline std::vector<PoorContrast> poor_contrast(const std::vector<Quad>& quads, double least,
                                                ImVec2 within_min = {-1e9f, -1e9f}, ImVec2 within_max = {1e9f, 1e9f}) {
     std::vector<PoorContrast> out;
@@ -104,7 +106,7 @@ inline std::vector<PoorContrast> poor_contrast(const std::vector<Quad>& quads, d
         for (std::size_t f = g; f-- > 0;) {
             const Quad& fill = quads[f];
             if (fill.glyph || alpha_of(fill.colour) < 0xF0) continue;
-            if (fill.max.x - fill.min.x < 6 || fill.max.y - fill.min.y < 6) continue;
+            if (fill.outline) continue;
             if (centre.x < fill.min.x || centre.x > fill.max.x || centre.y < fill.min.y || centre.y > fill.max.y)
                 continue;
             const double ratio = contrast(letter.colour, fill.colour);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <set>
 
 #include "app/contrast_scan.h"
 #include "app/settings/config_ui.h"
+#include "app/settings/kit.h"
 #include "ui/toolkit/headless.h"
 
 namespace korvane::app {
@@ -122,6 +124,134 @@ TEST(SettingsContrast, TextStaysReadableUnderThePointerAndWhilePressed) {
                     window.frame();
                 }
             });
+    }
+}
+
+// What the settings windows open over themselves: tooltips and drop-down lists.
+const std::vector<std::string_view> kPopupLists{"##Tooltip", "##Combo", "##Popup"};
+
+// Every widget the kit reports, from the frames drawn while alive.
+class Widgets {
+public:
+    Widgets() {
+        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen.push_back(w); });
+    }
+    ~Widgets() { kit::set_widget_observer({}); }
+    Widgets(const Widgets&) = delete;
+    Widgets& operator=(const Widgets&) = delete;
+    std::vector<kit::WidgetSeen> seen;
+};
+
+// Opens every collapsible section of the page area, and the sections they hold.
+void open_every_section(SettingsWindow& window) {
+    for (int round = 0; round < 4; ++round) {
+        Widgets widgets;
+        window.frame();
+        ImGuiWindow* area = testing::page_area(window.name());
+        if (area == nullptr) return;
+        bool opened = false;
+        for (const kit::WidgetSeen& w : widgets.seen)
+            if (w.kind == kit::WidgetKind::section && area->StateStorage.GetInt(w.id, 0) == 0) {
+                area->StateStorage.SetInt(w.id, 1);
+                opened = true;
+            }
+        if (!opened) return;
+    }
+}
+
+// The states an owner meets beside plain pages: a file refused on the Advanced page, the ready
+// card of the guided setup, every tooltip and every open drop-down. Each letter stands out from
+// the fill under it, in the popups too.
+TEST(SettingsContrast, RefusalsReadyCardTooltipsAndPopupsAreReadable) {
+    struct State {
+        const char* name;
+        OwnerPage page;
+        std::optional<std::uint8_t> setup_step;
+        std::function<void(ConfigUi&)> prepare;
+    };
+    const auto refused_font = [](ConfigUi& ui) {
+        ui.working_config.ui.font.preset = config::FontPreset::custom;
+        ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
+    };
+    const auto mispalelim_row = [](ConfigUi& ui) { ui.working_config.content.mispalelim_he = {"A name", "Another"}; };
+    std::vector<State> states{
+        {"a refused font file", OwnerPage::advanced, std::nullopt, refused_font},
+        {"the ready card", OwnerPage::home, 4, {}},
+        {"a mispalelim row", OwnerPage::weekly_content, std::nullopt, mispalelim_row},
+    };
+    // Every status line a page may show.
+    const auto statuses = [](ConfigUi& ui) {
+        ui.testing_status = "Time override set: 07:45:00";
+        ui.backup_status = "Configuration copied to the clipboard.";
+        ui.zip_status = "ZIP lookup failed: timed out";
+        ui.qr_import_status = "QR image imported. Select Save changes to apply it.";
+        ui.pairing_status = "Pairing failed: the service answered 503";
+        ui.poll_failure = "The last check for settings failed at 10:02: timed out";
+        ui.error_text = "Failed to save: disk full";
+    };
+    for (const auto& info : owner_pages) states.push_back({info.tab_label.data(), info.page, std::nullopt, statuses});
+    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step)
+        states.push_back({onboarding_step_labels[step].data(), OwnerPage::home, step, {}});
+
+    for (const State& state : states) {
+        config::AppConfig running;
+        running.onboarding_completed = true;
+        ConfigUi ui = ConfigUi::create(running, "/nonexistent/config.toml");
+        ui.toggle(running);
+        ui.owner_page = state.page;
+        if (state.setup_step) {
+            ui.show_onboarding = true;
+            ui.onboarding_step = *state.setup_step;
+        }
+        if (state.prepare) state.prepare(ui);
+        ui.note_change();
+        SettingsWindow window(ui);
+        open_every_section(window);
+        std::vector<std::string_view> lists = kPopupLists;
+        lists.push_back(window.name());
+        ImGuiIO& io = ImGui::GetIO();
+        const auto scan = [&](const std::string& what) {
+            const auto poor = testing::poor_contrast(testing::quads_of(window.frame(), lists), 4.5);
+            if (!poor.empty())
+                ADD_FAILURE() << state.name << ", " << what << ": " << testing::describe(poor.front()) << " and "
+                              << poor.size() - 1 << " more letters";
+        };
+        const auto centre = [](const kit::WidgetSeen& w) {
+            return ImVec2((w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2);
+        };
+        testing::each_screenful(
+            window.name(), [&] { window.frame(); },
+            [&] {
+                Widgets widgets;
+                scan("as shown");
+                const std::vector<kit::WidgetSeen> shown = widgets.seen;
+                for (const kit::WidgetSeen& w : shown) {
+                    if (w.kind == kit::WidgetKind::button) {
+                        io.MousePos = centre(w);
+                        window.frame();
+                        scan("under the pointer on " + w.name);
+                    } else if (w.kind == kit::WidgetKind::choice) {
+                        io.MousePos = centre(w);
+                        window.frame();
+                        io.MouseDown[0] = true;
+                        window.frame();
+                        io.MouseDown[0] = false;
+                        window.frame();
+                        scan("with " + w.name + " open");
+                        // A press beside the window closes the list.
+                        io.MousePos = {1270, 710};
+                        io.MouseDown[0] = true;
+                        window.frame();
+                        io.MouseDown[0] = false;
+                        window.frame();
+                    }
+                }
+                io.MousePos = {-FLT_MAX, -FLT_MAX};
+                window.frame();
+            });
+        if (state.setup_step == 4) {
+            EXPECT_TRUE(ui.shown_state.issues.empty()) << "the ready card is shown only without issues";
+        }
     }
 }
 

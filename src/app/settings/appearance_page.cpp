@@ -110,7 +110,9 @@ void take_chosen_path(std::string chosen, std::string& field, std::string_view r
 }
 
 void show_path_refusal(std::string_view row, const std::optional<PathRefusal>& refusal) {
-    if (refusal && refusal->row == row) kit::label(refusal->message, kit::kRed);
+    // On a dark box of its own: the rows sit on dark cards and on the window's light fill alike.
+    if (refusal && refusal->row == row)
+        kit::framed({.fill = kit::kDark, .padding = {6, 3}}, [&] { kit::label(refusal->message, kit::kErrorRed); });
 }
 
 void settle_image_field(std::optional<std::string>& field) {

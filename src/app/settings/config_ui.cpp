@@ -118,17 +118,71 @@ void ConfigUi::note_file_written() {
 void ConfigUi::note_change() {
     state_ready = false;
     state_refresh_due = true;
+    pictures_due = true;
 }
 
 namespace {
 
-SettingsState computed_state(const ConfigUi& ui) {
-    const config::AppConfig effective = ui.effective_config();
+using Pictures = std::array<std::optional<std::string>, config::payment_methods.size()>;
+
+// Takes the imported pictures out of `config`, leaving stand-ins that validate alike (validation
+// asks only whether a picture is there).
+Pictures take_pictures(config::AppConfig& config) {
+    Pictures taken;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        std::optional<std::string>& data = (config.payments.*(config::payment_methods[i].account)).qr_image_data;
+        taken[i] = std::exchange(data, std::nullopt);
+        if (taken[i]) data = is_blank(*taken[i]) ? std::string() : std::string("data:");
+    }
+    return taken;
+}
+
+void put_back_pictures(config::AppConfig& config, Pictures& pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        (config.payments.*(config::payment_methods[i].account)).qr_image_data = std::move(pictures[i]);
+}
+
+// The effective configuration with its pictures' stand-ins; the working copy keeps its own.
+config::AppConfig effective_without_pictures(ConfigUi& ui) {
+    struct Aside {
+        config::AppConfig& config;
+        Pictures pictures;
+        ~Aside() { put_back_pictures(config, pictures); }
+    } aside{ui.working_config, take_pictures(ui.working_config)};
+    return ui.effective_config();
+}
+
+void look_at_pictures(ConfigUi& ui) {
+    ConfigUi::PicturesApart& apart = ui.pictures_apart;
+    if (apart.baseline_toml != ui.baseline_toml) {
+        apart.baseline_toml = ui.baseline_toml;
+        apart.baseline_without_pictures.reset();
+        apart.baseline_pictures = {};
+        // An empty opening document is one that could not be written out: every copy differs.
+        auto baseline = ui.baseline_toml.empty() ? Result<config::AppConfig>(fail("no opening document"))
+                                                 : config::document_from_toml_text(ui.baseline_toml);
+        if (baseline) {
+            apart.baseline_pictures = take_pictures(*baseline);
+            apart.baseline_without_pictures = compact_toml(*baseline);
+        }
+    }
+    apart.pictures_differ = false;
+    for (std::size_t i = 0; i < apart.baseline_pictures.size(); ++i)
+        if ((ui.working_config.payments.*(config::payment_methods[i].account)).qr_image_data !=
+            apart.baseline_pictures[i])
+            apart.pictures_differ = true;
+}
+
+SettingsState computed_state(ConfigUi& ui) {
+    if (std::exchange(ui.pictures_due, false)) look_at_pictures(ui);
+    const config::AppConfig effective = effective_without_pictures(ui);
     SettingsState state;
     state.issues = effective.validation_errors();
     for (const std::string& issue : state.issues)
         for (std::string& key : issue_field_keys(effective, issue)) state.flagged.push_back(std::move(key));
-    state.dirty = compact_toml(effective) != ui.baseline_toml;
+    const ConfigUi::PicturesApart& apart = ui.pictures_apart;
+    state.dirty = !apart.baseline_without_pictures || apart.pictures_differ ||
+                  compact_toml(effective) != *apart.baseline_without_pictures;
     return state;
 }
 
@@ -141,10 +195,12 @@ void ConfigUi::begin_state_frame() {
     state_ready = true;
 }
 
-void ConfigUi::end_state_frame(bool frame_had_input) {
+void ConfigUi::end_state_frame(bool value_edited, bool button_pressed) {
+    // A press may do anything, to the pictures and the opening document too.
+    if (button_pressed) pictures_due = true;
     // Drawing may settle stored values (a number pulled into its field's range), so the state
     // of a changed copy is taken once more after the frame that drew it.
-    if (!frame_had_input && !state_refresh_due) return;
+    if (!value_edited && !button_pressed && !state_refresh_due) return;
     shown_state = computed_state(*this);
     ++state_computations;
     state_ready = true;

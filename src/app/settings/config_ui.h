@@ -119,6 +119,7 @@ struct ConfigUi {
     platform::HttpOptions http;     // the transport of the window's requests to the owner service
     bool state_ready = false;       // `shown_state` was computed since the last change noted
     bool state_refresh_due = true;  // and is to be computed again after the next frame
+    bool pictures_due = true;       // the pictures or the opening document may have changed since
 
     // A state for the running configuration; opens at once in the guided setup on a board that
     // has not finished it.
@@ -131,16 +132,29 @@ struct ConfigUi {
     std::vector<std::string> issues() const;
     bool dirty() const;
 
-    // The same, kept between frames. Copying, validating and writing out a document with a large
-    // imported picture takes a good part of a frame, so it is recomputed only after a change:
-    // `begin_state_frame` before a window draws (when something outside the widgets changed the
-    // working copy or the opening document), `end_state_frame` after it, when the frame had
-    // input that may have edited it.
+    // The same, kept between frames and recomputed only after a change: `begin_state_frame`
+    // before a window draws (when something outside the widgets changed the working copy or the
+    // opening document), `end_state_frame` after it, told whether a widget edited a value in the
+    // frame and whether a button was pressed. Copying, validating and writing out a large
+    // imported picture would take a good part of a frame, so the pictures stand aside: they are
+    // compared with the opening document's only after a change noted or a press, the only ways
+    // that a picture or the opening document changes.
     SettingsState shown_state;
     std::uint64_t state_computations = 0;  // how often it was recomputed
     void note_change();
     void begin_state_frame();
-    void end_state_frame(bool frame_had_input);
+    void end_state_frame(bool value_edited, bool button_pressed);
+
+    // What the state keeps of the opening document: the text it was taken from, the document
+    // written out with its pictures standing aside (nothing when it cannot be read), its pictures,
+    // and whether the working copy's pictures differ from them.
+    struct PicturesApart {
+        std::string baseline_toml;
+        std::optional<std::string> baseline_without_pictures;
+        std::array<std::optional<std::string>, config::payment_methods.size()> baseline_pictures;
+        bool pictures_differ = false;
+    };
+    PicturesApart pictures_apart;
 
     // A credential rotation finished while the window is open: the working copy and the opening
     // document take the new credential, unless the owner has removed the connection meanwhile.

@@ -165,6 +165,33 @@ bool edit_through_stand_ins(std::string& text, const Widget& widget) {
     return true;
 }
 
+// The frame in which something happened, by context and frame count.
+struct FrameMark {
+    const ImGuiContext* context = nullptr;
+    int frame = -1;
+    void set() {
+        context = ImGui::GetCurrentContext();
+        frame = ImGui::GetFrameCount();
+    }
+    bool now() const { return context == ImGui::GetCurrentContext() && frame == ImGui::GetFrameCount(); }
+};
+FrameMark& value_edit_mark() {
+    static FrameMark mark;
+    return mark;
+}
+FrameMark& press_mark() {
+    static FrameMark mark;
+    return mark;
+}
+bool noted_edit(bool changed) {
+    if (changed) value_edit_mark().set();
+    return changed;
+}
+bool noted_press(bool clicked) {
+    if (clicked) press_mark().set();
+    return clicked;
+}
+
 template <class T>
 bool same_value(T a, T b) {
     if constexpr (std::is_floating_point_v<T>)
@@ -288,15 +315,10 @@ ReadingOrderField::~ReadingOrderField() {
     if (hidden_) ImGui::PopStyleColor();
 }
 
-bool frame_had_input() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiIO& io = g.IO;
-    if (g.ActiveIdHasBeenEditedThisFrame || g.NavActivateId != 0 || !io.InputQueueCharacters.empty()) return true;
-    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
-        if (io.MouseClicked[b] || io.MouseReleased[b]) return true;
-    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
-        if (io.KeysDownDuration[k] == 0.0f) return true;
-    return false;
+FrameEdits frame_edits() {
+    // The toolkit marks every edit of its value widgets; the kit marks what it settles and presses.
+    return {.value_edited = ImGui::GetCurrentContext()->ActiveIdHasBeenEditedThisFrame || value_edit_mark().now(),
+            .button_pressed = press_mark().now()};
 }
 
 std::string readable(std::string_view text) {
@@ -438,7 +460,7 @@ bool drawn_button(std::string_view id, std::string_view label, const ButtonLook&
     draw_text_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
     if (!enabled) ImGui::EndDisabled();
     report_seen(label, WidgetKind::button);
-    return clicked && enabled;
+    return noted_press(clicked && enabled);
 }
 
 bool action_card(std::string_view title, std::string_view subtitle) {
@@ -588,7 +610,7 @@ bool button(std::string_view text, bool enabled, ImVec2 size) {
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!enabled) ImGui::EndDisabled();
     report_seen(id, WidgetKind::button);
-    return clicked && enabled;
+    return noted_press(clicked && enabled);
 }
 
 bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
@@ -601,7 +623,7 @@ bool small_button(std::string_view text) {
     const std::string id(text);  // fixed button texts only
     const bool clicked = ImGui::SmallButton(id.c_str());
     report_seen(id, WidgetKind::button);
-    return clicked;
+    return noted_press(clicked);
 }
 
 bool coloured_button(std::string_view text, const ButtonColours& look, bool enabled) {
@@ -627,6 +649,14 @@ bool coloured_button(std::string_view text, const ButtonColours& look, bool enab
     return clicked;
 }
 
+void hover_tip(std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    DarkTextScope dark;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
 bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     MaybeDark dark(look.dark);
     if (look.width > 0) ImGui::SetNextItemWidth(look.width);
@@ -640,7 +670,7 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     report_seen(id, WidgetKind::text, look.key);
     outline_if_flagged(look.key);
     order.finish(text);
-    return changed;
+    return noted_edit(changed);
 }
 
 bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLook& look) {
@@ -660,7 +690,7 @@ bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLo
     }
     report_seen(id, WidgetKind::text, look.key);
     outline_if_flagged(look.key);
-    return changed;
+    return noted_edit(changed);
 }
 
 float text_box_height(int lines) {
@@ -713,7 +743,7 @@ bool number(std::string_view id, T& value, const Range<T>& range, const char* fo
     value = clamped(value, range);
     report_seen(id, WidgetKind::number, look.key);
     outline_if_flagged(look.key);
-    return changed || !same_value(value, before);
+    return noted_edit(changed || !same_value(value, before));
 }
 
 #define KORVANE_NUMBER_TYPE(T)                                                                     \
@@ -739,7 +769,7 @@ bool slider(std::string_view id, float& value, float min, float max, const char*
     if (moved) value = std::clamp(shown, min, max);
     report_seen(id, WidgetKind::number, look.key);
     outline_if_flagged(look.key);
-    return moved;
+    return noted_edit(moved);
 }
 
 bool check(std::string_view text, bool& value, std::string_view key) {
@@ -747,7 +777,7 @@ bool check(std::string_view text, bool& value, std::string_view key) {
     const bool changed = ImGui::Checkbox(id.c_str(), &value);
     report_seen(id, WidgetKind::check, key);
     outline_if_flagged(key);
-    return changed;
+    return noted_edit(changed);
 }
 
 std::optional<std::size_t> choose_index(std::string_view id, std::string_view face,
@@ -782,6 +812,7 @@ std::optional<std::size_t> choose_index(std::string_view id, std::string_view fa
         if (selected) ImGui::SetItemDefaultFocus();
     }
     ImGui::EndCombo();
+    noted_edit(picked.has_value());
     return picked;
 }
 

@@ -216,6 +216,9 @@ bool drawn_button(std::string_view id, std::string_view label, const ButtonLook&
 // The Home page's task buttons: the title, a line break, the subtitle, four blanks and ">".
 bool action_card(std::string_view title, std::string_view subtitle);
 
+// The last item's tooltip while it is under the pointer: dark text on the light popup fill.
+void hover_tip(std::string_view text);
+
 // --- Fields ---
 
 // Where a field sits and what it edits. `key`, when given, is the configuration key.
@@ -340,9 +343,14 @@ void outline_if_flagged(std::string_view key);
 // the page shown: a closed section holding it opens then, and the owner may close it again.
 bool newly_flagged(std::initializer_list<std::string_view> prefixes);
 
-// True when this frame had input that a widget may have acted on: a press or release, a key, typed
-// text, an activation, or an item that changed its value.
-bool frame_had_input();
+// What this frame's widgets did that may have changed the working copy: a value edited (typed,
+// ticked, dragged, picked, or pulled into its field's range as drawn), or a button pressed.
+// Pointer moves, clicks on nothing and keys that no field takes are neither.
+struct FrameEdits {
+    bool value_edited = false;
+    bool button_pressed = false;
+};
+FrameEdits frame_edits();
 
 // Around a one-line field with the toolkit identity `imgui_label` over `text`. The toolkit lays
 // text out strictly left to right, which reads right-to-left text backwards: while the field is

@@ -22,7 +22,7 @@ using namespace kit;
 using kit::kOutlineGrey;
 using kit::kWidgetFill;
 constexpr std::uint32_t kButtonFill = kit::kWidgetOutline;
-constexpr std::uint32_t kReadyGreen = 0x30784CFF;
+constexpr std::uint32_t kReadyGreen = kit::kGreen;  // on the dark card
 
 constexpr std::array<std::string_view, 4> kPrepared{
     "Hebrew and civil dates, parsha, holidays, Rosh Chodesh, and seasonal tefillah text",
@@ -169,7 +169,7 @@ void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
         }
         place("SET UP LATER", later);
         const bool close = coloured_button("SET UP LATER", later);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Close for now; setup will return next time");
+        hover_tip("Close for now; setup will return next time");
         if (close) onboarding_later(ui);
     });
 }
@@ -247,7 +247,8 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     }
     gap(8);
     navigation_bar(*this, pending);
-    end_state_frame(kit::frame_had_input());
+    const kit::FrameEdits edits = kit::frame_edits();
+    end_state_frame(edits.value_edited, edits.button_pressed);
 }
 
 }  // namespace korvane::app

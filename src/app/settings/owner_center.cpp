@@ -253,7 +253,8 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     if (reset) reset_changes(*this);
     if (reload) reload_from_file(*this);
     if (keep) keep_own_copy(*this, pending);
-    end_state_frame(frame_had_input());
+    const FrameEdits edits = frame_edits();
+    end_state_frame(edits.value_edited, edits.button_pressed);
 }
 
 }  // namespace korvane::app

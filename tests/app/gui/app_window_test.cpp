@@ -17,6 +17,7 @@
 #include "app/contrast_scan.h"
 #include "app/gui/x11_class.h"
 #include "app/gui/x11_clipboard.h"
+#include "app/gui/x11_pointer.h"
 #include "app/korvane_app.h"
 #include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
@@ -400,6 +401,20 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
         app->config_ui().onboarding_step = step;
         shoot("setup-" + std::string(onboarding_step_labels[step]));
     }
+
+    // The tooltip of SET UP LATER, under the pointer.
+    app->config_ui().onboarding_step = 0;
+    std::optional<kit::WidgetSeen> later;
+    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        if (w.name == "SET UP LATER") later = w;
+    });
+    // The bar settles where the step puts it.
+    for (int i = 0; i < 3; ++i) frame();
+    kit::set_widget_observer({});
+    ASSERT_TRUE(later);
+    move_pointer((later->min.x + later->max.x) / 2, (later->min.y + later->max.y) / 2);
+    shoot("setup-tooltip");
+    move_pointer(-1, -1);
 }
 
 // Every widget the settings pages report, with its rectangle, from the frames while alive.
@@ -473,6 +488,54 @@ TEST_F(AppWindow, OwnerCenterFitsASmallScreen) {
         key(SDLK_F1);
         frame();
     }
+}
+
+// A check box clicked twice is unticked again; once the pointer has moved off it, the next frame
+// draws it with the plain fill, not the fill of a box under the pointer (which reads as ticked).
+// The window is shown and the pointer moved on the X server, as a pointer that sends no raw
+// device events moves it (a warp, a touch panel's emulated pointer): SDL's pointer events follow
+// it at once, its polled global pointer state does not.
+TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
+    SDL_Window* sdl = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl, nullptr);
+    struct Hide {
+        SDL_Window* sdl;
+        ~Hide() { SDL_HideWindow(sdl); }
+    } hide{sdl};
+    start(new_york_config());
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().owner_page = OwnerPage::donations;
+    SeenWidgets seen;
+    frame();
+    frame();
+    const auto box = seen.find("Show donations on the board", kit::WidgetKind::check);
+    ASSERT_TRUE(box);
+    const float side = box->max.y - box->min.y;
+    const ImVec2 on_box(box->min.x + side / 2, box->min.y + side / 2);
+    SDL_ShowWindow(sdl);
+    ASSERT_TRUE(x11_move_pointer(sdl, static_cast<int>(on_box.x), static_cast<int>(on_box.y)));
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(10ms);
+        frame();
+    }
+    ASSERT_EQ(ImGui::GetCurrentContext()->HoveredId, box->id);
+
+    const bool was = app->config_ui().working_config.payments.enabled;
+    click(on_box.x, on_box.y);
+    ASSERT_NE(app->config_ui().working_config.payments.enabled, was);
+    click(on_box.x, on_box.y);
+    ASSERT_EQ(app->config_ui().working_config.payments.enabled, was);
+    ASSERT_TRUE(x11_move_pointer(sdl, static_cast<int>(box->max.x + 200), static_cast<int>(box->min.y - 40)));
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(10ms);
+        frame();
+    }
+    EXPECT_NE(ImGui::GetCurrentContext()->HoveredId, box->id);
+    // Inside the square, clear of its outline and of the tick.
+    const std::array<int, 3> plain{0xD6, 0xD5, 0xC9};
+    EXPECT_EQ(pixel_at(box->min.x + 3, box->min.y + 3), plain) << "the box keeps the fill it had under the pointer";
 }
 
 // F1, then the keyboard alone: the arrow keys reach the Location tab, a check box on its page and
@@ -699,8 +762,9 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
             [&] {
                 const ImDrawData* data = ImGui::GetDrawData();
                 ASSERT_NE(data, nullptr);
-                const auto quads = testing::quads_of(*data, {window_name});
-                EXPECT_GT(quads.size(), 100u) << name;
+                EXPECT_GT(testing::quads_of(*data, {window_name}).size(), 100u) << name;
+                // Tooltips and drop-down lists are windows of their own over the settings window.
+                const auto quads = testing::quads_of(*data, {window_name, "##Tooltip", "##Combo"});
                 for (const auto& poor : testing::poor_contrast(quads, 4.5))
                     ADD_FAILURE() << name << ": " << testing::describe(poor);
             });
@@ -734,6 +798,48 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
         app->config_ui().onboarding_step = step;
         check("setup-" + std::string(onboarding_step_labels[step]));
     }
+
+    // The ready card of a setup without issues, and the tooltip of SET UP LATER.
+    start(config);
+    app->config_ui().onboarding_step = 4;
+    frame();
+    ASSERT_TRUE(app->config_ui().shown_state.issues.empty());
+    check("setup-ready");
+    app->config_ui().onboarding_step = 0;
+    std::optional<kit::WidgetSeen> later;
+    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        if (w.name == "SET UP LATER") later = w;
+    });
+    // The bar settles where the step puts it.
+    for (int i = 0; i < 3; ++i) frame();
+    kit::set_widget_observer({});
+    ASSERT_TRUE(later);
+    move_pointer((later->min.x + later->max.x) / 2, (later->min.y + later->max.y) / 2);
+    ASSERT_NE(ImGui::FindWindowByName("##Tooltip_00"), nullptr);
+    check("setup-tooltip");
+    move_pointer(-1, -1);
+
+    // A font file refused on the Advanced page, its section open.
+    config.onboarding_completed = true;
+    start(config);
+    key(SDLK_F1);
+    frame();
+    ConfigUi& ui = app->config_ui();
+    ui.owner_page = OwnerPage::advanced;
+    ui.working_config.ui.font.preset = config::FontPreset::custom;
+    ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
+    ui.note_change();
+    std::optional<kit::WidgetSeen> section;
+    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
+    });
+    frame();
+    kit::set_widget_observer({});
+    ASSERT_TRUE(section);
+    ImGuiWindow* area = testing::page_area("Owner Center");
+    ASSERT_NE(area, nullptr);
+    area->StateStorage.SetInt(section->id, 1);
+    check("owner-Advanced-refused");
 }
 
 // While the settings window is open the board does not take its file's changes; SAVE & APPLY
