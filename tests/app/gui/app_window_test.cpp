@@ -392,6 +392,31 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
         shoot("owner-" + std::string(info.tab_label));
         EXPECT_TRUE(app->settings_open()) << info.tab_label;
     }
+    {
+        // A font file refused on the Advanced page, in its open UI section.
+        ConfigUi& ui = app->config_ui();
+        ui.owner_page = OwnerPage::advanced;
+        ui.working_config.ui.font.preset = config::FontPreset::custom;
+        ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
+        ui.note_change();
+        std::optional<kit::WidgetSeen> section;
+        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+            if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
+        });
+        frame();
+        kit::set_widget_observer({});
+        ASSERT_TRUE(section);
+        ImGuiWindow* area = testing::page_area("Owner Center");
+        ASSERT_NE(area, nullptr);
+        area->StateStorage.SetInt(section->id, 1);
+        frame();
+        area->ScrollTarget.y = section->min.y - area->Pos.y + area->Scroll.y;
+        area->ScrollTargetCenterRatio.y = 0;
+        shoot("owner-Advanced-refused");
+        ui.path_refusal.reset();
+        ui.working_config = app->config();
+        ui.note_change();
+    }
 
     auto first_run = new_york_config();
     first_run.onboarding_completed = false;
