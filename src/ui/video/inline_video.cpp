@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "ui/frame_damage.h"
+#include "ui/gl/texture.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
 #include "ui/video/external.h"
@@ -29,39 +30,25 @@ constexpr Rgba kBlack{0, 0, 0, 0xFF};
 class GlVideoTextures final : public VideoTextureStore {
 public:
     std::optional<VideoTexture> create(std::string_view, const InlineVideoFrame& frame) override {
-        GLuint id = 0;
-        glGenTextures(1, &id);
+        const std::uint32_t id = gl::create_bound_texture(gl::TextureFilter::linear, gl::TextureEdges::clamp);
         if (id == 0) return std::nullopt;
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        VideoTexture texture{reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)), 0, 0};
+        VideoTexture texture{gl::texture_handle(id), 0, 0};
         update(texture, frame);
         return texture;
     }
 
     void update(VideoTexture& texture, const InlineVideoFrame& frame) override {
-        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
-        glBindTexture(GL_TEXTURE_2D, id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const auto w = static_cast<GLsizei>(frame.width), h = static_cast<GLsizei>(frame.height);
-        if (texture.width == frame.width && texture.height == frame.height)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        glBindTexture(GL_TEXTURE_2D, gl::texture_id(texture.id));
+        gl::upload_rgba(frame.width, frame.height, frame.rgba.data(),
+                        texture.width == frame.width && texture.height == frame.height);
         glBindTexture(GL_TEXTURE_2D, 0);
         note_texture_written(texture.id);  // the panel is drawn again with the new frame
         texture.width = frame.width;
         texture.height = frame.height;
     }
 
-    void free(const VideoTexture& texture) override {
-        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
-        glDeleteTextures(1, &id);
-    }
+    void free(const VideoTexture& texture) override { gl::delete_texture(gl::texture_id(texture.id)); }
 };
 
 void drop_texture(NativeInlineVideoState& state) {
