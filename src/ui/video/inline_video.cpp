@@ -3,13 +3,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/text_hash.h"
 #include "core/unicode.h"
 #include "ui/frame_damage.h"
 #include "ui/gl/texture.h"
@@ -55,36 +55,6 @@ void drop_texture(NativeInlineVideoState& state) {
     if (state.texture && state.textures) state.textures->free(*state.texture);
     state.texture.reset();
 }
-
-std::uint64_t rotl(std::uint64_t x, int b) {
-    return std::rotl(x, b);
-}
-
-struct SipState {
-    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-                  v3 = 0x7465646279746573ULL;
-    void round() {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    }
-    void compress(std::uint64_t m) {
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-};
 
 template <class T>
 T clamp_to(std::uint64_t value, std::uint64_t low, std::uint64_t high) {
@@ -159,20 +129,7 @@ std::string inline_video_key(std::string_view address, WebEmbedKind kind, bool m
 std::uint64_t inline_video_key_hash(std::string_view key) {
     std::string bytes(key);
     bytes.push_back('\xFF');
-    SipState s;
-    const std::size_t whole = bytes.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-        std::uint64_t m = 0;
-        for (int b = 7; b >= 0; --b) m = (m << 8) | static_cast<std::uint8_t>(bytes[i + b]);
-        s.compress(m);
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(bytes.size()) << 56;
-    for (std::size_t i = whole; i < bytes.size(); ++i)
-        last |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[i])) << (8 * (i - whole));
-    s.compress(last);
-    s.v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    return siphash13(bytes);
 }
 
 std::chrono::seconds inline_video_retry_delay(std::uint32_t attempts) {
