@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/unicode.h"
+#include "support/headless_imgui.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/rich_html.h"
@@ -27,18 +28,10 @@ using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 // One atlas for the whole suite: building it is the slow part.
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
     static void frame(const std::function<void(Rect)>& draw) { headless_->frame(draw); }
-    static HeadlessContext* headless_;
 };
-HeadlessContext* TextLayoutTest::headless_ = nullptr;
 
 TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphsAtTheSizesDrawn) {
     const char32_t wanted[] = {U'א', U'ת', U'ש', U'\u05B0', U'\uFB2A', U'A',      U'z',      U'0', U'9', U'°',     U'×',

@@ -300,18 +300,7 @@ bool frame_had_input() {
 }
 
 std::string readable(std::string_view text) {
-    std::string out;
-    while (!text.empty()) {
-        const auto error = find_utf8_error(text);
-        if (!error) {
-            out.append(text);
-            break;
-        }
-        out.append(text.substr(0, error->valid_up_to));
-        append_utf8(out, U'\uFFFD');
-        text.remove_prefix(std::min(text.size(), error->valid_up_to + error->error_len.value_or(text.size())));
-    }
-    return out;
+    return lossy_utf8(text);
 }
 
 Result<std::string> storable_path(std::string chosen) {
