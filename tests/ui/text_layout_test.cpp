@@ -3,10 +3,12 @@
 #include <stb_truetype.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -709,6 +711,43 @@ TEST(FontRebuild, InTheBackgroundTheFramesGoOnUntilTheNewAtlasIsDone) {
     EXPECT_EQ(fonts.font(ref)->FontSize, 27) << "a size drawn while the first build ran";
     EXPECT_FALSE(fonts.rebuild_requested());
     EXPECT_FALSE(fonts.building());
+}
+
+// A rebuild that fails on its worker, whatever it throws, leaves the faces in use and the frames
+// going on; the next rebuild bakes what was asked for.
+TEST(FontRebuild, ABuildThatThrowsKeepsTheFacesInUseAndTheFramesGoingOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> hook;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("no memory for the atlas"); }},
+        {"anything else", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        HeadlessContext headless;
+        FontLibrary& fonts = toolkit().fonts;
+        fonts.build_in_background(true);
+        const FontRef ref{FontFamily::proportional, 29};
+        const auto draw = [&](Rect) { label({{0, 0}, {500, 100}}, "abc", {.font = ref}); };
+        headless.frame(draw);
+        const std::uint64_t generation = fonts.generation();
+        fonts.set_build_hook(c.hook);
+        headless.frame(draw);
+        ASSERT_TRUE(fonts.building()) << c.what;
+        fonts.wait();
+        EXPECT_NO_THROW(headless.frame(draw)) << c.what;
+        EXPECT_FALSE(fonts.building()) << c.what;
+        EXPECT_EQ(fonts.generation(), generation) << c.what;
+        EXPECT_NE(fonts.font(ref), nullptr) << c.what;
+
+        fonts.set_build_hook({});
+        headless.frame(draw);
+        fonts.wait();
+        headless.frame(draw);
+        EXPECT_EQ(fonts.generation(), generation + 1) << c.what;
+        EXPECT_EQ(fonts.font(ref)->FontSize, 29) << c.what;
+    }
 }
 
 // No atlas keeps the font files once built: they are the definitions', which may go first, and a

@@ -111,6 +111,11 @@ void ConfigUi::take_rotated_credential(const std::string& old_token, const std::
     note_change();
 }
 
+void ConfigUi::save_failed(std::string_view cause) {
+    open = true;
+    error_text = std::string(show_onboarding ? "Failed to save setup: " : "Failed to save: ") + std::string(cause);
+}
+
 void ConfigUi::note_file_written() {
     if (!file_changed_under_window) file_at_open = configuration_file_bytes(config_path);
 }

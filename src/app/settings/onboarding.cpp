@@ -220,10 +220,6 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) 
     config::AppConfig& config = ui.working_config;
     config.timezone = timezone_from_text(ui.timezone_text);
     config.onboarding_completed = true;
-    if (Result<void> saved = config.save(ui.config_path); !saved) {
-        ui.error_text = "Failed to save setup: " + saved.error();
-        return;
-    }
     pending = config;
     ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);
     ui.note_change();

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -153,6 +155,11 @@ protected:
         steady_now += 16ms;
         utc_now += 16ms;
         window->frame(*app);
+    }
+    // The file is written on a worker; the frame after the write takes it.
+    void frame_after_save() {
+        app->wait_for_config_save();
+        frame();
     }
 
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -521,7 +528,7 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
     ASSERT_TRUE(reach("CLOSE WITHOUT SAVING", kit::WidgetKind::button, SDL_SCANCODE_DOWN));
     ASSERT_TRUE(reach("SAVE & APPLY", kit::WidgetKind::button, SDL_SCANCODE_LEFT));
     press(SDL_SCANCODE_SPACE);
-    frame();
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_TRUE(app->config().location.israel);
     auto on_disk = config::AppConfig::load_or_default(path);
@@ -737,7 +744,7 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
 }
 
 // While the settings window is open the board does not take its file's changes; SAVE & APPLY
-// writes the working copy and the board runs on it from the next frame.
+// writes the working copy and the board runs on it from the frame after the write.
 TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-settings-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -782,6 +789,7 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     move_pointer(x, y);
     EXPECT_EQ(ImGui::GetCurrentContext()->HoveredId, save_id);
     click(x, y);
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(app->config().ticker_text, "Saved in the window");
     frame();
@@ -789,6 +797,125 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     auto saved = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->ticker_text, "Saved in the window");
+    std::filesystem::remove_all(dir);
+}
+
+// SAVE & APPLY writes the file on a worker: the frames go on with the running configuration while
+// the write takes its time, and the saved document runs once the file holds it. The settings
+// window asked for meanwhile opens then, on what was saved. A write that fails opens the window
+// again with the owner's copy and the cause, and the board runs on as it was.
+TEST_F(AppWindow, SaveAndApplyWritesOnAWorkerWhileTheFramesGoOn) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-save-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "Before";
+    ASSERT_TRUE(config.save(path));
+    start(config, {}, path);
+    const auto on_disk = [&] { return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}); };
+
+    // Each write waits for its own gate; the first three are the test's.
+    std::promise<void> gates[3];
+    std::shared_future<void> opened[3];
+    for (int k = 0; k < 3; ++k) opened[k] = gates[k].get_future().share();
+    bool released[3] = {false, false, false};
+    const auto release = [&](int k) {
+        if (!std::exchange(released[k], true)) gates[k].set_value();
+    };
+    std::atomic<int> writes{0};
+    std::string failure;  // set before the write it fails
+    std::mutex failure_mutex;
+    app->set_config_saver([&](const config::AppConfig& document, const std::filesystem::path& file) -> Result<void> {
+        opened[std::min(writes++, 2)].wait();
+        std::lock_guard lock(failure_mutex);
+        if (!failure.empty()) return fail(failure);
+        return document.save(file);
+    });
+    struct Gates {
+        std::function<void()> open_all;
+        ~Gates() { open_all(); }
+    } gates_at_exit{[&] {
+        // The board, whose saver holds this test's gates, goes before them, with any write it waits for.
+        for (int k = 0; k < 3; ++k) release(k);
+        app.reset();
+    }};
+    const auto click_save = [&] {
+        ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+        ASSERT_NE(center, nullptr);
+        // SAVE & APPLY is the bottom bar's first button: 10 points in, 7 points above the bar's foot.
+        click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+    };
+    const auto save_in_window = [&](const std::string& ticker) {
+        if (!app->settings_open()) key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        app->config_ui().working_config.ticker_text = ticker;
+        app->config_ui().note_change();
+        frame();
+        click_save();
+    };
+
+    save_in_window("Saved while the board ran");
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->saving_config());
+    key(SDLK_F1);  // asked for while the save is under way
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        EXPECT_EQ(app->config().ticker_text, "Before");
+        EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("Before"));
+    }
+    EXPECT_EQ(writes.load(), 1);
+    EXPECT_TRUE(app->saving_config());
+    EXPECT_FALSE(app->settings_open()) << "the window opens once the save is done";
+    EXPECT_EQ(on_disk().ticker_text, "Before");
+    release(0);
+    app->wait_for_config_save();
+    frame();
+    EXPECT_FALSE(app->saving_config());
+    EXPECT_EQ(app->config().ticker_text, "Saved while the board ran");
+    EXPECT_EQ(on_disk().ticker_text, "Saved while the board ran");
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_EQ(app->config_ui().working_config.ticker_text, "Saved while the board ran");
+    EXPECT_FALSE(app->config_ui().error_text);
+
+    {
+        std::lock_guard lock(failure_mutex);
+        failure = "disk full";
+    }
+    save_in_window("Kept for another try");
+    EXPECT_FALSE(app->settings_open());
+    release(1);
+    app->wait_for_config_save();
+    frame();
+    frame();
+    ASSERT_TRUE(app->settings_open()) << "a failed save opens the window again";
+    ASSERT_TRUE(app->config_ui().error_text);
+    EXPECT_EQ(*app->config_ui().error_text, "Failed to save: disk full");
+    EXPECT_EQ(app->config_ui().working_config.ticker_text, "Kept for another try");
+    EXPECT_EQ(app->config().ticker_text, "Saved while the board ran");
+    EXPECT_EQ(on_disk().ticker_text, "Saved while the board ran");
+    const auto pictures = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(pictures);
+    window->request_capture();
+    frame();
+    const platform::RgbaImage* picture = window->last_capture();
+    ASSERT_NE(picture, nullptr);
+    auto png = platform::encode_png(*picture);
+    ASSERT_TRUE(png) << png.error();
+    std::ofstream(pictures / "owner-save-failed.png", std::ios::binary) << *png;
+
+    {
+        std::lock_guard lock(failure_mutex);
+        failure.clear();
+    }
+    release(2);
+    click_save();
+    app->wait_for_config_save();
+    frame();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(app->config().ticker_text, "Kept for another try");
+    EXPECT_EQ(on_disk().ticker_text, "Kept for another try");
     std::filesystem::remove_all(dir);
 }
 
@@ -1114,6 +1241,68 @@ TEST_F(AppWindow, ARotatedCredentialTakesNoEmptiedFileForAnEdit) {
     EXPECT_EQ(on_disk.location.name, "New York");
 }
 
+// The owner's save made while a replaced credential is being written waits for that write, then
+// goes with the new credential: neither save is lost, and the old credential is never written back.
+TEST_F(AppWindow, ASaveMadeWhileACredentialIsWrittenWaitsAndKeepsBoth) {
+    remote::testing::OwnerFake owner;
+    const auto path = owner.dir() / "config.toml";
+    auto paired = remote::testing::paired_board(new_york_config(), owner.base_url());
+    ASSERT_TRUE(paired.save(path));
+    owner.answers("/api/v2/device/sync",
+                  {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
+    const std::string new_token(40, 'n');
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}"});
+    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+    app = std::make_unique<KorvaneApp>(window->context(), paired, path, clocks, owner.http);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    bool released = false;
+    std::atomic<int> writes{0};
+    app->set_config_saver([&writes, gate](const config::AppConfig& document, const std::filesystem::path& file) {
+        if (writes++ == 0) gate.wait();  // the credential's write
+        return document.save(file);
+    });
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } at_exit{[&] {
+        if (!std::exchange(released, true)) release.set_value();
+        app.reset();  // with the write it may wait for
+    }};
+    const auto frames_until = [&](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(frames_until([&] { return writes.load() == 1; })) << "the credential is being written";
+
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved during the rotation";
+    app->config_ui().note_change();
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->saving_config());
+    EXPECT_EQ(writes.load(), 1) << "the owner's save waits for the credential's";
+
+    released = true;
+    release.set_value();
+    ASSERT_TRUE(frames_until([&] { return !app->saving_config(); }));
+    EXPECT_EQ(writes.load(), 2);
+    EXPECT_EQ(app->config().ticker_text, "Saved during the rotation");
+    EXPECT_EQ(app->config().remote_management.board_token, new_token);
+    auto on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk) << on_disk.error();
+    EXPECT_EQ(on_disk->ticker_text, "Saved during the rotation");
+    EXPECT_EQ(on_disk->remote_management.board_token, new_token);
+}
+
 // A received configuration that cannot be saved is not applied; its revision and the save error
 // go out with the next sync, and the commands of the same answer still run.
 TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
@@ -1352,6 +1541,7 @@ protected:
         ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
         ASSERT_NE(center, nullptr);
         click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+        if (app->saving_config()) frame_after_save();
     }
     // Writes the window as build/settings-pictures/NAME.png, to look at.
     void shoot(const std::string& name) {
@@ -1525,6 +1715,7 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_TRUE(app->settings_open());
     EXPECT_EQ(on_disk(), "Edited once more");
     press("KEEP MY COPY");
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(on_disk(), "Typed again");
     EXPECT_EQ(app->config().ticker_text, "Typed again");
@@ -1865,6 +2056,7 @@ TEST_F(RemoteBoard, AnAnswerAskedForBeforeALocalSaveIsNotAppliedOverIt) {
     ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
     ASSERT_NE(center, nullptr);
     click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    frame_after_save();
     ASSERT_FALSE(app->settings_open());
     ASSERT_EQ(app->config().ticker_text, "Saved at the board");
 
