@@ -1,6 +1,5 @@
 #include "app/settings/config_ui.h"
 
-#include "app/settings/issue_fields.h"
 #include "app/settings/owner_actions.h"
 
 #include <cmath>
@@ -130,9 +129,10 @@ namespace {
 SettingsState computed_state(const ConfigUi& ui) {
     const config::AppConfig effective = ui.effective_config();
     SettingsState state;
-    state.issues = effective.validation_errors();
-    for (const std::string& issue : state.issues)
-        for (std::string& key : issue_field_keys(effective, issue)) state.flagged.push_back(std::move(key));
+    for (config::ValidationProblem& problem : effective.validation_problems()) {
+        if (!problem.key.empty()) state.flagged.push_back(problem.key);
+        state.issues.push_back(std::move(problem.message));
+    }
     state.dirty = compact_toml(effective) != ui.baseline_toml;
     return state;
 }
@@ -200,7 +200,8 @@ bool ConfigUi::collect_job_answers() {
             } else if (!got.value->has_value()) {
                 zip_status = "ZIP lookup failed: " + got.value->error();
             } else if (const ZipLookupResult& found = **got.value;
-                       !(std::abs(found.latitude) <= 90 && std::abs(found.longitude) <= 180)) {
+                       !(config::bounds_of(&config::LocationConfig::latitude).holds(found.latitude) &&
+                         config::bounds_of(&config::LocationConfig::longitude).holds(found.longitude))) {
                 // Also false for NaN: such an answer would only block the save.
                 zip_status = "ZIP lookup failed: the answer has no usable coordinates";
             } else {

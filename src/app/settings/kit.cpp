@@ -551,9 +551,10 @@ bool header_section(const char* title, bool open_at_start, std::initializer_list
     return open;
 }
 
-bool tree_section(const char* title, bool open_at_start) {
+bool tree_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes) {
     // The first state is stored at once, so it no longer follows the fields that chose it.
     ImGui::SetNextItemOpen(open_at_start, ImGuiCond_Once);
+    if (newly_flagged(flagged_prefixes)) ImGui::SetNextItemOpen(true);
     // Its light title sits on the dark card; under the pointer and pressed the fill stays dark.
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(kDarkHovered));
     ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(kDarkPressed));

@@ -179,7 +179,8 @@ private:
 bool header_section(const char* title, bool open_at_start,
                     std::initializer_list<std::string_view> flagged_prefixes = {});
 // On a dark card: a tree node whose light title keeps a dark fill. Pair with `end_tree_section`.
-bool tree_section(const char* title, bool open_at_start);
+// It opens, as a header section does, when a field under one of `flagged_prefixes` is newly flagged.
+bool tree_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes = {});
 void end_tree_section();
 
 // --- Buttons ---
@@ -331,8 +332,9 @@ void clock_time(std::string_view id, std::string& time_text, std::string_view ke
 
 // --- Flagged fields ---
 
-// The fields that the window outlines in the warning colour, by configuration key (see
-// issue_field_keys); set at the start of each window's frame, with the page being shown.
+// The fields that the window outlines in the warning colour, by configuration key (the keys
+// validation gives with its problems); set at the start of each window's frame, with the page
+// being shown.
 void set_flagged_fields(std::vector<std::string> keys, int page);
 // Outlines the last item drawn when the field `key` is flagged. An empty key is never flagged.
 void outline_if_flagged(std::string_view key);

@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_range.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -90,12 +91,14 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
                 return FieldLook{.width = 160, .key = key, .dark = true};
             };
             row("Latitude");
-            number<double>("latitude", location.latitude, {.speed = 0.0001f}, "%.4f", coordinate("location.latitude"));
+            number<double>("latitude", location.latitude, setting_range(&config::LocationConfig::latitude, 0.0001f),
+                           "%.4f", coordinate("location.latitude"));
             row("Longitude");
-            number<double>("longitude", location.longitude, {.speed = 0.0001f}, "%.4f",
-                           coordinate("location.longitude"));
+            number<double>("longitude", location.longitude, setting_range(&config::LocationConfig::longitude, 0.0001f),
+                           "%.4f", coordinate("location.longitude"));
             row("Elevation (meters)");
-            number<double>("elevation", location.elevation_meters, {.speed = 1.0f}, "%.0f",
+            number<double>("elevation", location.elevation_meters,
+                           setting_range(&config::LocationConfig::elevation_meters, 1.0f), "%.0f",
                            coordinate("location.elevation_meters"));
             row("Timezone");
             text_field("timezone", ui.timezone_text, {.width = 280, .key = "timezone", .dark = true});

@@ -660,7 +660,8 @@ TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
     frame();
     ASSERT_TRUE(app->settings_open());
     ConfigUi& ui = app->config_ui();
-    ui.working_config.location.latitude = 91;
+    // A zone the page's field keeps as typed: a number field there holds its value in bounds.
+    ui.timezone_text = "Mars/Olympus";
     ui.working_config.zmanim.alos_minutes_before_sunrise = 400;
     ui.note_change();
     ui.owner_page = OwnerPage::location;
@@ -669,14 +670,14 @@ TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
     frame();
     ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
     ASSERT_NE(center, nullptr);
-    for (const char* issue :
-         {"\u2022 Latitude must be between -90 and 90.", "\u2022 Alos offset must be between 0 and 300 minutes."}) {
+    for (const char* issue : {"\u2022 Invalid timezone: \"Mars/Olympus\" (example: America/New_York).",
+                              "\u2022 Alos offset must be between 0 and 300 minutes."}) {
         const auto listed = seen.find(issue);
         ASSERT_TRUE(listed) << issue;
         EXPECT_LT(listed->max.y, center->DC.CursorMaxPos.y - 50) << "above the bottom bar";
     }
     EXPECT_TRUE(seen.find("Fix 2 highlighted configuration issue(s) before saving."));
-    const auto outlined = seen.find("flagged: location.latitude");
+    const auto outlined = seen.find("flagged: timezone");
     ASSERT_TRUE(outlined) << "its section opens and the field is outlined";
 
     const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
