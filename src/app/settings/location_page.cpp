@@ -39,7 +39,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     section_card("Find your location", [&] {
         label("US ZIP code");
         text_field("zip_code", location.zip_code,
-                   {.width = 120, .hint = "11213", .key = "location.zip_code", .dark = true});
+                   {.width = 120, .hint = "e.g. 11213", .key = "location.zip_code", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
         same_line_if_fits(button_width(button));

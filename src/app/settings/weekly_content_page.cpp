@@ -25,7 +25,7 @@ void box_editor(std::string_view title, std::string& entry, float width, std::st
                    {.width = std::max(width - 32, 120.0f), .hint = "Name or notice", .key = key, .dark = true});
         ImGui::SameLine();
         if (small_button("x")) action.remove = j;
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Remove row");
+        if (ImGui::IsItemHovered()) tooltip("Remove row");
         ImGui::PopID();
     }
     apply_list_action(rows, action);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/contrast_scan.h"
+#include "app/drawn_text.h"
 #include "app/gui/x11_class.h"
 #include "app/gui/x11_clipboard.h"
 #include "app/korvane_app.h"
@@ -29,6 +30,7 @@
 #include "fakes/fake_server.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
+#include "text/visual.h"
 #include "ui/board_layout.h"
 
 using namespace std::chrono_literals;
@@ -649,6 +651,126 @@ TEST_F(AppWindow, GuidedSetupStepStripHoldsItsLabels) {
         EXPECT_LE(drawn->max.x, strip->max.x - 7) << label;
         EXPECT_EQ(drawn->min.y, seen.find("1  Welcome")->min.y) << label;
     }
+}
+
+// The guided setup's button bar stays where it is from step to step, so a tap on NEXT lands on
+// the next step's NEXT, whatever each step holds.
+TEST_F(AppWindow, GuidedSetupButtonBarStaysInPlaceFromStepToStep) {
+    auto config = new_york_config();
+    config.onboarding_completed = false;
+    start(config);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    SeenWidgets seen;
+    std::optional<float> bar_top;
+    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = step;
+        frame();
+        seen.clear();
+        frame();
+        frame();
+        const auto later = seen.find("SET UP LATER", kit::WidgetKind::button);
+        ASSERT_TRUE(later) << onboarding_step_labels[step];
+        if (!bar_top) bar_top = later->min.y;
+        EXPECT_EQ(later->min.y, *bar_top) << onboarding_step_labels[step];
+    }
+}
+
+// Hebrew outside the fields is drawn in display order in the real window: the guided setup's review
+// grid and an issue that quotes a Hebrew title, the Home page's Location card and Board summary,
+// and a multi-line box while it is not being edited. Writes build/settings-pictures/
+// setup-review-hebrew.png and owner-home-hebrew.png to look at.
+TEST_F(AppWindow, HebrewOutsideTheFieldsIsDrawnInDisplayOrder) {
+    const std::string place = "\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD";  // Jerusalem
+    const auto shown = [](std::string_view logical) {
+        return testing::without_blanks(text::remove_invisible_format(text::visual(logical)));
+    };
+    ASSERT_NE(shown(place), place);
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    const auto shoot = [&](const std::string& name) {
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
+    };
+    // The rows drawn across the window on the line of the widget `name` (a label before any
+    // other widget of that name), or inside it, once the page is scrolled to show it.
+    SeenWidgets seen;
+    const auto rows_at = [&](std::string_view name, const char* window_name,
+                             bool whole_row) -> std::vector<std::string> {
+        auto drawn = seen.find(name, kit::WidgetKind::other);
+        if (!drawn) drawn = seen.find(name);
+        EXPECT_TRUE(drawn) << name;
+        ImGuiWindow* area = testing::page_area(window_name);
+        EXPECT_NE(area, nullptr);
+        if (!drawn || area == nullptr) return {};
+        if (drawn->min.y < area->Pos.y || drawn->max.y > area->Pos.y + area->Size.y) {
+            area->ScrollTarget.y = area->Scroll.y + drawn->min.y - area->Pos.y - 20;
+            area->ScrollTargetCenterRatio.y = 0;
+            frame();
+            seen.clear();
+            frame();
+            drawn = seen.find(name, drawn->kind);
+            EXPECT_TRUE(drawn) << name;
+            if (!drawn) return {};
+        }
+        const ImDrawData* data = ImGui::GetDrawData();
+        EXPECT_NE(data, nullptr);
+        if (data == nullptr) return {};
+        const ImVec2 min = whole_row ? ImVec2(0, drawn->min.y) : drawn->min;
+        const ImVec2 max = whole_row ? ImVec2(1e9f, drawn->max.y - 2) : drawn->max;
+        return testing::drawn_rows(testing::drawn_letters(*data, window_name), min, max);
+    };
+    using Rows = std::vector<std::string>;
+
+    auto config = new_york_config();
+    config.location.name = place;
+    config.onboarding_completed = false;
+    config.ticker_text = "\u05E9\u05D1\u05EA \u05E9\u05DC\u05D5\u05DD\nWelcome \u05D1\u05E8\u05D5\u05DB\u05D9\u05DD";
+    start(config);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    app->config_ui().onboarding_step = 4;
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("Location", "Welcome to Korvane", true), Rows{"Location" + shown(place)}) << "the review grid";
+    shoot("setup-review-hebrew");
+
+    // An issue quoting a Hebrew title: the English sentence reads left to right, the title is reordered.
+    const std::string title = "\u05E9\u05D9\u05E2\u05D5\u05E8 \u05EA\u05E0\u05D9\u05D0";
+    app->config_ui().working_config.classes.items = {{"25:00", title}};
+    app->config_ui().note_change();
+    frame();
+    frame();
+    const std::string issue = "Shiur time \"25:00\" for \"" + title + "\" must use HH:MM (24-hour).";
+    EXPECT_EQ(rows_at("\u2022 " + issue, "Welcome to Korvane", false), Rows{shown("\u2022 " + issue)});
+
+    config.onboarding_completed = true;
+    start(config);
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    ASSERT_EQ(app->config_ui().owner_page, OwnerPage::home);
+    seen.clear();
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("Location & weather\n" + place + "    >", "Owner Center", false),
+              (Rows{"Location&weather", shown(place) + ">"}))
+        << "the Location & weather card";
+    EXPECT_EQ(rows_at("Location", "Owner Center", true), Rows{"Location" + shown(place)}) << "the Board summary";
+    shoot("owner-home-hebrew");
+
+    // A multi-line box shows each line in display order until it is being edited.
+    app->config_ui().owner_page = OwnerPage::weekly_content;
+    frame();
+    seen.clear();
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("ticker_text", "Owner Center", false),
+              (Rows{shown("\u05E9\u05D1\u05EA \u05E9\u05DC\u05D5\u05DD"),
+                    shown("Welcome \u05D1\u05E8\u05D5\u05DB\u05D9\u05DD")}));
 }
 
 // The Owner Center lists the working copy's issues above its bottom bar, and the field an issue
