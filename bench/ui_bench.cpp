@@ -33,6 +33,7 @@ void BM_HeadlessFrameFiftyLabels(benchmark::State& state) {
     ui::HeadlessContext headless;
     const ui::ThemePalette p = ui::palette(config::ThemePreset::heritage);
     std::vector<std::string> texts;
+    texts.reserve(50);
     for (int i = 0; i < 50; ++i)
         texts.push_back(i % 2 ? fmt::format("שחרית מניין {} בשעה 7:{:02}", i, i)
                               : fmt::format("Class {} at 8:{:02} pm", i, i));

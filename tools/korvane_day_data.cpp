@@ -41,7 +41,7 @@ constexpr long max_days = 100000;
 // files are found beside the configuration, never beside the caller.
 std::filesystem::path enter_config_folder(const std::filesystem::path& path) {
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
+    auto absolute = std::filesystem::absolute(path, ec);
     if (ec || !path.has_parent_path()) return path;
     std::filesystem::current_path(absolute.parent_path(), ec);
     if (ec)

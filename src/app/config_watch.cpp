@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <system_error>
 #include <utility>
 
 #include "config/load_save.h"
@@ -35,7 +34,7 @@ ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clo
 
 ConfigWatcher::~ConfigWatcher() {
     wait_for_load();
-    if (save_.valid()) save_.wait();
+    if (save_) save_->wait();
     wait_for_copy();
 }
 
@@ -47,60 +46,50 @@ Result<config::LoadOutcome> ConfigWatcher::load_document(const std::filesystem::
     return config::load_config(path, config::LastGoodCopy::leave);
 }
 
-void ConfigWatcher::start_save(config::AppConfig document) {
-    if (save_.valid()) save_.wait();  // one save at a time; the caller takes each outcome first
+void ConfigWatcher::start_save(config::AppConfig document, bool counts_as_seen) {
+    if (save_) save_->wait();  // one save at a time; the caller takes each outcome first
     // The save replaces the file that a load under way reads: that load is of no use any more.
-    if (load_.valid()) {
-        load_.wait();
-        load_ = {};
+    if (load_) {
+        load_->wait();
+        load_.reset();
     }
     wait_for_copy();
-    auto job = [save = save_document_, file = path_, doc = std::move(document)] {
+    save_counts_as_seen_ = counts_as_seen;
+    save_ = spawn_job("the save", "korvane::app", [save = save_document_, file = path_, doc = std::move(document)] {
         auto saved = save(doc, file);
         return std::pair{std::move(saved), look_at(file)};
-    };
-    try {
-        save_ = std::async(std::launch::async, std::move(job));
-    } catch (const std::system_error&) {
-        // No thread to be had: the frame waits rather than the save going unmade.
-        std::promise<std::pair<Result<void>, std::optional<Look>>> done;
-        done.set_value(job());
-        save_ = done.get_future();
-    }
+    });
 }
 
-std::optional<Result<void>> ConfigWatcher::take_save() {
-    std::pair<Result<void>, std::optional<Look>> done{Result<void>{}, std::nullopt};
-    try {
-        done = save_.get();
-    } catch (const std::exception& e) {
-        return Result<void>(fail(std::string("the save failed: ") + e.what()));
-    }
-    if (done.first) {
-        seen_ = done.second;
+std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
+    if (!save_) return std::nullopt;
+    if (wait) save_->wait();
+    auto done = save_->try_recv();
+    if (done.status == RecvStatus::empty) return std::nullopt;
+    save_.reset();
+    if (done.status != RecvStatus::ready) return Result<void>(fail("the save ended without an outcome"));
+    if (!*done.value) return Result<void>(std::unexpected(std::move(done.value->error())));
+    auto& [saved, look] = **done.value;
+    if (saved && save_counts_as_seen_) {
+        seen_ = look;
         changed_.reset();
         if (seen_) ever_present_ = true;
     }
-    return std::move(done.first);
+    return std::move(saved);
 }
 
 std::optional<Result<void>> ConfigWatcher::finished_save() {
-    if (!save_.valid() || save_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
-    return take_save();
+    return take_save(false);
 }
 
 std::optional<Result<void>> ConfigWatcher::wait_for_save() {
-    if (!save_.valid()) return std::nullopt;
-    return take_save();
+    return take_save(true);
 }
 
 void ConfigWatcher::wait_for_copy() {
-    if (!copy_.valid()) return;
-    try {
-        copy_.get();
-    } catch (const std::exception& e) {
-        log::get("korvane::app")->warn("writing the last-known-good copy failed: {}", e.what());
-    }
+    if (!copy_) return;
+    copy_->wait();
+    copy_.reset();  // a failed copy was logged by its worker
 }
 
 void ConfigWatcher::record_written() {
@@ -111,7 +100,7 @@ void ConfigWatcher::record_written() {
 
 bool ConfigWatcher::changed_since_seen() const {
     // A file being read on the worker is a change that is not applied yet.
-    return load_.valid() || look_at(path_) != seen_;
+    return load_.has_value() || look_at(path_) != seen_;
 }
 
 std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
@@ -132,20 +121,14 @@ void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chro
     }
     if (now - unsettled_->loaded_at < kSettled) return;
     wait_for_copy();
-    auto job = [writer = write_copy_, file = path_, bytes = std::move(unsettled_->bytes)] { writer(file, bytes); };
+    copy_ =
+        spawn_job("writing the last-known-good copy", "korvane::app",
+                  [writer = write_copy_, file = path_, bytes = std::move(unsettled_->bytes)] { writer(file, bytes); });
     unsettled_.reset();
-    try {
-        copy_ = std::async(std::launch::async, job);  // a copy: on failure the job runs here
-    } catch (const std::system_error&) {
-        job();  // no thread to be had: the frame waits rather than the copy going unwritten
-    }
 }
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
-    if (load_.valid()) {
-        if (load_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
-        return take_load(now);
-    }
+    if (load_) return take_load(now);
     if (saving() || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
     auto logger = log::get("korvane::app");
@@ -186,38 +169,23 @@ std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::
         return std::nullopt;
     }
     // A load may fall back to the copy: the worker waits for the copy being written first.
-    auto job = [load = load_document_, file = path_, copy = std::move(copy_)]() mutable {
-        if (copy.valid()) {
-            try {
-                copy.get();
-            } catch (const std::exception& e) {
-                log::get("korvane::app")->warn("writing the last-known-good copy failed: {}", e.what());
-            }
-        }
-        return load(file);
-    };
     loading_look_ = *look;
-    try {
-        load_ = std::async(std::launch::async, std::move(job));
-    } catch (const std::system_error&) {
-        // No thread to be had: the frame waits rather than the edit going unloaded.
-        std::promise<Result<config::LoadOutcome>> done;
-        done.set_value(job());
-        load_ = done.get_future();
-    }
-    if (load_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    load_ =
+        spawn_job("the load", "korvane::app", [load = load_document_, file = path_, copy = std::move(copy_)]() mutable {
+            if (copy) copy->wait();  // a failed copy was logged by its worker
+            return load(file);
+        });
+    copy_.reset();
     return take_load(now);
 }
 
 std::optional<config::AppConfig> ConfigWatcher::take_load(std::chrono::steady_clock::time_point now) {
     auto logger = log::get("korvane::app");
-    Result<config::LoadOutcome> loaded = fail("");
-    try {
-        loaded = load_.get();
-    } catch (const std::exception& e) {
-        loaded = fail(std::string("the load failed: ") + e.what());
-    }
-    load_ = {};
+    auto done = load_->try_recv();
+    if (done.status == RecvStatus::empty) return std::nullopt;
+    load_.reset();
+    Result<config::LoadOutcome> loaded =
+        done.status == RecvStatus::ready ? std::move(*done.value) : fail("the load ended without an outcome");
     // Written again while it was read (the board's own save, or the rest of an edit): that
     // version is loaded by the checks that follow.
     if (look_at(path_) != loading_look_) {

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "config/app_config.h"
 #include "config/load_save.h"
+#include "core/channel.h"
 #include "core/result.h"
 
 namespace korvane::app {
@@ -46,19 +46,28 @@ public:
     // take a good part of a second: the check that finds the change starts it, and the first poll
     // after it is done gives its document.
     std::optional<config::AppConfig> poll(std::chrono::steady_clock::time_point now);
-    bool loading() const { return load_.valid(); }
+    bool loading() const { return load_.has_value(); }
     // Waits for a load under way; the next poll gives its outcome.
     void wait_for_load() const {
-        if (load_.valid()) load_.wait();
+        if (load_) load_->wait();
     }
+
+    // Tests only: how the next saves are written (one may wait until the test lets it go on).
+    void set_saver(Saver save) { save_document_ = std::move(save); }
 
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
 
     // A save of the board's own on a worker, for the saves that come while the frames go on: its
     // flushes to disk can take longer than a frame. The checks wait until it is taken.
-    void start_save(config::AppConfig document);
-    bool saving() const { return save_.valid(); }
+    // A save that keeps an edit of the file that was never loaded does not count as seen, so the
+    // checks load that edit.
+    void start_save(config::AppConfig document, bool counts_as_seen = true);
+    bool saving() const { return save_.has_value(); }
+    // Waits for the save under way; its outcome is then taken at once.
+    void wait_until_saved() const {
+        if (save_) save_->wait();
+    }
     // The save's outcome once it is done (at once or waited for); the file as the save left it
     // counts as seen, so an edit after it is still loaded.
     std::optional<Result<void>> finished_save();
@@ -91,7 +100,7 @@ private:
     static Result<void> save_document(const config::AppConfig& document, const std::filesystem::path& path);
     static Result<config::LoadOutcome> load_document(const std::filesystem::path& path);
     std::optional<config::AppConfig> take_load(std::chrono::steady_clock::time_point now);
-    std::optional<Result<void>> take_save();
+    std::optional<Result<void>> take_save(bool wait);
 
     std::filesystem::path path_;
     std::optional<Look> seen_;     // the file as last loaded or recorded
@@ -100,7 +109,7 @@ private:
     bool ever_present_ = false;  // without a file at all the board runs on its defaults
     bool reported_missing_ = false;
     CopyWriter write_copy_;
-    std::future<void> copy_;  // the copy being written
+    std::optional<OneshotReceiver<Result<void>>> copy_;  // the copy being written
     // The bytes of the file last loaded, kept as the copy once the file has stayed as it was.
     struct UnsettledCopy {
         std::string bytes;
@@ -111,10 +120,11 @@ private:
     void keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
     Saver save_document_;
     // The save under way, with the file as it left it.
-    std::future<std::pair<Result<void>, std::optional<Look>>> save_;
+    std::optional<OneshotReceiver<Result<std::pair<Result<void>, std::optional<Look>>>>> save_;
+    bool save_counts_as_seen_ = true;
     Loader load_document_;
     // The load under way, of the file as it was seen when it started.
-    std::future<Result<config::LoadOutcome>> load_;
+    std::optional<OneshotReceiver<Result<config::LoadOutcome>>> load_;
     Look loading_look_;
 };
 

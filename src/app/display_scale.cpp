@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #endif
 
+#include "core/lines.h"
 #include "core/unicode.h"
 
 namespace korvane::app {
@@ -36,10 +37,7 @@ std::optional<float> scale_within_bounds(std::string_view text, float divisor) {
 // The value of the resource named exactly "Xft.dpi": the database holds one "name:\tvalue"
 // entry a line.
 std::optional<std::string_view> xft_dpi(std::string_view resources) {
-    while (!resources.empty()) {
-        const std::size_t nl = resources.find('\n');
-        std::string_view line = resources.substr(0, nl);
-        resources = nl == std::string_view::npos ? std::string_view() : resources.substr(nl + 1);
+    for (std::string_view line : lines_of(resources, LineBreak::lf, LastBreak::ends_line)) {
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos && trim(line.substr(0, colon)) == "Xft.dpi") return line.substr(colon + 1);
     }

@@ -150,8 +150,7 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
 
     // 3. Hot reload of the configuration file, paused while the settings window is open so the
     // owner's working copy is not pulled from under the edits; a check that falls due meanwhile
-    // runs once the window closes. A file saved by the window itself is loaded once more here,
-    // which also ends a finished guided setup.
+    // runs once the window closes. The board's own saves count as seen and are not loaded again.
     if (!config_ui_.open) {
         if (auto reloaded = watcher_.poll(clocks_.steady())) {
             // No edit of the file sends a board that has completed its setup back into it: the
@@ -226,7 +225,7 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     else
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
-    if (config_ui_.open) settings_window(context);
+    if (config_ui_.open) settings_window();
 
     // 18. The next frame is requested by the window shell 16 ms after this one began.
 }
@@ -256,13 +255,19 @@ void KorvaneApp::toggle_settings() {
     // The window opens on the configuration the board runs once a received one is saved, not on
     // one that the save would then replace under the owner's edits.
     if (!config_ui_.open && remote_save_) {
-        finish_remote_config(ImGui::GetCurrentContext(), true);
+        finish_config_save(ImGui::GetCurrentContext(), true);
         if (config_ui_.open) return;  // it opened the guided setup itself
+    }
+    // Nor on the file that the owner's own save is replacing: it opens once that save is done,
+    // and the frames go on meanwhile. Asked for again, it stays closed.
+    if (!config_ui_.open && (owner_save_ || queued_owner_save_)) {
+        open_settings_after_save_ = !open_settings_after_save_;
+        return;
     }
     config_ui_.toggle(config_);
 }
 
-void KorvaneApp::settings_window(ImGuiContext* context) {
+void KorvaneApp::settings_window() {
     // The window shell asks for the next frame 16 ms on, sooner than the 100 ms that an
     // outstanding QR import or pairing answer needs.
     config_ui_.collect_job_answers();
@@ -311,11 +316,8 @@ void KorvaneApp::settings_window(ImGuiContext* context) {
         }
     }
     ImGui::End();
-    // Applied at once; the file check that follows the closing loads the saved file again.
-    if (pending) {
-        ++local_saves_;
-        rebuild_runtime(context, std::move(*pending));
-    }
+    // Written on a worker and applied once written; the board runs on meanwhile.
+    if (pending) save_owner_document(std::move(*pending));
 }
 
 void KorvaneApp::handle_keys(const FrameInput& input) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,6 +61,11 @@ public:
     void wait_for_config_copy() { watcher_.wait_for_copy(); }
     // Waits for a read of the changed file, which a worker makes; the next frame applies it.
     void wait_for_config_load() { watcher_.wait_for_load(); }
+    // Waits for a save of the configuration, which a worker writes; the next frame takes it.
+    void wait_for_config_save() { watcher_.wait_until_saved(); }
+    // Tests only: how the configuration file is written from now on.
+    void set_config_saver(ConfigWatcher::Saver save) { watcher_.set_saver(std::move(save)); }
+    bool saving_config() const { return watcher_.saving() || queued_owner_save_.has_value(); }
     const TestClock& test_clock() const { return test_clock_; }
     // The test clock, where the window tests set a test time.
     TestClock& test_clock() { return test_clock_; }
@@ -91,16 +97,23 @@ private:
     void update_pictures();
     void payment_impression();
     bool system_status();
-    void settings_window(ImGuiContext* context);
+    void settings_window();
     // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
     void remote_steps(ImGuiContext* context, const FrameInput& input);
     void collect_finished_jobs();
     void start_waiting_jobs();
     void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
                              std::vector<remote::RemoteCommand> commands);
-    // Applies the received configuration once its save is done (or waits for it), then runs the
-    // commands of its answer.
-    void finish_remote_config(ImGuiContext* context, bool wait);
+    // Every save of the configuration file is written on a worker, one at a time: the owner's
+    // from the settings window, a received configuration, a replaced credential. The frames go on
+    // with the running configuration until the save is done; this takes its outcome once it is
+    // (or waits for it) and carries out what follows.
+    void save_owner_document(config::AppConfig document);
+    void finish_config_save(ImGuiContext* context, bool wait);
+    void finish_owner_save(ImGuiContext* context, Result<void> saved);
+    // Applies the received configuration once saved, then runs the commands of its answer.
+    void finish_remote_config(ImGuiContext* context, Result<void> saved);
+    void finish_rotation(Result<void> saved);
     void run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command);
     void report(std::string id, bool success, std::string_view result);
 
@@ -138,6 +151,20 @@ private:
         std::vector<remote::RemoteCommand> commands;
     };
     std::optional<RemoteSave> remote_save_;
+    // The owner's save under way, and one made meanwhile, which waits for the save under way.
+    std::optional<config::AppConfig> owner_save_;
+    std::optional<config::AppConfig> queued_owner_save_;
+    // The settings window was asked for during the owner's save: it opens once the save is done,
+    // on the configuration saved.
+    bool open_settings_after_save_ = false;
+    // A replaced credential whose save is under way, and those finished after it, in order.
+    struct RotationSave {
+        std::string id;
+        std::string token;
+        bool keeps_edit = false;  // the file held an edit not loaded yet, saved with the credential
+    };
+    std::optional<RotationSave> rotation_save_;
+    std::deque<remote::CommandJobs::Finished> finished_rotations_;
     // The owner's saves from the settings window, and how many there were when the poll in
     // flight was sent: a configuration asked for before a save would replace what was saved.
     std::uint64_t local_saves_ = 0;

@@ -53,12 +53,11 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
     // 5. Finished uploads, then finished rotations, every frame; waiting jobs take the places
     // that came free.
     collect_finished_jobs();
-    finish_remote_config(context, false);
+    finish_config_save(context, false);
     start_waiting_jobs();
 
-    // 6. The tick, only while the settings window is closed and no received configuration is
-    // being saved.
-    if (settings_open() || remote_save_) return;
+    // 6. The tick, only while the settings window is closed and no configuration is being saved.
+    if (settings_open() || saving_config()) return;
     const bool polling = remote_.sync_rx.has_value();
     auto outcome = remote_.tick(config_, clocks_.steady(), clocks_.utc());
     if (!polling && remote_.sync_rx) local_saves_at_poll_ = local_saves_;
@@ -96,9 +95,11 @@ void KorvaneApp::collect_finished_jobs() {
         else
             report(std::move(id), false, result.error());
     }
-    // A rotation saves the file too: it waits for the received configuration's save.
-    if (remote_save_) return;
-    for (auto& [id, result] : jobs_.take_finished_rotations()) {
+    for (auto& finished : jobs_.take_finished_rotations()) finished_rotations_.push_back(std::move(finished));
+    // A rotation saves the file too: it waits for any other save, and saves one credential at a time.
+    while (!finished_rotations_.empty() && !saving_config()) {
+        auto [id, result] = std::move(finished_rotations_.front());
+        finished_rotations_.pop_front();
         if (!result) {
             report(std::move(id), false, result.error());
             continue;
@@ -109,24 +110,35 @@ void KorvaneApp::collect_finished_jobs() {
         config::AppConfig rotated = edited ? std::move(*edited) : config_;
         const bool keeps_edit = edited.has_value();
         rotated.remote_management.board_token = *result;
-        if (auto saved = rotated.save(config_path_); !saved) {
-            // The board goes on with the old credential, on disk and in use.
-            report(std::move(id), false, "failed to persist replacement credential: " + saved.error());
-            continue;
-        }
-        // Only the credential changes: no rebuild.
-        const std::string old_token = std::exchange(config_.remote_management.board_token, std::move(*result));
-        if (!keeps_edit) watcher_.record_written();
-        // An open settings window keeps the owner's edits and takes the new credential, so it
-        // cannot save the old one back; a closed one starts again from the running configuration.
-        if (config_ui_.open) {
-            config_ui_.take_rotated_credential(old_token, config_.remote_management.board_token);
-            // The file then holds what the window knows, unless it kept an edit the window never saw.
-            if (!keeps_edit) config_ui_.note_file_written();
-        } else
-            config_ui_ = ConfigUi::create(config_, config_path_);
-        report(std::move(id), true, "Replacement credential persisted; previous credentials revoked");
+        watcher_.start_save(std::move(rotated), !keeps_edit);
+        rotation_save_ = RotationSave{std::move(id), std::move(*result), keeps_edit};
     }
+}
+
+void KorvaneApp::finish_rotation(Result<void> saved) {
+    RotationSave done = std::move(*rotation_save_);
+    rotation_save_.reset();
+    if (!saved) {
+        // The board goes on with the old credential, on disk and in use.
+        report(std::move(done.id), false, "failed to persist replacement credential: " + saved.error());
+        return;
+    }
+    // Only the credential changes: no rebuild.
+    const std::string old_token = std::exchange(config_.remote_management.board_token, std::move(done.token));
+    const std::string& new_token = config_.remote_management.board_token;
+    // A save the owner made meanwhile was made without the new credential: it takes it too.
+    if (queued_owner_save_ && queued_owner_save_->remote_management.board_token == old_token)
+        queued_owner_save_->remote_management.board_token = new_token;
+    // An open settings window keeps the owner's edits and takes the new credential, so it
+    // cannot save the old one back; a closed one starts again from the running configuration,
+    // unless it holds the owner's save that waits, to be shown again should that save fail.
+    if (config_ui_.open || queued_owner_save_) {
+        config_ui_.take_rotated_credential(old_token, new_token);
+        // The file then holds what the window knows, unless it kept an edit the window never saw.
+        if (config_ui_.open && !done.keeps_edit) config_ui_.note_file_written();
+    } else
+        config_ui_ = ConfigUi::create(config_, config_path_);
+    report(std::move(done.id), true, "Replacement credential persisted; previous credentials revoked");
 }
 
 void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
@@ -140,22 +152,64 @@ void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConf
     // running configuration until the file holds the new one.
     watcher_.start_save(document);
     remote_save_ = RemoteSave{std::move(document), received.revision, std::move(commands)};
-    finish_remote_config(context, false);
+    finish_config_save(context, false);
 }
 
-void KorvaneApp::finish_remote_config(ImGuiContext* context, bool wait) {
-    if (!remote_save_) return;
+void KorvaneApp::save_owner_document(config::AppConfig document) {
+    ++local_saves_;
+    // One save at a time: a later one made meanwhile takes the place of one still waiting.
+    if (watcher_.saving()) {
+        queued_owner_save_ = std::move(document);
+        return;
+    }
+    watcher_.start_save(document);
+    owner_save_ = std::move(document);
+}
+
+void KorvaneApp::finish_config_save(ImGuiContext* context, bool wait) {
+    if (!watcher_.saving()) return;
     auto saved = wait ? watcher_.wait_for_save() : watcher_.finished_save();
     if (!saved) return;
+    if (remote_save_)
+        finish_remote_config(context, std::move(*saved));
+    else if (owner_save_)
+        finish_owner_save(context, std::move(*saved));
+    else if (rotation_save_)
+        finish_rotation(std::move(*saved));
+    if (queued_owner_save_ && !watcher_.saving()) {
+        config::AppConfig next = std::move(*queued_owner_save_);
+        queued_owner_save_.reset();
+        watcher_.start_save(next);
+        owner_save_ = std::move(next);
+    }
+}
+
+void KorvaneApp::finish_owner_save(ImGuiContext* context, Result<void> saved) {
+    config::AppConfig document = std::move(*owner_save_);
+    owner_save_.reset();
+    const bool open_settings = std::exchange(open_settings_after_save_, false);
+    if (!saved) {
+        logger()->warn("failed to save the configuration: {}", saved.error());
+        // The window opens again with the owner's copy and the cause, as it was when the save was asked for.
+        config_ui_.save_failed(saved.error());
+        return;
+    }
+    rebuild_runtime(context, std::move(document));
+    // As after any change of the file: a finished guided setup ends here.
+    config_ui_ = ConfigUi::create(config_, config_path_);
+    if (open_settings && !config_ui_.open) config_ui_.toggle(config_);
+}
+
+void KorvaneApp::finish_remote_config(ImGuiContext* context, Result<void> saved) {
     RemoteSave done = std::move(*remote_save_);
     remote_save_.reset();
-    if (*saved) {
+    if (saved) {
         logger()->info("applied remote configuration revision={}", done.revision);
         rebuild_runtime(context, std::move(done.document));
         config_ui_ = ConfigUi::create(config_, config_path_);
     } else {
-        remote_.pending_rejection = remote::PendingRejection{done.revision, valid_utf8(saved->error())};
-        logger()->warn("failed to save remote configuration: {}", saved->error());
+        remote_.pending_rejection = remote::PendingRejection{done.revision, valid_utf8(saved.error())};
+        logger()->warn("failed to save remote configuration: {}", saved.error());
     }
     for (const auto& command : done.commands) run_remote_command(context, command);
     start_waiting_jobs();

@@ -2,42 +2,29 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
-
 #include "ui/frame_damage.h"
+#include "ui/gl/texture.h"
 
 namespace korvane::app {
 
 GpuTexture::~GpuTexture() {
-    if (id_ == 0) return;
-    GLuint id = id_;
-    glDeleteTextures(1, &id);
+    ui::gl::delete_texture(id_);
 }
 
 ui::BoardTexture GpuTexture::board_texture() const {
-    return {reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id_)),
-            ImVec2(static_cast<float>(width_), static_cast<float>(height_))};
+    return {ui::gl::texture_handle(id_), ImVec2(static_cast<float>(width_), static_cast<float>(height_))};
 }
 
 std::shared_ptr<GpuTexture> upload_texture(const platform::RgbaImage& image, TextureFilter filter) {
     if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
         return nullptr;
-    GLuint id = 0;
-    glGenTextures(1, &id);
+    const std::uint32_t id = ui::gl::create_bound_texture(filter, ui::gl::TextureEdges::clamp);
     if (id == 0) return nullptr;
-    const GLint mode = filter == TextureFilter::linear ? GL_LINEAR : GL_NEAREST;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    ui::gl::upload_rgba(image.width, image.height, image.pixels.data(), false);
     const bool ok = glGetError() == GL_NO_ERROR;
     glBindTexture(GL_TEXTURE_2D, 0);
     // The name may be one a released picture had: what drew it is drawn again.
-    ui::note_texture_written(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)));
+    ui::note_texture_written(ui::gl::texture_handle(id));
     auto texture = std::make_shared<GpuTexture>(id, image.width, image.height);
     return ok ? texture : nullptr;
 }

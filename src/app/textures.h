@@ -8,11 +8,11 @@
 #include "config/payments.h"
 #include "platform/image.h"
 #include "ui/board.h"
+#include "ui/gl/texture.h"
 
 namespace korvane::app {
 
-// Linear for photographs; nearest-neighbour for QR codes, so module edges stay sharp.
-enum class TextureFilter { linear, nearest };
+using ui::gl::TextureFilter;
 
 // One OpenGL texture; released when the last holder drops it. Needs the window's GL context,
 // except for id 0, which names no texture (tests stand such ones in for the GPU).

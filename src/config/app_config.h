@@ -19,6 +19,15 @@
 
 namespace korvane::config {
 
+// One problem of a document: its message, and the configuration key of the field it is about
+// ("location.latitude", "services.mincha[1]"), by which the settings window outlines that field;
+// empty when it is about no single field.
+struct ValidationProblem {
+    std::string key;
+    std::string message;
+    bool operator==(const ValidationProblem&) const = default;
+};
+
 struct AppConfig {
     std::uint64_t config_revision = 2;
     bool onboarding_completed = false;
@@ -56,6 +65,9 @@ struct AppConfig {
     void normalize_runtime(bool log_changes = true);
     // Every problem of the document, in a fixed order; empty when it may be applied. The zone's
     // offsets are those in force during the year of `today` (by default the computer's date).
+    std::vector<ValidationProblem> validation_problems() const;
+    std::vector<ValidationProblem> validation_problems(std::chrono::sys_days today) const;
+    // Their messages alone.
     std::vector<std::string> validation_errors() const;
     std::vector<std::string> validation_errors(std::chrono::sys_days today) const;
 

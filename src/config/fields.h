@@ -14,8 +14,13 @@
 //       static constexpr std::string_view name = "LocationConfig";
 //       static constexpr auto fields = std::make_tuple(
 //           field("name", &LocationConfig::name),
-//           field("latitude", &LocationConfig::latitude));
+//           field("latitude", &LocationConfig::latitude).within(-90.0, 90.0));
 //   };
+//
+// A number's bounds are declared there once: validation judges the value by them and the
+// settings pages' number fields hold it within them (bounds_of). Validation names the field each
+// problem is about by its key path from the same list (key_path); the settings window outlines
+// the field drawn with that key.
 //
 // An enumeration opts in with its names; the first entry of each value is its written name,
 // later entries for the same value are further accepted names:
@@ -33,6 +38,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -41,6 +47,21 @@
 
 namespace korvane::config {
 
+// The inclusive span a number setting must lie in; an absent end is open. Validation reports a
+// value outside it, and the settings pages' number fields hold their values inside it.
+template <class M>
+struct Bounds {
+    std::optional<M> min;
+    std::optional<M> max;
+    // False for NaN once either end is given.
+    constexpr bool holds(M value) const { return (!min || value >= *min) && (!max || value <= *max); }
+};
+struct NoBounds {};
+template <class M>
+concept Number = std::is_arithmetic_v<M> && !std::is_same_v<M, bool>;
+template <class M>
+using BoundsFor = std::conditional_t<Number<M>, Bounds<M>, NoBounds>;
+
 template <class R, class M>
 struct Field {
     using record_type = R;
@@ -48,6 +69,24 @@ struct Field {
     std::string_view key;
     M R::*member;
     bool required = false;  // no default: only a class item's time and label
+    [[no_unique_address]] BoundsFor<M> bounds{};
+
+    // The same descriptor with the span its value must lie in.
+    constexpr Field within(M min, M max) const requires Number<M> {
+        Field f = *this;
+        f.bounds = {min, max};
+        return f;
+    }
+    constexpr Field at_least(M min) const requires Number<M> {
+        Field f = *this;
+        f.bounds.min = min;
+        return f;
+    }
+    constexpr Field at_most(M max) const requires Number<M> {
+        Field f = *this;
+        f.bounds.max = max;
+        return f;
+    }
 };
 
 template <class R, class M>
@@ -98,6 +137,36 @@ constexpr void for_each_field(const R& record, F&& f) {
 template <Record R>
 constexpr std::size_t field_count() {
     return std::tuple_size_v<std::decay_t<decltype(RecordInfo<R>::fields)>>;
+}
+
+// The descriptor of one member of a record.
+template <Record R, class M>
+constexpr Field<R, M> field_of(M R::*member) {
+    std::optional<Field<R, M>> found;
+    std::apply(
+        [&](const auto&... fd) {
+            const auto match = [&](const auto& d) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(d)>, Field<R, M>>)
+                    if (d.member == member) found = d;
+            };
+            (match(fd), ...);
+        },
+        RecordInfo<R>::fields);
+    return found.value();  // a member without a descriptor does not compile where it is constant
+}
+
+template <Record R, class M>
+constexpr BoundsFor<M> bounds_of(M R::*member) {
+    return field_of(member).bounds;
+}
+
+// The configuration key of a member reached from the document through `members`, as the TOML
+// form writes it: key_path(&AppConfig::location, &LocationConfig::latitude) is "location.latitude".
+template <class... Members>
+std::string key_path(Members... members) {
+    std::string path;
+    ((path += path.empty() ? "" : ".", path += field_of(members).key), ...);
+    return path;
 }
 
 // The written name of an enumeration value.

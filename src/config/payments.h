@@ -164,7 +164,7 @@ struct RecordInfo<PaymentsConfig> {
     static constexpr std::string_view name = "PaymentsConfig";
     static constexpr auto fields = std::make_tuple(
         field("enabled", &PaymentsConfig::enabled), field("replace", &PaymentsConfig::replace),
-        field("rotation_seconds", &PaymentsConfig::rotation_seconds),
+        field("rotation_seconds", &PaymentsConfig::rotation_seconds).within(1, 300),
         field("gateway_enabled", &PaymentsConfig::gateway_enabled),
         field("gateway_base_url", &PaymentsConfig::gateway_base_url), field("board_id", &PaymentsConfig::board_id),
         field("campaign_id", &PaymentsConfig::campaign_id),

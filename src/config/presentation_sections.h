@@ -224,7 +224,7 @@ struct RecordInfo<UiConfig> {
     static constexpr std::string_view name = "UiConfig";
     static constexpr auto fields = std::make_tuple(
         field("language", &UiConfig::language), field("theme", &UiConfig::theme), field("font", &UiConfig::font),
-        field("scroll_speed_multiplier", &UiConfig::scroll_speed_multiplier));
+        field("scroll_speed_multiplier", &UiConfig::scroll_speed_multiplier).within(0.1f, 3.0f));
 };
 
 template <>
@@ -279,9 +279,11 @@ struct RecordInfo<DatasetsConfig> {
 template <>
 struct RecordInfo<WeatherConfig> {
     static constexpr std::string_view name = "WeatherConfig";
-    static constexpr auto fields = std::make_tuple(
-        field("enabled", &WeatherConfig::enabled), field("refresh_minutes", &WeatherConfig::refresh_minutes),
-        field("user_agent", &WeatherConfig::user_agent), field("max_periods", &WeatherConfig::max_periods));
+    static constexpr auto fields =
+        std::make_tuple(field("enabled", &WeatherConfig::enabled),
+                        field("refresh_minutes", &WeatherConfig::refresh_minutes).at_least(1),
+                        field("user_agent", &WeatherConfig::user_agent),
+                        field("max_periods", &WeatherConfig::max_periods).within(2, 40));
 };
 
 template <>

@@ -99,21 +99,25 @@ struct RemoteManagementConfig {
 template <>
 struct RecordInfo<LocationConfig> {
     static constexpr std::string_view name = "LocationConfig";
-    static constexpr auto fields = std::make_tuple(
-        field("name", &LocationConfig::name), field("zip_code", &LocationConfig::zip_code),
-        field("latitude", &LocationConfig::latitude), field("longitude", &LocationConfig::longitude),
-        field("elevation_meters", &LocationConfig::elevation_meters), field("israel", &LocationConfig::israel));
+    static constexpr auto fields =
+        std::make_tuple(field("name", &LocationConfig::name), field("zip_code", &LocationConfig::zip_code),
+                        field("latitude", &LocationConfig::latitude).within(-90.0, 90.0),
+                        field("longitude", &LocationConfig::longitude).within(-180.0, 180.0),
+                        field("elevation_meters", &LocationConfig::elevation_meters).within(-500.0, 9000.0),
+                        field("israel", &LocationConfig::israel));
 };
 
 template <>
 struct RecordInfo<ZmanimConfig> {
     static constexpr std::string_view name = "ZmanimConfig";
     static constexpr auto fields = std::make_tuple(
-        field("alos_minutes_before_sunrise", &ZmanimConfig::alos_minutes_before_sunrise),
-        field("tefillin_minutes_before_sunrise", &ZmanimConfig::tefillin_minutes_before_sunrise),
-        field("tzeis_minutes_after_sunset", &ZmanimConfig::tzeis_minutes_after_sunset),
-        field("motzaei_shabbat_minutes_after_sunset", &ZmanimConfig::motzaei_shabbat_minutes_after_sunset),
-        field("candle_lighting_minutes_before_sunset", &ZmanimConfig::candle_lighting_minutes_before_sunset));
+        field("alos_minutes_before_sunrise", &ZmanimConfig::alos_minutes_before_sunrise).within(0, 300),
+        field("tefillin_minutes_before_sunrise", &ZmanimConfig::tefillin_minutes_before_sunrise).within(0, 300),
+        field("tzeis_minutes_after_sunset", &ZmanimConfig::tzeis_minutes_after_sunset).within(0, 300),
+        field("motzaei_shabbat_minutes_after_sunset", &ZmanimConfig::motzaei_shabbat_minutes_after_sunset)
+            .within(0, 300),
+        field("candle_lighting_minutes_before_sunset", &ZmanimConfig::candle_lighting_minutes_before_sunset)
+            .within(0, 300));
 };
 
 template <>
@@ -121,10 +125,10 @@ struct RecordInfo<AlertsConfig> {
     static constexpr std::string_view name = "AlertsConfig";
     static constexpr auto fields =
         std::make_tuple(field("sof_zman_ksh_enabled", &AlertsConfig::sof_zman_ksh_enabled),
-                        field("sof_zman_ksh_lead_seconds", &AlertsConfig::sof_zman_ksh_lead_seconds),
-                        field("sof_zman_ksh_flash_hz", &AlertsConfig::sof_zman_ksh_flash_hz),
+                        field("sof_zman_ksh_lead_seconds", &AlertsConfig::sof_zman_ksh_lead_seconds).within(1, 3600),
+                        field("sof_zman_ksh_flash_hz", &AlertsConfig::sof_zman_ksh_flash_hz).within(0.25f, 10.0f),
                         field("sof_zman_ksh_sound_enabled", &AlertsConfig::sof_zman_ksh_sound_enabled),
-                        field("sof_zman_ksh_sound_seconds", &AlertsConfig::sof_zman_ksh_sound_seconds));
+                        field("sof_zman_ksh_sound_seconds", &AlertsConfig::sof_zman_ksh_sound_seconds).at_most(120));
 };
 
 template <>
@@ -173,11 +177,11 @@ struct EnumInfo<ScheduleDay> {
 template <>
 struct RecordInfo<ServiceRule> {
     static constexpr std::string_view name = "ServiceRule";
-    static constexpr auto fields =
-        std::make_tuple(field("enabled", &ServiceRule::enabled), field("service", &ServiceRule::service),
-                        field("anchor", &ServiceRule::anchor), field("offset_minutes", &ServiceRule::offset_minutes),
-                        field("rounding", &ServiceRule::rounding),
-                        field("rounding_minutes", &ServiceRule::rounding_minutes), field("days", &ServiceRule::days));
+    static constexpr auto fields = std::make_tuple(
+        field("enabled", &ServiceRule::enabled), field("service", &ServiceRule::service),
+        field("anchor", &ServiceRule::anchor), field("offset_minutes", &ServiceRule::offset_minutes).within(-720, 720),
+        field("rounding", &ServiceRule::rounding),
+        field("rounding_minutes", &ServiceRule::rounding_minutes).within(1, 60), field("days", &ServiceRule::days));
 };
 
 template <>
@@ -210,8 +214,8 @@ struct RecordInfo<RemoteManagementConfig> {
         field("board_id", &RemoteManagementConfig::board_id),
         field("board_token", &RemoteManagementConfig::board_token),
         field("applied_revision", &RemoteManagementConfig::applied_revision),
-        field("poll_seconds", &RemoteManagementConfig::poll_seconds),
-        field("protocol_version", &RemoteManagementConfig::protocol_version));
+        field("poll_seconds", &RemoteManagementConfig::poll_seconds).within(15, 3600),
+        field("protocol_version", &RemoteManagementConfig::protocol_version).within(1, 2));
 };
 
 }  // namespace korvane::config

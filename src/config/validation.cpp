@@ -95,21 +95,49 @@ constexpr FixedTimesCheck fixed_time_checks[] = {
     {&ServicesConfig::maariv, "Maariv"},
 };
 
+// A number outside the bounds its descriptor declares.
+template <class R, class M>
+bool out_of_bounds(const R& record, M R::*member) {
+    return !bounds_of(member).holds(record.*member);
+}
+
+std::string indexed(std::string key, std::size_t i) {
+    return key + "[" + std::to_string(i) + "]";
+}
+
+struct Address {
+    std::string label;
+    std::string key;
+    std::string_view text;
+};
+
 // Every address the document holds: the image sources, the payment links and the web addresses
 // of its services, in document order. A browser's URL parser drops or stops at a control
 // character where ours does not, so a link checked as one host would open another.
-std::vector<std::pair<std::string, std::string_view>> addresses_of(const AppConfig& config) {
-    std::vector<std::pair<std::string, std::string_view>> out;
-    if (config.branding.background_image) out.emplace_back("Background image", *config.branding.background_image);
-    if (config.branding.logo_image) out.emplace_back("Logo image", *config.branding.logo_image);
-    out.emplace_back("Payment gateway URL", config.payments.gateway_base_url);
+std::vector<Address> addresses_of(const AppConfig& config) {
+    std::vector<Address> out;
+    if (config.branding.background_image)
+        out.push_back({"Background image", key_path(&AppConfig::branding, &BrandingConfig::background_image),
+                       *config.branding.background_image});
+    if (config.branding.logo_image)
+        out.push_back(
+            {"Logo image", key_path(&AppConfig::branding, &BrandingConfig::logo_image), *config.branding.logo_image});
+    out.push_back({"Payment gateway URL", key_path(&AppConfig::payments, &PaymentsConfig::gateway_base_url),
+                   config.payments.gateway_base_url});
     for (const auto& info : payment_methods) {
         const PaymentAccountConfig& account = config.payments.*(info.account);
-        out.emplace_back(std::string(info.label) + " payment URL", account.payment_url);
-        out.emplace_back(std::string(info.label) + " QR image", account.qr_image);
+        out.push_back({std::string(info.label) + " payment URL",
+                       key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::payment_url),
+                       account.payment_url});
+        out.push_back({std::string(info.label) + " QR image",
+                       key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::qr_image),
+                       account.qr_image});
     }
-    out.emplace_back("Remote management service", config.remote_management.service_url);
-    out.emplace_back("Live stream URL", config.experimental.web_embed_url);
+    out.push_back({"Remote management service",
+                   key_path(&AppConfig::remote_management, &RemoteManagementConfig::service_url),
+                   config.remote_management.service_url});
+    out.push_back({"Live stream URL", key_path(&AppConfig::experimental, &ExperimentalConfig::web_embed_url),
+                   config.experimental.web_embed_url});
     return out;
 }
 
@@ -117,129 +145,176 @@ constexpr std::string_view identifier_ending = " must contain 1-64 letters, numb
 
 }  // namespace
 
+std::vector<ValidationProblem> AppConfig::validation_problems() const {
+    return validation_problems(std::chrono::floor<date::days>(std::chrono::system_clock::now()));
+}
+
 std::vector<std::string> AppConfig::validation_errors() const {
     return validation_errors(std::chrono::floor<date::days>(std::chrono::system_clock::now()));
 }
 
 std::vector<std::string> AppConfig::validation_errors(std::chrono::sys_days today) const {
-    std::vector<std::string> errors;
-    const auto add = [&](std::string message) { errors.push_back(std::move(message)); };
+    std::vector<std::string> messages;
+    for (ValidationProblem& problem : validation_problems(today)) messages.push_back(std::move(problem.message));
+    return messages;
+}
 
-    if (!std::isfinite(location.latitude) || std::fabs(location.latitude) > 90)
-        add("Latitude must be between -90 and 90.");
-    if (!std::isfinite(location.longitude) || std::fabs(location.longitude) > 180)
-        add("Longitude must be between -180 and 180.");
-    if (!std::isfinite(location.elevation_meters) || location.elevation_meters < -500 ||
-        location.elevation_meters > 9000)
-        add("Elevation must be between -500 and 9000 meters.");
+std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_days today) const {
+    std::vector<ValidationProblem> problems;
+    const auto add = [&](std::string key, std::string message) {
+        problems.push_back({std::move(key), std::move(message)});
+    };
+    const auto key = [](auto... members) { return key_path(members...); };
+
+    if (out_of_bounds(location, &LocationConfig::latitude))
+        add(key(&AppConfig::location, &LocationConfig::latitude), "Latitude must be between -90 and 90.");
+    if (out_of_bounds(location, &LocationConfig::longitude))
+        add(key(&AppConfig::location, &LocationConfig::longitude), "Longitude must be between -180 and 180.");
+    if (out_of_bounds(location, &LocationConfig::elevation_meters))
+        add(key(&AppConfig::location, &LocationConfig::elevation_meters),
+            "Elevation must be between -500 and 9000 meters.");
     const bool zone_named = timezone && platform::is_iana_zone_name(*timezone);
-    if (timezone && !zone_named) add("Invalid timezone: " + in_quotes(*timezone) + " (example: America/New_York).");
-    if (zone_named && std::isfinite(location.longitude) && std::fabs(location.longitude) <= 180) {
+    if (timezone && !zone_named)
+        add(key(&AppConfig::timezone), "Invalid timezone: " + in_quotes(*timezone) + " (example: America/New_York).");
+    if (zone_named && !out_of_bounds(location, &LocationConfig::longitude)) {
         const auto hours = hours_from_zone(*timezone, location.longitude, date::year_month_day{today}.year());
         if (hours && *hours > most_hours_from_zone)
-            add("Location: the coordinates lie " + std::to_string(std::lround(*hours)) + " hours from the time zone " +
-                *timezone + "; check the place and the time zone.");
+            add(key(&AppConfig::timezone), "Location: the coordinates lie " + std::to_string(std::lround(*hours)) +
+                                               " hours from the time zone " + *timezone +
+                                               "; check the place and the time zone.");
     }
 
-    for (const auto& check : offset_checks) {
-        const std::int64_t minutes = zmanim.*(check.member);
-        if (minutes < 0 || minutes > 300) add(std::string(check.name) + " must be between 0 and 300 minutes.");
-    }
+    for (const auto& check : offset_checks)
+        if (out_of_bounds(zmanim, check.member))
+            add(key(&AppConfig::zmanim, check.member), std::string(check.name) + " must be between 0 and 300 minutes.");
 
-    for (const auto& check : fixed_time_checks)
-        for (const auto& entry : services.*(check.member))
-            if (!parse_clock_time(entry))
-                add(std::string(check.name) + " time " + in_quotes(entry) + " must use HH:MM (24-hour).");
-    for (const auto& item : classes.items)
+    for (const auto& check : fixed_time_checks) {
+        const std::vector<std::string>& entries = services.*(check.member);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!parse_clock_time(entries[i]))
+                add(indexed(key(&AppConfig::services, check.member), i),
+                    std::string(check.name) + " time " + in_quotes(entries[i]) + " must use HH:MM (24-hour).");
+    }
+    for (std::size_t i = 0; i < classes.items.size(); ++i) {
+        const ClassItem& item = classes.items[i];
         if (!parse_clock_time(item.time))
-            add("Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) +
-                " must use HH:MM (24-hour).");
+            add(indexed(key(&AppConfig::classes, &ClassesConfig::items), i) + "." + key(&ClassItem::time),
+                "Shiur time " + in_quotes(item.time) + " for " + in_quotes(item.label_he) +
+                    " must use HH:MM (24-hour).");
+    }
 
     bool any_enabled_rule = false;
     for (const auto& rule : services.rules) any_enabled_rule = any_enabled_rule || rule.enabled;
     if (services.shacharis.empty() && services.mincha.empty() && services.maariv.empty() && !any_enabled_rule)
-        add("At least one fixed tefillah time or enabled automatic rule is required.");
+        add({}, "At least one fixed tefillah time or enabled automatic rule is required.");
     for (std::size_t i = 0; i < services.rules.size(); ++i) {
         const ServiceRule& rule = services.rules[i];
         const std::string number = std::to_string(i + 1);
-        if (rule.offset_minutes < -720 || rule.offset_minutes > 720)
-            add("Tefillah rule " + number + " offset must be between -720 and 720 minutes.");
-        if (rule.rounding != ScheduleRounding::none && (rule.rounding_minutes < 1 || rule.rounding_minutes > 60))
-            add("Tefillah rule " + number + " rounding increment must be between 1 and 60 minutes.");
+        const std::string at = indexed(key(&AppConfig::services, &ServicesConfig::rules), i) + ".";
+        if (out_of_bounds(rule, &ServiceRule::offset_minutes))
+            add(at + key(&ServiceRule::offset_minutes),
+                "Tefillah rule " + number + " offset must be between -720 and 720 minutes.");
+        if (rule.rounding != ScheduleRounding::none && out_of_bounds(rule, &ServiceRule::rounding_minutes))
+            add(at + key(&ServiceRule::rounding_minutes),
+                "Tefillah rule " + number + " rounding increment must be between 1 and 60 minutes.");
     }
 
-    const float speed = ui.scroll_speed_multiplier;
-    if (!std::isfinite(speed) || speed < 0.1f || speed > 3.0f)
-        add("Scroll speed multiplier must be between 0.1 and 3.0.");
+    if (out_of_bounds(ui, &UiConfig::scroll_speed_multiplier))
+        add(key(&AppConfig::ui, &UiConfig::scroll_speed_multiplier),
+            "Scroll speed multiplier must be between 0.1 and 3.0.");
 
     if (weather.enabled) {
         if (is_blank(weather.user_agent) || weather.user_agent.find("set contact") != std::string::npos)
-            add("Weather User-Agent must include real operator contact information.");
-        if (weather.refresh_minutes == 0) add("Weather refresh interval must be at least one minute.");
-        if (weather.max_periods < 2 || weather.max_periods > 40)
-            add("Weather forecast periods must be between 2 and 40.");
+            add(key(&AppConfig::weather, &WeatherConfig::user_agent),
+                "Weather User-Agent must include real operator contact information.");
+        if (out_of_bounds(weather, &WeatherConfig::refresh_minutes))
+            add(key(&AppConfig::weather, &WeatherConfig::refresh_minutes),
+                "Weather refresh interval must be at least one minute.");
+        if (out_of_bounds(weather, &WeatherConfig::max_periods))
+            add(key(&AppConfig::weather, &WeatherConfig::max_periods),
+                "Weather forecast periods must be between 2 and 40.");
     }
 
     if (overrides.enabled && is_blank(overrides.dir))
-        add("Overrides directory cannot be empty when overrides are enabled.");
+        add(key(&AppConfig::overrides, &OverridesConfig::dir),
+            "Overrides directory cannot be empty when overrides are enabled.");
     if (datasets.hayom_yom_enabled && is_blank(datasets.hayom_yom_dir))
-        add("Hayom Yom dataset directory cannot be empty when the dataset is enabled.");
+        add(key(&AppConfig::datasets, &DatasetsConfig::hayom_yom_dir),
+            "Hayom Yom dataset directory cannot be empty when the dataset is enabled.");
     if (datasets.day_raw_enabled && is_blank(datasets.day_raw_dir))
-        add("Raw day dataset directory cannot be empty when the dataset is enabled.");
+        add(key(&AppConfig::datasets, &DatasetsConfig::day_raw_dir),
+            "Raw day dataset directory cannot be empty when the dataset is enabled.");
 
     if (alerts.sof_zman_ksh_enabled) {
-        if (alerts.sof_zman_ksh_lead_seconds < 1 || alerts.sof_zman_ksh_lead_seconds > 3600)
-            add("Sof Zman Shema alert lead must be between 1 and 3600 seconds.");
-        const float hz = alerts.sof_zman_ksh_flash_hz;
-        if (!std::isfinite(hz) || hz < 0.25f || hz > 10.0f)
-            add("Sof Zman Shema flash rate must be between 0.25 and 10 Hz.");
-        if (alerts.sof_zman_ksh_sound_seconds > 120) add("Sof Zman Shema sound duration cannot exceed 120 seconds.");
+        if (out_of_bounds(alerts, &AlertsConfig::sof_zman_ksh_lead_seconds))
+            add(key(&AppConfig::alerts, &AlertsConfig::sof_zman_ksh_lead_seconds),
+                "Sof Zman Shema alert lead must be between 1 and 3600 seconds.");
+        if (out_of_bounds(alerts, &AlertsConfig::sof_zman_ksh_flash_hz))
+            add(key(&AppConfig::alerts, &AlertsConfig::sof_zman_ksh_flash_hz),
+                "Sof Zman Shema flash rate must be between 0.25 and 10 Hz.");
+        if (out_of_bounds(alerts, &AlertsConfig::sof_zman_ksh_sound_seconds))
+            add(key(&AppConfig::alerts, &AlertsConfig::sof_zman_ksh_sound_seconds),
+                "Sof Zman Shema sound duration cannot exceed 120 seconds.");
     }
 
     if (experimental.web_embed_enabled && is_blank(experimental.web_embed_url))
-        add("Live stream URL cannot be empty while embedding is enabled.");
+        add(key(&AppConfig::experimental, &ExperimentalConfig::web_embed_url),
+            "Live stream URL cannot be empty while embedding is enabled.");
 
     if (remote_management.enabled) {
         if (!detail::https_origin(remote_management.service_url))
-            add("Remote management service must be an HTTPS origin.");
-        if (remote_management.poll_seconds < 15 || remote_management.poll_seconds > 3600)
-            add("Remote management polling must be between 15 and 3600 seconds.");
-        if (remote_management.protocol_version != 1 && remote_management.protocol_version != 2)
-            add("Remote management protocol must be version 1 or 2.");
+            add(key(&AppConfig::remote_management, &RemoteManagementConfig::service_url),
+                "Remote management service must be an HTTPS origin.");
+        if (out_of_bounds(remote_management, &RemoteManagementConfig::poll_seconds))
+            add(key(&AppConfig::remote_management, &RemoteManagementConfig::poll_seconds),
+                "Remote management polling must be between 15 and 3600 seconds.");
+        if (out_of_bounds(remote_management, &RemoteManagementConfig::protocol_version))
+            add(key(&AppConfig::remote_management, &RemoteManagementConfig::protocol_version),
+                "Remote management protocol must be version 1 or 2.");
     }
     // Also while switched off: pairing sends a stored credential.
+    const std::string token_key = key(&AppConfig::remote_management, &RemoteManagementConfig::board_token);
     if (character_count(remote_management.board_token) > max_board_token_chars)
-        add("Board token must not be longer than " + std::to_string(max_board_token_chars) + " characters.");
-    if (has_control_character(remote_management.board_token)) add("Board token must not contain control characters.");
+        add(token_key, "Board token must not be longer than " + std::to_string(max_board_token_chars) + " characters.");
+    if (has_control_character(remote_management.board_token))
+        add(token_key, "Board token must not contain control characters.");
 
     if (payments.enabled) {
-        if (payments.rotation_seconds < 1 || payments.rotation_seconds > 300)
-            add("Payment QR rotation must be between 1 and 300 seconds.");
+        if (out_of_bounds(payments, &PaymentsConfig::rotation_seconds))
+            add(key(&AppConfig::payments, &PaymentsConfig::rotation_seconds),
+                "Payment QR rotation must be between 1 and 300 seconds.");
         bool any_account = false;
         for (const auto& info : payment_methods) any_account = any_account || (payments.*(info.account)).enabled;
-        if (!any_account) add("Enable at least one payment method when the payment panel is enabled.");
+        if (!any_account) add({}, "Enable at least one payment method when the payment panel is enabled.");
         if (payments.gateway_enabled) {
-            if (auto origin = payment_gateway_origin(payments.gateway_base_url); !origin) add(origin.error());
-            if (!is_payment_identifier(payments.board_id)) add("Payment board ID" + std::string(identifier_ending));
+            if (auto origin = payment_gateway_origin(payments.gateway_base_url); !origin)
+                add(key(&AppConfig::payments, &PaymentsConfig::gateway_base_url), origin.error());
+            if (!is_payment_identifier(payments.board_id))
+                add(key(&AppConfig::payments, &PaymentsConfig::board_id),
+                    "Payment board ID" + std::string(identifier_ending));
             if (!is_payment_identifier(payments.campaign_id))
-                add("Payment campaign ID" + std::string(identifier_ending));
+                add(key(&AppConfig::payments, &PaymentsConfig::campaign_id),
+                    "Payment campaign ID" + std::string(identifier_ending));
         }
         for (const auto& info : payment_methods) {
             const PaymentAccountConfig& account = payments.*(info.account);
             if (account.qr_image_data && !is_blank(*account.qr_image_data)) continue;
+            // The method's link, also when the gateway's settings are what spoils it.
+            const std::string link_key = key(&AppConfig::payments, info.account, &PaymentAccountConfig::payment_url);
             const PaymentPayload payload = payment_display_payload(info.method, account, payments);
             const bool no_payload = !payload || !*payload;
             if (no_payload && account.enabled && is_blank(account.qr_image))
-                add(std::string(info.label) + " needs a payment URL or an official QR image.");
-            if (!payload) add(std::string(info.label) + " " + payload.error());
+                add(link_key, std::string(info.label) + " needs a payment URL or an official QR image.");
+            if (!payload) add(link_key, std::string(info.label) + " " + payload.error());
         }
     }
 
     // Also in sections that are off: switching one on must not bring such an address to use.
-    for (const auto& [label, address] : addresses_of(*this))
-        if (has_control_character(address)) add(label + " must not contain control characters.");
+    for (const Address& address : addresses_of(*this))
+        if (has_control_character(address.text))
+            add(address.key, address.label + " must not contain control characters.");
 
-    return errors;
+    return problems;
 }
 
 }  // namespace korvane::config

@@ -4,11 +4,17 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+
+#include "core/result.h"
 
 namespace korvane {
 
@@ -25,6 +31,7 @@ namespace detail {
 template <class T>
 struct OneshotState {
     std::mutex mutex;
+    std::condition_variable done;
     std::optional<T> value;
     bool sender_gone = false;
     bool taken = false;
@@ -61,8 +68,11 @@ private:
         if (!state_) return;
         // Declared before the lock, so a state whose receiver has gone is freed after the unlock.
         auto state = std::move(state_);
-        std::lock_guard lock(state->mutex);
-        state->sender_gone = true;
+        {
+            std::lock_guard lock(state->mutex);
+            state->sender_gone = true;
+        }
+        state->done.notify_all();
     }
     std::shared_ptr<detail::OneshotState<T>> state_;
 };
@@ -85,6 +95,13 @@ public:
         }
         if (state_->sender_gone || state_->taken) return {RecvStatus::disconnected, std::nullopt};
         return {RecvStatus::empty, std::nullopt};
+    }
+
+    // Waits until the value is there or the sender has gone; try_recv then returns at once.
+    void wait() const {
+        if (!state_) return;
+        std::unique_lock lock(state_->mutex);
+        state_->done.wait(lock, [&] { return state_->sender_gone || state_->taken; });
     }
 
     bool valid() const { return state_ != nullptr; }
@@ -230,5 +247,56 @@ std::pair<BoundedSender<T>, BoundedReceiver<T>> bounded_channel(std::size_t capa
 // Starts `job` on a detached thread. An exception escaping the job is logged, never std::terminate.
 // A thread that cannot start aborts the process with "failed to spawn thread".
 void spawn_worker(const char* name, std::move_only_function<void()> job);
+
+namespace detail {
+// Starts `job` on a detached thread; false, with `job` left to the caller, when no thread can start.
+bool try_spawn_worker(const char* name, std::move_only_function<void()>& job);
+// Logs a job's failure to the logger of `target`.
+void log_job_failure(std::string_view target, const std::string& message);
+
+template <class R>
+struct JobResult {
+    using type = Result<R>;
+};
+template <class R>
+struct JobResult<Result<R>> {
+    using type = Result<R>;
+};
+}  // namespace detail
+
+// The result of `job`, run on a worker by `spawn_job`.
+template <class F>
+using JobResultOf = typename detail::JobResult<std::invoke_result_t<F&>>::type;
+
+// Runs `job` on a worker and gives its value as a Result (a job that returns a Result gives that
+// one). An exception the job throws becomes the result's error ("NAME failed: what") and is logged
+// to the logger of `log_target`, so nothing a job does ends the board. When no thread can start,
+// the job runs here: the caller waits rather than the work going undone.
+template <class F>
+OneshotReceiver<JobResultOf<F>> spawn_job(const char* name, std::string_view log_target, F job) {
+    using R = JobResultOf<F>;
+    auto [tx, rx] = oneshot_channel<R>();
+    std::move_only_function<void()> task = [name, target = std::string(log_target), tx = std::move(tx),
+                                            job = std::move(job)]() mutable {
+        std::string failure;
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                job();
+                tx.send(R{});
+            } else {
+                tx.send(R(job()));
+            }
+            return;
+        } catch (const std::exception& e) {
+            failure = std::string(name) + " failed: " + e.what();
+        } catch (...) {
+            failure = std::string(name) + " failed: unknown exception";
+        }
+        detail::log_job_failure(target, failure);
+        tx.send(R(fail(std::move(failure))));
+    };
+    if (!detail::try_spawn_worker(name, task)) task();
+    return std::move(rx);
+}
 
 }  // namespace korvane

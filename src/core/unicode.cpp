@@ -133,6 +133,22 @@ std::string valid_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        auto error = find_utf8_error(bytes);
+        if (!error) {
+            out.append(bytes);
+            break;
+        }
+        out.append(bytes.substr(0, error->valid_up_to));
+        out.append("\xEF\xBF\xBD");
+        bytes.remove_prefix(error->valid_up_to + error->error_len.value_or(bytes.size() - error->valid_up_to));
+    }
+    return out;
+}
+
 std::string_view trim(std::string_view text) {
     // Leading side: decode forward.
     std::size_t start = 0;

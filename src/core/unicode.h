@@ -31,5 +31,8 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
+// The text with each invalid sequence, as far as it goes before a byte that cannot continue it,
+// replaced by one U+FFFD: "\xE2\x82z" is "\uFFFDz", where valid_utf8 gives "\uFFFD\uFFFDz".
+std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/lines.h"
 #include "core/unicode.h"
 #include "data/hayom_yom_text.h"
 #include "data/text_lines.h"
@@ -45,7 +46,7 @@ bool is_he_adar2_header(std::string_view line) {
 }
 
 std::optional<NonLeapAdarSections> parse_non_leap_adar_dual_sections(std::string_view raw_he) {
-    auto lines = detail::split_lines(raw_he);
+    auto lines = split_lines(raw_he);
     std::optional<std::size_t> e, h;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (!e && is_en_adar2_header(lines[k])) e = k;

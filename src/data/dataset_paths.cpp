@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/file.h"
+#include "core/lines.h"
 #include "core/log.h"
 #include "core/unicode.h"
 
@@ -155,11 +156,7 @@ const std::string_view DATASET_MANIFEST =
     "expected_days = 1096\n";
 
 std::optional<date::year_month_day> dataset_manifest_date(std::string_view key) {
-    std::string_view rest = DATASET_MANIFEST;
-    while (!rest.empty()) {
-        std::size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    for (std::string_view line : lines_of(DATASET_MANIFEST, LineBreak::lf, LastBreak::ends_line)) {
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos || trim(line.substr(0, eq)) != key) continue;
         std::string_view value = trim(line.substr(eq + 1));

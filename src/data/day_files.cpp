@@ -4,6 +4,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/unicode.h"
 #include "data/history_text.h"
 #include "data/text_lines.h"
 
@@ -89,7 +90,7 @@ HistoryPageCache::Reload HistoryPageCache::reload(bool enabled, const std::strin
                 ->warn("failed reading history page {}: {}", path->string(), os_error_text(bytes.error()));
         return out;
     }
-    out.text = parse_history_page(detail::lossy_utf8(*bytes));
+    out.text = parse_history_page(lossy_utf8(*bytes));
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "core/lines.h"
 #include "core/unicode.h"
 #include "data/fixed_regex.h"
 #include "data/text_lines.h"
@@ -18,7 +19,6 @@ namespace {
 
 using detail::is_blank_line;
 using detail::line_begins;
-using detail::split_lines;
 
 const RE2& footnotes_heading() {
     static const auto re = detail::compile_fixed_regex(

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "core/lines.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "data/fixed_regex.h"
@@ -157,7 +158,7 @@ std::string strip_link_footer_lines(std::string_view text, NavigationWarnings* w
     static constexpr std::array<std::string_view, 4> link_prefixes{"Link:", "Links:", "קישור:", "קישורים:"};
     static constexpr std::array<std::string_view, 2> lower_prefixes{"read a biography:", "read more:"};
     std::vector<std::string_view> kept;
-    for (auto line : detail::split_lines(text)) {
+    for (auto line : split_lines(text)) {
         std::string_view t = trim(line);
         bool drop = false;
         for (auto p : link_prefixes) drop = drop || t.starts_with(p);

@@ -6,21 +6,6 @@
 
 namespace korvane::data::detail {
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        std::string_view line = text.substr(start, end - start);
-        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
 std::string_view trim_start(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -71,22 +56,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
         pos = hit + from.size();
     }
     out.append(text.substr(pos));
-    return out;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        auto error = find_utf8_error(bytes);
-        if (!error) {
-            out.append(bytes);
-            break;
-        }
-        out.append(bytes.substr(0, error->valid_up_to));
-        out.append("\xEF\xBF\xBD");
-        bytes.remove_prefix(error->valid_up_to + error->error_len.value_or(bytes.size() - error->valid_up_to));
-    }
     return out;
 }
 

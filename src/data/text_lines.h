@@ -15,9 +15,6 @@ inline constexpr std::string_view re_space =
     R"([\t\n\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}])";
 inline constexpr std::string_view re_digit = R"(\p{Nd})";
 
-// Splits at "\n", dropping a "\r" just before it; a final line break gives no extra empty line.
-std::vector<std::string_view> split_lines(std::string_view text);
-
 template <class It>
 std::string join_lines(It first, It last) {
     std::string out;
@@ -44,9 +41,6 @@ std::string ascii_lower(std::string_view text);
 bool has_ascii_letter(std::string_view text);
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
-
-// Invalid UTF-8 sequences become U+FFFD, one per maximal invalid part.
-std::string lossy_utf8(std::string_view bytes);
 
 // 2 points per Hebrew character (U+0590..U+05FF, U+FB1D..U+FB4F), minus 3 per ASCII letter.
 std::int32_t script_balance(std::string_view text);

@@ -67,7 +67,8 @@ seconds day_part(seconds day, double factor) {
 Result<SunTimes> sun_times(const config::LocationConfig& location, date::year_month_day local_date, const Zone& zone) {
     const double lat = location.latitude;
     const double lon = location.longitude;
-    if (std::isnan(lat) || std::isnan(lon) || std::abs(lat) > 90.0 || std::abs(lon) > 180.0) {
+    if (!config::bounds_of(&config::LocationConfig::latitude).holds(lat) ||
+        !config::bounds_of(&config::LocationConfig::longitude).holds(lon)) {
         return fail(fmt::format("invalid coordinates ({}, {})", coordinate_text(lat), coordinate_text(lon)));
     }
     const auto date_text = [&] { return date::format("%F", date::sys_days{local_date}); };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "core/lines.h"
 
 namespace korvane::platform {
 
@@ -105,11 +106,7 @@ std::optional<std::set<std::string, std::less<>>> listed_zone_names() {
     const auto file = read_file("/usr/share/zoneinfo/tzdata.zi");
     if (!file) return std::nullopt;
     std::set<std::string, std::less<>> names;
-    std::string_view text = *file;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (std::string_view line : lines_of(*file, LineBreak::lf, LastBreak::ends_line)) {
         const bool zone = line.starts_with("Z "), link = line.starts_with("L ");
         if (!zone && !link) continue;
         line.remove_prefix(2);

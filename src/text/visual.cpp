@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lines.h"
 #include "core/unicode.h"
 
 namespace korvane::text {
@@ -226,15 +227,12 @@ std::string visual(std::string_view logical) {
     thread_local RowScratch scratch;
     std::string out;
     out.reserve(logical.size());
-    std::size_t begin = 0;
-    while (true) {
-        std::size_t end = logical.find('\n', begin);
-        std::string_view line = logical.substr(begin, end == std::string_view::npos ? logical.npos : end - begin);
-        if (begin != 0) out.push_back('\n');
+    bool first = true;
+    for (std::string_view line : lines_of(logical, LineBreak::lf, LastBreak::starts_line)) {
+        if (!first) out.push_back('\n');
+        first = false;
         analysis.run(line);
         analysis.append_row(line, 0, line.size(), out, scratch);
-        if (end == std::string_view::npos) break;
-        begin = end + 1;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "core/lines.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
@@ -100,13 +101,7 @@ void auto_scrolling_text(Rect area, std::string_view id, const ThemePalette& pal
 
 std::vector<StudyRow> study_rows(std::string_view text) {
     std::vector<StudyRow> rows;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = text.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : lines_of(text, LineBreak::crlf, LastBreak::starts_line)) {
         line = trim(line);
         if (line.empty()) continue;
         const std::size_t colon = line.find(':');

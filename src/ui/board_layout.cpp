@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/text_hash.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
@@ -211,15 +212,7 @@ float clamped_scroll_speed(float multiplier) {
 }
 
 std::uint64_t ticker_hash(std::string_view text) {
-    // FNV-1a over the UTF-8 bytes followed by one 0xFF byte.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&](unsigned char c) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    };
-    for (char c : text) mix(static_cast<unsigned char>(c));
-    mix(0xFF);
-    return h;
+    return fnv1a("\xFF", fnv1a(text));
 }
 
 float advance_ticker(UiState& state, std::string_view text, float bar_width, float text_width, float dt,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/lines.h"
+#include "core/text_hash.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
@@ -103,13 +105,7 @@ std::string justify_words(std::string_view text, float target_width, float space
     const float space = std::max(space_width, 1.0f);
     std::vector<std::string_view> pending;
     std::string out;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = text.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : lines_of(text, LineBreak::crlf, LastBreak::starts_line)) {
         if (!is_blank(line)) {
             split_words(line, pending);
             continue;

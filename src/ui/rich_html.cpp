@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/lines.h"
+#include "core/text_hash.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
@@ -216,15 +218,11 @@ std::uint64_t colours_hash(const ThemePalette& palette) {
 RichLayout layout_rich_text(const RichText& text) {
     RowBuilder rows(text.wrap_width, holds_hebrew(text));
     for (const auto& run : text.runs) {
-        std::string_view rest = run.text;
-        while (true) {
-            const std::size_t nl = rest.find('\n');
-            std::string_view part = rest.substr(0, nl);
-            if (nl != std::string_view::npos && part.ends_with('\r')) part.remove_suffix(1);
+        bool first = true;
+        for (std::string_view part : lines_of(run.text, LineBreak::crlf, LastBreak::starts_line)) {
+            if (!first) rows.line_feed(run);
+            first = false;
             rows.add(part, run);
-            if (nl == std::string_view::npos) break;
-            rows.line_feed(run);
-            rest.remove_prefix(nl + 1);
         }
     }
     return rows.finish();

@@ -146,15 +146,6 @@ RichText layout_job_from_simple_html(std::string_view html, float wrap_width, fl
     return out;
 }
 
-std::uint64_t text_hash(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::int32_t tenths_key(float value) {
     const double v = std::round(static_cast<double>(value) * 10.0);
     if (!(v == v)) return 0;

@@ -45,9 +45,6 @@ void append_html_run(RichText& out, std::string_view pending, const HtmlStyleDep
 // the accent colour, p/br/div as line breaks, every other tag dropped with its content kept.
 RichText layout_job_from_simple_html(std::string_view html, float wrap_width, float size, Rgba main, Rgba accent);
 
-// A stable 64-bit hash (FNV-1a) of text bytes, for cache keys kept only in memory.
-std::uint64_t text_hash(std::string_view text);
-
 // `value` × 10 rounded to the nearest integer, halves away from zero: the tenth-of-a-point cache
 // keys of widths and sizes. Out-of-range values saturate.
 std::int32_t tenths_key(float value);

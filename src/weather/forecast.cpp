@@ -397,20 +397,7 @@ std::string forecast_line(const NwsForecast& forecast, const NwsHourlyForecast& 
 }
 
 std::string excerpt(std::string_view text, std::size_t max_bytes) {
-    std::string valid;
-    valid.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto error = find_utf8_error(text.substr(pos));
-        if (!error) {
-            valid.append(text.substr(pos));
-            break;
-        }
-        valid.append(text.substr(pos, error->valid_up_to));
-        valid.append("\uFFFD");
-        pos += error->valid_up_to + error->error_len.value_or(text.size() - pos - error->valid_up_to);
-    }
-
+    const std::string valid = lossy_utf8(text);
     std::string_view trimmed = trim(valid);
     if (trimmed.size() <= max_bytes) return std::string(trimmed);
     std::size_t cut = max_bytes;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/board_save.h"
 #include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "config/document_forms.h"
@@ -148,6 +149,7 @@ TEST(OwnerCenterActions, SaveAndApplyWritesTheCleanedDocumentAndHandsItOver) {
     ui.error_text = "old";
     std::optional<config::AppConfig> pending;
     save_and_apply(ui, pending);
+    write_as_the_board_does(ui, pending);
 
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->ticker_text, "New notice");
@@ -183,6 +185,7 @@ TEST(OwnerCenterActions, ASaveThatCannotHappenKeepsTheWindowAndTheWorkingCopy) {
         const config::AppConfig before = ui.working_config;
         std::optional<config::AppConfig> pending;
         save_and_apply(ui, pending);
+        write_as_the_board_does(ui, pending);
         EXPECT_FALSE(pending) << c.what;
         EXPECT_TRUE(ui.open) << c.what;
         ASSERT_TRUE(ui.error_text) << c.what;

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/config_watch.h"
 #include "config/load_save.h"
@@ -279,6 +281,56 @@ TEST_F(Watcher, TheBoardsOwnSaveIsMadeWhileTheFramesGoOn) {
     const auto edited = check(watcher);
     ASSERT_TRUE(edited.has_value());
     EXPECT_EQ(edited->window_title, "after");
+}
+
+// A save or a read whose job throws, whatever it throws, ends with an error that is logged; the
+// running document stays, and the watcher goes on loading later edits.
+TEST_F(Watcher, AJobThatThrowsEndsWithALoggedErrorAndTheWatcherGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("disk gone"); }},
+        {"anything else", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        log_lines.str("");
+        write(titled("good"));
+        std::atomic<bool> throwing{true};
+        ConfigWatcher watcher(
+            path, now, config::keep_last_good_copy,
+            [&](const config::AppConfig& document, const fs::path& file) {
+                if (throwing) c.thrower();
+                return document.save(file);
+            },
+            [&](const fs::path& file) {
+                if (throwing) c.thrower();
+                return config::load_config(file, config::LastGoodCopy::leave);
+            });
+        auto document = config::AppConfig::from_validated_toml(titled("saved"));
+        ASSERT_TRUE(document.has_value());
+        watcher.start_save(*document);
+        std::optional<Result<void>> saved;
+        EXPECT_NO_THROW(saved = watcher.wait_for_save()) << c.what;
+        ASSERT_TRUE(saved.has_value()) << c.what;
+        EXPECT_FALSE(*saved) << c.what;
+        EXPECT_FALSE(watcher.saving()) << c.what;
+
+        write(titled("edited"));
+        EXPECT_FALSE(check(watcher).has_value()) << c.what;
+        EXPECT_NO_THROW(EXPECT_FALSE(check(watcher).has_value())) << c.what;
+        EXPECT_FALSE(watcher.loading()) << c.what;
+        EXPECT_NE(logged().find("the save failed"), std::string::npos) << c.what << ": " << logged();
+        EXPECT_NE(logged().find("the load failed"), std::string::npos) << c.what << ": " << logged();
+
+        throwing = false;
+        write(titled("later"));
+        EXPECT_FALSE(check(watcher).has_value()) << c.what;
+        const auto later = check(watcher);
+        ASSERT_TRUE(later.has_value()) << c.what;
+        EXPECT_EQ(later->window_title, "later") << c.what;
+    }
 }
 
 TEST_F(Watcher, InvalidEditGivesTheLastKnownGoodDocumentOrNothing) {

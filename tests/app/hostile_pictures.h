@@ -3,9 +3,7 @@
 // Pictures made to cost a decoder memory or time, written with the same libraries the board
 // reads them with; shared by the tests and the benchmarks.
 
-#include <png.h>
 #include <turbojpeg.h>
-#include <zlib.h>
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
@@ -17,55 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "support/image_encode.h"
+
 namespace korvane::app::testing::hostile {
 
-inline std::string deflated(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
-    out.resize(size);
-    return out;
-}
-
-struct RawChunk {
-    const char* name;  // four letters
-    std::string data;
-    int copies = 1;
-};
-
-// A grey PNG with `chunks` written raw before its pixels; `interlaced` stores it in Adam7 passes.
-// Rows come from `shade(x, y)`, so a large picture never needs its pixels in memory.
-template <typename Shade>
-std::string grey_png(std::uint32_t w, std::uint32_t h, bool interlaced, const std::vector<RawChunk>& chunks,
-                     Shade shade) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        nullptr);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (const auto& chunk : chunks)
-        for (int i = 0; i < chunk.copies; ++i)
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunk.name),
-                            reinterpret_cast<png_const_bytep>(chunk.data.data()), chunk.data.size());
-    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-    std::vector<std::uint8_t> row(w);
-    for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < h; ++y) {
-            for (std::uint32_t x = 0; x < w; ++x) row[x] = shade(x, y);
-            png_write_row(png, row.data());
-        }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
+using test_support::deflated;
+using test_support::grey_png;
 
 inline std::uint8_t plain_grey(std::uint32_t, std::uint32_t) {
     return 200;
@@ -101,24 +56,12 @@ inline std::string interlaced_png(std::uint32_t side) {
     });
 }
 
-inline std::string jpeg_from(const std::vector<unsigned char>& pixels, int w, int h, int format, int subsampling,
-                             int flags) {
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, pixels.data(), w, 0, h, format, &out, &size, subsampling, 90, flags);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    tjFree(out);
-    tjDestroy(handle);
-    return jpeg;
-}
-
 // Colour stripes, as a progressive or a baseline JPEG as TurboJPEG writes them.
 inline std::string striped_jpeg(int side, int subsampling, int flags) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(side) * side * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = static_cast<unsigned char>(i / 3 % static_cast<std::size_t>(side) / 32 * 40 + i % 3 * 60);
-    return jpeg_from(rgb, side, side, TJPF_RGB, subsampling, flags);
+    return test_support::turbo_jpeg(rgb.data(), side, side, TJPF_RGB, subsampling, 90, flags);
 }
 
 inline std::string progressive_jpeg(int side, int subsampling) {
@@ -127,6 +70,36 @@ inline std::string progressive_jpeg(int side, int subsampling) {
 
 inline std::string baseline_jpeg(int side) {
     return striped_jpeg(side, TJSAMP_420, 0);
+}
+
+// A JPEG written with libjpeg's own interface at quality 95: `configure(cinfo)` after its
+// defaults, and `row(y)` for the samples of each row.
+template <typename Configure, typename Row>
+std::string libjpeg_jpeg(int w, int h, int components, J_COLOR_SPACE space, Configure configure, Row row) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    configure(cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row(cinfo.next_scanline)};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return jpeg;
 }
 
 // A valid progressive grey JPEG of 1 + 63 × (refinements + 1) scans: the DC, then each AC
@@ -138,34 +111,17 @@ inline std::string jpeg_of_many_scans(int side, int refinements) {
         script.push_back({1, {0}, k, k, 0, refinements});
         for (int bit = refinements; bit > 0; --bit) script.push_back({1, {0}, k, k, bit, bit - 1});
     }
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(side);
-    cinfo.image_height = static_cast<JDIMENSION>(side);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = static_cast<int>(script.size());
-    jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(side));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < side; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + cinfo.next_scanline) / 64 % 256);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return jpeg;
+    return libjpeg_jpeg(
+        side, side, 1, JCS_GRAYSCALE,
+        [&](jpeg_compress_struct& cinfo) {
+            cinfo.scan_info = script.data();
+            cinfo.num_scans = static_cast<int>(script.size());
+        },
+        [&](JDIMENSION y) {
+            for (int x = 0; x < side; ++x) row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + y) / 64 % 256);
+            return row.data();
+        });
 }
 
 // A JPEG of one ink colour; `ycck` writes it as TurboJPEG does (YCCK), else as plain CMYK.
@@ -173,31 +129,10 @@ inline std::string jpeg_of_many_scans(int side, int refinements) {
 inline std::string cmyk_jpeg(int w, int h, std::array<unsigned char, 4> inks, bool ycck) {
     std::vector<unsigned char> cmyk;
     for (int i = 0; i < w * h; ++i) cmyk.insert(cmyk.end(), inks.begin(), inks.end());
-    if (ycck) return jpeg_from(cmyk, w, h, TJPF_CMYK, TJSAMP_444, 0);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_CMYK);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW rows[1] = {&cmyk[static_cast<std::size_t>(y) * w * 4]};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return jpeg;
+    if (ycck) return test_support::turbo_jpeg(cmyk.data(), w, h, TJPF_CMYK, TJSAMP_444, 90, 0);
+    return libjpeg_jpeg(
+        w, h, 4, JCS_CMYK, [](jpeg_compress_struct& cinfo) { jpeg_set_colorspace(&cinfo, JCS_CMYK); },
+        [&](JDIMENSION y) { return &cmyk[static_cast<std::size_t>(y) * w * 4]; });
 }
 
 }  // namespace korvane::app::testing::hostile

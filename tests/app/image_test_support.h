@@ -1,8 +1,5 @@
 #pragma once
 
-#include <png.h>
-#include <turbojpeg.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,6 +12,7 @@
 #include "app/pictures.h"
 #include "core/log.h"
 #include "platform/image.h"
+#include "support/image_encode.h"
 
 namespace korvane::app::testing {
 
@@ -26,47 +24,16 @@ inline std::string solid_png(std::uint32_t w, std::uint32_t h) {
 // A PNG of one grey, written row by row at the fastest compression, so a picture of the largest
 // size accepted costs neither the memory of its pixels nor seconds to make.
 inline std::string large_grey_png(std::uint32_t w, std::uint32_t h) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        nullptr);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<std::uint8_t> row(w, 200);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return test_support::grey_png(w, h, false, {}, [](std::uint32_t, std::uint32_t) { return std::uint8_t{200}; });
 }
 
 inline std::string solid_jpeg(int w, int h) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3, 120);
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    tjFree(out);
-    tjDestroy(handle);
-    return jpeg;
+    return test_support::solid_jpeg(w, h, 120, 120, 120, 95);
 }
 
 // A small JPEG whose header claims the given size.
 inline std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
-    std::string jpeg = solid_jpeg(8, 8);
-    std::size_t sof = jpeg.find("\xFF\xC0");
-    jpeg[sof + 5] = static_cast<char>(h >> 8);
-    jpeg[sof + 6] = static_cast<char>(h);
-    jpeg[sof + 7] = static_cast<char>(w >> 8);
-    jpeg[sof + 8] = static_cast<char>(w);
-    return jpeg;
+    return test_support::claiming(solid_jpeg(8, 8), w, h);
 }
 
 // Stands in for the GPU: a texture of the picture's size whose pixels the meter counts while it lives.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/board_save.h"
 #include "app/page_driver.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/page_edits.h"
@@ -37,6 +38,7 @@ protected:
     PageDriver page{[this] {
         pending.reset();
         if (ui.open) ui.show_onboarding_window(pending);
+        write_as_the_board_does(ui, pending);
     }};
     // `pending` holds only the last frame's save, as the shell's slot does.
     std::optional<config::AppConfig> saved;
@@ -139,7 +141,7 @@ TEST_F(GuidedSetup, FailedSaveStaysOnTheReviewWithTheCause) {
 }
 
 TEST_F(GuidedSetup, IssuesBlockOnlyTheFinish) {
-    ui.working_config.location.latitude = 91;
+    ui.working_config.zmanim.alos_minutes_before_sunrise = 400;  // on no step: it stays
     click("BEGIN SETUP");
     EXPECT_EQ(ui.onboarding_step, 1);
     ui.onboarding_step = 4;

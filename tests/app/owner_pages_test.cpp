@@ -183,6 +183,42 @@ TEST(LocationPage, WeatherFieldsArePulledIntoRangeOnlyWhileShown) {
     }
 }
 
+// The coordinates hold the bounds validation judges them by, as the Advanced page's rows do: a
+// stored value outside is pulled to the nearest bound when the fields show, a typed one as it is
+// typed, and what they hold is never a problem.
+TEST(LocationPage, CoordinatesHoldTheBoundsOfValidation) {
+    struct Case {
+        const char* field;
+        double config::LocationConfig::*member;
+        double value;
+        double held;
+    };
+    const std::vector<Case> cases{
+        {"latitude", &config::LocationConfig::latitude, 95, 90},
+        {"latitude", &config::LocationConfig::latitude, -90.5, -90},
+        {"latitude", &config::LocationConfig::latitude, 31.7767, 31.7767},
+        {"longitude", &config::LocationConfig::longitude, 181, 180},
+        {"longitude", &config::LocationConfig::longitude, -200, -180},
+        {"elevation", &config::LocationConfig::elevation_meters, -501, -500},
+        {"elevation", &config::LocationConfig::elevation_meters, 9001, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        for (const bool typed : {false, true}) {
+            ConfigUi ui;
+            config::LocationConfig& location = ui.working_config.location;
+            if (!typed) location.*c.member = c.value;
+            ui.open_coordinates = true;
+            FakeZipService service;
+            PageDriver page([&] { draw_location_page(ui, service.starter()); });
+            page.frame();
+            if (typed) page.type(Id{"##coordinates", std::string("##") + c.field}, std::to_string(c.value));
+            EXPECT_EQ(location.*c.member, c.held) << (typed ? "typed" : "stored");
+            EXPECT_EQ(ui.working_config.validation_errors(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(LocationPage, NegativeTypedIntoAWeatherFieldGivesItsMinimum) {
     ConfigUi ui;
     ui.working_config.weather.enabled = true;

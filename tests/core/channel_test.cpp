@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "core/channel.h"
+#include "core/log.h"
 
 namespace korvane {
 namespace {
@@ -66,6 +73,45 @@ TEST(Oneshot, WorkerResultArrives) {
     auto r = wait_for_result(rx);
     ASSERT_EQ(r.status, RecvStatus::ready);
     EXPECT_EQ(*r.value, "done");
+}
+
+// A job's value arrives as its result; a job that returns a result gives that one; a job that
+// throws, whatever it throws, gives an error naming it, logged to its module's logger.
+TEST(Job, ItsValueOrWhatItThrewArrivesAsItsResult) {
+    std::ostringstream lines;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+    sink->set_pattern("%n %l %v");
+    log::get("korvane::test")->sinks().push_back(sink);
+
+    auto value = spawn_job("counting", "korvane::test", [] { return 7; });
+    value.wait();
+    EXPECT_EQ(value.try_recv().value, Result<int>(7));
+
+    auto refused = spawn_job("checking", "korvane::test", []() -> Result<int> { return fail("no: refused"); });
+    refused.wait();
+    EXPECT_EQ(refused.try_recv().value, Result<int>(fail("no: refused")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> job;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("disk gone"); }, "reading failed: disk gone"},
+        {"anything else", [] { throw 42; }, "reading failed: unknown exception"},
+    };
+    for (const Case& c : cases) {
+        lines.str("");
+        auto thrown = spawn_job("reading", "korvane::test", c.job);
+        thrown.wait();
+        auto got = thrown.try_recv();
+        ASSERT_EQ(got.status, RecvStatus::ready) << c.what;
+        ASSERT_FALSE(*got.value) << c.what;
+        EXPECT_EQ(got.value->error(), c.error) << c.what;
+        EXPECT_NE(lines.str().find("korvane::test error " + c.error), std::string::npos) << lines.str();
+    }
+    auto& sinks = log::get("korvane::test")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
 TEST(Bounded, FullQueueDropsAndEachEndSeesTheOtherGo) {

@@ -71,5 +71,23 @@ TEST(Utf8Codec, RoundTripsAcrossWidths) {
     EXPECT_EQ(pos, s.size());
 }
 
+TEST(Utf8Repair, ValidUtf8MarksEachBadByteLossyUtf8EachBadSequence) {
+    struct Case {
+        std::string bytes, valid, lossy;
+    } cases[] = {
+        {"ok \xD7\xA9", "ok \xD7\xA9", "ok \xD7\xA9"},
+        {"ab\xFF", "ab\uFFFD", "ab\uFFFD"},
+        {"xy\xE2\x82z", "xy\uFFFD\uFFFDz", "xy\uFFFDz"},               // bad third byte
+        {"\xF0\x9F\x98z", "\uFFFD\uFFFD\uFFFDz", "\uFFFDz"},           // bad fourth byte
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},  // a surrogate: each byte
+        {"abc\xE2\x82", "abc\uFFFD\uFFFD", "abc\uFFFD"},               // truncated
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(valid_utf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(lossy_utf8(c.bytes), c.lossy) << c.bytes;
+    }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,18 +1,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <turbojpeg.h>
-#include <zlib.h>
 
 #include <array>
 #include <string>
 
 #include "platform/image.h"
+#include "support/image_encode.h"
 
 namespace korvane::platform {
 namespace {
 
+using test_support::claiming;
+using test_support::deflated;
+using test_support::PngChunk;
+using test_support::rgba_png;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -28,17 +31,7 @@ RgbaImage checker(std::uint32_t w, std::uint32_t h) {
 }
 
 std::string solid_jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::string rgb;
-    for (int i = 0; i < w * h; ++i) rgb += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    int rc = tjCompress2(handle, reinterpret_cast<const unsigned char*>(rgb.data()), w, 0, h, TJPF_RGB, &out, &size,
-                         TJSAMP_444, 95, 0);
-    std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
+    return test_support::solid_jpeg(w, h, r, g, b, 95);
 }
 
 std::uint32_t crc32(std::string_view data) {
@@ -63,53 +56,6 @@ std::string png_claiming(std::uint32_t w, std::uint32_t h) {
     return png;
 }
 
-std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
-    std::string jpeg = solid_jpeg(8, 8, 1, 2, 3);
-    std::size_t sof = jpeg.find("\xFF\xC0");
-    jpeg[sof + 5] = static_cast<char>(h >> 8);
-    jpeg[sof + 6] = static_cast<char>(h);
-    jpeg[sof + 7] = static_cast<char>(w >> 8);
-    jpeg[sof + 8] = static_cast<char>(w);
-    return jpeg;
-}
-
-// The pixels as an RGBA PNG, stored in Adam7 passes when `interlaced`, with extra chunks
-// (name and data) written raw before the pixels.
-std::string rgba_png(const RgbaImage& image, bool interlaced,
-                     const std::vector<std::pair<std::string, std::string>>& chunks = {}) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (const auto& [name, data] : chunks)
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>(name.data()),
-                        reinterpret_cast<png_const_bytep>(data.data()), data.size());
-    std::vector<png_bytep> rows;
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        rows.push_back(const_cast<png_bytep>(&image.pixels[std::size_t{y} * image.width * 4]));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::string deflated(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
-    out.resize(size);
-    return out;
-}
-
 // A picture with detail everywhere, so that a pixel put in the wrong place shows.
 RgbaImage noise(std::uint32_t w, std::uint32_t h) {
     RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
@@ -122,28 +68,8 @@ RgbaImage noise(std::uint32_t w, std::uint32_t h) {
 }
 
 std::string jpeg_of(const RgbaImage& image, int subsampling, int flags) {
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, image.pixels.data(), static_cast<int>(image.width), 0, static_cast<int>(image.height),
-                TJPF_RGBA, &out, &size, subsampling, 90, flags);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
-}
-
-// The JPEG with its frame header made to claim another size.
-std::string claiming(std::string jpeg, std::uint16_t w, std::uint16_t h) {
-    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at)
-        if (jpeg[at] == '\xFF' && (jpeg[at + 1] == '\xC0' || jpeg[at + 1] == '\xC2')) {
-            jpeg[at + 5] = static_cast<char>(h >> 8);
-            jpeg[at + 6] = static_cast<char>(h);
-            jpeg[at + 7] = static_cast<char>(w >> 8);
-            jpeg[at + 8] = static_cast<char>(w);
-            break;
-        }
-    return jpeg;
+    return test_support::turbo_jpeg(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                    TJPF_RGBA, subsampling, 90, flags);
 }
 
 TEST(ImageFormatGuess, ReadsTheSignatureTable) {
@@ -211,7 +137,8 @@ TEST(ImageDecode, RefusesBadInputWithAClearMessage) {
         {"jpeg_cut_in_scan", jpeg.substr(0, jpeg.size() - 40), "JPEG: "},
         {"png_too_wide", png_claiming(kMaxImageSide + 1, 1), "8193 x 1 pixels is larger than the limit of 8192 x 8192"},
         {"png_too_tall", png_claiming(2, 100000), "2 x 100000 pixels is larger than the limit"},
-        {"jpeg_too_large", jpeg_claiming(9000, 9000), "9000 x 9000 pixels is larger than the limit"},
+        {"jpeg_too_large", claiming(solid_jpeg(8, 8, 1, 2, 3), 9000, 9000),
+         "9000 x 9000 pixels is larger than the limit"},
     };
     for (const auto& c : cases) {
         auto r = decode_image(c.bytes);
@@ -261,7 +188,7 @@ TEST(PngDecode, TextAndColourProfileChunksAreSkippedUnread) {
     std::string profile(132, '\0');
     profile[0] = 0x00, profile[1] = 0x7A, profile[2] = 0x12, profile[3] = 0x00;
     profile.replace(36, 4, "acsp");
-    const std::vector<std::pair<std::string, std::string>> chunks = {
+    const std::vector<PngChunk> chunks = {
         {"zTXt", std::string("Comment\0\0", 9) + inflating},
         {"iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + inflating},
         {"tEXt", "Title\0" + std::string(100'000, 'x')},

@@ -21,7 +21,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -55,6 +54,7 @@
 #include "platform/http.h"
 #include "platform/process.h"
 #include "soak/slow_frame_stacks.h"
+#include "support/image_encode.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -322,16 +322,7 @@ std::string iso_utc(std::chrono::system_clock::time_point t) {
 
 // A JPEG of `w`×`h` in one colour, the fake decoder's only frame.
 std::string make_frame(int w, int h) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-    for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 90, rgb[i + 2] = 40;
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
+    return test_support::solid_jpeg(w, h, 200, 90, 40, 90);
 }
 
 class Soak {

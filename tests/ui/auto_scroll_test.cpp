@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/headless_imgui.h"
 #include "ui/auto_scroll.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
@@ -76,17 +76,7 @@ TEST(AutoScroll, BrokenFrameTimesMoveNothing) {
     EXPECT_FLOAT_EQ(wheel_scrolled_offset(40, -1, 100, 30), 60.1f) << "step limited by the area";
 }
 
-class AutoScrollAreaTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
-    static HeadlessContext* headless_;
-};
-HeadlessContext* AutoScrollAreaTest::headless_ = nullptr;
+class AutoScrollAreaTest : public test_support::HeadlessImGuiTest<> {};
 
 TEST_F(AutoScrollAreaTest, LongTextScrollsShortOrBlankTextDoesNot) {
     std::string long_text;

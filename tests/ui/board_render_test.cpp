@@ -9,12 +9,12 @@
 #include "core/unicode.h"
 #include "data/config_provider.h"
 #include "data/sample_provider.h"
+#include "support/headless_imgui.h"
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/measure.h"
 #include "ui/rows.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -32,15 +32,10 @@ ImTextureID texture_id(int n) {
 }
 
 // One atlas for the suite; each test gets a fresh board state and the sample board's data.
-class BoardRender : public ::testing::Test {
+class BoardRender : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext({1280, 720}); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
     void SetUp() override {
-        ImGui::SetCurrentContext(headless_->context());
+        HeadlessImGuiTest::SetUp();
         ImGui::GetIO().DisplaySize = {1280, 720};
         data_ = data::SampleProvider().get(data::Moment{std::chrono::seconds(1'770'000'000)},
                                            "הודעה: שיעור מיוחד הערב • Weather 5°");
@@ -78,7 +73,6 @@ protected:
         return out;
     }
 
-    static HeadlessContext* headless_;
     data::DisplayData data_;
     UiState state_;
     BoardTextures textures_;
@@ -90,7 +84,6 @@ protected:
     DisplayLanguage language_ = DisplayLanguage::hebrew;
     std::int32_t offset_ = 0;
 };
-HeadlessContext* BoardRender::headless_ = nullptr;
 
 TEST_F(BoardRender, EveryThemeAndSizeDrawsTheBoardAndOverlaysOnlyWhenAsked) {
     for (ImVec2 size : {ImVec2{1920, 1080}, ImVec2{1280, 720}, ImVec2{320, 240}, ImVec2{8, 8}}) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "support/headless_imgui.h"
 #include "ui/frame_damage.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
 using namespace std::chrono_literals;
@@ -18,15 +18,8 @@ const std::vector<PixelRect> kWhole{{0, 0, 1280, 720}};
 const auto kStart = std::chrono::steady_clock::time_point{} + 1h;
 
 // Frames of a headless context whose draw data the tracker compares.
-class FrameDamageTest : public ::testing::Test {
+class FrameDamageTest : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(kDisplay); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
-
     // Draws `draw` twice (so that its fonts are baked) and leaves the second frame's data.
     static ImDrawData& frame(const std::function<void(Rect)>& draw) {
         headless_->frame(draw);
@@ -37,10 +30,8 @@ protected:
         return {.clear_colour = {0, 0, 0, 1}, .style_colours = colours, .now = kStart + since_start};
     }
 
-    static HeadlessContext* headless_;
     std::vector<ImVec4> colours{ImVec4(0.1f, 0.2f, 0.3f, 1)};
 };
-HeadlessContext* FrameDamageTest::headless_ = nullptr;
 
 void texts(Rect, std::string_view first, std::string_view second) {
     label({{40, 40}, {400, 80}}, first, {.font = {FontFamily::proportional, 24}});

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/headless_imgui.h"
 #include "ui/justify.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
@@ -57,17 +57,7 @@ TEST(Justify, StretchedLinesReachTheEdge) {
     }
 }
 
-class JustifyCacheTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
-    static HeadlessContext* headless_;
-};
-HeadlessContext* JustifyCacheTest::headless_ = nullptr;
+class JustifyCacheTest : public test_support::HeadlessImGuiTest<> {};
 
 TEST_F(JustifyCacheTest, RecomputesOnlyWhenTextWidthOrSizeChange) {
     const std::string text =

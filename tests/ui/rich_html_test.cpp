@@ -4,24 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_imgui.h"
 #include "ui/measure.h"
 #include "ui/rich_html.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
 
-class RichHtmlTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
-    static HeadlessContext* headless_;
-};
-HeadlessContext* RichHtmlTest::headless_ = nullptr;
+class RichHtmlTest : public test_support::HeadlessImGuiTest<> {};
 
 TEST_F(RichHtmlTest, RowsWrapAtTheWidthAndBreakAtLineFeeds) {
     std::string html = "<p><b>In 1790</b> the community of the town opened its first school.</p>";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_hash.h"
 #include "ui/rich_text.h"
 
 namespace korvane::ui {

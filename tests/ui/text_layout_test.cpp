@@ -3,14 +3,17 @@
 #include <stb_truetype.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/unicode.h"
+#include "support/headless_imgui.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/rich_html.h"
@@ -27,18 +30,10 @@ using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 // One atlas for the whole suite: building it is the slow part.
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
     static void frame(const std::function<void(Rect)>& draw) { headless_->frame(draw); }
-    static HeadlessContext* headless_;
 };
-HeadlessContext* TextLayoutTest::headless_ = nullptr;
 
 TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphsAtTheSizesDrawn) {
     const char32_t wanted[] = {U'א', U'ת', U'ש', U'\u05B0', U'\uFB2A', U'A',      U'z',      U'0', U'9', U'°',     U'×',
@@ -716,6 +711,43 @@ TEST(FontRebuild, InTheBackgroundTheFramesGoOnUntilTheNewAtlasIsDone) {
     EXPECT_EQ(fonts.font(ref)->FontSize, 27) << "a size drawn while the first build ran";
     EXPECT_FALSE(fonts.rebuild_requested());
     EXPECT_FALSE(fonts.building());
+}
+
+// A rebuild that fails on its worker, whatever it throws, leaves the faces in use and the frames
+// going on; the next rebuild bakes what was asked for.
+TEST(FontRebuild, ABuildThatThrowsKeepsTheFacesInUseAndTheFramesGoingOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> hook;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("no memory for the atlas"); }},
+        {"anything else", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        HeadlessContext headless;
+        FontLibrary& fonts = toolkit().fonts;
+        fonts.build_in_background(true);
+        const FontRef ref{FontFamily::proportional, 29};
+        const auto draw = [&](Rect) { label({{0, 0}, {500, 100}}, "abc", {.font = ref}); };
+        headless.frame(draw);
+        const std::uint64_t generation = fonts.generation();
+        fonts.set_build_hook(c.hook);
+        headless.frame(draw);
+        ASSERT_TRUE(fonts.building()) << c.what;
+        fonts.wait();
+        EXPECT_NO_THROW(headless.frame(draw)) << c.what;
+        EXPECT_FALSE(fonts.building()) << c.what;
+        EXPECT_EQ(fonts.generation(), generation) << c.what;
+        EXPECT_NE(fonts.font(ref), nullptr) << c.what;
+
+        fonts.set_build_hook({});
+        headless.frame(draw);
+        fonts.wait();
+        headless.frame(draw);
+        EXPECT_EQ(fonts.generation(), generation + 1) << c.what;
+        EXPECT_EQ(fonts.font(ref)->FontSize, 29) << c.what;
+    }
 }
 
 // No atlas keeps the font files once built: they are the definitions', which may go first, and a

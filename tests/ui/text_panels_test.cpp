@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/headless_imgui.h"
 #include "ui/panels/text_panels.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {
@@ -14,21 +14,13 @@ const AutoScrollState kMoved{5, 1, true};  // a state that every reset or scroll
 const Rect kBody{{10, 10}, {410, 310}};
 const ScrollClock kClock{0.016f, 1.0f, 1.0f};
 
-class TextPanelsTest : public ::testing::Test {
+class TextPanelsTest : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { headless_ = new HeadlessContext(); }
-    static void TearDownTestSuite() {
-        delete headless_;
-        headless_ = nullptr;
-    }
-    void SetUp() override { ImGui::SetCurrentContext(headless_->context()); }
     static void frame(const std::function<void()>& draw) {
         headless_->frame([&](Rect) { draw(); });
     }
-    static HeadlessContext* headless_;
     ThemePalette pal = palette(config::ThemePreset::classic_dark);
 };
-HeadlessContext* TextPanelsTest::headless_ = nullptr;
 
 TEST_F(TextPanelsTest, ShortTehillimStandsStillLongerOnesScroll) {
     struct Case {

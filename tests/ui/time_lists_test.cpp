@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_imgui.h"
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/panels/time_lists.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {
@@ -21,22 +21,15 @@ std::vector<TimeLabel> rows_of(std::size_t n, std::string label = "Mincha", std:
     return std::vector<TimeLabel>(n, TimeLabel{.time_text = time, .label = label});
 }
 
-class ListBody : public ::testing::Test {
+class ListBody : public test_support::HeadlessImGuiTest<> {
 protected:
-    static void SetUpTestSuite() { ui_ = new HeadlessContext({1280, 720}); }
-    static void TearDownTestSuite() {
-        delete ui_;
-        ui_ = nullptr;
-    }
     // Plans inside a frame, where the fonts can measure.
     static ListLayout plan(Rect area, const std::vector<TimeLabel>& rows, float s = 1.0f) {
         ListLayout out;
-        ui_->frame([&](Rect) { out = plan_list_body(area, rows, s); });
+        headless_->frame([&](Rect) { out = plan_list_body(area, rows, s); });
         return out;
     }
-    static HeadlessContext* ui_;
 };
-HeadlessContext* ListBody::ui_ = nullptr;
 
 // How the rows share the area: with 1 × s between neighbours, the font following the rows down to
 // the 0.76 × row cap but never below the legible 11 × s; rows that a legible font does not fit
@@ -89,7 +82,7 @@ TEST_F(ListBody, WideNamesShrinkTheWholeListInTwoRounds) {
     rows[2].label = name;
     const ListLayout l = plan(area, rows);
     float fit = 0, wt = 0;
-    ui_->frame([&](Rect) {
+    headless_->frame([&](Rect) {
         wt = measure_widest_time(rows, l.font_size);
         fit = measure_widest_row_label(rows, l.font_size);
     });
@@ -114,7 +107,7 @@ TEST_F(ListBody, AListTooLongForItsAreaScrolls) {
         AutoScrollState s{0, 0, false};
         std::vector<TimeLabel> rows = rows_of(10);
         reset_painted_text_stats();
-        ui_->frame([&](Rect) { list_body({{0, 0}, {300, height}}, p, rows, 1.0f, s, {1.0f, 1.0f}); });
+        headless_->frame([&](Rect) { list_body({{0, 0}, {300, height}}, p, rows, 1.0f, s, {1.0f, 1.0f}); });
         EXPECT_GE(painted_text_stats().smallest_size, 11) << height;
         EXPECT_EQ(s.offset > 0, scrolls) << height;
     }
@@ -138,7 +131,7 @@ TEST_F(ListBody, AScrollingListShowsEachRowWholeForThreeSeconds) {
             // Two minutes on the input clock: more than a whole cycle at either speed.
             for (int f = 0; f < 120 * 30; ++f) {
                 const float before = scroll.offset;
-                ui_->frame(
+                headless_->frame(
                     [&](Rect) {
                         l = plan_list_body(area, rows, 1.0f);
                         list_body(area, p, rows, 1.0f, scroll, {dt, speed});
@@ -164,7 +157,7 @@ TEST_F(ListBody, ColumnsFollowTheWidestTime) {
     rows[1].label = "מעריב";
     const ListLayout l = plan({{50, 0}, {450, 200}}, rows);
     float wt = 0;
-    ui_->frame([&](Rect) { wt = measure_widest_time(rows, l.font_size); });
+    headless_->frame([&](Rect) { wt = measure_widest_time(rows, l.font_size); });
     EXPECT_FLOAT_EQ(l.time_right, 50 + 16 + wt);
     EXPECT_FLOAT_EQ(l.label_left, l.time_right + 10);
     EXPECT_FLOAT_EQ(l.label_right, 450 - 8);
@@ -224,12 +217,12 @@ TEST_F(ListBody, NextRowIsMarked) {
     const Rect area{{0, 0}, {300, 90}};
     // Without anti-aliasing the band's vertices are the rectangle the code asks for, not its
     // half-point fringe.
-    ImGui::SetCurrentContext(ui_->context());
+    ImGui::SetCurrentContext(headless_->context());
     ImGui::GetStyle().AntiAliasedFill = false;
     AutoScrollState scroll;
-    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
+    headless_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
     ImGui::GetStyle().AntiAliasedFill = true;
-    const auto band = vertices_of(ui_->draw_data(), to_imgui(p[11]));
+    const auto band = vertices_of(headless_->draw_data(), to_imgui(p[11]));
     ASSERT_FALSE(band.empty());
     float min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
     for (ImVec2 v : band) {
@@ -242,7 +235,7 @@ TEST_F(ListBody, NextRowIsMarked) {
     EXPECT_NEAR(min_y, row_h + 1 + 0.2f, 1e-3);
     EXPECT_NEAR(max_y, 2 * row_h + 1 - 0.2f, 1e-3);
     // Both texts of the next row, and only they, in colour 10.
-    const auto marked = vertices_of(ui_->draw_data(), to_imgui(p[10]));
+    const auto marked = vertices_of(headless_->draw_data(), to_imgui(p[10]));
     ASSERT_FALSE(marked.empty());
     for (ImVec2 v : marked) {
         EXPECT_GE(v.y, min_y - 1);
@@ -250,8 +243,8 @@ TEST_F(ListBody, NextRowIsMarked) {
     }
 
     rows[1].is_next = false;
-    ui_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
-    EXPECT_TRUE(vertices_of(ui_->draw_data(), to_imgui(p[11])).empty());
+    headless_->frame([&](Rect) { list_body(area, p, rows, 1.0f, scroll, {}); });
+    EXPECT_TRUE(vertices_of(headless_->draw_data(), to_imgui(p[11])).empty());
 }
 
 // Hebrew names end 8 × s from the right edge; other names start after the time column.
@@ -262,12 +255,12 @@ TEST_F(ListBody, NamesAreAlignedByScript) {
     for (const char* name : {"מנחה", "Maariv"}) {
         const std::vector<TimeLabel> rows = {{.time_text = "", .label = name}};
         ListLayout l;
-        ui_->frame([&](Rect) {
+        headless_->frame([&](Rect) {
             l = plan_list_body(area, rows, 1.0f);
             AutoScrollState scroll;
             list_body(area, p, rows, 1.0f, scroll, {});
         });
-        const auto glyphs = vertices_of(ui_->draw_data(), to_imgui(p[7]));
+        const auto glyphs = vertices_of(headless_->draw_data(), to_imgui(p[7]));
         ASSERT_FALSE(glyphs.empty()) << name;
         float min_x = 1e9, max_x = -1e9;
         for (ImVec2 v : glyphs) min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
@@ -290,7 +283,7 @@ TEST_F(ListBody, ColumnDrawsInBothLooks) {
     for (ThemePreset t : {ThemePreset::heritage, ThemePreset::steel_blue, ThemePreset::paper_light})
         for (DisplayLanguage lang : {DisplayLanguage::hebrew, DisplayLanguage::english})
             for (Rect r : {Rect{{0, 0}, {600, 400}}, Rect{{0, 0}, {5, 5}}})
-                ui_->frame([&](Rect) { center_lists_panel(r, palette(t), d, lang, 1.0f, scrolls, {}); });
+                headless_->frame([&](Rect) { center_lists_panel(r, palette(t), d, lang, 1.0f, scrolls, {}); });
     SUCCEED();
 }
 

@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/image_encode.h"
 #include "ui/video/inline_video.h"
 
 namespace korvane::ui::testing {
@@ -152,16 +152,7 @@ inline std::vector<pid_t> read_pids(const FakePrograms& programs, const std::str
 
 // A small opaque JPEG of one colour.
 inline std::string make_jpeg(int width, int height, unsigned char r = 200, unsigned char g = 40, unsigned char b = 40) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = r, rgb[i + 1] = g, rgb[i + 2] = b;
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
+    return test_support::solid_jpeg(width, height, r, g, b, 90);
 }
 
 // Waits until `done` holds; the bound only keeps a broken test from hanging the run.

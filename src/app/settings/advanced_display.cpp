@@ -9,6 +9,7 @@
 #include "app/settings/advanced_editors.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
+#include "app/settings/setting_range.h"
 #include "platform/file_dialog.h"
 
 namespace korvane::app {
@@ -78,8 +79,8 @@ void ConfigUi::show_advanced_ui() {
         font_file_row(ui.font.custom_path, path_refusal, [] { return platform::pick_file({"Font", {"ttf", "otf"}}); });
     }
     kit::spacer(6);
-    kit::number_row("Scroll speed:", ui.scroll_speed_multiplier, kit::Range<float>{0.1f, 3.0f, 0.05f},
-                    "ui.scroll_speed_multiplier");
+    kit::number_row("Scroll speed:", ui.scroll_speed_multiplier,
+                    setting_range(&config::UiConfig::scroll_speed_multiplier, 0.05f), "ui.scroll_speed_multiplier");
     ImGui::SameLine();
     kit::label("(1.0 = old speed, 0.5 = half speed)");
 }

@@ -234,7 +234,9 @@ void ConfigUi::show_advanced_backup() {
     // Only shows what was read from the clipboard: typed or pasted into the toolkit's box, tabs and
     // characters beyond U+FFFF would be lost.
     kit::text_box("paste_text", paste_text, ImVec2(-FLT_MIN, kit::text_box_height(4)),
-                  {.hint = "Paste a Korvane configuration here", .dark = true, .read_only = true});
+                  {.hint = "Copy a Korvane configuration; Validate & load pasted setup reads it from the clipboard",
+                   .dark = true,
+                   .read_only = true});
     if (plain_button("Validate & load pasted setup")) {
         // SDL gives an empty text both for an empty clipboard and for one it could not read (a
         // large text held by another program); either way nothing is loaded.

@@ -11,6 +11,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_range.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -26,10 +27,12 @@ void ConfigUi::show_advanced_location() {
     kit::spacer(6);
     kit::text_row("Name:", location.name, "location.name");
     if (ImGui::IsItemActive()) location_fields_editing = true;
-    kit::number_row("Latitude:", location.latitude, kit::Range<double>{-90.0, 90.0, 0.0001f}, "location.latitude");
-    kit::number_row("Longitude:", location.longitude, kit::Range<double>{-180.0, 180.0, 0.0001f}, "location.longitude");
-    kit::number_row("Elevation (m):", location.elevation_meters, kit::Range<double>{-500.0, 9000.0, 1.0f},
-                    "location.elevation_meters");
+    kit::number_row("Latitude:", location.latitude, setting_range(&config::LocationConfig::latitude, 0.0001f),
+                    "location.latitude");
+    kit::number_row("Longitude:", location.longitude, setting_range(&config::LocationConfig::longitude, 0.0001f),
+                    "location.longitude");
+    kit::number_row("Elevation (m):", location.elevation_meters,
+                    setting_range(&config::LocationConfig::elevation_meters, 1.0f), "location.elevation_meters");
     kit::spacer(6);
     kit::text_row("Timezone (IANA):", timezone_text, "timezone");
     kit::check("Use Israel rules", location.israel, "location.israel");

@@ -1,6 +1,5 @@
 #include "app/settings/config_ui.h"
 
-#include "app/settings/issue_fields.h"
 #include "app/settings/owner_actions.h"
 
 #include <cmath>
@@ -111,6 +110,11 @@ void ConfigUi::take_rotated_credential(const std::string& old_token, const std::
     note_change();
 }
 
+void ConfigUi::save_failed(std::string_view cause) {
+    open = true;
+    error_text = std::string(show_onboarding ? "Failed to save setup: " : "Failed to save: ") + std::string(cause);
+}
+
 void ConfigUi::note_file_written() {
     if (!file_changed_under_window) file_at_open = configuration_file_bytes(config_path);
 }
@@ -177,9 +181,10 @@ SettingsState computed_state(ConfigUi& ui) {
     if (std::exchange(ui.pictures_due, false)) look_at_pictures(ui);
     const config::AppConfig effective = effective_without_pictures(ui);
     SettingsState state;
-    state.issues = effective.validation_errors();
-    for (const std::string& issue : state.issues)
-        for (std::string& key : issue_field_keys(effective, issue)) state.flagged.push_back(std::move(key));
+    for (config::ValidationProblem& problem : effective.validation_problems()) {
+        if (!problem.key.empty()) state.flagged.push_back(problem.key);
+        state.issues.push_back(std::move(problem.message));
+    }
     const ConfigUi::PicturesApart& apart = ui.pictures_apart;
     state.dirty = !apart.baseline_without_pictures || apart.pictures_differ ||
                   compact_toml(effective) != *apart.baseline_without_pictures;
@@ -251,7 +256,8 @@ bool ConfigUi::collect_job_answers() {
             } else if (!got.value->has_value()) {
                 zip_status = "ZIP lookup failed: " + got.value->error();
             } else if (const ZipLookupResult& found = **got.value;
-                       !(std::abs(found.latitude) <= 90 && std::abs(found.longitude) <= 180)) {
+                       !(config::bounds_of(&config::LocationConfig::latitude).holds(found.latitude) &&
+                         config::bounds_of(&config::LocationConfig::longitude).holds(found.longitude))) {
                 // Also false for NaN: such an answer would only block the save.
                 zip_status = "ZIP lookup failed: the answer has no usable coordinates";
             } else {

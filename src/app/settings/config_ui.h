@@ -167,7 +167,12 @@ struct ConfigUi {
     // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).
     bool collect_job_answers();
 
-    // The two windows, drawn each frame while open; a save leaves its configuration in `pending`.
+    // The board could not write the document a save of this window left in `pending`: the window
+    // opens again as the save left it, with the cause.
+    void save_failed(std::string_view cause);
+
+    // The two windows, drawn each frame while open; a save leaves its configuration in `pending`,
+    // for the board to write.
     void show_owner_center(std::optional<config::AppConfig>& pending, const TestClockAccess& clock);
     void show_onboarding_window(std::optional<config::AppConfig>& pending);
 

@@ -11,6 +11,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_range.h"
 #include "config/defaults.h"
 #include "core/unicode.h"
 
@@ -174,7 +175,7 @@ bool payment_account_editor(PaymentAccountConfig& account, std::string_view disp
 
     bool choose_clicked = false;
     const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
-    if (kit::tree_section(title, is_zelle && is_blank(account.payment_url))) {
+    if (kit::tree_section(title, is_zelle && is_blank(account.payment_url), {prefix + ".qr_image"})) {
         show_qr_image_body(account, prefix, choose_clicked, refusal);
         kit::end_tree_section();
     }
@@ -270,7 +271,8 @@ void ConfigUi::show_owner_donations() {
     kit::section_card("4. Rotation", [&] {
         kit::row_label("Show each enabled method for");
         same_row_if_fits(120);
-        kit::number<std::uint64_t>("rotation_seconds", payments.rotation_seconds, {1, 300}, "%llu seconds",
+        kit::number<std::uint64_t>("rotation_seconds", payments.rotation_seconds,
+                                   setting_range(&config::PaymentsConfig::rotation_seconds), "%llu seconds",
                                    {.width = 120, .key = "payments.rotation_seconds", .dark = true});
         kit::small_print("Recommended: 10 seconds per method.");
     });

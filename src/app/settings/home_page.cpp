@@ -36,7 +36,7 @@ void summary_row(std::string_view label, std::string_view value) {
     // Strong labels take gold: the palette's strong colour is the card body's own fill.
     kit::text(label, {.strong = true, .colour = kit::kGold});
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(value.data(), value.data() + value.size());
+    kit::label(value);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "app/settings/drag_types.h"
 #include "app/settings/page_edits.h"
@@ -232,10 +233,42 @@ float size_of(const TextLook& look) {
     return look.size > 0 ? look.size : ImGui::GetFontSize();
 }
 
-void draw_text_at(ImVec2 pos, std::string_view whole, const TextLook& look) {
-    const std::string text = label_cut(whole);
+// A text as the kit hands it to the toolkit: in display order, with the width the toolkit is to
+// wrap it at (a text holding Hebrew is wrapped already).
+struct Shown {
+    std::string text;
+    float wrap = 0;
+};
+
+Shown shown_text(std::string_view whole, const TextLook& look) {
+    std::string cut = label_cut(whole);
+    if (!text::has_hebrew(cut)) return {std::move(cut), look.wrap_width};
+    return {display_text(cut, look.wrap_width, font_for(look), size_of(look)), 0};
+}
+
+ImVec2 shown_size(const Shown& shown, const TextLook& look) {
+    return font_for(look)->CalcTextSizeA(size_of(look), FLT_MAX, shown.wrap > 0 ? shown.wrap : 0.0f, shown.text.data(),
+                                         shown.text.data() + shown.text.size());
+}
+
+void draw_shown_at(ImVec2 pos, const Shown& shown, const TextLook& look) {
     ImGui::GetWindowDrawList()->AddText(font_for(look), size_of(look), pos, ImGui::GetColorU32(colour(look.colour)),
-                                        text.data(), text.data() + text.size(), look.wrap_width);
+                                        shown.text.data(), shown.text.data() + shown.text.size(), shown.wrap);
+}
+
+// A widget label that is also its identity: Hebrew is shown in display order under the identity
+// of the text as given.
+std::string widget_label(std::string_view text) {
+    const std::size_t hidden = text.find("##");
+    const std::string_view visible = text.substr(0, hidden);
+    if (!text::has_hebrew(visible)) return std::string(text);
+    const std::string_view rest = hidden == std::string_view::npos ? std::string_view{} : text.substr(hidden);
+    return display_text(visible) + (rest.starts_with("###") ? std::string(rest) : "###" + std::string(text));
+}
+
+// Tells the observer of a rectangle that is no toolkit item.
+void report_drawn(std::string_view name, ImVec2 min, ImVec2 max) {
+    if (observer()) observer()(WidgetSeen{std::string(name), min, max});
 }
 
 }  // namespace
@@ -291,19 +324,31 @@ void ReadingOrderField::finish(const std::string& text) {
         hidden_ = false;
     }
     if (!right_to_left_) return;
-    const std::string shown = label_cut(text::remove_invisible_format(text::visual(text)));
-    if (editing_) {
-        // On a box of its own, so it reads the same on dark cards and on the window's fill.
-        framed({.fill = kWidgetFill, .padding = {4, 2}, .min_content_width = 1}, [&] {
-            DarkTextScope dark;
-            label(shown);
-        });
-        return;
-    }
+    const std::string shown = display_text(label_cut(text));
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    const ImVec2 pad = ImGui::GetStyle().FramePadding;
     ImDrawList* draw = ImGui::GetWindowDrawList();
+    // The preview's row is kept whether it shows or not. It is no item: the field stays the last
+    // one, and whatever follows on the field's row stays there, the row being that much taller.
+    const ImVec2 preview_padding{4, 2};
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float preview_height = ImGui::GetTextLineHeight() + 2 * preview_padding.y;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DC.CursorPos.y += preview_height + spacing;
+    window->DC.PrevLineSize.y += preview_height + spacing;
+    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, window->DC.CursorPos.y - spacing);
+    if (editing_) {
+        // On a box of its own, so it reads the same on dark cards and on the window's fill.
+        const ImVec2 at(min.x, max.y + spacing);
+        const float width = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x;
+        const ImVec2 end(at.x + std::max(width, 1.0f) + 2 * preview_padding.x, at.y + preview_height);
+        draw->AddRectFilled(at, end, ImGui::GetColorU32(colour(kWidgetFill)));
+        draw->AddText(ImVec2(at.x + preview_padding.x, at.y + preview_padding.y), ImGui::GetColorU32(colour(kDark)),
+                      shown.data(), shown.data() + shown.size());
+        report_drawn(shown, at, end);
+        return;
+    }
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
     draw->PushClipRect(ImVec2(min.x + pad.x, min.y), ImVec2(max.x - pad.x, max.y), true);
     draw->AddText(ImVec2(min.x + pad.x, min.y + pad.y), ImGui::GetColorU32(text_colour_), shown.data(),
                   shown.data() + shown.size());
@@ -322,23 +367,51 @@ FrameEdits frame_edits() {
 }
 
 std::string readable(std::string_view text) {
-    std::string out;
-    while (!text.empty()) {
-        const auto error = find_utf8_error(text);
-        if (!error) {
-            out.append(text);
-            break;
-        }
-        out.append(text.substr(0, error->valid_up_to));
-        append_utf8(out, U'\uFFFD');
-        text.remove_prefix(std::min(text.size(), error->valid_up_to + error->error_len.value_or(text.size())));
-    }
-    return out;
+    return lossy_utf8(text);
 }
 
 Result<std::string> storable_path(std::string chosen) {
     if (check_utf8(chosen)) return chosen;
     return fail("Cannot use " + readable(chosen) + ": the file name is not valid UTF-8.");
+}
+
+std::string display_text(std::string_view logical, float wrap_width, ImFont* font, float size) {
+    if (!text::has_hebrew(logical)) return std::string(logical);
+    if (wrap_width <= 0) return text::remove_invisible_format(text::visual(logical));
+    if (font == nullptr) {
+        font = ImGui::GetFont();
+        size = ImGui::GetFontSize();
+    }
+    const float scale = size / font->FontSize;
+    std::string out;
+    for (std::size_t begin = 0;;) {
+        const std::size_t line_feed = logical.find('\n', begin);
+        const std::string_view line =
+            logical.substr(begin, line_feed == logical.npos ? logical.npos : line_feed - begin);
+        const text::Paragraph paragraph(line);
+        // As the toolkit wraps: after the last word that fits, or after one character when none
+        // does; the blanks after a break start no row.
+        const char* const start = line.data();
+        const char* const end = start + line.size();
+        const char* row = start;
+        do {
+            const char* row_end = row < end ? font->CalcWordWrapPositionA(scale, row, end, wrap_width) : end;
+            if (row_end == row && row < end) {
+                std::size_t next = static_cast<std::size_t>(row - start);
+                decode_utf8(line, next);
+                row_end = start + next;
+            }
+            if (row != start) out += '\n';
+            out +=
+                paragraph.visual_row(static_cast<std::size_t>(row - start), static_cast<std::size_t>(row_end - start));
+            row = row_end;
+            while (row < end && (*row == ' ' || *row == '\t')) ++row;
+        } while (row < end);
+        if (line_feed == logical.npos) break;
+        out += '\n';
+        begin = line_feed + 1;
+    }
+    return text::remove_invisible_format(out);
 }
 
 std::string label_cut(std::string_view text) {
@@ -357,19 +430,17 @@ ImVec4 colour(std::uint32_t rgba) {
                   static_cast<float>((rgba >> 8) & 0xFF) / 255.0f, static_cast<float>(rgba & 0xFF) / 255.0f);
 }
 
-ImVec2 text_size(std::string_view whole, const TextLook& look) {
-    const std::string text = label_cut(whole);
-    const float wrap = look.wrap_width > 0 ? look.wrap_width : FLT_MAX;
-    return font_for(look)->CalcTextSizeA(size_of(look), FLT_MAX, look.wrap_width > 0 ? wrap : 0.0f, text.data(),
-                                         text.data() + text.size());
+ImVec2 text_size(std::string_view text, const TextLook& look) {
+    return shown_size(shown_text(text, look), look);
 }
 
 void text(std::string_view text, const TextLook& look) {
-    const ImVec2 size = text_size(text, look);
+    const Shown shown = shown_text(text, look);
+    const ImVec2 size = shown_size(shown, look);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::ItemSize(size);
     if (!ImGui::ItemAdd(ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y)), 0)) return;
-    draw_text_at(pos, text, look);
+    draw_shown_at(pos, shown, look);
     report_seen(label_cut(text));
 }
 
@@ -438,14 +509,18 @@ std::string upper(std::string_view title) {
     return out;
 }
 
-ImVec2 button_size(std::string_view label, const ButtonLook& look) {
-    const ImVec2 text = text_size(label, look.label);
+namespace {
+
+ImVec2 shown_button_size(const Shown& label, const ButtonLook& look) {
+    const ImVec2 text = shown_size(label, look.label);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     return ImVec2(std::max(text.x + 2 * padding.x, look.min_size.x), std::max(text.y + 2 * padding.y, look.min_size.y));
 }
 
-bool drawn_button(std::string_view id, std::string_view label, const ButtonLook& look, bool enabled) {
-    const ImVec2 size = button_size(label, look);
+// A drawn button over a label already in display order, reported as `name`.
+bool shown_button(std::string_view id, const Shown& label, std::string_view name, const ButtonLook& look,
+                  bool enabled) {
+    const ImVec2 size = shown_button_size(label, look);
     if (!enabled) ImGui::BeginDisabled();
     ImGui::PushID(id.data(), id.data() + id.size());
     const bool clicked = ImGui::InvisibleButton("##button", size);
@@ -455,12 +530,22 @@ bool drawn_button(std::string_view id, std::string_view label, const ButtonLook&
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(min, max, ImGui::GetColorU32(colour(look.fill)));
     if (look.outline != 0) draw->AddRect(min, max, ImGui::GetColorU32(colour(look.outline)), 0, 0, look.outline_width);
-    const ImVec2 text = text_size(label, look.label);
+    const ImVec2 text = shown_size(label, look.label);
     const float x = look.left_aligned ? min.x + ImGui::GetStyle().FramePadding.x : (min.x + max.x - text.x) / 2;
-    draw_text_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
+    draw_shown_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
     if (!enabled) ImGui::EndDisabled();
-    report_seen(label, WidgetKind::button);
+    report_seen(name, WidgetKind::button);
     return noted_press(clicked && enabled);
+}
+
+}  // namespace
+
+ImVec2 button_size(std::string_view label, const ButtonLook& look) {
+    return shown_button_size(shown_text(label, look.label), look);
+}
+
+bool drawn_button(std::string_view id, std::string_view label, const ButtonLook& look, bool enabled) {
+    return shown_button(id, shown_text(label, look.label), label, look, enabled);
 }
 
 bool action_card(std::string_view title, std::string_view subtitle) {
@@ -471,11 +556,13 @@ bool action_card(std::string_view title, std::string_view subtitle) {
         .min_size = {std::max(ImGui::GetContentRegionAvail().x - 4, 240.0f), 50},
         .left_aligned = true,
     };
-    std::string label(title);
-    label += '\n';
-    label += subtitle;
-    label += "    >";
-    return drawn_button(title, label, look);
+    std::string name(title);
+    name += '\n';
+    name += subtitle;
+    name += "    >";
+    // Title and subtitle are each put in display order; the mark stays at the right of the row.
+    Shown label{display_text(label_cut(title)) + '\n' + display_text(label_cut(subtitle)) + "    >"};
+    return shown_button(title, label, name, look, true);
 }
 
 std::string file_name_label(const std::string& path) {
@@ -485,11 +572,26 @@ std::string file_name_label(const std::string& path) {
 }
 
 void label(std::string_view text, std::optional<std::uint32_t> rgba) {
-    const std::string shown = label_cut(text);
+    const std::string cut = label_cut(text);
     if (rgba) ImGui::PushStyleColor(ImGuiCol_Text, colour(*rgba));
-    unformatted(shown);
+    if (text::has_hebrew(cut)) {
+        // Wrapped here where the toolkit would wrap it, then drawn row by row as it is.
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        const float wrap = ImGui::CalcWrapWidthForPos(window->DC.CursorPos, window->DC.TextWrapPos);
+        ImGui::PushTextWrapPos(-1.0f);
+        unformatted(display_text(cut, wrap));
+        ImGui::PopTextWrapPos();
+    } else {
+        unformatted(cut);
+    }
     if (rgba) ImGui::PopStyleColor();
-    report_seen(shown);
+    report_seen(cut);
+}
+
+void tooltip(std::string_view text) {
+    ImGui::BeginTooltip();
+    label(text);
+    ImGui::EndTooltip();
 }
 
 void row_label(std::string_view text) {
@@ -579,18 +681,20 @@ FramedGroup::~FramedGroup() {
 bool header_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes) {
     DarkTextScope dark;
     if (newly_flagged(flagged_prefixes)) ImGui::SetNextItemOpen(true);
-    const bool open = ImGui::CollapsingHeader(title, open_at_start ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    const bool open =
+        ImGui::CollapsingHeader(widget_label(title).c_str(), open_at_start ? ImGuiTreeNodeFlags_DefaultOpen : 0);
     report_seen(title, WidgetKind::section);
     return open;
 }
 
-bool tree_section(const char* title, bool open_at_start) {
+bool tree_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes) {
     // The first state is stored at once, so it no longer follows the fields that chose it.
     ImGui::SetNextItemOpen(open_at_start, ImGuiCond_Once);
+    if (newly_flagged(flagged_prefixes)) ImGui::SetNextItemOpen(true);
     // Its light title sits on the dark card; under the pointer and pressed the fill stays dark.
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(kDarkHovered));
     ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(kDarkPressed));
-    const bool open = ImGui::TreeNodeEx(title, 0);
+    const bool open = ImGui::TreeNodeEx(widget_label(title).c_str(), 0);
     ImGui::PopStyleColor(2);
     report_seen(title, WidgetKind::section);
     return open;
@@ -606,10 +710,10 @@ float button_width(std::string_view text) {
 
 bool button(std::string_view text, bool enabled, ImVec2 size) {
     if (!enabled) ImGui::BeginDisabled();
-    const std::string id(text);  // fixed button texts only: never configured text
+    const std::string id = widget_label(text);  // fixed button texts only: never configured text
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!enabled) ImGui::EndDisabled();
-    report_seen(id, WidgetKind::button);
+    report_seen(text, WidgetKind::button);
     return noted_press(clicked && enabled);
 }
 
@@ -620,9 +724,9 @@ bool dark_button(std::string_view text, bool enabled, ImVec2 size) {
 
 bool small_button(std::string_view text) {
     DarkTextScope dark;
-    const std::string id(text);  // fixed button texts only
+    const std::string id = widget_label(text);  // fixed button texts only
     const bool clicked = ImGui::SmallButton(id.c_str());
-    report_seen(id, WidgetKind::button);
+    report_seen(text, WidgetKind::button);
     return noted_press(clicked);
 }
 
@@ -638,11 +742,11 @@ bool coloured_button(std::string_view text, const ButtonColours& look, bool enab
     ImGui::PushStyleColor(ImGuiCol_Border, colour(look.outline));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline != 0 ? 1.0f : 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
-    const std::string id(text);  // fixed button texts only
-    const ImVec2 fit = ImGui::CalcTextSize(id.c_str(), nullptr, true);
+    const std::string shown = widget_label(text);  // fixed button texts only
+    const ImVec2 fit = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
     const ImVec2 size(std::max(fit.x + 2 * pad.x, look.min_size.x), std::max(fit.y + 2 * pad.y, look.min_size.y));
-    const bool clicked = button(id, enabled, size);
+    const bool clicked = button(text, enabled, size);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(5);
     if (bold != nullptr) ImGui::PopFont();
@@ -652,9 +756,7 @@ bool coloured_button(std::string_view text, const ButtonColours& look, bool enab
 void hover_tip(std::string_view text) {
     if (!ImGui::IsItemHovered()) return;
     DarkTextScope dark;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
+    tooltip(text);
 }
 
 bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
@@ -662,7 +764,7 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     if (look.width > 0) ImGui::SetNextItemWidth(look.width);
     const std::string label_id = hidden_id(id);
     ReadingOrderField order(label_id.c_str(), text);
-    const std::string hint(look.hint);
+    const std::string hint = display_text(look.hint);
     const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
         return hint.empty() ? ImGui::InputText(label_id.c_str(), &shown)
                             : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &shown);
@@ -673,20 +775,62 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     return noted_edit(changed);
 }
 
+namespace {
+
+// The display order of a box's text, kept while the text stays the same: a box may hold a whole
+// configuration and is drawn every frame.
+const std::string& box_display_text(const std::string& box, std::string_view text) {
+    static std::map<std::string, std::pair<std::string, std::string>, std::less<>> last;
+    auto& [logical, shown] = last[box];
+    if (logical != text) {
+        logical = text;
+        shown = display_text(text);
+    }
+    return shown;
+}
+
+void draw_box_lines(ImGuiWindow* window, const std::string& label_id, std::string_view text, ImVec4 colour) {
+    // The box's scrolling area is the child window the toolkit has just begun for it, named after
+    // its label; a box scrolled out of sight has none.
+    if (window->DC.ChildWindows.empty()) return;
+    ImGuiWindow* box = window->DC.ChildWindows.back();
+    if (std::string_view(box->Name).find("/" + label_id + "_") == std::string_view::npos) return;
+    const std::string& shown = box_display_text(label_id, text);
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const ImVec2 at(box->DC.CursorStartPos.x + pad.x, box->DC.CursorStartPos.y + pad.y);
+    box->DrawList->PushClipRect(box->InnerClipRect.Min, box->InnerClipRect.Max, false);
+    box->DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, ImGui::GetColorU32(colour), shown.data(),
+                           shown.data() + shown.size());
+    box->DrawList->PopClipRect();
+}
+
+}  // namespace
+
 bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLook& look) {
     MaybeDark dark(look.dark);
     if (look.width > 0) ImGui::SetNextItemWidth(look.width);
+    const std::string label_id = hidden_id(id);
+    // While the box is not being edited, Hebrew lines are drawn over it in display order.
+    const bool reorder = text::has_hebrew(text) && ImGui::GetActiveID() != ImGui::GetID(label_id.c_str());
+    const ImVec4 text_colour = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    if (reorder) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
-        return ImGui::InputTextMultiline(hidden_id(id).c_str(), &shown, size,
+        return ImGui::InputTextMultiline(label_id.c_str(), &shown, size,
                                          look.read_only ? ImGuiInputTextFlags_ReadOnly : 0);
     });
+    if (reorder) {
+        ImGui::PopStyleColor();
+        draw_box_lines(window, label_id, text, text_colour);
+    }
     // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
     if (text.empty() && !look.hint.empty() && !ImGui::IsItemActive()) {
         const ImVec2 at = ImGui::GetItemRectMin();
         const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        const std::string hint = display_text(look.hint);
         ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
-                                            ImGui::GetColorU32(ImGuiCol_TextDisabled), look.hint.data(),
-                                            look.hint.data() + look.hint.size());
+                                            ImGui::GetColorU32(ImGuiCol_TextDisabled), hint.data(),
+                                            hint.data() + hint.size());
     }
     report_seen(id, WidgetKind::text, look.key);
     outline_if_flagged(look.key);
@@ -773,9 +917,9 @@ bool slider(std::string_view id, float& value, float min, float max, const char*
 }
 
 bool check(std::string_view text, bool& value, std::string_view key) {
-    const std::string id(text);
+    const std::string id = widget_label(text);
     const bool changed = ImGui::Checkbox(id.c_str(), &value);
-    report_seen(id, WidgetKind::check, key);
+    report_seen(text, WidgetKind::check, key);
     outline_if_flagged(key);
     return noted_edit(changed);
 }
@@ -787,8 +931,8 @@ std::optional<std::size_t> choose_index(std::string_view id, std::string_view fa
     std::optional<std::size_t> picked;
     if (look.width > 0) ImGui::SetNextItemWidth(look.width);
     const std::string face_text(face);
-    const bool open =
-        ImGui::BeginCombo(hidden_id(id).c_str(), face_text.c_str(), look.tall_list ? ImGuiComboFlags_HeightLargest : 0);
+    const bool open = ImGui::BeginCombo(hidden_id(id).c_str(), display_text(face_text).c_str(),
+                                        look.tall_list ? ImGuiComboFlags_HeightLargest : 0);
     if (!open) {
         report_seen(id, WidgetKind::choice, look.key);
         report_seen("face: " + face_text);
@@ -798,7 +942,7 @@ std::optional<std::size_t> choose_index(std::string_view id, std::string_view fa
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const bool selected = current == i;
         if (look.fixed_entries) {
-            if (ImGui::Selectable(entries[i].c_str(), selected)) picked = i;
+            if (ImGui::Selectable(widget_label(entries[i]).c_str(), selected)) picked = i;
             report_seen(entries[i], WidgetKind::entry, look.key);
         } else {
             ImGui::PushID(static_cast<int>(i));
@@ -806,7 +950,7 @@ std::optional<std::size_t> choose_index(std::string_view id, std::string_view fa
             if (ImGui::Selectable("##entry", selected)) picked = i;
             report_seen(entries[i], WidgetKind::entry, look.key);
             ImGui::SameLine(x);
-            unformatted(entries[i]);
+            unformatted(display_text(entries[i]));
             ImGui::PopID();
         }
         if (selected) ImGui::SetItemDefaultFocus();

@@ -89,6 +89,13 @@ Result<std::string> storable_path(std::string chosen);
 // At most 2,000 characters of `text`, with "…" where it was cut: the toolkit cannot draw a much
 // longer text in one label safely.
 std::string label_cut(std::string_view text);
+// What the toolkit is given to draw of a text in reading order, with `font` at `size` (the current
+// font when null). The toolkit lays every row out strictly left to right, so a text holding Hebrew
+// is first wrapped at `wrap_width` (> 0), in reading order as the toolkit would wrap it, and then
+// each row is put in display order with its paragraph's levels; the rows come back joined by line
+// feeds, to be drawn without wrapping. A text without Hebrew comes back as it is. Every text the
+// kit draws goes through it.
+std::string display_text(std::string_view text, float wrap_width = 0, ImFont* font = nullptr, float size = 0);
 // The ASCII letters of a fixed title in upper case.
 std::string upper(std::string_view title);
 // What the list pickers show of a path: its file name, bytes that are not UTF-8 shown as U+FFFD.
@@ -105,7 +112,8 @@ ImVec2 text_size(std::string_view text, const TextLook& look);
 // One item: the text as it is, line feeds included, never wrapped.
 void text(std::string_view text, const TextLook& look);
 
-// A toolkit label, in the current text colour unless given one.
+// A toolkit label, in the current text colour unless given one. It wraps where the toolkit's
+// text wrap position says.
 void label(std::string_view text, std::optional<std::uint32_t> rgba = std::nullopt);
 // A label in front of a widget on the same row, lined up with the widget's text.
 void row_label(std::string_view text);
@@ -116,6 +124,9 @@ void strong_label(std::string_view text, std::optional<std::uint32_t> rgba = std
 void small_label(std::string_view text);
 // Wrapped text with the window's text scaled down, for the notes under a group of fields.
 void small_print(std::string_view text);
+
+// The tooltip of the last item drawn.
+void tooltip(std::string_view text);
 
 // --- Layout ---
 
@@ -179,7 +190,8 @@ private:
 bool header_section(const char* title, bool open_at_start,
                     std::initializer_list<std::string_view> flagged_prefixes = {});
 // On a dark card: a tree node whose light title keeps a dark fill. Pair with `end_tree_section`.
-bool tree_section(const char* title, bool open_at_start);
+// It opens, as a header section does, when a field under one of `flagged_prefixes` is newly flagged.
+bool tree_section(const char* title, bool open_at_start, std::initializer_list<std::string_view> flagged_prefixes = {});
 void end_tree_section();
 
 // --- Buttons ---
@@ -334,8 +346,9 @@ void clock_time(std::string_view id, std::string& time_text, std::string_view ke
 
 // --- Flagged fields ---
 
-// The fields that the window outlines in the warning colour, by configuration key (see
-// issue_field_keys); set at the start of each window's frame, with the page being shown.
+// The fields that the window outlines in the warning colour, by configuration key (the keys
+// validation gives with its problems); set at the start of each window's frame, with the page
+// being shown.
 void set_flagged_fields(std::vector<std::string> keys, int page);
 // Outlines the last item drawn when the field `key` is flagged. An empty key is never flagged.
 void outline_if_flagged(std::string_view key);
@@ -355,7 +368,9 @@ FrameEdits frame_edits();
 // Around a one-line field with the toolkit identity `imgui_label` over `text`. The toolkit lays
 // text out strictly left to right, which reads right-to-left text backwards: while the field is
 // not being edited such text is drawn over it in reading order, and while it is, a reading-order
-// preview line follows under the field.
+// preview line follows under the field. The preview's row is kept under every field that holds
+// such text, so nothing below moves when the field is tapped; items on the field's own row stay
+// on it.
 class ReadingOrderField {
 public:
     ReadingOrderField(const char* imgui_label, const std::string& text);

@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_range.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -38,7 +39,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     section_card("Find your location", [&] {
         label("US ZIP code");
         text_field("zip_code", location.zip_code,
-                   {.width = 120, .hint = "11213", .key = "location.zip_code", .dark = true});
+                   {.width = 120, .hint = "e.g. 11213", .key = "location.zip_code", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
         same_line_if_fits(button_width(button));
@@ -90,12 +91,14 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
                 return FieldLook{.width = 160, .key = key, .dark = true};
             };
             row("Latitude");
-            number<double>("latitude", location.latitude, {.speed = 0.0001f}, "%.4f", coordinate("location.latitude"));
+            number<double>("latitude", location.latitude, setting_range(&config::LocationConfig::latitude, 0.0001f),
+                           "%.4f", coordinate("location.latitude"));
             row("Longitude");
-            number<double>("longitude", location.longitude, {.speed = 0.0001f}, "%.4f",
-                           coordinate("location.longitude"));
+            number<double>("longitude", location.longitude, setting_range(&config::LocationConfig::longitude, 0.0001f),
+                           "%.4f", coordinate("location.longitude"));
             row("Elevation (meters)");
-            number<double>("elevation", location.elevation_meters, {.speed = 1.0f}, "%.0f",
+            number<double>("elevation", location.elevation_meters,
+                           setting_range(&config::LocationConfig::elevation_meters, 1.0f), "%.0f",
                            coordinate("location.elevation_meters"));
             row("Timezone");
             text_field("timezone", ui.timezone_text, {.width = 280, .key = "timezone", .dark = true});

@@ -111,18 +111,17 @@ void finish_step(const ConfigUi& ui) {
     small_label("To reopen settings later, select the gold MENU button and then SETTINGS.");
 }
 
-// The step body in a scroll area that shrinks to what it held last frame, up to `most`.
-void step_body(ConfigUi& ui, float most) {
+// The step body in a scroll area `height` high whatever the step holds, so the button bar under
+// it stays in place from step to step.
+void step_body(ConfigUi& ui, float height) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID key = ImGui::GetID("##step_content_height");
-    const float last = storage->GetFloat(key, most);
     // Each step, and the window each time it opens, starts at the top.
     const ImGuiID shown_key = ImGui::GetID("##step_shown");
     if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != ui.onboarding_step)
         ImGui::SetNextWindowScroll(ImVec2(0, 0));
     storage->SetInt(shown_key, ui.onboarding_step);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    ImGui::BeginChild("##onboarding_step", ImVec2(0, std::clamp(last, 1.0f, most)), false,
+    ImGui::BeginChild("##onboarding_step", ImVec2(0, height), false,
                       ImGuiWindowFlags_NavFlattened);  // the arrow keys reach the buttons below it
     switch (ui.onboarding_step) {
         case 0: welcome_step(); break;
@@ -131,10 +130,8 @@ void step_body(ConfigUi& ui, float most) {
         case 3: ui.show_owner_schedule(); break;
         default: finish_step(ui); break;
     }
-    const float content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
     ImGui::EndChild();
     ImGui::PopStyleColor();
-    storage->SetFloat(key, content);
 }
 
 void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
@@ -220,10 +217,6 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) 
     config::AppConfig& config = ui.working_config;
     config.timezone = timezone_from_text(ui.timezone_text);
     config.onboarding_completed = true;
-    if (Result<void> saved = config.save(ui.config_path); !saved) {
-        ui.error_text = "Failed to save setup: " + saved.error();
-        return;
-    }
     pending = config;
     ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);
     ui.note_change();

@@ -23,8 +23,9 @@ struct SaveState {
 };
 SaveState save_state(std::size_t issues, bool dirty);
 
-// SAVE & APPLY: a saved document goes to `pending` and the window closes; otherwise the window
-// stays open with the reason in `error_text` and nothing is written.
+// SAVE & APPLY: a valid document goes to `pending` and the window closes; the board writes it on
+// a worker and applies it once written, or gives the failure back with `ConfigUi::save_failed`.
+// Otherwise the window stays open with the reason in `error_text`.
 void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending);
 // When SAVE & APPLY found the file changed since the window opened: take the file as it is now
 // in place of the window's copy, or save the window's copy over it.

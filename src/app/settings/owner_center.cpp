@@ -111,10 +111,6 @@ void save_working_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending, 
         ui.error_text = std::string(kFileChangedUnderWindow);
         return;
     }
-    if (auto saved = ui.working_config.save(ui.config_path); !saved) {
-        ui.error_text = "Failed to save: " + saved.error();
-        return;
-    }
     pending = ui.working_config;
     ui.open = false;
     ui.file_changed_under_window = false;

@@ -11,6 +11,7 @@
 
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
+#include "app/settings/setting_range.h"
 #include "config/document_forms.h"
 #include "core/unicode.h"
 #include "remote/pairing.h"
@@ -110,7 +111,8 @@ void ConfigUi::show_owner_remote() {
                         {.width = 360.0f, .key = "remote_management.service_url", .dark = true});
         kit::label("Check for changes every");
         same_row_if_room(90.0f);
-        kit::number<std::uint64_t>("remote_poll_seconds", rm.poll_seconds, {15, 3600}, "%llu",
+        kit::number<std::uint64_t>("remote_poll_seconds", rm.poll_seconds,
+                                   setting_range(&config::RemoteManagementConfig::poll_seconds), "%llu",
                                    {.width = 90.0f, .key = "remote_management.poll_seconds", .dark = true});
         ImGui::SameLine();
         kit::label("seconds");

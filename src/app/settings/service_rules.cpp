@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_range.h"
 
 namespace korvane::app {
 
@@ -95,8 +96,8 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             row_label("Anchor:", 150);
             choice<ScheduleAnchor>("anchor", rule.anchor, kAnchors, {.key = key + ".anchor"});
             row_label("Offset:", 110);
-            number<std::int64_t>("offset", rule.offset_minutes, {-720, 720}, "%lld min",
-                                 {.key = key + ".offset_minutes"});
+            number<std::int64_t>("offset", rule.offset_minutes, setting_range(&config::ServiceRule::offset_minutes),
+                                 "%lld min", {.key = key + ".offset_minutes"});
 
             ImGui::AlignTextToFramePadding();
             label("Rounding:");
@@ -104,7 +105,8 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             choice<ScheduleRounding>("rounding", rule.rounding, kRoundings, {.width = 130, .key = key + ".rounding"});
             if (rule.rounding != ScheduleRounding::none) {
                 same_line_if_fits(100);
-                number<std::uint32_t>("rounding_minutes", rule.rounding_minutes, {1, 60}, "%u min",
+                number<std::uint32_t>("rounding_minutes", rule.rounding_minutes,
+                                      setting_range(&config::ServiceRule::rounding_minutes), "%u min",
                                       {.width = 100, .key = key + ".rounding_minutes"});
             }
 

@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "core/lines.h"
 
 namespace korvane::app {
 
@@ -36,16 +37,8 @@ void box_editor(std::string_view title, std::string& entry, float width, std::st
 
 std::vector<std::string> split_rows(std::string_view entry) {
     std::vector<std::string> rows;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = entry.find('\n', start);
-        if (end == std::string_view::npos) {
-            rows.emplace_back(entry.substr(start));
-            return rows;
-        }
-        rows.emplace_back(entry.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view row : lines_of(entry, LineBreak::lf, LastBreak::starts_line)) rows.emplace_back(row);
+    return rows;
 }
 
 std::string join_rows(const std::vector<std::string>& rows) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/lines.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/auto_scroll.h"
@@ -110,12 +111,7 @@ std::vector<std::string_view> yahrzeit_entries(std::string_view text) {
     std::vector<std::string_view> entries;
     text = trim(text);
     if (text.empty()) return entries;
-    for (std::size_t pos = 0; pos <= text.size();) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        entries.push_back(trim(text.substr(pos, nl - pos)));
-        pos = nl + 1;
-    }
+    for (std::string_view line : lines_of(text, LineBreak::lf, LastBreak::starts_line)) entries.push_back(trim(line));
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ui/frame_damage.h"
+#include "ui/gl/texture.h"
 
 namespace korvane::ui {
 
@@ -38,11 +39,7 @@ bool upload_alpha_font_texture(ImFontAtlas& atlas, std::uint32_t& texture) {
 
     GLint last_texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const std::uint32_t id = gl::create_bound_texture(gl::TextureFilter::linear, gl::TextureEdges::repeat);
     const GLint white_with_alpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -52,7 +49,7 @@ bool upload_alpha_font_texture(ImFontAtlas& atlas, std::uint32_t& texture) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
 
     texture = id;
-    const auto handle = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id));
+    const auto handle = gl::texture_handle(id);
     atlas.SetTexID(handle);
     note_texture_written(handle);
     // Drawing needs only the glyphs' coordinates; the texture has the pixels.
@@ -61,9 +58,7 @@ bool upload_alpha_font_texture(ImFontAtlas& atlas, std::uint32_t& texture) {
 }
 
 void delete_font_texture(std::uint32_t& texture) {
-    if (texture == 0) return;
-    const GLuint id = texture;
-    glDeleteTextures(1, &id);
+    gl::delete_texture(texture);
     texture = 0;
 }
 

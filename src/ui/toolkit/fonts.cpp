@@ -550,24 +550,24 @@ void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
 
 FontLibrary::~FontLibrary() {
     wait();
+    // A finished atlas not installed yet is freed here, not by the worker's last reference.
+    if (job_) (void)job_->try_recv();
 }
 
 void FontLibrary::wait() const {
-    if (job_.valid()) job_.wait();
+    if (job_) job_->wait();
 }
 
 bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
-    if (job_.valid()) {
-        if (job_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-        try {
-            std::unique_ptr<Build> done = job_.get();
-            install(atlas, *done);
-            return true;
-        } catch (const std::exception& e) {
-            // The faces in use stay; what was asked for is asked for again by the next frames.
-            log::get("korvane::ui")->error("rebuilding the fonts failed: {}", e.what());
-            return false;
-        }
+    if (job_) {
+        auto done = job_->try_recv();
+        if (done.status == RecvStatus::empty) return false;
+        job_.reset();
+        // A failed build was logged by its worker: the faces in use stay, and what was asked for
+        // is asked for again by the next frames.
+        if (done.status != RecvStatus::ready || !*done.value) return false;
+        install(atlas, ***done.value);
+        return true;
     }
 
     if (!(pixel_scale > 0) || !std::isfinite(pixel_scale)) pixel_scale = 1;
@@ -605,7 +605,7 @@ bool FontLibrary::rebuild_if_requested(ImFontAtlas& atlas, float pixel_scale) {
         install(atlas, *b);
         return true;
     }
-    job_ = std::async(std::launch::async, [b = std::move(b), hook = build_hook_]() mutable {
+    job_ = spawn_job("font rebuild", "korvane::ui", [b = std::move(b), hook = build_hook_]() mutable {
         if (hook) hook();
         run(*b);
         return std::move(b);

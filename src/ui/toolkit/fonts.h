@@ -3,15 +3,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <imgui.h>
+
+#include "core/channel.h"
 
 namespace korvane::ui {
 
@@ -67,7 +69,7 @@ public:
     // start of the next frame (the default, for tests that count frames).
     void build_in_background(bool on) { background_ = on; }
     // True while a rebuild runs on the worker.
-    bool building() const { return job_.valid(); }
+    bool building() const { return job_.has_value(); }
     // Waits until a rebuild in progress is done (it is installed at the next frame's start).
     void wait() const;
     // Tests only: runs on the worker before each background rebuild.
@@ -163,7 +165,7 @@ private:
     std::uint64_t generation_ = 0;
     bool background_ = false;
     std::function<void()> build_hook_;
-    std::future<std::unique_ptr<Build>> job_;
+    std::optional<OneshotReceiver<Result<std::unique_ptr<Build>>>> job_;
 };
 
 }  // namespace korvane::ui

@@ -7,6 +7,7 @@
 
 #include <imgui_internal.h>
 
+#include "core/lines.h"
 #include "text/visual.h"
 #include "ui/toolkit/layout_cache.h"
 #include "ui/toolkit/symbols.h"
@@ -101,10 +102,7 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
     const bool reorder = order == TextOrder::logical && text::has_hebrew(text);
 
     std::vector<std::string_view> rows;
-    std::size_t begin = 0;
-    while (true) {
-        std::size_t nl = text.find('\n', begin);
-        std::string_view para = text.substr(begin, nl == text.npos ? text.npos : nl - begin);
+    for (std::string_view para : lines_of(text, LineBreak::lf, LastBreak::starts_line)) {
         rows.clear();
         if (wrap > 0)
             wrap_paragraph(f, scale, para, wrap, rows);
@@ -125,8 +123,6 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
             out->size.x = std::max(out->size.x, row.width);
             out->rows.push_back(std::move(row));
         }
-        if (nl == text.npos) break;
-        begin = nl + 1;
     }
     out->size.y = out->line_height * static_cast<float>(out->rows.size());
     return out;

@@ -3,15 +3,16 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/text_hash.h"
 #include "core/unicode.h"
 #include "ui/frame_damage.h"
+#include "ui/gl/texture.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
 #include "ui/video/external.h"
@@ -29,75 +30,31 @@ constexpr Rgba kBlack{0, 0, 0, 0xFF};
 class GlVideoTextures final : public VideoTextureStore {
 public:
     std::optional<VideoTexture> create(std::string_view, const InlineVideoFrame& frame) override {
-        GLuint id = 0;
-        glGenTextures(1, &id);
+        const std::uint32_t id = gl::create_bound_texture(gl::TextureFilter::linear, gl::TextureEdges::clamp);
         if (id == 0) return std::nullopt;
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        VideoTexture texture{reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)), 0, 0};
+        VideoTexture texture{gl::texture_handle(id), 0, 0};
         update(texture, frame);
         return texture;
     }
 
     void update(VideoTexture& texture, const InlineVideoFrame& frame) override {
-        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
-        glBindTexture(GL_TEXTURE_2D, id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const auto w = static_cast<GLsizei>(frame.width), h = static_cast<GLsizei>(frame.height);
-        if (texture.width == frame.width && texture.height == frame.height)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        glBindTexture(GL_TEXTURE_2D, gl::texture_id(texture.id));
+        gl::upload_rgba(frame.width, frame.height, frame.rgba.data(),
+                        texture.width == frame.width && texture.height == frame.height);
         glBindTexture(GL_TEXTURE_2D, 0);
         note_texture_written(texture.id);  // the panel is drawn again with the new frame
         texture.width = frame.width;
         texture.height = frame.height;
     }
 
-    void free(const VideoTexture& texture) override {
-        const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture.id));
-        glDeleteTextures(1, &id);
-    }
+    void free(const VideoTexture& texture) override { gl::delete_texture(gl::texture_id(texture.id)); }
 };
 
 void drop_texture(NativeInlineVideoState& state) {
     if (state.texture && state.textures) state.textures->free(*state.texture);
     state.texture.reset();
 }
-
-std::uint64_t rotl(std::uint64_t x, int b) {
-    return std::rotl(x, b);
-}
-
-struct SipState {
-    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-                  v3 = 0x7465646279746573ULL;
-    void round() {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    }
-    void compress(std::uint64_t m) {
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-};
 
 template <class T>
 T clamp_to(std::uint64_t value, std::uint64_t low, std::uint64_t high) {
@@ -172,20 +129,7 @@ std::string inline_video_key(std::string_view address, WebEmbedKind kind, bool m
 std::uint64_t inline_video_key_hash(std::string_view key) {
     std::string bytes(key);
     bytes.push_back('\xFF');
-    SipState s;
-    const std::size_t whole = bytes.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-        std::uint64_t m = 0;
-        for (int b = 7; b >= 0; --b) m = (m << 8) | static_cast<std::uint8_t>(bytes[i + b]);
-        s.compress(m);
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(bytes.size()) << 56;
-    for (std::size_t i = whole; i < bytes.size(); ++i)
-        last |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[i])) << (8 * (i - whole));
-    s.compress(last);
-    s.v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    return siphash13(bytes);
 }
 
 std::chrono::seconds inline_video_retry_delay(std::uint32_t attempts) {

@@ -7,6 +7,7 @@
 #include "config/json_form.h"
 #include "core/json_nesting.h"
 #include "core/json_reader.h"
+#include "core/lines.h"
 #include "core/unicode.h"
 #include "platform/process.h"
 
@@ -89,19 +90,14 @@ Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLo
         // A tail cut inside a character starts at the next whole one.
         if (out->stderr_cut)
             while (!kept.empty() && (static_cast<unsigned char>(kept.front()) & 0xC0) == 0x80) kept.remove_prefix(1);
-        const std::string err = utf8_lossy(kept);
+        const std::string err = valid_utf8(kept);
         const std::string_view text = trim(err);
         if (!text.empty())
             return fail("yt-dlp error: " + std::string(out->stderr_cut ? "\u2026" : "") + std::string(text));
         return fail("yt-dlp exited with status " + out->status.text());
     }
-    const std::string text = utf8_lossy(out->stdout_text);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string text = valid_utf8(out->stdout_text);
+    for (std::string_view line : lines_of(text, LineBreak::crlf, LastBreak::ends_line)) {
         line = trim(line);
         if (line.starts_with("http://") || line.starts_with("https://")) return std::string(line);
     }
@@ -109,14 +105,6 @@ Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLo
 }
 
 }  // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-    if (!find_utf8_error(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) append_utf8(out, decode_utf8(bytes, pos));
-    return out;
-}
 
 std::optional<std::string> streamvu_player_id(std::string_view address) {
     std::string_view text = trim(address);

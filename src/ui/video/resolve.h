@@ -56,9 +56,6 @@ Result<std::string> resolve_streamvu_hls_native(std::string_view address, const 
 // The player identifier in a StreamVu player address, or nothing when it has none that is usable.
 std::optional<std::string> streamvu_player_id(std::string_view address);
 
-// Bytes read as UTF-8 with every invalid byte replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace korvane::ui
 
 namespace korvane::config {

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "app/contrast_scan.h"
+#include "app/drawn_text.h"
 #include "app/gui/x11_class.h"
 #include "app/gui/x11_clipboard.h"
 #include "app/gui/x11_pointer.h"
@@ -28,6 +31,7 @@
 #include "fakes/fake_server.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
+#include "text/visual.h"
 #include "ui/board_layout.h"
 
 using namespace std::chrono_literals;
@@ -154,6 +158,11 @@ protected:
         steady_now += 16ms;
         utc_now += 16ms;
         window->frame(*app);
+    }
+    // The file is written on a worker; the frame after the write takes it.
+    void frame_after_save() {
+        app->wait_for_config_save();
+        frame();
     }
 
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -609,7 +618,7 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
     ASSERT_TRUE(reach("CLOSE WITHOUT SAVING", kit::WidgetKind::button, SDL_SCANCODE_DOWN));
     ASSERT_TRUE(reach("SAVE & APPLY", kit::WidgetKind::button, SDL_SCANCODE_LEFT));
     press(SDL_SCANCODE_SPACE);
-    frame();
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_TRUE(app->config().location.israel);
     auto on_disk = config::AppConfig::load_or_default(path);
@@ -732,6 +741,126 @@ TEST_F(AppWindow, GuidedSetupStepStripHoldsItsLabels) {
     }
 }
 
+// The guided setup's button bar stays where it is from step to step, so a tap on NEXT lands on
+// the next step's NEXT, whatever each step holds.
+TEST_F(AppWindow, GuidedSetupButtonBarStaysInPlaceFromStepToStep) {
+    auto config = new_york_config();
+    config.onboarding_completed = false;
+    start(config);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    SeenWidgets seen;
+    std::optional<float> bar_top;
+    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = step;
+        frame();
+        seen.clear();
+        frame();
+        frame();
+        const auto later = seen.find("SET UP LATER", kit::WidgetKind::button);
+        ASSERT_TRUE(later) << onboarding_step_labels[step];
+        if (!bar_top) bar_top = later->min.y;
+        EXPECT_EQ(later->min.y, *bar_top) << onboarding_step_labels[step];
+    }
+}
+
+// Hebrew outside the fields is drawn in display order in the real window: the guided setup's review
+// grid and an issue that quotes a Hebrew title, the Home page's Location card and Board summary,
+// and a multi-line box while it is not being edited. Writes build/settings-pictures/
+// setup-review-hebrew.png and owner-home-hebrew.png to look at.
+TEST_F(AppWindow, HebrewOutsideTheFieldsIsDrawnInDisplayOrder) {
+    const std::string place = "\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD";  // Jerusalem
+    const auto shown = [](std::string_view logical) {
+        return testing::without_blanks(text::remove_invisible_format(text::visual(logical)));
+    };
+    ASSERT_NE(shown(place), place);
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    const auto shoot = [&](const std::string& name) {
+        window->request_capture();
+        frame();
+        const platform::RgbaImage* picture = window->last_capture();
+        ASSERT_NE(picture, nullptr);
+        auto png = platform::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
+    };
+    // The rows drawn across the window on the line of the widget `name` (a label before any
+    // other widget of that name), or inside it, once the page is scrolled to show it.
+    SeenWidgets seen;
+    const auto rows_at = [&](std::string_view name, const char* window_name,
+                             bool whole_row) -> std::vector<std::string> {
+        auto drawn = seen.find(name, kit::WidgetKind::other);
+        if (!drawn) drawn = seen.find(name);
+        EXPECT_TRUE(drawn) << name;
+        ImGuiWindow* area = testing::page_area(window_name);
+        EXPECT_NE(area, nullptr);
+        if (!drawn || area == nullptr) return {};
+        if (drawn->min.y < area->Pos.y || drawn->max.y > area->Pos.y + area->Size.y) {
+            area->ScrollTarget.y = area->Scroll.y + drawn->min.y - area->Pos.y - 20;
+            area->ScrollTargetCenterRatio.y = 0;
+            frame();
+            seen.clear();
+            frame();
+            drawn = seen.find(name, drawn->kind);
+            EXPECT_TRUE(drawn) << name;
+            if (!drawn) return {};
+        }
+        const ImDrawData* data = ImGui::GetDrawData();
+        EXPECT_NE(data, nullptr);
+        if (data == nullptr) return {};
+        const ImVec2 min = whole_row ? ImVec2(0, drawn->min.y) : drawn->min;
+        const ImVec2 max = whole_row ? ImVec2(1e9f, drawn->max.y - 2) : drawn->max;
+        return testing::drawn_rows(testing::drawn_letters(*data, window_name), min, max);
+    };
+    using Rows = std::vector<std::string>;
+
+    auto config = new_york_config();
+    config.location.name = place;
+    config.onboarding_completed = false;
+    config.ticker_text = "\u05E9\u05D1\u05EA \u05E9\u05DC\u05D5\u05DD\nWelcome \u05D1\u05E8\u05D5\u05DB\u05D9\u05DD";
+    start(config);
+    ASSERT_TRUE(app->config_ui().show_onboarding);
+    app->config_ui().onboarding_step = 4;
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("Location", "Welcome to Korvane", true), Rows{"Location" + shown(place)}) << "the review grid";
+    shoot("setup-review-hebrew");
+
+    // An issue quoting a Hebrew title: the English sentence reads left to right, the title is reordered.
+    const std::string title = "\u05E9\u05D9\u05E2\u05D5\u05E8 \u05EA\u05E0\u05D9\u05D0";
+    app->config_ui().working_config.classes.items = {{"25:00", title}};
+    app->config_ui().note_change();
+    frame();
+    frame();
+    const std::string issue = "Shiur time \"25:00\" for \"" + title + "\" must use HH:MM (24-hour).";
+    EXPECT_EQ(rows_at("\u2022 " + issue, "Welcome to Korvane", false), Rows{shown("\u2022 " + issue)});
+
+    config.onboarding_completed = true;
+    start(config);
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    ASSERT_EQ(app->config_ui().owner_page, OwnerPage::home);
+    seen.clear();
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("Location & weather\n" + place + "    >", "Owner Center", false),
+              (Rows{"Location&weather", shown(place) + ">"}))
+        << "the Location & weather card";
+    EXPECT_EQ(rows_at("Location", "Owner Center", true), Rows{"Location" + shown(place)}) << "the Board summary";
+    shoot("owner-home-hebrew");
+
+    // A multi-line box shows each line in display order until it is being edited.
+    app->config_ui().owner_page = OwnerPage::weekly_content;
+    frame();
+    seen.clear();
+    frame();
+    frame();
+    EXPECT_EQ(rows_at("ticker_text", "Owner Center", false),
+              (Rows{shown("\u05E9\u05D1\u05EA \u05E9\u05DC\u05D5\u05DD"),
+                    shown("Welcome \u05D1\u05E8\u05D5\u05DB\u05D9\u05DD")}));
+}
+
 // The Owner Center lists the working copy's issues above its bottom bar, and the field an issue
 // names is outlined in the warning colour on its page. Writes build/settings-pictures/
 // owner-issues.png to look at.
@@ -741,7 +870,8 @@ TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
     frame();
     ASSERT_TRUE(app->settings_open());
     ConfigUi& ui = app->config_ui();
-    ui.working_config.location.latitude = 91;
+    // A zone the page's field keeps as typed: a number field there holds its value in bounds.
+    ui.timezone_text = "Mars/Olympus";
     ui.working_config.zmanim.alos_minutes_before_sunrise = 400;
     ui.note_change();
     ui.owner_page = OwnerPage::location;
@@ -750,14 +880,14 @@ TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
     frame();
     ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
     ASSERT_NE(center, nullptr);
-    for (const char* issue :
-         {"\u2022 Latitude must be between -90 and 90.", "\u2022 Alos offset must be between 0 and 300 minutes."}) {
+    for (const char* issue : {"\u2022 Invalid timezone: \"Mars/Olympus\" (example: America/New_York).",
+                              "\u2022 Alos offset must be between 0 and 300 minutes."}) {
         const auto listed = seen.find(issue);
         ASSERT_TRUE(listed) << issue;
         EXPECT_LT(listed->max.y, center->DC.CursorMaxPos.y - 50) << "above the bottom bar";
     }
     EXPECT_TRUE(seen.find("Fix 2 highlighted configuration issue(s) before saving."));
-    const auto outlined = seen.find("flagged: location.latitude");
+    const auto outlined = seen.find("flagged: timezone");
     ASSERT_TRUE(outlined) << "its section opens and the field is outlined";
 
     const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
@@ -868,7 +998,7 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
 }
 
 // While the settings window is open the board does not take its file's changes; SAVE & APPLY
-// writes the working copy and the board runs on it from the next frame.
+// writes the working copy and the board runs on it from the frame after the write.
 TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-settings-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -913,6 +1043,7 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     move_pointer(x, y);
     EXPECT_EQ(ImGui::GetCurrentContext()->HoveredId, save_id);
     click(x, y);
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(app->config().ticker_text, "Saved in the window");
     frame();
@@ -920,6 +1051,125 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     auto saved = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->ticker_text, "Saved in the window");
+    std::filesystem::remove_all(dir);
+}
+
+// SAVE & APPLY writes the file on a worker: the frames go on with the running configuration while
+// the write takes its time, and the saved document runs once the file holds it. The settings
+// window asked for meanwhile opens then, on what was saved. A write that fails opens the window
+// again with the owner's copy and the cause, and the board runs on as it was.
+TEST_F(AppWindow, SaveAndApplyWritesOnAWorkerWhileTheFramesGoOn) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-save-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "Before";
+    ASSERT_TRUE(config.save(path));
+    start(config, {}, path);
+    const auto on_disk = [&] { return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}); };
+
+    // Each write waits for its own gate; the first three are the test's.
+    std::promise<void> gates[3];
+    std::shared_future<void> opened[3];
+    for (int k = 0; k < 3; ++k) opened[k] = gates[k].get_future().share();
+    bool released[3] = {false, false, false};
+    const auto release = [&](int k) {
+        if (!std::exchange(released[k], true)) gates[k].set_value();
+    };
+    std::atomic<int> writes{0};
+    std::string failure;  // set before the write it fails
+    std::mutex failure_mutex;
+    app->set_config_saver([&](const config::AppConfig& document, const std::filesystem::path& file) -> Result<void> {
+        opened[std::min(writes++, 2)].wait();
+        std::lock_guard lock(failure_mutex);
+        if (!failure.empty()) return fail(failure);
+        return document.save(file);
+    });
+    struct Gates {
+        std::function<void()> open_all;
+        ~Gates() { open_all(); }
+    } gates_at_exit{[&] {
+        // The board, whose saver holds this test's gates, goes before them, with any write it waits for.
+        for (int k = 0; k < 3; ++k) release(k);
+        app.reset();
+    }};
+    const auto click_save = [&] {
+        ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+        ASSERT_NE(center, nullptr);
+        // SAVE & APPLY is the bottom bar's first button: 10 points in, 7 points above the bar's foot.
+        click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+    };
+    const auto save_in_window = [&](const std::string& ticker) {
+        if (!app->settings_open()) key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        app->config_ui().working_config.ticker_text = ticker;
+        app->config_ui().note_change();
+        frame();
+        click_save();
+    };
+
+    save_in_window("Saved while the board ran");
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->saving_config());
+    key(SDLK_F1);  // asked for while the save is under way
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        EXPECT_EQ(app->config().ticker_text, "Before");
+        EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("Before"));
+    }
+    EXPECT_EQ(writes.load(), 1);
+    EXPECT_TRUE(app->saving_config());
+    EXPECT_FALSE(app->settings_open()) << "the window opens once the save is done";
+    EXPECT_EQ(on_disk().ticker_text, "Before");
+    release(0);
+    app->wait_for_config_save();
+    frame();
+    EXPECT_FALSE(app->saving_config());
+    EXPECT_EQ(app->config().ticker_text, "Saved while the board ran");
+    EXPECT_EQ(on_disk().ticker_text, "Saved while the board ran");
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_EQ(app->config_ui().working_config.ticker_text, "Saved while the board ran");
+    EXPECT_FALSE(app->config_ui().error_text);
+
+    {
+        std::lock_guard lock(failure_mutex);
+        failure = "disk full";
+    }
+    save_in_window("Kept for another try");
+    EXPECT_FALSE(app->settings_open());
+    release(1);
+    app->wait_for_config_save();
+    frame();
+    frame();
+    ASSERT_TRUE(app->settings_open()) << "a failed save opens the window again";
+    ASSERT_TRUE(app->config_ui().error_text);
+    EXPECT_EQ(*app->config_ui().error_text, "Failed to save: disk full");
+    EXPECT_EQ(app->config_ui().working_config.ticker_text, "Kept for another try");
+    EXPECT_EQ(app->config().ticker_text, "Saved while the board ran");
+    EXPECT_EQ(on_disk().ticker_text, "Saved while the board ran");
+    const auto pictures = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(pictures);
+    window->request_capture();
+    frame();
+    const platform::RgbaImage* picture = window->last_capture();
+    ASSERT_NE(picture, nullptr);
+    auto png = platform::encode_png(*picture);
+    ASSERT_TRUE(png) << png.error();
+    std::ofstream(pictures / "owner-save-failed.png", std::ios::binary) << *png;
+
+    {
+        std::lock_guard lock(failure_mutex);
+        failure.clear();
+    }
+    release(2);
+    click_save();
+    app->wait_for_config_save();
+    frame();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(app->config().ticker_text, "Kept for another try");
+    EXPECT_EQ(on_disk().ticker_text, "Kept for another try");
     std::filesystem::remove_all(dir);
 }
 
@@ -1245,6 +1495,68 @@ TEST_F(AppWindow, ARotatedCredentialTakesNoEmptiedFileForAnEdit) {
     EXPECT_EQ(on_disk.location.name, "New York");
 }
 
+// The owner's save made while a replaced credential is being written waits for that write, then
+// goes with the new credential: neither save is lost, and the old credential is never written back.
+TEST_F(AppWindow, ASaveMadeWhileACredentialIsWrittenWaitsAndKeepsBoth) {
+    remote::testing::OwnerFake owner;
+    const auto path = owner.dir() / "config.toml";
+    auto paired = remote::testing::paired_board(new_york_config(), owner.base_url());
+    ASSERT_TRUE(paired.save(path));
+    owner.answers("/api/v2/device/sync",
+                  {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
+    const std::string new_token(40, 'n');
+    owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}"});
+    Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+    app = std::make_unique<KorvaneApp>(window->context(), paired, path, clocks, owner.http);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    bool released = false;
+    std::atomic<int> writes{0};
+    app->set_config_saver([&writes, gate](const config::AppConfig& document, const std::filesystem::path& file) {
+        if (writes++ == 0) gate.wait();  // the credential's write
+        return document.save(file);
+    });
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } at_exit{[&] {
+        if (!std::exchange(released, true)) release.set_value();
+        app.reset();  // with the write it may wait for
+    }};
+    const auto frames_until = [&](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(frames_until([&] { return writes.load() == 1; })) << "the credential is being written";
+
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    app->config_ui().working_config.ticker_text = "Saved during the rotation";
+    app->config_ui().note_change();
+    frame();
+    ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
+    ASSERT_NE(center, nullptr);
+    click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->saving_config());
+    EXPECT_EQ(writes.load(), 1) << "the owner's save waits for the credential's";
+
+    released = true;
+    release.set_value();
+    ASSERT_TRUE(frames_until([&] { return !app->saving_config(); }));
+    EXPECT_EQ(writes.load(), 2);
+    EXPECT_EQ(app->config().ticker_text, "Saved during the rotation");
+    EXPECT_EQ(app->config().remote_management.board_token, new_token);
+    auto on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk) << on_disk.error();
+    EXPECT_EQ(on_disk->ticker_text, "Saved during the rotation");
+    EXPECT_EQ(on_disk->remote_management.board_token, new_token);
+}
+
 // A received configuration that cannot be saved is not applied; its revision and the save error
 // go out with the next sync, and the commands of the same answer still run.
 TEST_F(AppWindow, ARemoteConfigurationThatCannotBeSavedIsRefused) {
@@ -1483,6 +1795,7 @@ protected:
         ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
         ASSERT_NE(center, nullptr);
         click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);
+        if (app->saving_config()) frame_after_save();
     }
     // Writes the window as build/settings-pictures/NAME.png, to look at.
     void shoot(const std::string& name) {
@@ -1656,6 +1969,7 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_TRUE(app->settings_open());
     EXPECT_EQ(on_disk(), "Edited once more");
     press("KEEP MY COPY");
+    frame_after_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(on_disk(), "Typed again");
     EXPECT_EQ(app->config().ticker_text, "Typed again");
@@ -1996,6 +2310,7 @@ TEST_F(RemoteBoard, AnAnswerAskedForBeforeALocalSaveIsNotAppliedOverIt) {
     ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
     ASSERT_NE(center, nullptr);
     click(center->DC.CursorStartPos.x + 10 + 75, center->DC.CursorMaxPos.y - 7 - 18);  // SAVE & APPLY
+    frame_after_save();
     ASSERT_FALSE(app->settings_open());
     ASSERT_EQ(app->config().ticker_text, "Saved at the board");
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/board_save.h"
 #include "app/page_driver.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/owner_actions.h"
@@ -136,6 +137,7 @@ TEST(RemotePageActions, ARotationFinishingWhileTheWindowIsOpenKeepsTheEdits) {
 
     std::optional<config::AppConfig> pending;
     save_and_apply(ui, pending);
+    write_as_the_board_does(ui, pending);
     ASSERT_TRUE(pending);
     auto saved = config::AppConfig::load_or_default(dir / "config.toml");
     ASSERT_TRUE(saved) << saved.error();
