@@ -7,7 +7,9 @@
 # board's figures are also given as a ratio to that floor, which a busy machine inflates alike.
 #
 #   bench/board_load.sh [BUILD_DIR]      cases: ticker (the default London board with its ticker
-#                                        moving) and scrolling (every text panel scrolling too)
+#                                        moving), clock (the same board without a ticker text, so
+#                                        only the clock changes) and scrolling (every text panel
+#                                        scrolling, with the ticker)
 # BOARD_LOAD_SECONDS and BOARD_LOAD_WARMUP change the 60 and 15 s; BOARD_LOAD_CASES the cases;
 # BOARD_LOAD_REPEAT the repetitions (1).
 set -euo pipefail
@@ -17,7 +19,7 @@ board=$build/korvane
 floor=$build/strip_floor
 seconds=${BOARD_LOAD_SECONDS:-60}
 warmup=${BOARD_LOAD_WARMUP:-15}
-cases=${BOARD_LOAD_CASES:-"ticker scrolling"}
+cases=${BOARD_LOAD_CASES:-"ticker clock scrolling"}
 repeat=${BOARD_LOAD_REPEAT:-1}
 
 for program in "$board" "$floor"; do
@@ -35,11 +37,12 @@ long_text() {
 }
 
 write_config() {
-    local file=$1 case=$2
+    local file=$1 case=$2 ticker="ברוכים הבאים לבית הכנסת • שיעור מיוחד הערב בשעה 20:00 • Welcome to the synagogue • a-b −15 x_y"
+    if [[ $case == clock ]]; then ticker=""; fi
     cat >"$file" <<EOF
 onboarding_completed = true
 fullscreen = true
-ticker_text = "ברוכים הבאים לבית הכנסת • שיעור מיוחד הערב בשעה 20:00 • Welcome to the synagogue • a-b −15 x_y"
+ticker_text = "$ticker"
 timezone = "Europe/London"
 
 [location]

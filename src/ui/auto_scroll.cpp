@@ -156,7 +156,7 @@ namespace {
 void study_cell(Rect cell, std::string_view text, FontFamily family, float size, float smallest, Rgba colour) {
     if (text.empty()) return;
     const bool hebrew = text::has_hebrew(text);
-    const std::string shown = hebrew ? text::visual(text) : std::string(text);
+    const std::string_view shown = hebrew ? std::string_view(visual_text(text)) : text;
     const float width = std::max(cell.width(), 1.0f);
     const float measured = text_width_in_font(shown, {family, size});
     if (measured > width) size = std::max(size * std::clamp(width / measured * 0.98f, 0.1f, 1.0f), smallest);
@@ -187,7 +187,8 @@ void auto_scrolling_daily_study(Rect area, std::string_view id, const ThemePalet
         [&](float size) {
             float widest = 0;
             for (const auto& row : rows) {
-                const std::string shown = text::has_hebrew(row.label) ? text::visual(row.label) : row.label;
+                const std::string_view shown = text::has_hebrew(row.label) ? std::string_view(visual_text(row.label))
+                                                                           : std::string_view(row.label);
                 widest = std::max(widest, text_width_in_font(shown, {FontFamily::proportional, size}));
             }
             return widest;

@@ -124,21 +124,50 @@ void note_texture_written(ImTextureID texture) {
     texture_versions()[texture] = ++texture_writes;
 }
 
+namespace {
+
+// Raw bytes folded into `h`: equal inputs give equal hashes.
+std::uint64_t bytes_hash(std::uint64_t h, const void* p, std::size_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    for (; n >= 8; n -= 8, bytes += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        h = mix(h, word);
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, n);
+        h = mix(h, word ^ static_cast<std::uint64_t>(n) << 56);
+    }
+    return h;
+}
+
+constexpr std::uint64_t kFirstTouch = 0x632BE59BD9B4E019ull;
+
+}  // namespace
+
 void FrameDamage::hash_tiles(const ImDrawData& data, const ImVec4& clear_colour, bool& has_callbacks) {
     const std::uint64_t seed = mix(mix(float_bits(clear_colour.x), float_bits(clear_colour.y)),
                                    mix(float_bits(clear_colour.z), float_bits(clear_colour.w)));
     tiles_.assign(static_cast<std::size_t>(columns_) * rows_, seed);
+    if (scratch_.size() != tiles_.size()) scratch_.assign(tiles_.size(), 0);
+    triangles_hashed_ = 0;
     const float to_px_x = static_cast<float>(fb_width_) / data.DisplaySize.x;
     const float to_px_y = static_cast<float>(fb_height_) / data.DisplaySize.y;
     const ImVec2 origin = data.DisplayPos;
+    // Where a command's triangles land depends on these too.
+    const std::uint64_t placement =
+        mix(mix(static_cast<std::uint64_t>(columns_) << 32 | static_cast<std::uint32_t>(rows_),
+                float_bits(to_px_x) << 32 | float_bits(to_px_y)),
+            float_bits(origin.x) << 32 | float_bits(origin.y));
 
+    std::size_t k = 0;  // the command's place in the frame
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
         const ImDrawVert* vertices = list->VtxBuffer.Data;
         const ImDrawIdx* indices = list->IdxBuffer.Data;
         const auto vertex_count = static_cast<std::size_t>(list->VtxBuffer.Size);
         vertex_hashes_.resize(vertex_count);
-        for (std::size_t i = 0; i < vertex_count; ++i) vertex_hashes_[i] = vertex_hash(vertices[i]);
 
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback != nullptr) {
@@ -153,10 +182,37 @@ void FrameDamage::hash_tiles(const ImDrawData& data, const ImVec4& clear_colour,
                     mix(static_cast<std::uint64_t>(scissor.x0) << 32 | static_cast<std::uint32_t>(scissor.x1),
                         static_cast<std::uint64_t>(scissor.y0) << 32 | static_cast<std::uint32_t>(scissor.y1)));
             const ImDrawIdx* idx = indices + cmd.IdxOffset;
+            // The command's indices and the vertices they reach, byte for byte: the same bytes
+            // give the same triangles, so the tiles take what they took last frame.
+            unsigned int lo = ~0u, hi = 0;
+            for (unsigned int t = 0; t < cmd.ElemCount; ++t) {
+                lo = std::min<unsigned int>(lo, idx[t]);
+                hi = std::max<unsigned int>(hi, idx[t]);
+            }
+            const std::size_t first = cmd.VtxOffset + lo;
+            const std::size_t last = std::min<std::size_t>(cmd.VtxOffset + hi, vertex_count - 1);
+            std::uint64_t key = mix(mix(command, placement), cmd.ElemCount);
+            key = bytes_hash(key, idx, cmd.ElemCount * sizeof(ImDrawIdx));
+            if (vertex_count > 0 && first <= last)
+                key = bytes_hash(key, vertices + first, (last - first + 1) * sizeof(ImDrawVert));
+            if (k < commands_.size() && commands_[k].key == key) {
+                for (const auto& [tile, h] : commands_[k].tiles) tiles_[tile] = (tiles_[tile] ^ h) * kMultiplier;
+                ++k;
+                continue;
+            }
+            if (k >= commands_.size()) commands_.resize(k + 1);
+            CommandTiles& memo = commands_[k++];
+            memo.key = key;
+            memo.tiles.clear();
+            touched_.clear();
+            for (std::size_t i = first; i <= last && i < vertex_count; ++i)
+                vertex_hashes_[i] = vertex_hash(vertices[i]);
+
             for (unsigned int t = 0; t + 2 < cmd.ElemCount; t += 3) {
                 const std::size_t a = cmd.VtxOffset + idx[t], b = cmd.VtxOffset + idx[t + 1],
                                   c = cmd.VtxOffset + idx[t + 2];
                 if (a >= vertex_count || b >= vertex_count || c >= vertex_count) continue;
+                ++triangles_hashed_;
                 const ImVec2 pa = vertices[a].pos, pb = vertices[b].pos, pc = vertices[c].pos;
                 // The triangle's pixels, a pixel wider on each side for rounding, within its scissor.
                 const float min_x = (std::min({pa.x, pb.x, pc.x}) - origin.x) * to_px_x;
@@ -172,12 +228,27 @@ void FrameDamage::hash_tiles(const ImDrawData& data, const ImVec4& clear_colour,
                 const std::uint64_t h = mix(command, mix(vertex_hashes_[a], mix(vertex_hashes_[b], vertex_hashes_[c])));
                 const int tx1 = (box.x1 - 1) / kTile, ty1 = (box.y1 - 1) / kTile;
                 for (int ty = box.y0 / kTile; ty <= ty1; ++ty) {
-                    std::uint64_t* row = tiles_.data() + static_cast<std::size_t>(ty) * columns_;
-                    for (int tx = box.x0 / kTile; tx <= tx1; ++tx) row[tx] = (row[tx] ^ h) * kMultiplier;
+                    const std::size_t row = static_cast<std::size_t>(ty) * columns_;
+                    for (int tx = box.x0 / kTile; tx <= tx1; ++tx) {
+                        std::uint64_t& v = scratch_[row + tx];
+                        if (v == 0) {
+                            touched_.push_back(static_cast<std::uint32_t>(row + tx));
+                            v = kFirstTouch;
+                        }
+                        v = (v ^ h) * kMultiplier;
+                    }
                 }
+            }
+            // Each tile takes the command's hash there once, in the commands' order.
+            memo.tiles.reserve(touched_.size());
+            for (std::uint32_t tile : touched_) {
+                memo.tiles.emplace_back(tile, scratch_[tile]);
+                tiles_[tile] = (tiles_[tile] ^ scratch_[tile]) * kMultiplier;
+                scratch_[tile] = 0;
             }
         }
     }
+    commands_.resize(k);
 }
 
 void FrameDamage::regions_from_dirty_tiles() {

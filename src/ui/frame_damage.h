@@ -65,6 +65,9 @@ public:
     // change, a draw callback, a minute after the last full frame, and when asked.
     const std::vector<PixelRect>& compare(const ImDrawData& data, const FrameFacts& facts);
     bool last_was_full() const { return full_; }
+    // Triangles whose tiles the last comparison worked out afresh: those of the draw commands
+    // whose vertices, indices, texture or scissor differ from the same command's last frame.
+    std::uint64_t last_triangles_hashed() const { return triangles_hashed_; }
 
 private:
     void hash_tiles(const ImDrawData& data, const ImVec4& clear_colour, bool& has_callbacks);
@@ -73,6 +76,16 @@ private:
     int fb_width_ = 0, fb_height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<std::uint64_t> tiles_, previous_;
     std::vector<std::uint64_t> vertex_hashes_;
+    // What each draw command of the last frame, in order, added to the tiles it touches: a
+    // command drawn again unchanged adds the same without its triangles being walked.
+    struct CommandTiles {
+        std::uint64_t key = 0;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> tiles;  // tile index, the command's hash there
+    };
+    std::vector<CommandTiles> commands_;
+    std::vector<std::uint64_t> scratch_;  // one command's hash per tile while it is walked
+    std::vector<std::uint32_t> touched_;
+    std::uint64_t triangles_hashed_ = 0;
     std::vector<ImVec4> style_colours_;
     std::optional<std::chrono::steady_clock::time_point> last_full_;
     std::vector<PixelRect> regions_;

@@ -32,7 +32,7 @@ float font_line_height(float size) {
 
 float widest_visual_line(std::span<const std::string> texts, float size) {
     float widest = 0;
-    for (const auto& t : texts) widest = std::max(widest, text_width_at_size(text::visual(t), size));
+    for (const auto& t : texts) widest = std::max(widest, text_width_at_size(visual_text(t), size));
     return widest;
 }
 
@@ -70,7 +70,7 @@ float step_down_fit(std::string_view display_text, float start, float minimum, f
 
 Rect paint_section_heading(Rect area, std::string_view title, Rgba colour, float size) {
     const float s = board_scale();
-    auto layout = layout_heading_text(text::visual(title), size, s);
+    auto layout = layout_heading_text(visual_text(title), size, s);
     const float x = text::has_hebrew(title) ? area.max.x - layout->size.x - 2 : area.min.x + 2;
     const float y = area.center().y - layout->size.y * 0.5f;
     if (layout->empty()) return {{x, y}, {x, y}};

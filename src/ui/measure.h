@@ -46,7 +46,7 @@ float measure_widest_row_label(const Rows& rows, float size) {
     for (const auto& row : rows) {
         const std::string_view label = row.label;
         float w =
-            text::has_hebrew(label) ? text_width_at_size(text::visual(label), size) : text_width_at_size(label, size);
+            text::has_hebrew(label) ? text_width_at_size(visual_text(label), size) : text_width_at_size(label, size);
         widest = std::max(widest, w);
     }
     return widest;

@@ -290,6 +290,18 @@ TEST_F(BoardRender, ASteadyFrameLaysOutNoTextAgain) {
     }
 }
 
+TEST_F(BoardRender, ASteadyFrameReordersNoTextAgain) {
+    for (auto t : {ThemePreset::heritage, ThemePreset::paper_light}) {
+        theme_ = t;
+        data_.sof_zman_ksh_countdown = 245;
+        frame();
+        frame();
+        const auto before = layout_stats().reorders;
+        frame();
+        EXPECT_EQ(layout_stats().reorders, before) << static_cast<int>(t);
+    }
+}
+
 TEST_F(BoardRender, TheBoardsTextsHaveTheirGlyphs) {
     std::vector<std::string> texts{data_.bottom_status_he,
                                    data_.ticker_text,

@@ -66,6 +66,25 @@ TEST_F(FrameDamageTest, ASteadyFrameDrawsNothingAndAChangeOnlyItsTiles) {
     EXPECT_LT(area, 400 * 104);
 }
 
+TEST_F(FrameDamageTest, OnlyTheCommandsThatChangedAreWalkedAgain) {
+    FrameDamage damage;
+    damage.compare(frame([](Rect a) { texts(a, "first", "12:00:00"); }), facts());
+    const std::uint64_t all = damage.last_triangles_hashed();
+    EXPECT_GT(all, 0u);
+    EXPECT_TRUE(damage.compare(frame([](Rect a) { texts(a, "first", "12:00:00"); }), facts()).empty());
+    EXPECT_EQ(damage.last_triangles_hashed(), 0u) << "a steady frame is not walked again";
+    const auto& regions = damage.compare(frame([](Rect a) { texts(a, "first", "12:00:01"); }), facts());
+    EXPECT_GT(damage.last_triangles_hashed(), 0u);
+    EXPECT_LT(damage.last_triangles_hashed(), all) << "the unchanged text is not walked again";
+    EXPECT_TRUE(overlaps(regions, {700, 500, 1100, 540}));
+    EXPECT_FALSE(overlaps(regions, {40, 40, 400, 80}));
+    // The unchanged command still counts: the same change again leaves nothing to draw, and
+    // the other text's change is found though its command was taken from the last frame.
+    EXPECT_TRUE(damage.compare(frame([](Rect a) { texts(a, "first", "12:00:01"); }), facts()).empty());
+    EXPECT_TRUE(
+        overlaps(damage.compare(frame([](Rect a) { texts(a, "second", "12:00:01"); }), facts()), {40, 40, 400, 80}));
+}
+
 TEST_F(FrameDamageTest, EverythingIsDrawnAfterAResizeAFontRebuildAThemeChangeAndEachMinute) {
     const auto draw = [](Rect a) { texts(a, "first", "second"); };
     struct Case {

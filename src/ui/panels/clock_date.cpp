@@ -38,17 +38,16 @@ std::string countdown_line_text(std::int64_t n) {
 std::vector<DetailLine> clock_detail_lines(const data::DisplayData& d, const ThemePalette& p, bool show_countdown,
                                            float s) {
     std::vector<DetailLine> lines;
-    lines.push_back({text::visual(d.weekday_he), faded(p[6], 0.82f), 23 * s});
+    lines.push_back({visual_text(d.weekday_he), faded(p[6], 0.82f), 23 * s});
     if (show_countdown && d.sof_zman_ksh_countdown)
-        lines.push_back(
-            {text::visual(countdown_line_text(*d.sof_zman_ksh_countdown)), Rgba{255, 105, 92, 255}, 22 * s});
+        lines.push_back({visual_text(countdown_line_text(*d.sof_zman_ksh_countdown)), Rgba{255, 105, 92, 255}, 22 * s});
     for (const std::string* t :
          {&d.shabbos_mevarchim_he, &d.motzaei_shabbat_text, &d.candle_lighting_text, &d.pirkei_avot_text}) {
         const std::string_view v = trim(*t);
-        if (!v.empty()) lines.push_back({text::visual(v), p[6], 19 * s});
+        if (!v.empty()) lines.push_back({visual_text(v), p[6], 19 * s});
     }
     if (const std::string_view v = trim(d.upcoming_event_he); !v.empty())
-        lines.push_back({text::visual(v), p[9], 23 * s});
+        lines.push_back({visual_text(v), p[9], 23 * s});
     return lines;
 }
 
@@ -141,8 +140,8 @@ DateBodySizes date_body_sizes(ImVec2 available, std::string_view heading, float 
 }
 
 void heritage_date_panel_body(Rect area, const data::DisplayData& d, const ThemePalette& p, float s) {
-    const std::string heading = text::visual(date_heading_he(d));
-    const std::string hebrew_date = text::visual(d.hebrew_date_he);
+    const std::string heading = visual_text(date_heading_he(d));
+    const std::string hebrew_date = visual_text(d.hebrew_date_he);
     const DateBodySizes z = date_body_sizes({area.width(), area.height()}, heading, s);
     const std::pair<std::string_view, float> rows[] = {
         {heading, z.heading}, {hebrew_date, z.hebrew_date}, {d.civil_date, z.civil_date}};
@@ -179,7 +178,7 @@ void masthead_date_body(Rect area, const ThemePalette& p, const data::DisplayDat
     };
     item(upper_weekday(d.weekday_en), {FontFamily::bold, 14 * s}, p[9], Overflow::elide);
     y += std::clamp(0.1f * (area.max.y - y), 6.0f, 18.0f);
-    const std::string heading = text::visual(date_heading_he(d));
+    const std::string heading = visual_text(date_heading_he(d));
     const float heading_size = step_down_fit(heading, 46 * s, 16 * s, area.width(), FontFamily::bold);
     if (heading.empty())
         y += font_line_height(heading_size);

@@ -127,7 +127,7 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
         // is aligned to.
         const float room = std::max(plan.label_right - plan.label_left, 1.0f);
         if (right_aligned_label(row.label))
-            paint_at(text::visual(row.label), label_font, colour, plan.label_right, cy, true, room);
+            paint_at(visual_text(row.label), label_font, colour, plan.label_right, cy, true, room);
         else
             paint_at(row.label, label_font, colour, plan.label_left, cy, false, room);
     }

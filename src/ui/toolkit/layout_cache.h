@@ -18,6 +18,12 @@ struct LayoutCache {
         int noted_frame = 0;  // when its characters were last asked to stay baked
     };
     std::unordered_map<std::string, Entry> entries;
+    // Texts in display order by their logical text, kept by the same rule.
+    struct Visual {
+        std::string shown;
+        int last_frame = 0;
+    };
+    std::unordered_map<std::string, Visual> visuals;
     std::string key;  // lookup buffer, reused so that a hit allocates nothing
     int frame = -1;
     std::uint64_t font_generation = 0;

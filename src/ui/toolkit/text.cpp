@@ -142,6 +142,7 @@ void LayoutCache::begin_use(int current_frame, std::uint64_t generation) {
     if (current_frame != frame) {
         frame = current_frame;
         std::erase_if(entries, [&](const auto& e) { return e.second.last_frame < current_frame - 1; });
+        std::erase_if(visuals, [&](const auto& e) { return e.second.last_frame < current_frame - 1; });
     }
 }
 
@@ -190,6 +191,26 @@ std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef fon
 std::shared_ptr<const TextLayout> layout_text_cut(std::string_view text, FontRef font, TextOrder order,
                                                   float max_width) {
     return cached_layout(text, font, order, 0, std::max(max_width, 0.001f));
+}
+
+const std::string& visual_text(std::string_view logical) {
+    if (ImGui::GetCurrentContext() == nullptr) {
+        // Outside any context (a piece of the board measured on its own) nothing is kept.
+        thread_local std::string shown;
+        shown = text::visual(logical);
+        return shown;
+    }
+    ToolkitState& t = toolkit();
+    LayoutCache& cache = *t.layouts;
+    cache.begin_use(ImGui::GetFrameCount(), t.fonts.generation());
+    cache.key.assign(logical);
+    auto it = cache.visuals.find(cache.key);
+    if (it == cache.visuals.end()) {
+        ++cache.stats.reorders;
+        it = cache.visuals.emplace(cache.key, LayoutCache::Visual{text::visual(logical), cache.frame}).first;
+    }
+    it->second.last_frame = cache.frame;
+    return it->second.shown;
 }
 
 LayoutStats layout_stats() {

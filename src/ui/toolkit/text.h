@@ -46,6 +46,7 @@ struct LayoutStats {
     std::uint64_t hits = 0;
     std::uint64_t misses = 0;
     std::size_t entries = 0;
+    std::uint64_t reorders = 0;  // texts put in display order by `visual_text`
 };
 
 // Lays text out with the current context's fonts. Each paragraph (the text between line feeds)
@@ -60,6 +61,11 @@ std::shared_ptr<const TextLayout> layout_text(std::string_view text, FontRef fon
 std::shared_ptr<const TextLayout> layout_text_cut(std::string_view text, FontRef font, TextOrder order,
                                                   float max_width);
 LayoutStats layout_stats();
+
+// The text in display order, as text::visual gives it. The board reorders the same texts every
+// frame: the result is kept while it is asked for in every frame, as layouts are. Without an
+// ImGui context it is only valid until the next call.
+const std::string& visual_text(std::string_view logical);
 
 // The size of text laid out on one line per line feed, without wrapping.
 ImVec2 measure_text(std::string_view text, FontRef font, TextOrder order = TextOrder::display);
