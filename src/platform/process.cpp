@@ -12,6 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -116,15 +120,20 @@ struct CloneSetup {
 // The size of the kernel's own signal set: 64 signals.
 constexpr std::size_t kKernelSignalSetBytes = 8;
 
-[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void child_fails(CloneSetup& setup,
-                                                                                   int error_number) {
+#if defined(__SANITIZE_THREAD__)
+#define KORVANE_CHILD_NO_SANITIZE no_sanitize("address", "undefined", "thread")
+#else
+#define KORVANE_CHILD_NO_SANITIZE no_sanitize("address", "undefined")
+#endif
+
+[[noreturn]] __attribute__((KORVANE_CHILD_NO_SANITIZE)) void child_fails(CloneSetup& setup, int error_number) {
     setup.error = error_number;
     // Not _exit: a sanitizer's exit hooks must not run in a child that shares our memory.
     ::syscall(SYS_exit_group, 127);
     __builtin_unreachable();
 }
 
-__attribute__((no_sanitize("address", "undefined"))) int clone_child(void* argument) {
+__attribute__((KORVANE_CHILD_NO_SANITIZE)) int clone_child(void* argument) {
     CloneSetup& setup = *static_cast<CloneSetup*>(argument);
     // Every signal was blocked before the clone, so no handler of ours runs here; every disposition
     // goes back to the default before the mask is emptied, and the program starts with both. The
@@ -168,6 +177,24 @@ __attribute__((no_sanitize("address", "undefined"))) int clone_child(void* argum
     child_fails(setup, denied ? EACCES : ENOENT);
 }
 
+using CloneFunction = int (*)(int (*)(void*), void*, int, void*, ...);
+
+// ThreadSanitizer's clone() treats every clone as a fork and resets its state in the child, which
+// with CLONE_VM is our own: the spawning thread would stop being checked and the next thread
+// started would end the process. Its build calls the C library's clone() itself.
+CloneFunction clone_function() {
+#if defined(__SANITIZE_THREAD__)
+    static const CloneFunction libc_clone = [] {
+        void* libc = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        void* found = libc ? ::dlsym(libc, "clone") : nullptr;
+        return found ? reinterpret_cast<CloneFunction>(found) : &::clone;
+    }();
+    return libc_clone;
+#else
+    return &::clone;
+#endif
+}
+
 // Starts the program with clone(): posix_spawn can neither ask for the parent-death signal nor
 // say that it could not be set. Returns the pid, or the error number.
 std::expected<pid_t, int> clone_spawn(const std::vector<std::string>& candidate_texts, char* const* argv,
@@ -194,7 +221,7 @@ std::expected<pid_t, int> clone_spawn(const std::vector<std::string>& candidate_
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous, kKernelSignalSetBytes);
     // CLONE_VFORK: this thread waits until the child runs its program or has failed to.
     const pid_t pid =
-        ::clone(clone_child, static_cast<char*>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+        clone_function()(clone_child, static_cast<char*>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
     const int clone_error = errno;
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, kKernelSignalSetBytes);
     ::munmap(stack, kStackSize);
