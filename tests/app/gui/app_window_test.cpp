@@ -870,24 +870,24 @@ TEST_F(AppWindow, OwnerCenterListsTheIssuesAndOutlinesTheirFields) {
     frame();
     ASSERT_TRUE(app->settings_open());
     ConfigUi& ui = app->config_ui();
-    // A zone the page's field keeps as typed: a number field there holds its value in bounds.
-    ui.timezone_text = "Mars/Olympus";
+    // A time the page's field keeps as stored: a number field holds its value in its bounds.
+    ui.working_config.services.shacharis = {"6am"};
     ui.working_config.zmanim.alos_minutes_before_sunrise = 400;
     ui.note_change();
-    ui.owner_page = OwnerPage::location;
+    ui.owner_page = OwnerPage::tefillos;
     SeenWidgets seen;
     frame();
     frame();
     ImGuiWindow* center = ImGui::FindWindowByName("Owner Center");
     ASSERT_NE(center, nullptr);
-    for (const char* issue : {"\u2022 Invalid timezone: \"Mars/Olympus\" (example: America/New_York).",
+    for (const char* issue : {"\u2022 Shacharis time \"6am\" must use HH:MM (24-hour).",
                               "\u2022 Alos offset must be between 0 and 300 minutes."}) {
         const auto listed = seen.find(issue);
         ASSERT_TRUE(listed) << issue;
         EXPECT_LT(listed->max.y, center->DC.CursorMaxPos.y - 50) << "above the bottom bar";
     }
     EXPECT_TRUE(seen.find("Fix 2 highlighted configuration issue(s) before saving."));
-    const auto outlined = seen.find("flagged: timezone");
+    const auto outlined = seen.find("flagged: services.shacharis[0]");
     ASSERT_TRUE(outlined) << "its section opens and the field is outlined";
 
     const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
