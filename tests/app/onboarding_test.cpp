@@ -141,7 +141,7 @@ TEST_F(GuidedSetup, FailedSaveStaysOnTheReviewWithTheCause) {
 }
 
 TEST_F(GuidedSetup, IssuesBlockOnlyTheFinish) {
-    ui.working_config.zmanim.alos_minutes_before_sunrise = 400;  // on no step: it stays
+    ui.working_config.location.latitude = 91;
     click("BEGIN SETUP");
     EXPECT_EQ(ui.onboarding_step, 1);
     ui.onboarding_step = 4;
