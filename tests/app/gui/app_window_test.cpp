@@ -1313,9 +1313,13 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
     start(config, http);  // slot 0: the first card is reported at once
     // A method takes its turn once its picture is in; the pictures are made by workers, so the
     // clock waits for them rather than the other way round.
+    // A Cash App picture decoded before Zelle's is the only card of slot 0 for a while, and is
+    // reported then too: a real impression, which the count below expects.
+    bool cash_app_first = false;
     for (int i = 0; i < 2000 && !(app->textures().payment_zelle && app->textures().payment_cash_app); ++i) {
         ImGui::GetCurrentContext()->Time = 0;
         frame();
+        if (app->textures().payment_cash_app && !app->textures().payment_zelle) cash_app_first = true;
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_TRUE(app->textures().payment_zelle && app->textures().payment_cash_app);
@@ -1323,7 +1327,8 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
         ImGui::GetCurrentContext()->Time = t;
         frame();
     }
-    for (int i = 0; i < 2000 && answered < 3; ++i) std::this_thread::sleep_for(5ms);
+    const int expected = cash_app_first ? 4 : 3;
+    for (int i = 0; i < 2000 && answered < expected; ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     std::multiset<std::string> bodies;
     for (const auto& r : gateway.requests()) bodies.insert(r.body);
@@ -1332,7 +1337,9 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
                            R"("app_version":"0.7.2"}})",
                            provider);
     };
-    EXPECT_EQ(bodies, (std::multiset<std::string>{body("zelle"), body("cash_app"), body("zelle")}));
+    std::multiset<std::string> want{body("zelle"), body("cash_app"), body("zelle")};
+    if (cash_app_first) want.insert(body("cash_app"));
+    EXPECT_EQ(bodies, want);
     std::filesystem::remove_all(dir);
 }
 
