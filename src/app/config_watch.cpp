@@ -30,6 +30,7 @@ ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clo
       ever_present_(seen_.has_value()),
       write_copy_(std::move(write_copy)),
       save_document_(std::move(save)),
+      read_edit_([](const std::filesystem::path& file) { return read_file(file, config::config_file_limit_bytes); }),
       load_document_(std::move(load)) {}
 
 ConfigWatcher::~ConfigWatcher() {
@@ -47,6 +48,17 @@ Result<config::LoadOutcome> ConfigWatcher::load_document(const std::filesystem::
 }
 
 void ConfigWatcher::start_save(config::AppConfig document, bool counts_as_seen) {
+    start_job_save(std::move(document), counts_as_seen, nullptr);
+}
+
+void ConfigWatcher::start_save_over_unloaded_edit(config::AppConfig document,
+                                                  std::function<void(config::AppConfig&)> amend) {
+    amend(document);
+    start_job_save(std::move(document), true, changed_since_seen() ? std::move(amend) : nullptr);
+}
+
+void ConfigWatcher::start_job_save(config::AppConfig document, bool counts_as_seen,
+                                   std::function<void(config::AppConfig&)> amend_an_edit) {
     if (save_) save_->wait();  // one save at a time; the caller takes each outcome first
     // The save replaces the file that a load under way reads: that load is of no use any more.
     if (load_) {
@@ -55,10 +67,23 @@ void ConfigWatcher::start_save(config::AppConfig document, bool counts_as_seen) 
     }
     wait_for_copy();
     save_counts_as_seen_ = counts_as_seen;
-    save_ = spawn_job("the save", "korvane::app", [save = save_document_, file = path_, doc = std::move(document)] {
-        auto saved = save(doc, file);
-        return std::pair{std::move(saved), look_at(file)};
-    });
+    save_ = spawn_job("the save", "korvane::app",
+                      [save = save_document_, read = read_edit_, amend = std::move(amend_an_edit), file = path_,
+                       doc = std::move(document)]() mutable {
+                          bool kept_edit = false;
+                          if (amend) {
+                              auto text = read(file);
+                              if (text && !text->empty()) {
+                                  if (auto edit = config::AppConfig::from_validated_toml(*text)) {
+                                      amend(*edit);
+                                      doc = std::move(*edit);
+                                      kept_edit = true;
+                                  }
+                              }
+                          }
+                          auto saved = save(doc, file);
+                          return SaveDone{std::move(saved), look_at(file), kept_edit};
+                      });
 }
 
 std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
@@ -69,8 +94,9 @@ std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
     save_.reset();
     if (done.status != RecvStatus::ready) return Result<void>(fail("the save ended without an outcome"));
     if (!*done.value) return Result<void>(std::unexpected(std::move(done.value->error())));
-    auto& [saved, look] = **done.value;
-    if (saved && save_counts_as_seen_) {
+    auto& [saved, look, kept_edit] = **done.value;
+    last_save_kept_edit_ = kept_edit;
+    if (saved && save_counts_as_seen_ && !kept_edit) {
         seen_ = look;
         changed_.reset();
         if (seen_) ever_present_ = true;
@@ -101,15 +127,6 @@ void ConfigWatcher::record_written() {
 bool ConfigWatcher::changed_since_seen() const {
     // A file being read on the worker is a change that is not applied yet.
     return load_.has_value() || look_at(path_) != seen_;
-}
-
-std::optional<config::AppConfig> ConfigWatcher::unloaded_edit() const {
-    if (!changed_since_seen()) return std::nullopt;
-    auto text = read_file(path_, config::config_file_limit_bytes);
-    if (!text || text->empty()) return std::nullopt;
-    auto document = config::AppConfig::from_validated_toml(*text);
-    if (!document) return std::nullopt;
-    return std::move(*document);
 }
 
 void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now) {

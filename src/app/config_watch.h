@@ -63,6 +63,17 @@ public:
     // A save that keeps an edit of the file that was never loaded does not count as seen, so the
     // checks load that edit.
     void start_save(config::AppConfig document, bool counts_as_seen = true);
+    // A save of `document` changed by `amend`, unless the file holds a change not loaded yet that
+    // is a document of its own (not an emptied file, which is a save under way, nor one that does
+    // not read): that edit, read and parsed on the worker, is changed and saved in its place, and
+    // the checks then load it.
+    void start_save_over_unloaded_edit(config::AppConfig document, std::function<void(config::AppConfig&)> amend);
+    // Whether the save last taken kept such an edit.
+    bool last_save_kept_edit() const { return last_save_kept_edit_; }
+    // Tests only: how the save over an unloaded edit reads the file (one may wait until the test
+    // lets it go on).
+    using EditReader = std::function<Result<std::string>(const std::filesystem::path& path)>;
+    void set_edit_reader(EditReader read) { read_edit_ = std::move(read); }
     bool saving() const { return save_.has_value(); }
     // Waits for the save under way; its outcome is then taken at once.
     void wait_until_saved() const {
@@ -80,10 +91,6 @@ public:
 
     // Whether the file differs from the one last seen, or is being read: a change not applied yet.
     bool changed_since_seen() const;
-
-    // The change not loaded yet when it is a document of its own: not an emptied file, which is a
-    // save under way, nor one that does not read.
-    std::optional<config::AppConfig> unloaded_edit() const;
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -120,8 +127,17 @@ private:
     void keep_settled_copy(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
     Saver save_document_;
     // The save under way, with the file as it left it.
-    std::optional<OneshotReceiver<Result<std::pair<Result<void>, std::optional<Look>>>>> save_;
+    struct SaveDone {
+        Result<void> saved;
+        std::optional<Look> look;
+        bool kept_edit = false;
+    };
+    std::optional<OneshotReceiver<Result<SaveDone>>> save_;
     bool save_counts_as_seen_ = true;
+    bool last_save_kept_edit_ = false;
+    EditReader read_edit_;
+    void start_job_save(config::AppConfig document, bool counts_as_seen,
+                        std::function<void(config::AppConfig&)> amend_an_edit);
     Loader load_document_;
     // The load under way, of the file as it was seen when it started.
     std::optional<OneshotReceiver<Result<config::LoadOutcome>>> load_;

@@ -161,7 +161,6 @@ private:
     struct RotationSave {
         std::string id;
         std::string token;
-        bool keeps_edit = false;  // the file held an edit not loaded yet, saved with the credential
     };
     std::optional<RotationSave> rotation_save_;
     std::deque<remote::CommandJobs::Finished> finished_rotations_;

@@ -106,12 +106,11 @@ void KorvaneApp::collect_finished_jobs() {
         }
         // An edit of the file that the hot reload has not loaded yet takes the credential, and
         // the hot reload then loads both: the running document saved instead would write over it.
-        std::optional<config::AppConfig> edited = watcher_.unloaded_edit();
-        config::AppConfig rotated = edited ? std::move(*edited) : config_;
-        const bool keeps_edit = edited.has_value();
-        rotated.remote_management.board_token = *result;
-        watcher_.start_save(std::move(rotated), !keeps_edit);
-        rotation_save_ = RotationSave{std::move(id), std::move(*result), keeps_edit};
+        // The save reads that edit on its worker.
+        watcher_.start_save_over_unloaded_edit(config_, [token = *result](config::AppConfig& document) {
+            document.remote_management.board_token = token;
+        });
+        rotation_save_ = RotationSave{std::move(id), std::move(*result)};
     }
 }
 
@@ -135,7 +134,7 @@ void KorvaneApp::finish_rotation(Result<void> saved) {
     if (config_ui_.open || queued_owner_save_) {
         config_ui_.take_rotated_credential(old_token, new_token);
         // The file then holds what the window knows, unless it kept an edit the window never saw.
-        if (config_ui_.open && !done.keeps_edit) config_ui_.note_file_written();
+        if (config_ui_.open && !watcher_.last_save_kept_edit()) config_ui_.note_file_written();
     } else
         config_ui_ = ConfigUi::create(config_, config_path_);
     report(std::move(done.id), true, "Replacement credential persisted; previous credentials revoked");

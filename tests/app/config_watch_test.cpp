@@ -283,6 +283,62 @@ TEST_F(Watcher, TheBoardsOwnSaveIsMadeWhileTheFramesGoOn) {
     EXPECT_EQ(edited->window_title, "after");
 }
 
+// A save over an edit not loaded yet reads and parses that edit on the worker: its caller goes
+// on at once, and the edit, changed as asked, is saved and then loaded by the checks. Without
+// such an edit the document given is saved, read from nowhere.
+TEST_F(Watcher, ASaveOverAnUnloadedEditReadsItOnTheWorker) {
+    struct Case {
+        std::string edit;         // written after the watcher saw the file; none when empty
+        std::string saved_title;  // the title the save leaves in the file
+        bool kept_edit;
+    };
+    const Case cases[] = {
+        {titled("edited"), "edited", true},
+        {"", "running", false},
+        {"window_title = = \"no document\"\n", "running", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        write(titled("good"));
+        ConfigWatcher watcher(path, now);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> reads{0};
+        watcher.set_edit_reader([&](const fs::path& file) {
+            ++reads;
+            released.wait();
+            return read_file(file);
+        });
+        if (!c.edit.empty()) write(c.edit);
+        auto running = config::AppConfig::from_validated_toml(titled("running"));
+        ASSERT_TRUE(running.has_value());
+        auto started = std::async(std::launch::async, [&] {
+            watcher.start_save_over_unloaded_edit(
+                *running, [](config::AppConfig& d) { d.remote_management.board_token = "new"; });
+        });
+        const bool returned = started.wait_for(10s) == std::future_status::ready;
+        if (!returned) release.set_value();
+        ASSERT_TRUE(returned) << "the read held its caller";
+        release.set_value();
+        const auto saved = watcher.wait_for_save();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_TRUE(*saved) << saved->error();
+        EXPECT_EQ(reads.load(), c.edit.empty() ? 0 : 1);
+        EXPECT_EQ(watcher.last_save_kept_edit(), c.kept_edit);
+        auto on_disk = config::AppConfig::load_or_default(path);
+        ASSERT_TRUE(on_disk.has_value());
+        EXPECT_EQ(on_disk->window_title, c.saved_title);
+        EXPECT_EQ(on_disk->remote_management.board_token, "new");
+        // A kept edit is loaded by the checks; the board's own document is not loaded again.
+        std::optional<config::AppConfig> loaded;
+        for (int i = 0; i < 3 && !loaded; ++i) loaded = check(watcher);
+        EXPECT_EQ(loaded.has_value(), c.kept_edit);
+        if (loaded) {
+            EXPECT_EQ(loaded->window_title, "edited");
+        }
+    }
+}
+
 // A save or a read whose job throws, whatever it throws, ends with an error that is logged; the
 // running document stays, and the watcher goes on loading later edits.
 TEST_F(Watcher, AJobThatThrowsEndsWithALoggedErrorAndTheWatcherGoesOn) {

@@ -72,6 +72,7 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     zip_lookup_rx.reset();
     qr_import_rx.reset();
     pairing_rx.reset();
+    reload_rx.reset();
     paste_text.clear();
     file_changed_under_window = false;
     note_change();
@@ -269,6 +270,18 @@ bool ConfigUi::collect_job_answers() {
                 location.longitude = found.longitude;
                 zip_status = "Updated location from ZIP " + found.zip;
             }
+        }
+    }
+
+    if (reload_rx) {
+        auto got = reload_rx->try_recv();
+        if (got.status == RecvStatus::empty) {
+            outstanding = true;
+        } else {
+            reload_rx.reset();
+            take_reloaded_file(*this, got.status == RecvStatus::ready
+                                          ? std::move(*got.value)
+                                          : Result<ReloadedFile>(fail("the read was interrupted")));
         }
     }
 

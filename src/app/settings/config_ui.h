@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ struct SettingsState {
     bool dirty = false;
 };
 
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path);
+
 struct ConfigUi {
     config::AppConfig working_config;
     std::string baseline_toml;  // empty when the opening configuration cannot be written as TOML
@@ -95,6 +99,18 @@ struct ConfigUi {
     // could not be read), and whether SAVE & APPLY found it changed since.
     std::optional<std::string> file_at_open;
     bool file_changed_under_window = false;
+    // How RELOAD FROM FILE reads the file; tests hold a read open with it.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> read_file = configuration_file_bytes;
+    // RELOAD FROM FILE's read and parse, on a worker: a large file takes a good part of a second.
+    struct ReloadedFile {
+        std::string bytes;
+        config::AppConfig document;
+    };
+    std::optional<OneshotReceiver<Result<ReloadedFile>>> reload_rx;
+    // Waits for the read under way; the next frame takes its answer.
+    void wait_for_reload() const {
+        if (reload_rx) reload_rx->wait();
+    }
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
     std::optional<std::string> pairing_status;
     // The Remote page's note of a failing poll; the shell sets it while the window is open.
@@ -163,8 +179,9 @@ struct ConfigUi {
     // that is no change made under the window.
     void note_file_written();
 
-    // Takes the answers of the background jobs, in the order QR import, ZIP lookup, pairing.
-    // True when an answer is still outstanding that needs a repaint soon (QR import or pairing).
+    // Takes the answers of the background jobs, in the order QR import, ZIP lookup, file reload,
+    // pairing. True when an answer is still outstanding that needs a repaint soon (QR import,
+    // file reload or pairing).
     bool collect_job_answers();
 
     // The board could not write the document a save of this window left in `pending`: the window

@@ -32,10 +32,11 @@ void save_and_apply(ConfigUi& ui, std::optional<config::AppConfig>& pending);
 inline constexpr std::string_view kFileChangedUnderWindow =
     "The configuration file changed since this window opened. Select RELOAD FROM FILE to take the file as it "
     "is now (the changes made here are dropped), or KEEP MY COPY to save this window's copy over it.";
+// RELOAD FROM FILE reads and parses the file on a worker; the window takes the answer (the file
+// as its copy, or why it cannot be loaded) when it collects its jobs' answers.
 void reload_from_file(ConfigUi& ui);
+void take_reloaded_file(ConfigUi& ui, Result<ConfigUi::ReloadedFile> read);
 void keep_own_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending);
-// The file's bytes, or nothing when it cannot be read.
-std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path);
 void close_without_saving(ConfigUi& ui);
 // Back to the document the window was opened with; nothing changes when it cannot be read.
 void reset_changes(ConfigUi& ui);

@@ -113,6 +113,7 @@ void save_working_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending, 
     }
     pending = ui.working_config;
     ui.open = false;
+    ui.reload_rx.reset();  // the owner chose this copy over the file
     ui.file_changed_under_window = false;
     ui.error_text.reset();
 }
@@ -128,17 +129,26 @@ void keep_own_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
 }
 
 void reload_from_file(ConfigUi& ui) {
-    const std::optional<std::string> bytes = configuration_file_bytes(ui.config_path);
-    auto read = bytes ? config::AppConfig::from_validated_toml(*bytes)
-                      : Result<config::AppConfig>(fail("the file cannot be read"));
+    if (ui.reload_rx) return;  // the read under way answers this press too
+    ui.reload_rx = spawn_job("reading the configuration file", "korvane::app",
+                             [read = ui.read_file, path = ui.config_path]() -> Result<ConfigUi::ReloadedFile> {
+                                 std::optional<std::string> bytes = read(path);
+                                 if (!bytes) return fail("the file cannot be read");
+                                 auto document = config::AppConfig::from_validated_toml(*bytes);
+                                 if (!document) return fail(std::move(document.error()));
+                                 return ConfigUi::ReloadedFile{std::move(*bytes), std::move(*document)};
+                             });
+}
+
+void take_reloaded_file(ConfigUi& ui, Result<ConfigUi::ReloadedFile> read) {
     if (!read) {
         ui.error_text = "The configuration file cannot be loaded: " + read.error();
         return;
     }
-    ui.working_config = std::move(*read);
+    ui.working_config = std::move(read->document);
     ui.timezone_text = ui.working_config.timezone.value_or("");
     ui.baseline_toml = config::document_to_toml(ui.working_config, config::TomlLayout::compact);
-    ui.file_at_open = bytes;
+    ui.file_at_open = std::move(read->bytes);
     ui.file_changed_under_window = false;
     ui.error_text.reset();
     ui.note_change();

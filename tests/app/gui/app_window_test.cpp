@@ -1965,6 +1965,8 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
     shoot("owner-file-changed");
     press("RELOAD FROM FILE");
+    ui.wait_for_reload();  // read on a worker; the next frame takes it
+    frame();
     EXPECT_EQ(ui.working_config.ticker_text, "Edited in the file");
     EXPECT_FALSE(ui.error_text);
     EXPECT_FALSE(ui.shown_state.dirty) << "the window now holds the file as it is";
@@ -1991,6 +1993,89 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     click_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(on_disk(), "Saved plainly");
+    std::filesystem::remove_all(dir);
+}
+
+// RELOAD FROM FILE reads and parses the file on a worker: the frames go on with the running
+// board meanwhile, and the window shows the file, or why it cannot be loaded, once it is read.
+TEST_F(OwnerWindow, ReloadFromFileReadsOnAWorkerWhileTheFramesGoOn) {
+    const auto dir = fresh_dir("korvane-owner-reload");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "Running";
+    ASSERT_TRUE(config.save(path));
+    open_on(OwnerPage::home, config, path);
+    ConfigUi& ui = app->config_ui();
+
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    struct Gate {
+        std::function<void()> open;
+        ~Gate() { open(); }
+    } gate_at_exit{[&] {
+        // The read that waits for this test's gate ends before the board goes.
+        if (opened.wait_for(0s) != std::future_status::ready) gate.set_value();
+        app.reset();
+    }};
+    std::atomic<int> reads{0};
+    std::atomic<bool> read_in_the_frame{false};
+    const auto frame_thread = std::this_thread::get_id();
+    ui.read_file = [&](const std::filesystem::path& file) {
+        ++reads;
+        // Read in the frame, it would wait for the gate that only the frames' thread opens.
+        if (std::this_thread::get_id() == frame_thread)
+            read_in_the_frame = true;
+        else
+            opened.wait();
+        return configuration_file_bytes(file);
+    };
+
+    struct Case {
+        std::string file;           // what the file holds when RELOAD FROM FILE is pressed
+        std::string working_after;  // the window's ticker once the read is done
+        std::string message_after;  // the start of the message then, none when empty
+    };
+    auto edited = config;
+    edited.ticker_text = "Edited in the file";
+    const Case cases[] = {
+        {config::document_to_toml(edited, config::TomlLayout::compact), "Edited in the file", ""},
+        {"ticker_text = = \"not a document\"\n", "Typed in the window", "The configuration file cannot be loaded: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        ui.working_config.ticker_text = "Typed in the window";
+        ui.note_change();
+        click_save();
+        ASSERT_TRUE(ui.file_changed_under_window);
+        const std::string changed_message = ui.error_text.value_or("");
+        ASSERT_THAT(changed_message, ::testing::HasSubstr("The configuration file changed"));
+
+        gate = std::promise<void>();
+        opened = gate.get_future().share();
+        const int reads_before = reads.load();
+        press("RELOAD FROM FILE");
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            EXPECT_EQ(ui.working_config.ticker_text, "Typed in the window") << "the copy stays until the read is done";
+            EXPECT_EQ(ui.error_text.value_or(""), changed_message);
+            EXPECT_EQ(app->config().ticker_text, "Running");
+        }
+        EXPECT_EQ(reads.load(), reads_before + 1) << "read once";
+        EXPECT_FALSE(read_in_the_frame) << "read on a worker";
+        gate.set_value();
+        ui.wait_for_reload();
+        frame();
+        frame();
+        EXPECT_EQ(ui.working_config.ticker_text, c.working_after);
+        if (c.message_after.empty()) {
+            EXPECT_FALSE(ui.error_text);
+            EXPECT_FALSE(ui.shown_state.dirty) << "the window now holds the file as it is";
+        } else {
+            EXPECT_THAT(ui.error_text.value_or(""), ::testing::StartsWith(c.message_after));
+        }
+        EXPECT_EQ(app->config().ticker_text, "Running") << "a reload changes the window's copy only";
+    }
     std::filesystem::remove_all(dir);
 }
 
