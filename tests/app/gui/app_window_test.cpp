@@ -154,6 +154,27 @@ protected:
         return config;
     }
 
+    // A font file refused on the Advanced page, its UI section opened for the next frame.
+    kit::WidgetSeen open_a_refused_font_file(ConfigUi& ui) {
+        ui.owner_page = OwnerPage::advanced;
+        ui.working_config.ui.font.preset = config::FontPreset::custom;
+        ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
+        ui.note_change();
+        std::optional<kit::WidgetSeen> section;
+        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+            if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
+        });
+        frame();
+        kit::set_widget_observer({});
+        EXPECT_TRUE(section);
+        if (!section) return {};
+        ImGuiWindow* area = testing::page_area("Owner Center");
+        EXPECT_NE(area, nullptr);
+        if (area == nullptr) return *section;
+        area->StateStorage.SetInt(section->id, 1);
+        return *section;
+    }
+
     void frame() {
         steady_now += 16ms;
         utc_now += 16ms;
@@ -404,22 +425,11 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
     {
         // A font file refused on the Advanced page, in its open UI section.
         ConfigUi& ui = app->config_ui();
-        ui.owner_page = OwnerPage::advanced;
-        ui.working_config.ui.font.preset = config::FontPreset::custom;
-        ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
-        ui.note_change();
-        std::optional<kit::WidgetSeen> section;
-        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
-            if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
-        });
+        const kit::WidgetSeen section = open_a_refused_font_file(ui);
         frame();
-        kit::set_widget_observer({});
-        ASSERT_TRUE(section);
         ImGuiWindow* area = testing::page_area("Owner Center");
         ASSERT_NE(area, nullptr);
-        area->StateStorage.SetInt(section->id, 1);
-        frame();
-        area->ScrollTarget.y = section->min.y - area->Pos.y + area->Scroll.y;
+        area->ScrollTarget.y = section.min.y - area->Pos.y + area->Scroll.y;
         area->ScrollTargetCenterRatio.y = 0;
         shoot("owner-Advanced-refused");
         ui.path_refusal.reset();
@@ -979,21 +989,7 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
     start(config);
     key(SDLK_F1);
     frame();
-    ConfigUi& ui = app->config_ui();
-    ui.owner_page = OwnerPage::advanced;
-    ui.working_config.ui.font.preset = config::FontPreset::custom;
-    ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
-    ui.note_change();
-    std::optional<kit::WidgetSeen> section;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
-        if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
-    });
-    frame();
-    kit::set_widget_observer({});
-    ASSERT_TRUE(section);
-    ImGuiWindow* area = testing::page_area("Owner Center");
-    ASSERT_NE(area, nullptr);
-    area->StateStorage.SetInt(section->id, 1);
+    open_a_refused_font_file(app->config_ui());
     check("owner-Advanced-refused");
 }
 
