@@ -559,12 +559,18 @@ TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
     const float side = box->max.y - box->min.y;
     const ImVec2 on_box(box->min.x + side / 2, box->min.y + side / 2);
     SDL_ShowWindow(sdl);
+    SDL_RaiseWindow(sdl);  // other window tests share the X server
+    // The X server delivers the pointer's motion when it gets to it: frames run until it has.
+    const auto frames_until = [&](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            std::this_thread::sleep_for(5ms);
+            frame();
+        }
+    };
+    const auto hovered = [&] { return ImGui::GetCurrentContext()->HoveredId == box->id; };
     ASSERT_TRUE(x11_move_pointer(sdl, static_cast<int>(on_box.x), static_cast<int>(on_box.y)));
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(10ms);
-        frame();
-    }
-    ASSERT_EQ(ImGui::GetCurrentContext()->HoveredId, box->id);
+    frames_until(hovered);
+    ASSERT_TRUE(hovered());
 
     const bool was = app->config_ui().working_config.payments.enabled;
     click(on_box.x, on_box.y);
@@ -572,11 +578,9 @@ TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
     click(on_box.x, on_box.y);
     ASSERT_EQ(app->config_ui().working_config.payments.enabled, was);
     ASSERT_TRUE(x11_move_pointer(sdl, static_cast<int>(box->max.x + 200), static_cast<int>(box->min.y - 40)));
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(10ms);
-        frame();
-    }
-    EXPECT_NE(ImGui::GetCurrentContext()->HoveredId, box->id);
+    frames_until([&] { return !hovered(); });
+    EXPECT_FALSE(hovered());
+    frame();
     // Inside the square, clear of its outline and of the tick.
     const std::array<int, 3> plain{0xD6, 0xD5, 0xC9};
     EXPECT_EQ(pixel_at(box->min.x + 3, box->min.y + 3), plain) << "the box keeps the fill it had under the pointer";
