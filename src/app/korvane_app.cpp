@@ -227,7 +227,24 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     if (config_ui_.open) settings_window();
 
-    // 18. The next frame is requested by the window shell 16 ms after this one began.
+    // 18. When the next frame is due; the window shell waits for it, or for input.
+    repaint_after_ = next_repaint();
+}
+
+std::chrono::milliseconds KorvaneApp::next_repaint() const {
+    using std::chrono::milliseconds;
+    // The frame rate while the owner is at the board (the controls show for ten seconds after any
+    // input), a window is open, a capture is to be taken or fonts are still being baked.
+    if (config_ui_.open || status_open_ || controls_shown_ || !capture_requests_.empty() || !ui::fonts_settled())
+        return ui::kMovingRepaint;
+    // The displayed time changes on the whole seconds of the real clock (the test clock shifts it
+    // by whole days, or holds a time of day); a frame just after each one shows it on time.
+    const auto utc = clocks_.utc().time_since_epoch();
+    const auto next_second =
+        std::chrono::ceil<milliseconds>(std::chrono::floor<std::chrono::seconds>(utc) + std::chrono::seconds{1} - utc);
+    milliseconds after = std::min(kStillRepaint, next_second + milliseconds{1});
+    if (ui_state_.repaint_after) after = std::min(after, *ui_state_.repaint_after);
+    return std::max(after, milliseconds{0});
 }
 
 void KorvaneApp::payment_impression() {

@@ -35,6 +35,9 @@ namespace korvane::app {
 class KorvaneApp {
 public:
     static constexpr std::chrono::seconds kControlsVisible{10};
+    // The longest wait for the next frame of a board on which nothing moves, so that what the
+    // workers bring (pictures, reloads, answers of the owner service) shows soon.
+    static constexpr std::chrono::milliseconds kStillRepaint{250};
 
     // `http` is the client set-up of the board's own outbound posts (the payment impressions);
     // tests give it the certificate of their fake gateway, and `weather_api_origin` their fake
@@ -85,6 +88,10 @@ public:
     // True when the display controls were drawn in the last frame.
     bool controls_shown() const { return controls_shown_; }
     const remote::RemoteManager& remote() const { return remote_; }
+    // How long after this frame the next one is due: the frame rate while anything moves, the
+    // owner is at the board or a window of the settings or the status is open; else the next
+    // displayed second, or sooner where a part of the board asked, and at most `kStillRepaint`.
+    std::chrono::milliseconds repaint_after() const { return repaint_after_; }
     // The command ids whose window capture this frame asked for; the window shell takes the
     // picture after the frame is drawn and hands it back with the next frame's input.
     std::vector<std::string> take_capture_requests() { return std::exchange(capture_requests_, {}); }
@@ -96,6 +103,7 @@ private:
     void rebuild_data(data::Moment now);
     void update_pictures();
     void payment_impression();
+    std::chrono::milliseconds next_repaint() const;
     bool system_status();
     void settings_window();
     // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
@@ -144,6 +152,7 @@ private:
     remote::RemoteManager remote_;
     remote::CommandJobs jobs_;
     std::vector<std::string> capture_requests_;
+    std::chrono::milliseconds repaint_after_ = ui::kMovingRepaint;
     // A received configuration whose save is under way, with the commands of the same answer.
     struct RemoteSave {
         config::AppConfig document;

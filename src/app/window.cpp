@@ -137,6 +137,8 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     w->presenter_ = std::make_unique<ui::FramePresenter>();
     w->sub_buffer_copy_ = SubBufferCopy::for_current_context();
+    // Its back buffer keeps the picture, so the changes are drawn there and nothing is copied twice.
+    if (w->sub_buffer_copy_) w->presenter_->draw_into_window();
     return w;
 }
 
@@ -283,7 +285,8 @@ void Window::present(bool fonts_rebuilt) {
     times_.capture = lap(mark);
     if (!drew && !present_needed_) return;
     if (sub_buffer_copy_) {
-        // The back buffer is never swapped: it keeps the picture and takes only the changes.
+        // The back buffer is never swapped: it keeps the picture, takes only the changes, and
+        // they go to the screen from it.
         const ImDrawData& data = *ImGui::GetDrawData();
         const auto [width, height] = ui::framebuffer_size(data);
         const ui::PixelRect whole{0, 0, width, height};
@@ -298,6 +301,16 @@ void Window::present(bool fonts_rebuilt) {
     }
     present_needed_ = false;
     times_.copy = lap(mark);
+}
+
+bool Window::wait_for_event_until(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        // Peeks: the event stays queued for the frame.
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(left, 1000))) == 1) return true;
+    }
 }
 
 platform::RgbaImage Window::full_redraw_picture() {
@@ -347,7 +360,14 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
             }
         }
         if (!go_on) break;
-        std::this_thread::sleep_until(started + kFramePeriod);
+        // The frame rate while anything moves; a still board waits for its next change or input.
+        const bool capture_pending = !capture_path.empty() && !captured;
+        const auto pause =
+            capture_pending ? kFramePeriod : std::max<std::chrono::milliseconds>(kFramePeriod, app.repaint_after());
+        if (pause <= kFramePeriod)
+            std::this_thread::sleep_until(started + kFramePeriod);
+        else
+            (*window)->wait_for_event_until(started + pause);
     }
     return {};
 }

@@ -55,6 +55,10 @@ public:
     using Update = std::function<void(ImGuiContext*, const FrameInput&)>;
     bool frame(const Update& update);
 
+    // Waits until `deadline`, or until an event arrives first (true then): a board on which
+    // nothing moves waits for its next frame, and input still gets one at once.
+    bool wait_for_event_until(std::chrono::steady_clock::time_point deadline);
+
     // The picture of the last frame drawn, read from the framebuffer the window is copied from.
     const platform::RgbaImage* last_capture() const { return capture_.get(); }
     // Asks the next frame to keep its picture.

@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "text/visual.h"
@@ -153,15 +155,64 @@ void ticker(Rect bar, const ThemePalette& p, UiState& state, const std::string& 
     // to the right, so that its first word enters first.
     auto layout = layout_text(line, {FontFamily::proportional, 15 * s}, TextOrder::logical);
     const bool right_to_left = !layout->rows.empty() && layout->rows.front().right_to_left;
-    const float offset = advance_ticker(state, line, bar.width(), layout->size.x, dt, right_to_left);
+    // An empty ticker stands still: nothing on it would move, and a still board needs no frames.
+    const float offset =
+        advance_ticker(state, line, bar.width(), layout->size.x, layout->empty() ? 0.0f : dt, right_to_left);
     if (!layout->empty())
         paint_layout(*layout, {bar.min.x + offset, bar.center().y - layout->size.y * 0.5f}, layout->size.x, colour);
+}
+
+namespace {
+
+// What moves on the board from one frame to the next, on its own.
+struct Motion {
+    std::uint64_t ticker_text_hash = 0;
+    float ticker_offset = 0;
+    std::array<AutoScrollState, 13> scrolls;
+    bool operator==(const Motion&) const = default;
+};
+
+Motion motion_of(const UiState& s) {
+    return {s.ticker_text_hash,
+            s.ticker_offset,
+            {s.hayom_yom_he_scroll, s.hayom_yom_en_scroll, s.tehillim_scroll, s.shiurei_limud_scroll,
+             s.daily_thought_scroll, s.jewish_history_scroll, s.laws_and_customs_scroll, s.mispalelim_left_scroll,
+             s.mispalelim_right_scroll, s.list_scrolls.zmanim, s.list_scrolls.tefillos, s.list_scrolls.classes,
+             s.clock_details_scroll}};
+}
+
+// The frame rate while a text or the ticker moves; a scroll in its pause shows nothing new until
+// the pause has run out, which the time step of the frame then due takes it to.
+void request_motion_repaint(UiState& state, const Motion& before, const Motion& after) {
+    if (before.ticker_text_hash != after.ticker_text_hash || before.ticker_offset != after.ticker_offset) {
+        request_repaint(state, kMovingRepaint);
+        return;
+    }
+    for (std::size_t i = 0; i < after.scrolls.size(); ++i) {
+        const AutoScrollState& was = before.scrolls[i];
+        const AutoScrollState& is = after.scrolls[i];
+        if (was == is) continue;
+        if (was.offset != is.offset || was.at_end != is.at_end || !(is.pause > 0)) {
+            request_repaint(state, kMovingRepaint);
+            return;
+        }
+        request_repaint(state, std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<float>(is.pause)));
+    }
+}
+
+}  // namespace
+
+void request_repaint(UiState& state, std::chrono::milliseconds after) {
+    after = std::max(after, std::chrono::milliseconds{0});
+    state.repaint_after = state.repaint_after ? std::min(*state.repaint_after, after) : after;
 }
 
 void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_state, const BoardTextures& textures,
             const BoardInputs& inputs, float dt) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context);
+    ui_state.repaint_after.reset();
+    const Motion before = motion_of(ui_state);
     const ImVec2 window = ImGui::GetIO().DisplaySize;
     const ThemePalette p = palette(inputs.theme);
     const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
@@ -192,9 +243,11 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
 
     if (textures.background)
         paint_texture(*textures.background, layout.board, opacity_alpha(inputs.branding.background_opacity));
-    if (inputs.alerts.sof_zman_ksh_enabled && data.sof_zman_ksh_countdown)
+    if (inputs.alerts.sof_zman_ksh_enabled && data.sof_zman_ksh_countdown) {
         dl->AddRectFilled(layout.board.min, layout.board.max,
                           to_imgui(shema_flash_colour(ImGui::GetTime(), inputs.alerts.sof_zman_ksh_flash_hz)));
+        request_repaint(ui_state, kMovingRepaint);
+    }
 
     clipped(layout.header, [&](Rect) { header_row(layout, ctx); });
     clipped(layout.middle, [&](Rect) { middle_row(layout, ctx); });
@@ -211,6 +264,10 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
         shema_countdown_overlay(window, shema_countdown_text(*data.sof_zman_ksh_countdown, inputs.language));
     const std::string banner = test_banner_text(inputs.test_day_offset, inputs.test_time_override);
     if (!banner.empty()) test_banner_overlay(p, banner);
+
+    request_motion_repaint(ui_state, before, motion_of(ui_state));
+    if (ui_state.inline_video.drawn && ui_state.inline_video.repaint_after)
+        request_repaint(ui_state, *ui_state.inline_video.repaint_after);
 
     ImGui::SetCurrentContext(previous);
 }

@@ -68,7 +68,19 @@ struct UiState {
     RichHtmlCache history_rich_cache;
     // The live-stream panel's player; dropping it stops a running stream.
     NativeInlineVideoState inline_video;
+    // The next frame the last board frame asked for: `kMovingRepaint` while anything on it moves
+    // (a scrolling text, the ticker, the Shema flash), 250 ms while payment methods take turns,
+    // the live video's own; none when nothing on it changes until the displayed time does.
+    std::optional<std::chrono::milliseconds> repaint_after;
 };
+
+// The repaint of a board on which something moves: the next frame, at the frame rate.
+inline constexpr std::chrono::milliseconds kMovingRepaint{16};
+// How often the payment panel looks again while more than one method takes turns.
+inline constexpr std::chrono::milliseconds kPaymentRotationRepaint{250};
+
+// Keeps the sooner of the repaint already asked for in this frame and `after`.
+void request_repaint(UiState& state, std::chrono::milliseconds after);
 
 // Draws the whole board for one frame from its inputs alone, in a full-window panel of the
 // context's display size. `dt` is the frame's time step in seconds (at least 0).

@@ -150,6 +150,21 @@ bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
     ++stats_.frames;
     if (width <= 0 || height <= 0) return false;
     FrameFacts checked = facts;
+    if (into_window_) {
+        // A back buffer of a new size holds nothing of the last picture.
+        if (direct_size_ != std::pair{width, height}) checked.force_full = true;
+        direct_size_ = {width, height};
+        regions_ = damage_.compare(data, checked);
+        if (regions_.empty()) {
+            ++stats_.idle_frames;
+            return false;
+        }
+        if (damage_.last_was_full()) ++stats_.full_frames;
+        for (const PixelRect& r : regions_) stats_.pixels_drawn += static_cast<std::uint64_t>(r.area());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        draw_regions(data, regions_, facts.clear_colour, damage_.last_was_full());
+        return true;
+    }
     if (!direct_ && (target_.width != width || target_.height != height)) {
         // Without an off-screen framebuffer every frame is drawn whole into the window's.
         direct_ = !target_.make(width, height);
@@ -183,25 +198,25 @@ void FramePresenter::copy_to_window() {
 }
 
 void FramePresenter::copy_to_window(std::span<const PixelRect> regions) {
-    if (target_.framebuffer == 0 || regions.empty()) return;
-    // One copy of the box around the regions: the framebuffer holds the whole picture, so the
-    // pixels between them are the window's already. A software renderer finishes all drawing
-    // before each copy, which cost a wait per region.
-    PixelRect box = regions.front();
-    for (const PixelRect& r : regions)
-        box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+    if (into_window_ || target_.framebuffer == 0 || regions.empty()) return;
+    // Each region on its own: the box around regions far apart (panels scrolling at both ends of
+    // the board) is most of the window, and copying it cost ten times the drawing. The regions are
+    // few (the damage tracker merges them) and every copy reads the same finished framebuffer.
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const int h = target_.height;
-    glBlitFramebuffer(box.x0, h - box.y1, box.x1, h - box.y0, box.x0, h - box.y1, box.x1, h - box.y0,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    ++stats_.copies;
+    for (const PixelRect& r : regions) {
+        if (r.empty()) continue;
+        glBlitFramebuffer(r.x0, h - r.y1, r.x1, h - r.y0, r.x0, h - r.y1, r.x1, h - r.y0, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        ++stats_.copies;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 platform::RgbaImage FramePresenter::capture(platform::RgbaImage reuse) const {
-    if (direct_) return capture_back_buffer(direct_size_.first, direct_size_.second, std::move(reuse));
+    if (direct_ || into_window_) return capture_back_buffer(direct_size_.first, direct_size_.second, std::move(reuse));
     if (target_.framebuffer == 0) return {};
     return capture_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
 }
@@ -210,6 +225,23 @@ platform::RgbaImage FramePresenter::capture_full_redraw(ImDrawData& data, ImVec4
     const auto [width, height] = framebuffer_size(data);
     if (width <= 0 || height <= 0) return {};
     if ((check_.width != width || check_.height != height) && !check_.make(width, height)) return {};
+    if (into_window_) {
+        // Drawn whole where the frames are drawn: an off-screen framebuffer rounds the blending of
+        // an edge pixel apart from the window's by a bit. The window's picture is kept aside in the
+        // off-screen one meanwhile and copied back, both copies exact.
+        auto copy = [&](std::uint32_t from, std::uint32_t to) {
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        };
+        copy(0, check_.framebuffer);
+        draw_regions(data, {}, clear_colour, true);
+        platform::RgbaImage whole = capture_back_buffer(width, height);
+        copy(check_.framebuffer, 0);
+        return whole;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, check_.framebuffer);
     draw_regions(data, {}, clear_colour, true);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

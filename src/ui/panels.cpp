@@ -152,6 +152,8 @@ void payment_panel(Rect area, const PanelContext& ctx, DisplayLanguage language)
     const auto& payments = ctx.inputs.payments;
     // The input clock, the same one the payment impressions count by.
     const auto method = payment_method_shown(payments, ctx.textures, ImGui::GetTime());
+    // The next method shows on time even when nothing else on the board changes.
+    if (payment_textures_loaded(ctx.textures) > 1) request_repaint(ctx.ui_state, kPaymentRotationRepaint);
     framed_panel(area, ctx.palette, ctx.scale, by_language(language, "תרומות", "DONATIONS"), [&](Rect body) {
         payment_panel_body(body, method, language, payments, ctx.textures, ctx.palette, ctx.scale);
     });

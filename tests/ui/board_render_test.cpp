@@ -302,6 +302,48 @@ TEST_F(BoardRender, ASteadyFrameReordersNoTextAgain) {
     }
 }
 
+// A board on which nothing moves asks for no next frame; the window then waits for the next
+// displayed second. Whatever moves, or waits to move, asks for its own.
+TEST_F(BoardRender, ItAsksForTheNextFrameOnlyWhileSomethingOnItMoves) {
+    using std::chrono::milliseconds;
+    ImGui::GetIO().DisplaySize = {1920, 1080};
+    const data::DisplayData still;
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) frame();
+        return state_.repaint_after;
+    };
+    data_ = still;
+    EXPECT_EQ(settle(), std::nullopt) << "an empty ticker stands still too";
+
+    data_.ticker_text = "Special class tonight";
+    EXPECT_EQ(settle(), kMovingRepaint);
+
+    // A text that does not fit waits at its top first: the frame that ends the wait is asked for.
+    data_ = still;
+    for (int i = 0; i < 200; ++i) data_.hayom_yom_he += "אשרי האיש אשר לא הלך בעצת רשעים. ";
+    const auto waiting = settle();
+    ASSERT_TRUE(waiting.has_value());
+    EXPECT_GT(*waiting, milliseconds(3000));
+    EXPECT_LE(*waiting, milliseconds(4000));
+    frame(4.0f);
+    frame();
+    EXPECT_EQ(state_.repaint_after, kMovingRepaint) << "it scrolls";
+
+    data_ = still;
+    payments_.enabled = true;
+    payments_.replace = config::PaymentReplacePanel::hayom_yom_hebrew;
+    const BoardTexture zelle{texture_id(11), {300, 300}}, cash_app{texture_id(12), {300, 300}};
+    textures_.payment_zelle = &zelle;
+    EXPECT_EQ(settle(), std::nullopt) << "one method does not take turns";
+    textures_.payment_cash_app = &cash_app;
+    EXPECT_EQ(settle(), kPaymentRotationRepaint);
+    textures_ = {};
+
+    data_.sof_zman_ksh_countdown = 245;
+    alerts_.sof_zman_ksh_enabled = true;
+    EXPECT_EQ(settle(), kMovingRepaint) << "the Shema flash";
+}
+
 TEST_F(BoardRender, TheBoardsTextsHaveTheirGlyphs) {
     std::vector<std::string> texts{data_.bottom_status_he,
                                    data_.ticker_text,

@@ -44,6 +44,14 @@ const BoardTexture* payment_texture(const BoardTextures& textures, PaymentMethod
     return textures.*(look(method).texture);
 }
 
+int payment_textures_loaded(const BoardTextures& textures) {
+    int loaded = 0;
+    for (const BoardTexture* t : {textures.payment_zelle, textures.payment_cash_app, textures.payment_venmo,
+                                  textures.payment_paypal, textures.payment_custom})
+        loaded += t != nullptr ? 1 : 0;
+    return loaded;
+}
+
 std::optional<PaymentMethod> payment_method_shown(const config::PaymentsConfig& payments, const BoardTextures& textures,
                                                   double seconds) {
     auto shown = config::active_payment_method_with(

@@ -14,6 +14,8 @@
 namespace korvane::ui {
 
 const BoardTexture* payment_texture(const BoardTextures& textures, config::PaymentMethod method);
+// How many of the five payment pictures are loaded.
+int payment_textures_loaded(const BoardTextures& textures);
 
 // The method shown at `seconds` of the input clock: the enabled accounts with a loaded picture
 // take turns every `rotation_seconds`.

@@ -33,6 +33,7 @@
 #include "remote/net/owner_fake.h"
 #include "text/visual.h"
 #include "ui/board_layout.h"
+#include "ui/toolkit/toolkit.h"
 
 using namespace std::chrono_literals;
 
@@ -266,6 +267,63 @@ TEST_F(AppWindow, KeysMoveTheTestClockAndItsDataFollowsFromTheNextFrame) {
     key(SDLK_HOME);
     frame();
     EXPECT_EQ(app->test_clock().day_offset, 0);
+}
+
+// The window waits for the next frame that can show something new: the frame rate while the
+// owner is at the board or anything moves, else just after the next displayed second, and never
+// longer than a quarter of a second, so that what the workers bring shows soon.
+TEST_F(AppWindow, AStillBoardWaitsForTheNextSecondAndInputOrAWindowTakesTheFrameRate) {
+    using std::chrono::milliseconds;
+    auto config = new_york_config();
+    config.ticker_text = "";
+    // Lists short enough to stand still in the window.
+    config.services.shacharis = {"06:30"};
+    config.services.maariv = {"19:45"};
+    config.classes.items.resize(2);
+    start(config);
+    EXPECT_EQ(app->repaint_after(), ui::kMovingRepaint) << "the controls show after the start";
+    for (int i = 0; i < 2000 && !ui::fonts_settled(); ++i) {
+        frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(app->repaint_after(), ui::kMovingRepaint);
+
+    steady_now += KorvaneApp::kControlsVisible;
+    const auto second = std::chrono::floor<std::chrono::seconds>(utc_now) + std::chrono::seconds(1);
+    utc_now = second + 884ms;  // the frame moves it on by 16 ms
+    frame();
+    ASSERT_FALSE(app->controls_shown());
+    EXPECT_EQ(app->repaint_after(), 101ms) << "just after the next second";
+    utc_now = second + 1284ms;
+    frame();
+    EXPECT_EQ(app->repaint_after(), KorvaneApp::kStillRepaint);
+
+    key(SDLK_a);
+    frame();
+    EXPECT_EQ(app->repaint_after(), ui::kMovingRepaint) << "input shows the controls";
+    steady_now += KorvaneApp::kControlsVisible;
+    frame();
+    EXPECT_EQ(app->repaint_after(), KorvaneApp::kStillRepaint);
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    steady_now += KorvaneApp::kControlsVisible;
+    frame();
+    EXPECT_EQ(app->repaint_after(), ui::kMovingRepaint) << "the settings window is open";
+    key(SDLK_ESCAPE);
+    frame();
+
+    // The wait ends at its deadline, or at once when an event comes first; the event stays queued.
+    const auto begun = std::chrono::steady_clock::now();
+    if (!window->wait_for_event_until(begun + 30ms)) {
+        EXPECT_GE(std::chrono::steady_clock::now() - begun, 30ms);
+    }
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    push(e);
+    EXPECT_TRUE(window->wait_for_event_until(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+    EXPECT_GE(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
+    frame();
 }
 
 TEST_F(AppWindow, SettingsShortcutsAndEscape) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <vector>
 
@@ -68,7 +69,8 @@ TEST(FramePresenting, AFrameOfManyListsIsDrawnAsOne) {
         EXPECT_TRUE(drawn.pixels == lists.pixels) << "frame " << frame << " differs from its lists' own picture";
     }
 
-    // The changed regions reach the window in one copy, each where it is in the picture.
+    // The changed regions reach the window, each where it is in the picture, and nothing between
+    // them is copied: the window keeps what it has there.
     const std::vector<PixelRect> regions = presenter.last_regions();
     ASSERT_GE(regions.size(), 2u);
     const platform::RgbaImage picture = presenter.capture();
@@ -76,15 +78,26 @@ TEST(FramePresenting, AFrameOfManyListsIsDrawnAsOne) {
     glClear(GL_COLOR_BUFFER_BIT);
     const auto copies_before = presenter.stats().copies;
     presenter.copy_to_window(regions);
-    EXPECT_EQ(presenter.stats().copies - copies_before, 1u);
+    EXPECT_EQ(presenter.stats().copies - copies_before, regions.size());
     const platform::RgbaImage window_picture = capture_back_buffer(640, 360);
-    for (const PixelRect& r : regions)
-        for (int y = r.y0; y < r.y1; ++y)
-            for (int x = r.x0; x < r.x1; ++x) {
-                const std::size_t i = (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 4;
+    std::size_t outside = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 4;
+            const bool inside = std::ranges::any_of(
+                regions, [&](const PixelRect& r) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; });
+            if (inside) {
                 ASSERT_TRUE(std::equal(&picture.pixels[i], &picture.pixels[i] + 4, &window_picture.pixels[i]))
                     << "at " << x << ", " << y;
+            } else {
+                ++outside;
+                ASSERT_EQ((std::array<int, 3>{window_picture.pixels[i], window_picture.pixels[i + 1],
+                                              window_picture.pixels[i + 2]}),
+                          (std::array<int, 3>{255, 0, 255}))
+                    << "copied outside the regions at " << x << ", " << y;
             }
+        }
+    EXPECT_GT(outside, 0u);
 }
 
 }  // namespace
