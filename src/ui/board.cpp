@@ -231,8 +231,15 @@ void render(ImGuiContext* context, const data::DisplayData& data, UiState& ui_st
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {4, 4});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    // Every drawn region is first cleared to the style's window colour: where that is the board's
+    // own opaque background, the window's fill would paint each drawn pixel a second time.
+    const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    const ImVec4 background = to_imvec4(p[0]);
+    const bool cleared_to_background = p[0].a == 255 && clear.x == background.x && clear.y == background.y &&
+                                       clear.z == background.z && clear.w == background.w;
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui(p[0]));
-    ImGui::Begin("##korvane_board", nullptr, kPanelFlags);
+    ImGui::Begin("##korvane_board", nullptr,
+                 kPanelFlags | (cleared_to_background ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
     // The board is the background of everything else the program shows.
     ImGuiWindow* board_window = ImGui::GetCurrentWindow();
     if (!ImGui::GetCurrentContext()->Windows.empty() && ImGui::GetCurrentContext()->Windows.front() != board_window)

@@ -15,6 +15,7 @@
 #include "ui/measure.h"
 #include "ui/rows.h"
 #include "ui/theme.h"
+#include "ui/toolkit/style.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -342,6 +343,35 @@ TEST_F(BoardRender, ItAsksForTheNextFrameOnlyWhileSomethingOnItMoves) {
     data_.sof_zman_ksh_countdown = 245;
     alerts_.sof_zman_ksh_enabled = true;
     EXPECT_EQ(settle(), kMovingRepaint) << "the Shema flash";
+}
+
+// Each drawn region is cleared to the style's window colour first; where that is the board's own
+// background, the board paints no window-sized fill over it, which would cost every drawn pixel a
+// second pass. With another clear colour the fill stays.
+TEST_F(BoardRender, TheBoardLeavesItsBackgroundToTheClearWhereTheyAreOne) {
+    const ImVec2 size{1280, 720};
+    ImGui::GetIO().DisplaySize = size;
+    auto window_fills = [&] {
+        const ImU32 background = to_imgui(palette(theme_)[0]);
+        int corners = 0;
+        for (const ImDrawList* l : lists("##korvane_board"))
+            for (const ImDrawVert& v : l->VtxBuffer)
+                if (v.col == background && v.pos.x == size.x && v.pos.y == size.y) ++corners;
+        return corners;
+    };
+    const ImGuiStyle toolkit_style = ImGui::GetStyle();
+    const bool dark = toolkit().dark_mode;
+    for (auto t : {ThemePreset::heritage, ThemePreset::paper_light}) {
+        theme_ = t;
+        hand_over_style(toolkit().styles, toolkit_style);
+        frame();
+        EXPECT_GT(window_fills(), 0) << "the toolkit's own window colour";
+        install_style(headless_->context(), t);
+        frame();
+        EXPECT_EQ(window_fills(), 0) << static_cast<int>(t);
+    }
+    hand_over_style(toolkit().styles, toolkit_style);
+    toolkit().dark_mode = dark;
 }
 
 TEST_F(BoardRender, TheBoardsTextsHaveTheirGlyphs) {

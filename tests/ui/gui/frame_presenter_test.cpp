@@ -52,9 +52,9 @@ TEST(FramePresenting, AFrameOfManyListsIsDrawnAsOne) {
     if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
     FramePresenter presenter;
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    window.bare_frame([] { scene(0); });  // the windows settle
+    window.bare_frame([] { scene(0); }, ImVec4{0, 0, 0, 1});  // the windows settle
     for (int frame = 0; frame < 2; ++frame) {
-        const platform::RgbaImage lists = window.bare_frame([&] { scene(frame); });
+        const platform::RgbaImage lists = window.bare_frame([&] { scene(frame); }, ImVec4{0, 0, 0, 1});
         window.build_frame([&] { scene(frame); });
         ImDrawData& data = *ImGui::GetDrawData();
         ASSERT_GE(data.CmdListsCount, 6);

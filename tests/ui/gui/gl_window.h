@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/capture.h"
@@ -92,11 +93,14 @@ public:
         });
     }
 
-    // The same without a window around `draw`, for callers that open their own windows.
-    platform::RgbaImage bare_frame(const std::function<void()>& draw) {
+    // The same without a window around `draw`, for callers that open their own windows. The
+    // picture is first cleared to `clear`, by default the style's window colour, as the board's
+    // window clears what it draws.
+    platform::RgbaImage bare_frame(const std::function<void()>& draw, std::optional<ImVec4> clear = std::nullopt) {
         build_frame(draw);
         glViewport(0, 0, width_, height_);
-        glClearColor(0, 0, 0, 1);
+        const ImVec4 c = clear.value_or(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+        glClearColor(c.x, c.y, c.z, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         return capture_back_buffer(width_, height_);
