@@ -38,6 +38,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/display_clock.h"
@@ -905,32 +906,45 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     }
 
     // The board's record of its displayed second against the tool's for the same moment and file.
+    // The board reads the day's files on a worker and takes their texts in a later frame, so a
+    // difference that the next frames make good is that read's delay, not a fault.
     void compare_with_tool() {
-        if (!app_->data() || !app_->data_second()) return;
+        std::optional<std::string> differs = differences_from_tool();
+        for (int retry = 0; differs && !differs->empty() && retry < 100; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            step(std::chrono::seconds(1));
+            differs = differences_from_tool();
+        }
+        if (differs && !differs->empty()) fault(*differs);
+    }
+
+    // None when there was nothing to compare, empty when the two agree, else the fault.
+    std::optional<std::string> differences_from_tool() {
+        if (!app_->data() || !app_->data_second()) return std::nullopt;
         // Only a file that reads on its own: the board runs its last-known-good copy in place of
         // one that does not, which the tool is not asked for. (Read without the board's loader,
         // which would also write that copy.)
         const std::string file = read_text(config_path_);
-        if (file.empty() || !config::AppConfig::from_validated_toml(file)) return;
+        if (file.empty() || !config::AppConfig::from_validated_toml(file)) return std::nullopt;
         const auto second = std::chrono::system_clock::time_point{std::chrono::seconds{*app_->data_second()}};
         static const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "korvane-day-data";
         auto ran = platform::run(tool, {"--config", config_path_.string(), "--at", iso_utc(second)}, {}, 60s);
         ++comparisons_;
         if (!ran || !ran->status.success()) {
             fault("korvane-day-data failed: " + (ran ? ran->stderr_text : ran.error()));
-            return;
+            return std::nullopt;
         }
         auto board = nlohmann::json::parse(data::display_data_json(*app_->data()), nullptr, false);
         auto tool_json = nlohmann::json::parse(ran->stdout_text, nullptr, false);
         // The weather line is the board's own fetch, which the tool does not make.
         if (app_->config().weather.enabled) board.erase("ticker_text"), tool_json.erase("ticker_text");
-        if (board == tool_json) return;
+        if (board == tool_json) return std::string();
         std::string diff;
         for (auto& [key, value] : board.items())
             if (!tool_json.contains(key) || tool_json[key] != value)
                 diff += fmt::format("\n    {}: board {} tool {}", key, value.dump(),
                                     tool_json.value(key, nlohmann::json()).dump());
-        fault(fmt::format("the board's day data differs from korvane-day-data at {}:{}", iso_utc(second), diff));
+        return fmt::format("the board's day data differs from korvane-day-data at {}:{}", iso_utc(second), diff);
     }
 
     void check_last_good() {
