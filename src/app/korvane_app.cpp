@@ -243,8 +243,8 @@ std::chrono::milliseconds KorvaneApp::next_repaint() const {
     const auto next_second =
         std::chrono::ceil<milliseconds>(std::chrono::floor<std::chrono::seconds>(utc) + std::chrono::seconds{1} - utc);
     milliseconds after = std::min(kStillRepaint, next_second + milliseconds{1});
-    if (ui_state_.repaint_after) after = std::min(after, *ui_state_.repaint_after);
-    return std::max(after, milliseconds{0});
+    if (ui_state_.repaint_after) after = std::min(after, *ui_state_.repaint_after);  // never negative
+    return after;
 }
 
 void KorvaneApp::payment_impression() {

@@ -150,33 +150,26 @@ bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
     ++stats_.frames;
     if (width <= 0 || height <= 0) return false;
     FrameFacts checked = facts;
+    std::uint32_t framebuffer = 0;  // the window's
     if (into_window_) {
         // A back buffer of a new size holds nothing of the last picture.
         if (direct_size_ != std::pair{width, height}) checked.force_full = true;
         direct_size_ = {width, height};
-        regions_ = damage_.compare(data, checked);
-        if (regions_.empty()) {
-            ++stats_.idle_frames;
-            return false;
+    } else {
+        if (!direct_ && (target_.width != width || target_.height != height)) {
+            // Without an off-screen framebuffer every frame is drawn whole into the window's.
+            direct_ = !target_.make(width, height);
+            checked.force_full = true;
         }
-        if (damage_.last_was_full()) ++stats_.full_frames;
-        for (const PixelRect& r : regions_) stats_.pixels_drawn += static_cast<std::uint64_t>(r.area());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        draw_regions(data, regions_, facts.clear_colour, damage_.last_was_full());
-        return true;
-    }
-    if (!direct_ && (target_.width != width || target_.height != height)) {
-        // Without an off-screen framebuffer every frame is drawn whole into the window's.
-        direct_ = !target_.make(width, height);
-        checked.force_full = true;
-    }
-    if (direct_) {
-        ++stats_.full_frames;
-        stats_.pixels_drawn += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-        regions_.assign(1, {0, 0, width, height});
-        direct_size_ = {width, height};
-        draw_regions(data, regions_, facts.clear_colour, true);
-        return true;
+        if (direct_) {
+            ++stats_.full_frames;
+            stats_.pixels_drawn += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+            regions_.assign(1, {0, 0, width, height});
+            direct_size_ = {width, height};
+            draw_regions(data, regions_, facts.clear_colour, true);
+            return true;
+        }
+        framebuffer = target_.framebuffer;
     }
     regions_ = damage_.compare(data, checked);
     if (regions_.empty()) {
@@ -186,7 +179,7 @@ bool FramePresenter::draw(ImDrawData& data, const FrameFacts& facts) {
     if (damage_.last_was_full()) ++stats_.full_frames;
     for (const PixelRect& r : regions_) stats_.pixels_drawn += static_cast<std::uint64_t>(r.area());
 
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     draw_regions(data, regions_, facts.clear_colour, damage_.last_was_full());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -200,7 +193,7 @@ void FramePresenter::copy_to_window() {
 void FramePresenter::copy_to_window(std::span<const PixelRect> regions) {
     if (into_window_ || target_.framebuffer == 0 || regions.empty()) return;
     // Each region on its own: the box around regions far apart (panels scrolling at both ends of
-    // the board) is most of the window, and copying it cost ten times the drawing. The regions are
+    // the board) is most of the window, ten times the pixels drawn in such a frame. The regions are
     // few (the damage tracker merges them) and every copy reads the same finished framebuffer.
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);

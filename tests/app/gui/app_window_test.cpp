@@ -223,6 +223,19 @@ protected:
         click(kMenuX, kTop + 18);
         frame();
     }
+    // Moves the pointer to the middle of the widget of that name, where the last of three frames
+    // draws it; false when none draws it.
+    bool point_at(std::string_view name) {
+        std::optional<kit::WidgetSeen> seen;
+        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+            if (w.name == name) seen = w;
+        });
+        for (int i = 0; i < 3; ++i) frame();
+        kit::set_widget_observer({});
+        if (!seen) return false;
+        move_pointer((seen->min.x + seen->max.x) / 2, (seen->min.y + seen->max.y) / 2);
+        return true;
+    }
     void move_pointer(float x, float y) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
@@ -506,15 +519,8 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
 
     // The tooltip of SET UP LATER, under the pointer.
     app->config_ui().onboarding_step = 0;
-    std::optional<kit::WidgetSeen> later;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
-        if (w.name == "SET UP LATER") later = w;
-    });
     // The bar settles where the step puts it.
-    for (int i = 0; i < 3; ++i) frame();
-    kit::set_widget_observer({});
-    ASSERT_TRUE(later);
-    move_pointer((later->min.x + later->max.x) / 2, (later->min.y + later->max.y) / 2);
+    ASSERT_TRUE(point_at("SET UP LATER"));
     shoot("setup-tooltip");
     move_pointer(-1, -1);
 }
@@ -1033,15 +1039,8 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
     ASSERT_TRUE(app->config_ui().shown_state.issues.empty());
     check("setup-ready");
     app->config_ui().onboarding_step = 0;
-    std::optional<kit::WidgetSeen> later;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
-        if (w.name == "SET UP LATER") later = w;
-    });
     // The bar settles where the step puts it.
-    for (int i = 0; i < 3; ++i) frame();
-    kit::set_widget_observer({});
-    ASSERT_TRUE(later);
-    move_pointer((later->min.x + later->max.x) / 2, (later->min.y + later->max.y) / 2);
+    ASSERT_TRUE(point_at("SET UP LATER"));
     ASSERT_NE(ImGui::FindWindowByName("##Tooltip_00"), nullptr);
     check("setup-tooltip");
     move_pointer(-1, -1);
