@@ -62,6 +62,10 @@ FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {}
 FakeServer::FakeServer(const TestCertificate& certificate) : server_(make_tls_server(certificate)), tls_(true) {}
 
 FakeServer::~FakeServer() {
+    stop();
+}
+
+void FakeServer::stop() {
     {
         std::lock_guard lock(mutex_);
         for (auto& gate : gates_) gate->release();

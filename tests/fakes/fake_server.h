@@ -55,6 +55,9 @@ public:
     FakeServer& get(const std::string& pattern, httplib::Server::Handler handler);
     FakeServer& post(const std::string& pattern, httplib::Server::Handler handler);
     void start();
+    // Releases every gate and waits until no handler runs any more; the destructor does it too.
+    // An owner of handlers that read its own members calls it first in its destructor.
+    void stop();
 
     int port() const { return port_; }
     // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT", without a trailing slash.

@@ -33,6 +33,10 @@ class FakeWeatherService {
 public:
     FakeWeatherService();  // plain HTTP
     explicit FakeWeatherService(const TestCertificate& certificate);
+    // The handlers read the documents below, which go before the server would.
+    ~FakeWeatherService() { server_.stop(); }
+    FakeWeatherService(const FakeWeatherService&) = delete;
+    FakeWeatherService& operator=(const FakeWeatherService&) = delete;
 
     // The API origin to use in place of the real one, e.g. "http://127.0.0.1:40123".
     std::string origin() const { return server_.base_url(); }

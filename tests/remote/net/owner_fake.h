@@ -54,6 +54,8 @@ public:
         server_.start();
     }
     ~OwnerFake() {
+        // The handlers read the answers below, which go before the server would.
+        server_.stop();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
