@@ -5,6 +5,12 @@
 # TEST_DEPS names extra libraries that only the tests link (fakes, cpp-httplib).
 set(KORVANE_ALL_MODULES "" CACHE INTERNAL "")
 
+# The one object that knows the absolute paths of this clone (tests/support/build_paths.h).
+add_library(korvane_build_paths STATIC ${PROJECT_SOURCE_DIR}/tests/support/build_paths.cpp)
+target_include_directories(korvane_build_paths PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(korvane_build_paths PRIVATE
+  KORVANE_BUILD_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BUILD_BINARY_DIR="${PROJECT_BINARY_DIR}")
+
 function(korvane_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
@@ -29,9 +35,9 @@ function(korvane_module name)
       add_executable(${exe} ${tsrcs})
       target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-      target_compile_definitions(${exe} PRIVATE
-        KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-      target_link_libraries(${exe} PRIVATE korvane_${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+      target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
+      target_link_libraries(${exe} PRIVATE korvane_${name} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
+                            GTest::gtest_main)
       set(test_env "")
       if(KORVANE_SANITIZE AND kind STREQUAL "gui")
         # Mesa leaks from code it has already unloaded when the last GL context goes; such frames
