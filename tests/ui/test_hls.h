@@ -24,9 +24,7 @@ namespace korvane::ui::testing {
 
 class TestHlsStream {
 public:
-    // `seconds` of 320 × 180 test picture at 10 frames a second, in 1-second segments. The
-    // decoder's no-buffering start drops what it reads while it analyses the stream (some 6
-    // segments), so a stream that shows pictures is longer than that.
+    // `seconds` of 320 × 180 test picture at 10 frames a second, in 1-second segments.
     explicit TestHlsStream(int seconds = 12, bool encrypted = false) {
         char pattern[] = "/tmp/korvane-hls-XXXXXX";
         dir_ = ::mkdtemp(pattern);
@@ -108,9 +106,11 @@ private:
 
 // Makes `seconds` of the lavfi picture `source` into HLS segments PREFIX0.ts, PREFIX1.ts, … (numbered
 // from `first`) of `segment_seconds` each in `dir`, their timestamps starting `offset` seconds in, so
-// that parts made one after another join into one stream. Empty when made; otherwise why not.
+// that parts made one after another join into one stream, with a key picture every `gop` pictures.
+// Empty when made; otherwise why not.
 inline std::string make_hls_segments(const std::filesystem::path& dir, const std::string& source, int seconds,
-                                     int segment_seconds, const std::string& prefix, int first = 0, int offset = 0) {
+                                     int segment_seconds, const std::string& prefix, int first = 0, int offset = 0,
+                                     int gop = 6) {
     auto made = platform::run("ffmpeg", {"-hide_banner",
                                          "-loglevel",
                                          "error",
@@ -124,7 +124,7 @@ inline std::string make_hls_segments(const std::filesystem::path& dir, const std
                                          "-c:v",
                                          "mpeg2video",
                                          "-g",
-                                         "6",
+                                         std::to_string(gop),
                                          "-output_ts_offset",
                                          std::to_string(offset),
                                          "-f",
@@ -168,6 +168,10 @@ public:
                 res.set_content(playlist_ ? playlist_() : std::string(), "application/vnd.apple.mpegurl");
                 return;
             }
+            if (name.ends_with(".ts")) {
+                std::lock_guard lock(mutex_);
+                if (!first_segment_at_) first_segment_at_ = std::chrono::steady_clock::now();
+            }
             auto bytes = name.ends_with(".ts") ? read_file(dir_ / name) : Result<std::string>(fail("no"));
             if (!bytes) {
                 res.status = 404;
@@ -187,6 +191,11 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
     std::string playlist_url() const { return server_.base_url() + "/index.m3u8"; }
     int playlist_requests() const { return playlist_requests_; }
+    // When the first segment was asked for; none before.
+    std::optional<std::chrono::steady_clock::time_point> first_segment_at() {
+        std::lock_guard lock(mutex_);
+        return first_segment_at_;
+    }
     // Called on the server's threads, one at a time.
     void set_playlist(std::function<std::string()> playlist) {
         std::lock_guard lock(mutex_);
@@ -198,6 +207,7 @@ private:
     std::atomic<int> playlist_requests_{0};
     std::mutex mutex_;
     std::function<std::string()> playlist_;
+    std::optional<std::chrono::steady_clock::time_point> first_segment_at_;
     fakes::FakeServer server_;  // last: it stops before the rest goes
 };
 
@@ -205,18 +215,20 @@ private:
 // it: a sliding window of the newest `window` segments of `segment_seconds`, one more published every
 // segment's length from the first playlist request, without an end mark until the broadcast ends.
 // It ends when the test says so or when its `segments` run out; the playlist then keeps its last
-// window and gains the end mark.
+// window and gains the end mark. With `key_picture_a_segment` each segment holds one key picture, at
+// its start, as many broadcasters' encoders make them; otherwise there is one every half-second.
 class LiveHlsStream {
 public:
-    LiveHlsStream(int segment_seconds, int window, int segments)
+    LiveHlsStream(int segment_seconds, int window, int segments, bool key_picture_a_segment = false)
         : segment_seconds_(segment_seconds), window_(window), segments_(segments) {
         error_ = make_hls_segments(folder_.dir(), "testsrc=size=320x180:rate=12", segment_seconds * segments,
-                                   segment_seconds, "seg");
+                                   segment_seconds, "seg", 0, 0, key_picture_a_segment ? 12 * segment_seconds : 6);
         folder_.set_playlist([this] { return playlist(); });
     }
     const std::string& error() const { return error_; }
     std::string playlist_url() const { return folder_.playlist_url(); }
     int playlist_requests() const { return folder_.playlist_requests(); }
+    std::optional<std::chrono::steady_clock::time_point> first_segment_at() { return folder_.first_segment_at(); }
     // From now on the playlist is the window of this moment, closed.
     void end_broadcast() {
         std::lock_guard lock(mutex_);

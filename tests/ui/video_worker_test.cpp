@@ -92,8 +92,6 @@ TEST(InlineWorker, FfmpegArguments) {
                                             "-loglevel",
                                             "error",
                                             "-nostdin",
-                                            "-fflags",
-                                            "nobuffer",
                                             "-flags",
                                             "low_delay",
                                             "-reconnect",

@@ -145,8 +145,11 @@ std::string picture_filter(const InlineVideoSettings& s) {
 }
 
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& s) {
-    return {"-hide_banner", "-loglevel", "error", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
-            "-reconnect", "1", "-reconnect_streamed", "1", "-reconnect_delay_max", "2", "-protocol_whitelist",
+    // No "-fflags nobuffer": held to the stream's time, the decoder would throw away what it read
+    // while it looked at the stream, so that the first picture waits for the next key picture,
+    // often the next segment, and a recording never shows its first seconds.
+    return {"-hide_banner", "-loglevel", "error", "-nostdin", "-flags", "low_delay", "-reconnect", "1",
+            "-reconnect_streamed", "1", "-reconnect_delay_max", "2", "-protocol_whitelist",
             std::string(kFfmpegProtocols),
             // Held to the stream's own time: otherwise a live stream's segments flash past as
             // bursts with a still picture between them, and a recording plays many times too fast.

@@ -167,6 +167,41 @@ TEST(LiveStream, ALiveStreamPlaysAtItsOwnPaceNotInBursts) {
     EXPECT_EQ(panel.state.last_error, std::nullopt);
 }
 
+TEST(LiveStream, TheFirstPictureComesWithTheFirstSegment) {
+    // Six-second segments, each with one key picture: a decoder that throws away what it reads
+    // while it looks at the stream can start only at the second segment.
+    LiveHlsStream stream(6, 3, 10, true);
+    ASSERT_EQ(stream.error(), "");
+    LivePanel panel(stream.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(stream.first_segment_at());
+    const auto waited = std::chrono::duration<double>(shown - *stream.first_segment_at()).count();
+    RecordProperty("seconds_from_first_segment_to_first_picture", std::to_string(waited));
+    EXPECT_LT(waited, 6.0);
+}
+
+// The colour at the centre of a picture: 'r', 'g', 'b' or '?'.
+char centre_colour(const InlineVideoFrame& frame);
+
+TEST(LiveStream, ARecordingStartsAtItsBeginning) {
+    // The first segment red, the rest blue, one key picture a segment: every play shows red first.
+    HlsFolder recording;
+    ASSERT_EQ(testing::make_hls_segments(recording.dir(), "color=c=red:size=320x180:rate=12", 6, 6, "seg", 0, 0, 72),
+              "");
+    ASSERT_EQ(testing::make_hls_segments(recording.dir(), "color=c=blue:size=320x180:rate=12", 12, 6, "seg", 1, 6, 72),
+              "");
+    recording.set_playlist(
+        [playlist = testing::hls_playlist({"seg0.ts", "seg1.ts", "seg2.ts"}, 6, 0, true)] { return playlist; });
+    LivePanel panel(recording.playlist_url());
+    panel.e.native_inline_max_width = 320;
+    ASSERT_TRUE(panel.draw_until([&] { return panel.state.texture.has_value(); }))
+        << panel.state.last_error.value_or("");
+    EXPECT_EQ(centre_colour(panel.textures->last_frame), 'r');
+}
+
 // What an attempt that has come to the stream's end leaves: the last picture and the ended text,
 // with the back-off's next retry.
 void expect_ended(const LivePanel& panel, std::string_view reconnecting) {
@@ -223,19 +258,23 @@ struct Shape {
     char colour = '?';
     double aspect = 0;
 };
+char colour_at(const InlineVideoFrame& frame, std::size_t x, std::size_t y) {
+    const std::uint8_t* p = &frame.rgba[(y * frame.width + x) * 4];
+    if (p[0] > 150 && p[1] < 100 && p[2] < 100) return 'r';
+    if (p[0] < 100 && p[1] > 150 && p[2] < 100) return 'g';
+    if (p[0] < 100 && p[1] < 100 && p[2] > 150) return 'b';
+    return '?';
+}
+char centre_colour(const InlineVideoFrame& frame) {
+    if (frame.width == 0 || frame.height == 0) return '?';
+    return colour_at(frame, frame.width / 2, frame.height / 2);
+}
 Shape centre_shape(const InlineVideoFrame& frame) {
-    auto colour_at = [&](std::size_t x, std::size_t y) {
-        const std::uint8_t* p = &frame.rgba[(y * frame.width + x) * 4];
-        if (p[0] > 150 && p[1] < 100 && p[2] < 100) return 'r';
-        if (p[0] < 100 && p[1] > 150 && p[2] < 100) return 'g';
-        if (p[0] < 100 && p[1] < 100 && p[2] > 150) return 'b';
-        return '?';
-    };
-    const char colour = colour_at(frame.width / 2, frame.height / 2);
+    const char colour = centre_colour(frame);
     std::size_t left = frame.width, right = 0, top = frame.height, bottom = 0;
     for (std::size_t y = 0; y < frame.height; ++y)
         for (std::size_t x = 0; x < frame.width; ++x)
-            if (colour_at(x, y) == colour) {
+            if (colour_at(frame, x, y) == colour) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
