@@ -107,8 +107,7 @@ TEST(InlineWorker, FfmpegArguments) {
                                             "https://cdn.test/a.m3u8",
                                             "-an",
                                             "-vf",
-                                            "fps=12,scale=960:540:force_original_aspect_ratio=decrease:"
-                                            "force_divisible_by=2,pad=960:540:(ow-iw)/2:(oh-ih)/2",
+                                            "fps=12,scale=960:-2",
                                             "-f",
                                             "image2pipe",
                                             "-vcodec",
@@ -119,12 +118,9 @@ TEST(InlineWorker, FfmpegArguments) {
     EXPECT_EQ(args, expected);
 }
 
-TEST(InlineWorker, PictureBoxIsSixteenByNineOfTheWidthAskedFor) {
-    const std::pair<std::uint32_t, std::string> cases[] = {{320, "320:180"}, {1000, "1000:562"}, {1920, "1920:1080"}};
-    for (const auto& [width, box] : cases)
-        EXPECT_EQ(picture_filter({.fps = 5, .max_width = width}),
-                  "fps=5,scale=" + box + ":force_original_aspect_ratio=decrease:force_divisible_by=2,pad=" + box +
-                      ":(ow-iw)/2:(oh-ih)/2");
+TEST(InlineWorker, PicturesAreScaledToTheWidthAskedForInTheirOwnShape) {
+    for (const std::uint32_t width : {320u, 1000u, 1920u})
+        EXPECT_EQ(picture_filter({.fps = 5, .max_width = width}), "fps=5,scale=" + std::to_string(width) + ":-2");
 }
 
 std::vector<InlineVideoMsg> drain(FrameReceiver& rx) {

@@ -135,13 +135,10 @@ std::pair<StopSender, StopReceiver> stop_channel() {
 }
 
 std::string picture_filter(const InlineVideoSettings& s) {
-    // The encoder keeps the size of its first picture: a stream whose pictures change shape midway
-    // would be squeezed into it. So every picture is fitted, its shape kept, into one 16:9 box of
-    // the width asked for, with black bands where it does not fill it.
-    const std::uint32_t height = s.max_width * 9 / 16 / 2 * 2;
-    const std::string box = std::to_string(s.max_width) + ":" + std::to_string(height);
-    return "fps=" + std::to_string(s.fps) + ",scale=" + box +
-           ":force_original_aspect_ratio=decrease:force_divisible_by=2,pad=" + box + ":(ow-iw)/2:(oh-ih)/2";
+    // Every picture keeps its shape: `max_width` wide, as high as that shape makes it (rounded to
+    // an even height). The encoder keeps the size of the first picture, so a stream that changes
+    // shape midway is drawn in its first shape from then on.
+    return "fps=" + std::to_string(s.fps) + ",scale=" + std::to_string(s.max_width) + ":-2";
 }
 
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& s) {

@@ -80,7 +80,7 @@ struct VideoWorkerEnv {
 inline constexpr std::size_t kMjpegBufferLimit = 8388608;
 inline constexpr std::size_t kMjpegReadBlock = 16384;
 
-// ffmpeg's picture filter: `fps` pictures a second, each fitted into a 16:9 box `max_width` wide.
+// ffmpeg's picture filter: `fps` pictures a second, each `max_width` wide in its own shape.
 std::string picture_filter(const InlineVideoSettings& settings);
 // ffmpeg's arguments for one stream (the program name not included).
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& settings);

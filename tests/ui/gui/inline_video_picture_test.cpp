@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::GlWindow;
+using testing::HlsFolder;
 using testing::TestHlsStream;
 
 void write_picture(const platform::RgbaImage& picture, const std::string& name) {
@@ -106,6 +107,74 @@ TEST(InlineVideoPicture, ARealDecodedFrameInThePanel) {
         };
         EXPECT_EQ(pixel(320, 100), (Rgba{0, 0, 0, 255}));
         EXPECT_NE(pixel(320, 320), (Rgba{0, 0, 0, 255}));
+    }
+}
+
+// The size of the run of pixels around (x, y), along one row or one column, that pass `inside`.
+template <class Inside>
+std::size_t run_through(const platform::RgbaImage& picture, std::size_t x, std::size_t y, bool along_row,
+                        Inside inside) {
+    auto at = [&](std::size_t i) {
+        const std::size_t px = along_row ? i : x, py = along_row ? y : i;
+        const std::size_t o = (py * picture.width + px) * 4;
+        return inside(Rgba{picture.pixels[o], picture.pixels[o + 1], picture.pixels[o + 2], 255});
+    };
+    const std::size_t from = along_row ? x : y, limit = along_row ? picture.width : picture.height;
+    if (!at(from)) return 0;
+    std::size_t low = from, high = from;
+    while (low > 0 && at(low - 1)) --low;
+    while (high + 1 < limit && at(high + 1)) ++high;
+    return high - low + 1;
+}
+
+// Streams of other shapes than 16:9, each fitted into the panel's body with its shape kept: 4:3
+// fills the body's width, a portrait stream its height. Writes build/video-pictures/shape-NAME.png.
+TEST(InlineVideoPicture, EachStreamsShapeIsFittedIntoThePanel) {
+    struct Case {
+        const char* name;
+        const char* size;
+        std::size_t width, height;  // drawn in a 440 x 334 body
+    };
+    const Case cases[] = {{"four-by-three", "640x480", 440, 330}, {"portrait", "720x1280", 188, 334}};
+    GlWindow window(468, 395);
+    ASSERT_TRUE(window.ok()) << window.error();
+    install_fonts(window.context(), {});
+    install_style(window.context(), config::ThemePreset::heritage);
+    config::ExperimentalConfig e;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HlsFolder stream;
+        ASSERT_EQ(testing::make_hls_segments(stream.dir(), std::string("color=c=0x3070c0:rate=12:size=") + c.size, 4, 1,
+                                             "seg"),
+                  "");
+        stream.set_playlist([playlist = testing::hls_playlist({"seg0.ts", "seg1.ts", "seg2.ts", "seg3.ts"}, 1, 0,
+                                                              true)] { return playlist; });
+        NativeInlineVideoState state;
+        const std::string address = stream.playlist_url();
+        const WebEmbedRequest request{.title = "LIVE STREAM", .address = address, .autoplay = true, .english = true};
+        auto draw = [&] {
+            return window.frame([&](Rect area) {
+                web_embed_panel(area, palette(config::ThemePreset::heritage), 1, state, request, e);
+            });
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                draw();
+                return state.texture.has_value();
+            },
+            120s))
+            << state.last_error.value_or("");
+        const auto picture = draw();
+        write_picture(picture, std::string("shape-") + c.name + ".png");
+
+        // The body is the black the picture is drawn on, the picture the blue in its middle.
+        const std::size_t cx = picture.width / 2, cy = (picture.height + 34) / 2;
+        auto blue = [](Rgba p) { return p.b > 150 && p.r < 100; };
+        auto body = [&](Rgba p) { return blue(p) || (p.r < 16 && p.g < 16 && p.b < 16); };
+        EXPECT_EQ(run_through(picture, cx, cy, true, body), 440u);
+        EXPECT_EQ(run_through(picture, cx, cy, false, body), 334u);
+        EXPECT_NEAR(static_cast<double>(run_through(picture, cx, cy, true, blue)), c.width, 2.0);
+        EXPECT_NEAR(static_cast<double>(run_through(picture, cx, cy, false, blue)), c.height, 2.0);
     }
 }
 
