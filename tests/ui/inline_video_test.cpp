@@ -6,9 +6,11 @@
 
 #include <signal.h>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/video_fakes.h"
@@ -532,6 +534,61 @@ TEST(InlineVideoPanel, AResolverThatWritesMegabytesIsShownAndLoggedByItsTail) {
     EXPECT_TRUE(
         lines[0].starts_with("inline video unavailable; retry scheduled retry_seconds=10 error=yt-dlp error: "));
     EXPECT_LE(lines[0].size(), kResolverErrorTail + 100);
+}
+
+TEST(InlineVideoPanel, AResolversErrorOfManyLinesIsLoggedOnOneLine) {
+    FakePrograms programs;
+    install_ffmpeg(programs, "exec sleep 600");
+    install_yt_dlp(programs, "printf 'WARNING: slow\\nERROR: gone\\n' >&2\nexit 1");
+    UiWarnings warnings;
+    Panel panel;
+    panel.request.address = "https://youtu.be/abc";
+    ASSERT_TRUE(panel.draw_until([&] { return panel.p.state.retry_at.has_value(); }));
+    EXPECT_EQ(panel.p.state.last_error, "yt-dlp error: WARNING: slow ERROR: gone");
+    const auto lines = warnings.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "inline video unavailable; retry scheduled retry_seconds=10 error=yt-dlp error: WARNING: slow "
+              "ERROR: gone");
+}
+
+std::string repeated_text(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST(InlineVideoPanel, AnErrorLineTooLongForThePanelShowsItsEnd) {
+    HeadlessContext ui;
+    const FontRef font{FontFamily::proportional, 14};
+    const std::string error = "yt-dlp error: " + std::string(3000, 'x') + " ERROR: the reason";
+    ui.frame([&](Rect) {
+        const float width = 400, row = layout_text("x", font)->line_height;
+        struct Case {
+            const char* name;
+            std::string error;
+            float height;
+            std::string expected_start;
+        };
+        const Case cases[] = {
+            {"fits", "ffmpeg exited with status exit status: 1", 3 * row,
+             "Open failed: ffmpeg exited with status exit status: 1"},
+            {"three rows", error, 3 * row, "Open failed: \u2026x"},
+            {"less than a row", error, row / 2, "Open failed: \u2026x"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string shown = error_line_that_fits("Open failed: ", c.error, font, width, c.height);
+            EXPECT_TRUE(shown.starts_with(c.expected_start)) << shown.substr(0, 40);
+            EXPECT_TRUE(shown.ends_with(c.error.substr(c.error.size() - 20)));
+            const float rows = std::max(1.0f, std::floor(c.height / row));
+            EXPECT_LE(layout_text(shown, font, TextOrder::logical, width)->rows.size(), rows);
+        }
+        // A cut never splits a character.
+        const std::string hebrew = "yt-dlp error: " + repeated_text("\u05d0", 2000);
+        const std::string shown = error_line_that_fits("Open failed: ", hebrew, font, width, 2 * row);
+        EXPECT_EQ(valid_utf8(shown), shown);
+    });
 }
 
 TEST(InlineVideoPanel, AnExceptionInAWorkerEndsOnlyItsAttempt) {

@@ -91,7 +91,10 @@ TEST(StreamResolve, VideoSiteThroughYtDlp) {
         // from a whole character on.
         {"long error output",
          "yes '\xE2\x80\x94' | tr -d '\\n' | head -c 9999999 >&2\nprintf '\\nERROR: gone!\\n' >&2\nexit 1",
-         fail("yt-dlp error: \u2026" + repeated("\u2014", (kResolverErrorTail - 14) / 3) + "\nERROR: gone!")},
+         fail("yt-dlp error: \u2026" + repeated("\u2014", (kResolverErrorTail - 14) / 3) + " ERROR: gone!")},
+        // Its lines become one.
+        {"error of many lines", "printf 'WARNING: slow\\r\\n\\n  ERROR: gone  \\n' >&2; exit 1",
+         fail("yt-dlp error: WARNING: slow ERROR: gone")},
         // The address comes first; what follows it is not kept.
         {"long output after the address", "echo https://cdn.test/a.m3u8\nhead -c 10000000 /dev/zero | tr '\\0' x",
          "https://cdn.test/a.m3u8"},

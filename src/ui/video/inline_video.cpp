@@ -196,8 +196,12 @@ void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::stri
     state.stop_tx.reset();
     if (state.retry_attempts != std::numeric_limits<std::uint32_t>::max()) ++state.retry_attempts;
     const auto delay = inline_video_retry_delay(state.retry_attempts);
+    // One event, one log line, whatever the error's text holds.
+    std::string logged = error;
+    std::replace_if(
+        logged.begin(), logged.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     log::get("korvane::ui")
-        ->warn("inline video unavailable; retry scheduled retry_seconds={} error={}", delay.count(), error);
+        ->warn("inline video unavailable; retry scheduled retry_seconds={} error={}", delay.count(), logged);
     state.retry_at = state.now() + delay;
     state.status = fmt::format("Inline stream: reconnecting in {}s", delay.count());
     state.last_error = std::move(error);
@@ -305,6 +309,32 @@ void native_inline_video_end_board_frame(NativeInlineVideoState& state) {
     state.drawn = false;
 }
 
+std::string error_line_that_fits(std::string_view prefix, std::string_view error, FontRef font, float width,
+                                 float height) {
+    const std::string whole = std::string(prefix) + std::string(error);
+    auto rows_of = [&](const std::string& text) {
+        return layout_text(text, font, TextOrder::logical, width)->rows.size();
+    };
+    const float line = layout_text(prefix, font)->line_height;
+    const std::size_t rows = line > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(height / line)) : 1;
+    if (rows_of(whole) <= rows) return whole;
+    // The text from byte `from` of the error on, cut at a character's start.
+    auto cut_at = [&](std::size_t from) {
+        while (from < error.size() && (static_cast<unsigned char>(error[from]) & 0xC0) == 0x80) ++from;
+        return std::string(prefix) + "\u2026" + std::string(error.substr(from));
+    };
+    // The least dropped from the front that fits: fewer rows never come from keeping more.
+    std::size_t low = 0, high = error.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (rows_of(cut_at(mid)) <= rows)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return cut_at(low);
+}
+
 void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome) {
     if (outcome) {
         state.status = *outcome;
@@ -367,9 +397,11 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
             if (outcome.status != RecvStatus::empty) state.external_open_rx.reset();
         }
         if (state.status) y = text_line(y, *state.status, palette[8]);
-        if (state.last_error)
-            text_line(y, std::string(by_language(english, "שגיאה בפתיחה", "Open failed")) + ": " + *state.last_error,
+        if (state.last_error) {
+            const std::string prefix = std::string(by_language(english, "שגיאה בפתיחה", "Open failed")) + ": ";
+            text_line(y, error_line_that_fits(prefix, *state.last_error, font, body.width(), body.max.y - y),
                       kErrorRed);
+        }
 
         if (retry_pressed)
             (void)native_inline_video_start_if_needed(state, address, request.kind, request.muted, settings, true);

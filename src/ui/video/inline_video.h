@@ -13,6 +13,7 @@
 #include "core/channel.h"
 #include "core/result.h"
 #include "ui/theme.h"
+#include "ui/toolkit/fonts.h"
 #include "ui/toolkit/layout.h"
 #include "ui/video/worker.h"
 
@@ -118,6 +119,12 @@ void native_inline_video_schedule_retry(NativeInlineVideoState& state, std::stri
 // or its cell given to another panel) stops its stream at once and starts afresh when it is
 // drawn again.
 void native_inline_video_end_board_frame(NativeInlineVideoState& state);
+
+// The red error line, `prefix` and `error`, as it fits `height` of wrapped rows `width` wide (at
+// least one row): when it is too long the front of the error gives way to "…", so that its end,
+// where a failing program says why, is what shows.
+std::string error_line_that_fits(std::string_view prefix, std::string_view error, FontRef font, float width,
+                                 float height);
 
 // "Open external"'s answer into the status and error lines.
 void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome);

@@ -91,9 +91,15 @@ Result<std::string> resolve_with_yt_dlp(std::string_view address, const StreamLo
         if (out->stderr_cut)
             while (!kept.empty() && (static_cast<unsigned char>(kept.front()) & 0xC0) == 0x80) kept.remove_prefix(1);
         const std::string err = valid_utf8(kept);
-        const std::string_view text = trim(err);
-        if (!text.empty())
-            return fail("yt-dlp error: " + std::string(out->stderr_cut ? "\u2026" : "") + std::string(text));
+        // Its lines become one: the panel shows one error line, and the log one line an event.
+        std::string text;
+        for (std::string_view line : lines_of(err, LineBreak::crlf, LastBreak::ends_line)) {
+            line = trim(line);
+            if (line.empty()) continue;
+            if (!text.empty()) text += ' ';
+            text += line;
+        }
+        if (!text.empty()) return fail("yt-dlp error: " + std::string(out->stderr_cut ? "\u2026" : "") + text);
         return fail("yt-dlp exited with status " + out->status.text());
     }
     const std::string text = valid_utf8(out->stdout_text);
