@@ -203,6 +203,9 @@ TEST(InlineVideoPicture, ButtonsAndLinesWithoutAPicture) {
             return state.retry_at.has_value();
         }));
         write_picture(draw(), english ? "buttons-english.png" : "buttons-hebrew.png");
+        // A resolver's long error: its end, where it says why, is what shows.
+        state.last_error = "yt-dlp error: \u2026" + std::string(3000, 'x') + " ERROR: [youtube] abc: Video unavailable";
+        write_picture(draw(), english ? "long-error-english.png" : "long-error-hebrew.png");
     }
 }
 
