@@ -738,6 +738,31 @@ TEST(InlineVideoPanel, ExternalOpenOutcomes) {
     EXPECT_EQ(p.state.last_error, std::nullopt);
 }
 
+TEST(InlineVideoPanel, AnExternalOpensOutcomeStaysShownForTwoSeconds) {
+    struct Case {
+        const char* name;
+        Result<std::string> outcome;
+        InlineVideoLines held;
+    };
+    const Case cases[] = {
+        {"success", std::string("Opened in system browser"), {"Opened in system browser", std::nullopt}},
+        {"failure", fail("open failed: gone"), {"Inline stream: reconnecting in 10s", "open failed: gone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        native_inline_video_reset_if_changed(p.state, "k");
+        native_inline_video_schedule_retry(p.state, "boom");
+        apply_external_open(p.state, c.outcome);
+        // The player goes on meanwhile: its retry comes due and says so.
+        p.clock.advance(1999ms);
+        native_inline_video_schedule_retry(p.state, "bang");
+        EXPECT_EQ(inline_video_lines(p.state), c.held);
+        p.clock.advance(1ms);
+        EXPECT_EQ(inline_video_lines(p.state), (InlineVideoLines{"Inline stream: reconnecting in 20s", "bang"}));
+    }
+}
+
 TEST(InlineVideoPanel, FrameIsLetterboxedIntoTheBody) {
     HeadlessContext ui;
     Player p;

@@ -141,9 +141,17 @@ std::optional<std::chrono::milliseconds> inline_video_repaint_after(const Native
                                                                     const InlineVideoSettings& settings,
                                                                     VideoClock::time_point now) {
     if (state.playing) return std::chrono::milliseconds(settings.repaint_ms);
-    if (!state.retry_at) return std::nullopt;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*state.retry_at - now);
-    return std::clamp<std::chrono::milliseconds>(left, 0ms, 1000ms);
+    std::optional<std::chrono::milliseconds> after;
+    if (state.retry_at) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*state.retry_at - now);
+        after = std::clamp<std::chrono::milliseconds>(left, 0ms, 1000ms);
+    }
+    // The lines that an external open holds change back when the hold ends.
+    if (state.external_lines && now < state.external_lines->until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(state.external_lines->until - now);
+        after = after ? std::min(*after, left) : left;
+    }
+    return after;
 }
 
 namespace {
@@ -342,6 +350,13 @@ void apply_external_open(NativeInlineVideoState& state, const Result<std::string
     } else {
         state.last_error = outcome.error();
     }
+    state.external_lines = {state.status, state.last_error, state.now() + kExternalOpenShown};
+}
+
+InlineVideoLines inline_video_lines(const NativeInlineVideoState& state) {
+    if (state.external_lines && state.now() < state.external_lines->until)
+        return {state.external_lines->status, state.external_lines->last_error};
+    return {state.status, state.last_error};
 }
 
 void web_embed_panel(Rect area, const ThemePalette& palette, float scale, NativeInlineVideoState& state,
@@ -396,10 +411,11 @@ void web_embed_panel(Rect area, const ThemePalette& palette, float scale, Native
             if (outcome.status == RecvStatus::ready) apply_external_open(state, *outcome.value);
             if (outcome.status != RecvStatus::empty) state.external_open_rx.reset();
         }
-        if (state.status) y = text_line(y, *state.status, palette[8]);
-        if (state.last_error) {
+        const InlineVideoLines lines = inline_video_lines(state);
+        if (lines.status) y = text_line(y, *lines.status, palette[8]);
+        if (lines.last_error) {
             const std::string prefix = std::string(by_language(english, "שגיאה בפתיחה", "Open failed")) + ": ";
-            text_line(y, error_line_that_fits(prefix, *state.last_error, font, body.width(), body.max.y - y),
+            text_line(y, error_line_that_fits(prefix, *lines.last_error, font, body.width(), body.max.y - y),
                       kErrorRed);
         }
 

@@ -67,6 +67,14 @@ struct NativeInlineVideoState {
     // runs on a worker and its outcome is taken when it arrives.
     std::optional<OneshotReceiver<Result<std::string>>> external_open_rx;
 
+    // "Open external"'s outcome, as the two lines showed it, and until when they keep showing it.
+    struct HeldLines {
+        std::optional<std::string> status;
+        std::optional<std::string> last_error;
+        VideoClock::time_point until;
+    };
+    std::optional<HeldLines> external_lines;
+
     // The repaint that the last drawn frame asked for; none when it asked for none.
     std::optional<std::chrono::milliseconds> repaint_after;
     std::shared_ptr<VideoTextureStore> textures = gl_video_textures();
@@ -126,8 +134,20 @@ void native_inline_video_end_board_frame(NativeInlineVideoState& state);
 std::string error_line_that_fits(std::string_view prefix, std::string_view error, FontRef font, float width,
                                  float height);
 
+// How long "Open external"'s outcome stays on the status and error lines, whatever the player
+// writes there meanwhile: long enough to be read.
+inline constexpr std::chrono::seconds kExternalOpenShown{2};
+
 // "Open external"'s answer into the status and error lines.
 void apply_external_open(NativeInlineVideoState& state, const Result<std::string>& outcome);
+
+// The status and error lines as the panel shows them now.
+struct InlineVideoLines {
+    std::optional<std::string> status;
+    std::optional<std::string> last_error;
+    bool operator==(const InlineVideoLines&) const = default;
+};
+InlineVideoLines inline_video_lines(const NativeInlineVideoState& state);
 
 // What the panel shows and does; one call a frame.
 struct WebEmbedRequest {
