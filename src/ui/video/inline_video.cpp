@@ -189,6 +189,7 @@ void native_inline_video_reset_if_changed(NativeInlineVideoState& state, std::st
     native_inline_video_stop(state);
     state.settings_key = std::string(key);
     state.started = false;
+    state.seen_live = false;
     state.texture_name = fmt::format("native_inline_video_{:x}", inline_video_key_hash(key));
     state.status.reset();
     state.last_error.reset();
@@ -251,6 +252,7 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
     if (!state.frames_rx) return;
     std::optional<InlineVideoFrame> newest;
     bool closed = false;
+    bool ended_broadcast = false;
     for (;;) {
         auto got = state.frames_rx->try_recv();
         if (got.status == RecvStatus::empty) break;
@@ -266,6 +268,18 @@ void native_inline_video_pump(Rect, NativeInlineVideoState& state) {
             state.last_error = std::move(error->text);
         else if (std::holds_alternative<InlineVideoDecoding>(*got.value) && state.picture_due)
             state.picture_due = state.now() + kNoPictureLimit;
+        else if (auto* playlist = std::get_if<InlineVideoPlaylist>(&*got.value)) {
+            if (!playlist->closed) state.seen_live = true;
+            if (playlist->closed && state.seen_live) {
+                ended_broadcast = true;
+                break;
+            }
+        }
+    }
+    if (ended_broadcast) {
+        // The last picture stays; the attempt ends as one that came to the stream's end.
+        end_attempt(state, "Inline stream ended", true);
+        return;
     }
     // A frame whose pixels do not match its size is not uploaded: the GPU would read past them.
     if (newest && newest->width > 0 && newest->height > 0 &&

@@ -61,6 +61,9 @@ struct NativeInlineVideoState {
     // worked for a while or one that keeps ending (see kSteadyPlayback).
     std::optional<VideoClock::time_point> first_picture_at;
     std::optional<VideoClock::time_point> last_picture_at;
+    // The stream's playlist was found live for the current key: once it is found closed, it is a
+    // broadcast that has ended, whose last seconds are not shown again as if it were live.
+    bool seen_live = false;
     // The panel was drawn in this board frame; see native_inline_video_end_board_frame.
     bool drawn = false;
     // "Open external" in progress: resolving a video-site address can take up to a minute, so it

@@ -6,6 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "core/lines.h"
+#include "core/unicode.h"
+#include "platform/http.h"
 #include "platform/image.h"
 
 namespace korvane::ui {
@@ -67,8 +70,20 @@ private:
     std::thread& reader_;
 };
 
+// The address that `reference` names, relative to the playlist at `base`.
+std::string resolve_reference(const std::string& base, std::string_view reference) {
+    if (reference.starts_with("http://") || reference.starts_with("https://")) return std::string(reference);
+    const std::string_view without_query = std::string_view(base).substr(0, base.find_first_of("?#"));
+    if (reference.starts_with('/')) {
+        const auto host = without_query.find("://");
+        const auto path = host == std::string_view::npos ? host : without_query.find('/', host + 3);
+        return std::string(without_query.substr(0, path)) + std::string(reference);
+    }
+    return std::string(without_query.substr(0, without_query.rfind('/') + 1)) + std::string(reference);
+}
+
 void decode_stream(const std::string& address, FrameSender& frames, const ChildWatch& watch,
-                   const InlineVideoSettings& settings) {
+                   const InlineVideoSettings& settings, const StreamLookups* lookups = nullptr) {
     auto decoder = spawn_watched(watch, "ffmpeg", ffmpeg_arguments(address, settings),
                                  {.stdin_mode = platform::Stdio::null,
                                   .stdout_mode = platform::Stdio::pipe,
@@ -94,6 +109,10 @@ void decode_stream(const std::string& address, FrameSender& frames, const ChildW
         std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
         return;
     }
+
+    // Asked while the decoder starts, so that it costs the first picture no time.
+    if (lookups)
+        if (auto closed = hls_playlist_closed(address, lookups->http)) send_once(frames, InlineVideoPlaylist{*closed});
 
     bool announced = false;
     for (;;) {
@@ -152,6 +171,37 @@ std::vector<std::string> ffmpeg_arguments(std::string_view address, const Inline
             // bursts with a still picture between them, and a recording plays many times too fast.
             "-re", "-i", std::string(address), "-an", "-vf", picture_filter(s), "-f", "image2pipe", "-vcodec", "mjpeg",
             "-q:v", std::to_string(s.jpeg_quality), "pipe:1"};
+}
+
+std::optional<bool> hls_playlist_closed(const std::string& address, const platform::HttpOptions& http) {
+    platform::HttpOptions options = http;
+    options.connect_timeout = std::min<std::chrono::milliseconds>(options.connect_timeout, 5s);
+    options.total_timeout = std::min<std::chrono::milliseconds>(options.total_timeout, 5s);
+    options.max_body_bytes = 1 << 20;
+    const platform::HttpClient client(options);
+    std::string playlist = address;
+    // One step from a multi-variant playlist to its first variant.
+    for (int step = 0; step < 2; ++step) {
+        auto response = platform::require_success(client.get(playlist));
+        if (!response) return std::nullopt;
+        const std::string& body = response->body;
+        if (!body.starts_with("#EXTM3U")) return std::nullopt;
+        if (body.find("#EXT-X-ENDLIST") != std::string::npos) return true;
+        const auto variant = body.find("#EXT-X-STREAM-INF");
+        if (variant == std::string::npos) return false;
+        std::optional<std::string_view> reference;
+        for (std::string_view line :
+             lines_of(std::string_view(body).substr(variant), LineBreak::crlf, LastBreak::ends_line)) {
+            line = trim(line);
+            if (!line.empty() && !line.starts_with('#')) {
+                reference = line;
+                break;
+            }
+        }
+        if (!reference) return std::nullopt;
+        playlist = resolve_reference(playlist, *reference);
+    }
+    return std::nullopt;
 }
 
 bool MjpegCutter::feed(std::string_view chunk, const std::function<bool(std::string image)>& emit) {
@@ -218,7 +268,7 @@ void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std
                 return;
             }
             send_once(frames, InlineVideoDecoding{});
-            decode_stream(*resolved, frames, watch, settings);
+            decode_stream(*resolved, frames, watch, settings, &env.lookups);
         });
         stop.reset();
         frames.reset();

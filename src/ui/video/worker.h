@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,14 @@ struct InlineVideoError {
 struct InlineVideoDecoding {
     bool operator==(const InlineVideoDecoding&) const = default;
 };
-using InlineVideoMsg = std::variant<InlineVideoFrame, InlineVideoStatus, InlineVideoError, InlineVideoDecoding>;
+// What the stream's playlist says, while the decoder starts: whether it is closed (a recording, or
+// a broadcast that has ended) or still live.
+struct InlineVideoPlaylist {
+    bool closed = false;
+    bool operator==(const InlineVideoPlaylist&) const = default;
+};
+using InlineVideoMsg =
+    std::variant<InlineVideoFrame, InlineVideoStatus, InlineVideoError, InlineVideoDecoding, InlineVideoPlaylist>;
 
 using FrameSender = BoundedSender<InlineVideoMsg>;
 using FrameReceiver = BoundedReceiver<InlineVideoMsg>;
@@ -84,6 +92,10 @@ inline constexpr std::size_t kMjpegReadBlock = 16384;
 std::string picture_filter(const InlineVideoSettings& settings);
 // ffmpeg's arguments for one stream (the program name not included).
 std::vector<std::string> ffmpeg_arguments(std::string_view address, const InlineVideoSettings& settings);
+
+// Whether an HLS playlist is closed by its end mark; a multi-variant playlist is judged by its
+// first variant. None when it cannot be told.
+std::optional<bool> hls_playlist_closed(const std::string& address, const platform::HttpOptions& http);
 
 // Cuts a byte stream into whole JPEG images (FF D8 up to the first FF D9 after it).
 class MjpegCutter {

@@ -202,6 +202,36 @@ TEST(LiveStream, ARecordingStartsAtItsBeginning) {
     EXPECT_EQ(centre_colour(panel.textures->last_frame), 'r');
 }
 
+TEST(LiveStream, WhetherAPlaylistIsClosed) {
+    fakes::FakeServer server;
+    const std::map<std::string, std::string> files{
+        {"live.m3u8", "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:4\n#EXTINF:6,\nseg4.ts\n"},
+        {"over.m3u8", "#EXTM3U\n#EXTINF:6,\nseg4.ts\n#EXT-X-ENDLIST\n"},
+        {"main.m3u8",
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\r\n  v/over.m3u8?t=1\r\n"
+         "#EXT-X-STREAM-INF:BANDWIDTH=2\nlive.m3u8\n"},
+        {"rooted.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n/live.m3u8\n"},
+        {"loop.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nloop.m3u8\n"},
+        {"page.m3u8", "<html></html>"},
+    };
+    server.get(R"(/(v/)?([a-z]+\.m3u8))", [&](const httplib::Request& req, httplib::Response& res) {
+        const auto found = files.find(req.matches[2]);
+        if (found == files.end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(found->second, "application/vnd.apple.mpegurl");
+    });
+    server.start();
+    const std::pair<std::string, std::optional<bool>> cases[] = {
+        {"/live.m3u8", false},        {"/over.m3u8", true},         {"/main.m3u8?a=b", true},
+        {"/rooted.m3u8", false},      {"/loop.m3u8", std::nullopt}, {"/page.m3u8", std::nullopt},
+        {"/gone.m3u8", std::nullopt},
+    };
+    for (const auto& [path, closed] : cases)
+        EXPECT_EQ(hls_playlist_closed(server.base_url() + path, {}), closed) << path;
+}
+
 // What an attempt that has come to the stream's end leaves: the last picture and the ended text,
 // with the back-off's next retry.
 void expect_ended(const LivePanel& panel, std::string_view reconnecting) {
@@ -220,19 +250,21 @@ TEST(LiveStream, ARecordingPlaysOnceAtItsOwnSpeedAndItsReplaysBackOff) {
     LivePanel panel(recording.playlist_url());
     panel.e.native_inline_max_width = 320;
 
-    // The seconds the decoder shows (what it reads while it looks at the stream is not shown)
-    // take as long as they last: played at many times its speed they would pass within a second.
+    // Its seconds take as long as they last: played at many times its speed they would pass
+    // within a second. The playlist is read once by the decoder and once by the worker, which
+    // asks whether it is closed.
     EXPECT_GE(play_to_the_end(panel), 5);
     expect_ended(panel, "Inline stream: reconnecting in 10s");
     EXPECT_EQ(panel.state.retry_attempts, 1u);
-    EXPECT_EQ(recording.playlist_requests(), 1);
+    EXPECT_EQ(recording.playlist_requests(), 2);
 
-    // The replay shows pictures again, and its end counts as a failure does.
+    // A recording was never live: the replay shows pictures again, and its end counts as a
+    // failure does.
     panel.clock.advance(10s);
     EXPECT_GE(play_to_the_end(panel), 1);
     expect_ended(panel, "Inline stream: reconnecting in 20s");
     EXPECT_EQ(panel.state.retry_attempts, 2u);
-    EXPECT_EQ(recording.playlist_requests(), 2);
+    EXPECT_EQ(recording.playlist_requests(), 4);
 }
 
 TEST(LiveStream, ABroadcastThatHasEndedBacksOffAsAFailingOneDoes) {
@@ -246,11 +278,14 @@ TEST(LiveStream, ABroadcastThatHasEndedBacksOffAsAFailingOneDoes) {
     EXPECT_GE(play_to_the_end(panel), 1);
     expect_ended(panel, "Inline stream: reconnecting in 10s");
 
-    // Each replay shows the broadcast's last seconds and ends again: the waits grow.
-    panel.clock.advance(10s);
-    EXPECT_GE(play_to_the_end(panel), 1);
-    expect_ended(panel, "Inline stream: reconnecting in 20s");
-    EXPECT_EQ(panel.state.retry_attempts, 2u);
+    // The retries find the broadcast still over: its last seconds are not shown again as if it
+    // were live, the last picture stays, and the waits grow.
+    for (const auto* reconnecting : {"Inline stream: reconnecting in 20s", "Inline stream: reconnecting in 40s"}) {
+        panel.clock.advance(inline_video_retry_delay(panel.state.retry_attempts));
+        EXPECT_EQ(play_to_the_end(panel), 0);
+        expect_ended(panel, reconnecting);
+    }
+    EXPECT_EQ(panel.state.retry_attempts, 3u);
 }
 
 // The width to height of the part of the picture in the colour at its centre, and that colour.
