@@ -2085,8 +2085,10 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
         edited.ticker_text = ticker;
         ASSERT_TRUE(edited.save(path));
     };
+    // Read without refreshing the copy, which a load would.
     const auto on_disk = [&] {
-        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+        auto loaded = config::load_config(path, config::LastGoodCopy::leave);
+        return loaded ? loaded->config.ticker_text : std::string();
     };
     open_on(OwnerPage::home, config, path);
     ConfigUi& ui = app->config_ui();
@@ -2153,8 +2155,10 @@ TEST_F(OwnerWindow, FinishSaysWhenTheFileChangedUnderTheSetupAndItsSaveIsTheGood
         edited.ticker_text = ticker;
         ASSERT_TRUE(edited.save(path));
     };
+    // Read without refreshing the copy, which a load would.
     const auto on_disk = [&] {
-        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+        auto loaded = config::load_config(path, config::LastGoodCopy::leave);
+        return loaded ? loaded->config.ticker_text : std::string();
     };
     start(first_run, {}, path);
     ConfigUi& ui = app->config_ui();
