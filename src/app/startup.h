@@ -66,8 +66,10 @@ std::filesystem::path take_config_path(const std::filesystem::path& path);
 std::filesystem::path config_lock_path(const std::filesystem::path& path);
 Result<void> hold_config_lock(const std::filesystem::path& path);
 
-// Loads the file that start-up found, as AppConfig::load_or_default does; an empty file with a
-// last-known-good copy beside it that loads gives the copy. An error names the file.
+// Loads the file that start-up found, as AppConfig::load_or_default does. With a last-known-good
+// copy beside it that holds a setup, a file that is missing (written back from the copy), empty,
+// sets no key of the document or cannot be read gives the copy, with an ERROR line; the copy is
+// refreshed only from a file that sets a key. An error names the file.
 Result<config::AppConfig> load_startup_config(const std::filesystem::path& path);
 
 }  // namespace korvane
