@@ -1,5 +1,5 @@
 # make run      install the packages, build the board and the day-data tool, start the board as installed
-# make install  build the board and install it under PREFIX (default /usr/local; DESTDIR honoured)
+# make install  install what `make board` built under PREFIX (default /usr/local; DESTDIR honoured), as root
 # make package  build the board's Debian package, build/package/korvane_VERSION_ARCH.deb
 # make test     install, check the format, build everything, run every test, then the same tests in a sanitizer build
 # make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
@@ -51,7 +51,11 @@ run: board
 	@if [ -f config.toml ]; then echo "make run: ./config.toml is not read; the board uses the per-user configuration (README: \"Running it in a synagogue\")"; fi
 	cd "$$HOME" && exec "$(STAGE)/bin/korvane"
 
-install: board
+# Run as root (sudo make install) after `make board` as yourself: it only copies what was built,
+# never configuring or building, so the build folder stays its owner's (the list of installed
+# files it writes there was made by the configure).
+install:
+	@test -x $(BUILD)/korvane || { echo "make install: build the board first, as yourself: make board" >&2; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 package: board

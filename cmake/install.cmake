@@ -3,6 +3,10 @@
 # Installing builds nothing; the Makefile builds the board and the tool first, so a package does
 # not wait for the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# The install's list of the files it installed goes into the build folder. Made here, by whoever
+# configures (the owner of the build), a `sudo cmake --install build` writes into that file and it
+# stays theirs: a list made by root would stop their next install into build/stage.
+file(TOUCH ${PROJECT_BINARY_DIR}/install_manifest.txt)
 
 install(TARGETS korvane korvane-day-data RUNTIME DESTINATION bin)
 install(FILES packaging/config.standard.toml DESTINATION share/korvane)

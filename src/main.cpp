@@ -37,7 +37,13 @@ int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     korvane::log::init();
     korvane::platform::http_global_init();
-    const auto path = korvane::prepare_config_path(korvane::StartupEnvironment::process());
+    const auto env = korvane::StartupEnvironment::process();
+    // Before the search, which may create folders and files in the home folder.
+    if (auto refusal = korvane::root_start_refusal(env)) fail_startup(*refusal);
+    auto path = korvane::locate_config_path(env);
+    // Before anything is removed or written beside the file: it may be another board's.
+    if (auto held = korvane::hold_config_lock(path); !held) fail_startup(held.error());
+    path = korvane::take_config_path(path);
     auto config = korvane::load_startup_config(path);
     if (!config) fail_startup(config.error());
     auto ran = korvane::app::run(std::move(*config), path);

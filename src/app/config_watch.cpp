@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "config/document_forms.h"
 #include "config/load_save.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -116,6 +117,19 @@ void ConfigWatcher::wait_for_copy() {
     if (!copy_) return;
     copy_->wait();
     copy_.reset();  // a failed copy was logged by its worker
+}
+
+void ConfigWatcher::keep_saved_copy(config::AppConfig document) {
+    if (!write_copy_) return;
+    wait_for_copy();
+    unsettled_.reset();  // a file loaded before the save is no copy any more
+    copy_ = spawn_job("writing the last-known-good copy", "korvane::app",
+                      [writer = write_copy_, file = path_, doc = std::move(document)] {
+                          // Changed since the save (an edit): the checks load that, and it is not the owner's save.
+                          auto bytes = read_file(file, config::config_file_limit_bytes);
+                          if (bytes && *bytes == config::document_to_toml(doc, config::TomlLayout::file))
+                              writer(file, *bytes);
+                      });
 }
 
 void ConfigWatcher::record_written() {

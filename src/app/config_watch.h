@@ -84,6 +84,10 @@ public:
     std::optional<Result<void>> finished_save();
     std::optional<Result<void>> wait_for_save();
 
+    // After a save of the owner's: the file, once it still holds `document` as that save wrote it,
+    // becomes the last-known-good copy too, on a worker.
+    void keep_saved_copy(config::AppConfig document);
+
     // The copy of the file last loaded is written on a worker, as the flush to disk can hold a
     // frame for a good part of a second; this waits for it. A load waits for it too, as it may
     // fall back to the copy.

@@ -265,6 +265,7 @@ bool KorvaneApp::system_status() {
     inputs.test_day_offset = test_clock_.day_offset;
     inputs.test_time_override = test_clock_.time_override;
     inputs.today_utc = date::year_month_day(std::chrono::floor<date::days>(clocks_.utc()));
+    inputs.copy_failure = config::last_good_copy_failure();
     return show_system_status_window(status_open_, inputs);
 }
 

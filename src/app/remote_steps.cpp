@@ -188,11 +188,13 @@ void KorvaneApp::finish_owner_save(ImGuiContext* context, Result<void> saved) {
     owner_save_.reset();
     const bool open_settings = std::exchange(open_settings_after_save_, false);
     if (!saved) {
-        logger()->warn("failed to save the configuration: {}", saved.error());
+        logger()->warn("failed to save the configuration {}: {}", config_path_.string(), saved.error());
         // The window opens again with the owner's copy and the cause, as it was when the save was asked for.
         config_ui_.save_failed(saved.error());
         return;
     }
+    // What the owner saved is also the setup that a broken hand edit afterwards falls back to.
+    watcher_.keep_saved_copy(document);
     rebuild_runtime(context, std::move(document));
     // As after any change of the file: a finished guided setup ends here.
     config_ui_ = ConfigUi::create(config_, config_path_);

@@ -1,12 +1,16 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
+#include "config/document_forms.h"
 #include "config/load_save.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -122,6 +126,8 @@ StartupEnvironment StartupEnvironment::process() {
     auto exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) env.executable_path = exe;
     env.is_writable = is_path_writable;
+    env.is_root = ::geteuid() == 0;
+    if (const passwd* root = ::getpwuid(0); root != nullptr && root->pw_dir != nullptr) env.root_home = root->pw_dir;
     return env;
 }
 
@@ -135,9 +141,46 @@ bool is_path_writable(const fs::path& path) {
 
 std::optional<fs::path> user_config_path(const StartupEnvironment& env) {
     if (auto v = env.get("KORVANE_USER_CONFIG"); !blank(v)) return fs::path(*v);
-    if (auto v = env.get("XDG_CONFIG_HOME"); !blank(v)) return fs::path(*v) / "korvane" / "config.toml";
+    // A relative XDG_CONFIG_HOME is ignored: it would tie the configuration to the folder the board
+    // was started from.
+    if (auto v = env.get("XDG_CONFIG_HOME"); !blank(v) && fs::path(*v).is_absolute())
+        return fs::path(*v) / "korvane" / "config.toml";
     if (auto v = env.get("HOME"); !blank(v)) return fs::path(*v) / ".config" / "korvane" / "config.toml";
     return std::nullopt;
+}
+
+namespace {
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+// Whose home folder it is, for the command that gives the files back.
+std::string home_owner(const fs::path& home, const StartupEnvironment& env) {
+    struct stat st {};
+    if (::stat(home.c_str(), &st) == 0 && st.st_uid != 0) {
+        if (const passwd* owner = ::getpwuid(st.st_uid); owner != nullptr && owner->pw_name != nullptr)
+            return owner->pw_name;
+    }
+    if (auto sudo_user = env.get("SUDO_USER"); !blank(sudo_user) && *sudo_user != "root") return *sudo_user;
+    return "USER";
+}
+
+}  // namespace
+
+std::optional<std::string> root_start_refusal(const StartupEnvironment& env) {
+    if (!env.is_root) return std::nullopt;
+    auto home = env.get("HOME");
+    if (blank(home) || same_folder(*home, env.root_home)) return std::nullopt;
+    const auto user_file = user_config_path(env);
+    const fs::path folder = user_file ? user_file->parent_path() : fs::path(*home) / ".config" / "korvane";
+    return "the board was started as root with the home folder " + display(*home) +
+           ", which is not root's own: the files it makes there would belong to root, and the board started by "
+           "the desktop user could not read them. Start it as the desktop user, without sudo. Should a start as "
+           "root have made its files already, give them back with: sudo chown -R " +
+           home_owner(*home, env) + ": " + display(folder);
 }
 
 std::optional<fs::path> macos_bundle_resource_dir(const StartupEnvironment& env) {
@@ -174,8 +217,10 @@ fs::path find_config_path(const StartupEnvironment& env) {
     candidates.push_back(env.system_config);
     if (env.executable_path) candidates.push_back(env.executable_path->parent_path() / "config.toml");
     candidates.emplace_back("config.standard.toml");
+    // A file gone with its setup still in the copy beside it is the board's file: a later path
+    // (the template above all) would give the defaults and overwrite that copy.
     for (const auto& c : candidates)
-        if (file_exists(c)) return c;
+        if (file_exists(c) || config::last_good_setup_bytes(c)) return c;
     return "config.toml";
 }
 
@@ -204,30 +249,95 @@ fs::path enter_config_folder(const fs::path& path) {
     return p;
 }
 
-fs::path prepare_config_path(const StartupEnvironment& env) {
+fs::path locate_config_path(const StartupEnvironment& env) {
     if (auto resources = resource_dir(env)) env.set("KORVANE_RESOURCE_DIR", resources->string());
-    auto path = resolve_writable_config_path(find_config_path(env), env);
-    path = enter_config_folder(path);
+    return enter_config_folder(resolve_writable_config_path(find_config_path(env), env));
+}
+
+fs::path take_config_path(const fs::path& path) {
     config::remove_stale_temporary_files(path);
     logger()->info("using config: {}", display(path));
     return path;
 }
 
+fs::path prepare_config_path(const StartupEnvironment& env) {
+    return take_config_path(locate_config_path(env));
+}
+
+fs::path config_lock_path(const fs::path& path) {
+    std::string name = path.filename().string();
+    if (name.empty() || !check_utf8(name)) name = "config.toml";
+    return path.parent_path() / (name + ".lock");
+}
+
+Result<void> hold_config_lock(const fs::path& path) {
+    // No file yet (a first start with nothing anywhere): no lock file is left in the folder.
+    if (!file_exists(path) && !file_exists(config::last_good_config_path(path))) return {};
+    const fs::path lock = config_lock_path(path);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        // A folder the board may not write to: it cannot save there either.
+        logger()->warn("cannot create the lock {}: {}", display(lock), os_error_text(errno));
+        return {};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return fail("another board is already running on the configuration file " + display(path) + " (it holds " +
+                        display(lock) +
+                        "); only one board may run on a file, as each would save over the other. Close the other "
+                        "board first.");
+        logger()->warn("cannot lock {}: {}", display(lock), os_error_text(err));
+        return {};
+    }
+    // Held, open, for the rest of the process: the system lets go of it at exit, also after a crash.
+    return {};
+}
+
 namespace {
 
-// An empty file is as likely one caught between its truncation and its new text as one meant to
-// hold the defaults: with a copy beside it that loads, the copy runs, as it does for a broken file.
-std::optional<config::AppConfig> copy_in_place_of_empty_file(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return std::nullopt;
-    const auto copy_path = config::last_good_config_path(path);
-    auto bytes = read_file(copy_path);
-    if (!bytes || bytes->empty()) return std::nullopt;
+// Why start-up runs the last-known-good copy in place of the file: it is missing, cannot be read,
+// or reads as the defaults (empty, comments only, unknown keys only), which with a setup in the
+// copy is far more likely a file lost or truncated than a board meant to start afresh.
+struct FileUnusable {
+    std::string reason;
+    bool missing = false;
+};
+
+FileUnusable unreadable_file(int read_error) {
+    if (read_error == ENOENT) return {"the file is missing", true};
+    if (read_error == EFBIG) return {"the file is larger than 32 MiB", false};
+    return {"the file cannot be read: " + os_error_text(read_error), false};
+}
+
+// Whether a document read from a file may come from one that sets no key: only the defaults can.
+bool reads_as_defaults(const config::AppConfig& config) {
+    static const config::AppConfig defaults = [] {
+        config::AppConfig d;
+        d.normalize_runtime(false);
+        return d;
+    }();
+    return config == defaults;
+}
+
+std::optional<config::AppConfig> copy_in_place_of(const fs::path& path, const FileUnusable& why) {
+    auto bytes = config::last_good_setup_bytes(path);
+    if (!bytes) return std::nullopt;
     auto copy = config::AppConfig::from_validated_toml(*bytes);
     if (!copy) return std::nullopt;
+    const auto copy_path = config::last_good_config_path(path);
     log::get("korvane::config")
-        ->error("configuration {} is invalid (the file is empty); using last-known-good {}", display(path),
+        ->error("configuration {} is invalid ({}); using last-known-good {}", display(path), why.reason,
                 display(copy_path));
+    // The copy becomes the file again, so the watcher and the next save have the owner's setup.
+    if (why.missing) {
+        if (auto written = replace_file(path, *bytes, 0600); !written)
+            log::get("korvane::config")
+                ->error("cannot write {} from its last-known-good copy: {}", display(path), written.error());
+        else
+            log::get("korvane::config")->info("wrote {} from its last-known-good copy", display(path));
+    }
     return std::move(*copy);
 }
 
@@ -244,13 +354,33 @@ std::string indented(std::string_view text) {
 }  // namespace
 
 Result<config::AppConfig> load_startup_config(const fs::path& path) {
-    if (auto copy = copy_in_place_of_empty_file(path)) return std::move(*copy);
-    auto loaded = config::AppConfig::load_or_default(path);
-    if (loaded) return loaded;
-    std::error_code ec;
-    auto shown = fs::absolute(path, ec);
-    if (ec) shown = path;
-    return fail("cannot load configuration " + display(shown) + "\nCaused by:\n" + indented(loaded.error()));
+    const auto named_failure = [&](std::string_view cause) -> Result<config::AppConfig> {
+        std::error_code ec;
+        auto shown = fs::absolute(path, ec);
+        if (ec) shown = path;
+        return fail("cannot load configuration " + display(shown) + "\nCaused by:\n" + indented(cause));
+    };
+    auto bytes = read_file_errno(path, config::config_file_limit_bytes);
+    if (!bytes) {
+        const FileUnusable why = unreadable_file(bytes.error());
+        if (auto copy = copy_in_place_of(path, why)) return std::move(*copy);
+        if (why.missing) return config::AppConfig{};
+        if (bytes.error() == EFBIG)
+            return named_failure("configuration file " + path.string() + " is larger than 32 MiB");
+        return named_failure(os_error_text(bytes.error()));
+    }
+    if (bytes->empty()) {
+        if (auto copy = copy_in_place_of(path, {"the file is empty", false})) return std::move(*copy);
+    }
+    auto loaded = config::load_config(path, config::LastGoodCopy::leave);
+    if (!loaded) return named_failure(loaded.error());
+    if (loaded->used_last_good || loaded->file_missing) return std::move(loaded->config);
+    if (reads_as_defaults(loaded->config) && !config::toml_sets_a_document_key(loaded->loaded_bytes)) {
+        if (auto copy = copy_in_place_of(path, {"the file sets no setting", false})) return std::move(*copy);
+    }
+    // The bytes that were validated, not a second read: nothing unchecked reaches the copy.
+    config::keep_last_good_copy(path, loaded->loaded_bytes);
+    return std::move(loaded->config);
 }
 
 }  // namespace korvane

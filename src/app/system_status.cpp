@@ -231,6 +231,8 @@ bool show_system_status_window(bool& open, const SystemStatusInputs& inputs) {
             ImGui::TableSetupColumn("verdict", ImGuiTableColumnFlags_WidthFixed);
             ImGui::TableSetupColumn("detail", ImGuiTableColumnFlags_WidthStretch);
             for (const auto& row : system_status_rows(config, data, inputs.weather, inputs.today_utc)) health_row(row);
+            // Until a copy is written again, a broken edit of the file would fall back to an older setup.
+            if (inputs.copy_failure) health_row({"Last-known-good copy", false, *inputs.copy_failure});
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

@@ -42,6 +42,8 @@ struct SystemStatusInputs {
     std::int32_t test_day_offset = 0;
     std::optional<data::TimeOfDay> test_time_override;
     date::year_month_day today_utc{};
+    // Why the last write of the configuration's last-known-good copy failed, while it has.
+    std::optional<std::string> copy_failure;
 };
 
 // Draws the window while `open` is true (its close button clears it); true when the refresh

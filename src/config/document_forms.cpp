@@ -2,7 +2,9 @@
 
 #include "config/json_form.h"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace korvane::config {
 
@@ -27,7 +29,48 @@ bool sets_a_key(const detail::Node& table) {
     return false;
 }
 
+template <Record R>
+std::size_t keys_set(const detail::Node& table) {
+    static const R blank{};
+    std::size_t count = 0;
+    for (const auto& [key, node] : table.entries) {
+        for_each_field(blank, [&](const auto& fd, const auto& member) {
+            using M = std::decay_t<decltype(member)>;
+            if (fd.key != key) return;
+            if constexpr (Record<M>) {
+                if (node.kind == detail::Node::Kind::table) count += keys_set<M>(node);
+            } else {
+                ++count;
+            }
+        });
+    }
+    return count;
+}
+
 }  // namespace
+
+TomlCoverage toml_document_coverage(std::string_view text) {
+    static const std::vector<std::string> always_written = [] {
+        std::vector<std::string> keys;
+        auto tree = detail::parse_toml_tree(to_toml(AppConfig{}, TomlLayout::compact));
+        if (tree)
+            for (const auto& entry : tree->entries) keys.push_back(entry.first);
+        return keys;
+    }();
+    auto tree = detail::parse_toml_tree(text);
+    if (!tree || tree->kind != detail::Node::Kind::table) return {};
+    TomlCoverage coverage{keys_set<AppConfig>(*tree), true};
+    // Both lists are in ascending byte order of the keys.
+    std::size_t at = 0;
+    for (const std::string& key : always_written) {
+        while (at < tree->entries.size() && tree->entries[at].first < key) ++at;
+        if (at == tree->entries.size() || tree->entries[at].first != key) {
+            coverage.whole = false;
+            break;
+        }
+    }
+    return coverage;
+}
 
 bool toml_sets_a_document_key(std::string_view text) {
     auto tree = detail::parse_toml_tree(text);

@@ -23,6 +23,15 @@ Result<AppConfig> document_from_toml_text(std::string_view text);
 // True when TOML text that reads sets at least one key of the document: a text of unknown keys
 // only (a misspelt section) reads as the defaults, which must never pass for a setup.
 bool toml_sets_a_document_key(std::string_view text);
+// How a TOML text that reads stands to a backup: how many keys of the document it sets (a value
+// of a known key each, inside known sections), and whether it holds every root key and section
+// that a document's text always holds. A fragment (one section copied from an editor) would
+// put every other setting back to its default.
+struct TomlCoverage {
+    std::size_t keys_set = 0;
+    bool whole = false;
+};
+TomlCoverage toml_document_coverage(std::string_view text);
 
 nlohmann::json document_to_json(const AppConfig& config);
 // The compact text sent to the owner service.

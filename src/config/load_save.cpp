@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,23 @@ std::filesystem::path temporary_config_path(const std::filesystem::path& target)
     return target.parent_path() / ("." + file_name_or_default(target) + ".tmp");
 }
 
-// An empty file reads as a document of defaults, but it is as likely a file caught between its
-// truncation and its new text: it never replaces a copy that has content.
+std::mutex copy_failure_mutex;
+std::optional<std::string> copy_failure;  // the last write of a copy that failed, until one succeeds
+
+// A text that sets no setting (an empty file, a template of comments) reads as the defaults, and an
+// empty one is as likely a file caught between its truncation and its new text: it never takes the
+// place of a copy that has content.
 void keep_as_last_good(const std::filesystem::path& copy, std::string_view bytes) {
     struct stat st {};
-    if (bytes.empty() && ::stat(copy.c_str(), &st) == 0 && st.st_size > 0) return;
-    (void)replace_file(copy, bytes, private_mode);
+    if (::stat(copy.c_str(), &st) == 0 && st.st_size > 0 && !toml_sets_a_document_key(bytes)) return;
+    auto written = replace_file(copy, bytes, private_mode);
+    std::lock_guard lock(copy_failure_mutex);
+    if (written) {
+        copy_failure.reset();
+        return;
+    }
+    copy_failure = "cannot write the last-known-good copy " + copy.string() + ": " + written.error();
+    log::get("korvane::config")->error("{}", *copy_failure);
 }
 
 // Read, normalized and validated; a save checks the previous file this way without the WARN
@@ -120,6 +132,20 @@ Result<AppConfig> AppConfig::from_validated_toml(std::string_view bytes) {
 
 void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes) {
     keep_as_last_good(last_good_config_path(config_path), bytes);
+}
+
+std::optional<std::string> last_good_copy_failure() {
+    std::lock_guard lock(copy_failure_mutex);
+    return copy_failure;
+}
+
+std::optional<std::string> last_good_setup_bytes(const std::filesystem::path& config_path) {
+    const auto copy = last_good_config_path(config_path);
+    struct stat st {};
+    if (::stat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
+    auto bytes = read_file(copy, config_file_limit_bytes);
+    if (!bytes || !read_validated(*bytes, false) || !toml_sets_a_document_key(*bytes)) return std::nullopt;
+    return std::move(*bytes);
 }
 
 Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep) {

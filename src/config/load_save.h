@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,16 @@ enum class LastGoodCopy { write, leave };
 // AppConfig::load_or_default with the outcome spelled out.
 Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy keep = LastGoodCopy::write);
 
-// Writes `bytes`, a file that validated, as `config_path`'s last-known-good copy.
+// Writes `bytes`, a file that validated, as `config_path`'s last-known-good copy. A text that sets
+// no key of the document never replaces a copy with content. A failed write is logged as an ERROR.
 void keep_last_good_copy(const std::filesystem::path& config_path, std::string_view bytes);
+
+// Why the last write of a last-known-good copy failed (file and cause), until a later one succeeds.
+std::optional<std::string> last_good_copy_failure();
+
+// The bytes of `config_path`'s last-known-good copy when it is a regular file that loads and sets
+// at least one key of the document: a setup worth running in place of the file.
+std::optional<std::string> last_good_setup_bytes(const std::filesystem::path& config_path);
 
 // Removes what saves of `config_path` and of its last-known-good copy that were cut short (a
 // power cut, a kill) left behind: their temporary files, which may hold the board's credential.

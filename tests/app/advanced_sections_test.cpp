@@ -276,6 +276,10 @@ TEST(AdvancedBackup, RestoreReadsTheClipboardAndKeepsTheBoardsIdentity) {
         "applied_revision = 99\ndisplay_name = \"Lobby\"\n";
     ImGui::SetClipboardText(pasted.c_str());
     driver.press({"Validate & load pasted setup"}, &ConfigUi::show_advanced_backup);
+    // A key and a section: no whole backup, so it loads at the second word only.
+    EXPECT_TRUE(driver.ui.backup_status.value_or("").starts_with("This is not a whole backup: it sets 5 settings,"))
+        << driver.ui.backup_status.value_or("");
+    driver.press({"Load only these settings"}, &ConfigUi::show_advanced_backup);
     EXPECT_EQ(driver.ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
     EXPECT_EQ(driver.ui.working_config.ticker_text, "tab\there \U0001F54E \u05E9\u05DC\u05D5\u05DD");
     EXPECT_EQ(remote.display_name, "Lobby");

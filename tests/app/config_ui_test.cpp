@@ -376,6 +376,7 @@ TEST(BackupTransfer, APasteIsNormalizedAndKeepsAFinishedSetupFinished) {
     ASSERT_TRUE(ui.working_config.onboarding_completed);
     ui.paste_text = "config_revision = 1\n";
     load_pasted_setup(ui);
+    confirm_pasted_fragment(ui);  // one key is no whole backup
     EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
     EXPECT_EQ(ui.working_config.config_revision, 2u);
     EXPECT_EQ(ui.timezone_text, "") << "no timezone key empties the timezone field";
@@ -385,7 +386,54 @@ TEST(BackupTransfer, APasteIsNormalizedAndKeepsAFinishedSetupFinished) {
     ConfigUi fresh = opened(config::AppConfig{});
     fresh.paste_text = "onboarding_completed = true\n";
     load_pasted_setup(fresh);
+    confirm_pasted_fragment(fresh);
     EXPECT_TRUE(fresh.working_config.onboarding_completed);
+}
+
+// A text that lacks what every backup holds (one section from an editor's selection) would put
+// every other setting back to its default: it loads only at the owner's second, explicit word,
+// which names how many settings it sets. A whole backup loads in one step.
+TEST(BackupTransfer, AFragmentLoadsOnlyAfterAnExplicitConfirmation) {
+    ui::HeadlessContext context;  // the clipboard
+    ConfigUi source = opened();
+    source.working_config.location.name = "Antwerp";
+    copy_configuration(source);
+    const std::string whole = ImGui::GetClipboardText();
+    struct Case {
+        std::string pasted;
+        std::size_t settings;  // 0: a whole backup
+    } cases[] = {
+        {"[location]\nname = \"Antwerp\"\n", 1},
+        {"ticker_text = \"x\"\n[location]\nname = \"Antwerp\"\nlatitude = 51.2\nlongitude = 4.4\n", 4},
+        {whole, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.substr(0, 40));
+        ConfigUi ui = opened();
+        ui.working_config.ticker_text = "Before";
+        const config::AppConfig before = ui.working_config;
+        ui.paste_text = c.pasted;
+        load_pasted_setup(ui);
+        if (c.settings == 0) {
+            EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+            EXPECT_EQ(ui.working_config.location.name, "Antwerp");
+            EXPECT_FALSE(ui.paste_to_confirm);
+            continue;
+        }
+        const std::string count = std::to_string(c.settings) + (c.settings == 1 ? " setting," : " settings,");
+        EXPECT_EQ(ui.backup_status.value_or("").rfind("This is not a whole backup: it sets " + count, 0), 0u)
+            << ui.backup_status.value_or("");
+        EXPECT_EQ(ui.working_config, before);
+        confirm_pasted_fragment(ui);
+        EXPECT_EQ(ui.backup_status, "Setup loaded. Review it, then select Save & Apply.");
+        EXPECT_EQ(ui.working_config.location.name, "Antwerp");
+        EXPECT_EQ(ui.working_config.location.zip_code, config::AppConfig{}.location.zip_code);
+        EXPECT_TRUE(ui.working_config.onboarding_completed);
+        // Confirmed once: a second press loads nothing more.
+        ui.working_config.ticker_text = "After";
+        confirm_pasted_fragment(ui);
+        EXPECT_EQ(ui.working_config.ticker_text, "After");
+    }
 }
 
 TEST(TestingControls, TimeTextIsReadAsHoursMinutesAndOptionalSeconds) {

@@ -112,6 +112,10 @@ TEST_F(Startup, UserConfigPathPrecedence) {
         {{{"HOME", "/h"}}, fs::path("/h/.config/korvane/config.toml")},
         {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}}, fs::path("/x/korvane/config.toml")},
         {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "  "}}, fs::path("/h/.config/korvane/config.toml")},
+        // A relative folder would be taken from wherever the board was started.
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "x"}}, fs::path("/h/.config/korvane/config.toml")},
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "./.config"}}, fs::path("/h/.config/korvane/config.toml")},
+        {{{"XDG_CONFIG_HOME", "x"}}, std::nullopt},
         {{{"XDG_CONFIG_HOME", "/x"}, {"KORVANE_USER_CONFIG", "   "}}, fs::path("/x/korvane/config.toml")},
         {{{"XDG_CONFIG_HOME", "/x"}, {"KORVANE_USER_CONFIG", " /u.toml"}}, fs::path(" /u.toml")},
     };
@@ -326,6 +330,72 @@ TEST_F(StartupLoad, AnEmptyFileWithAGoodCopyBesideItRunsTheCopy) {
     }
 }
 
+// A file lost, emptied, left as the template or made unreadable while its copy holds the owner's
+// setup: at every path of the search the copy runs and stays as it was, byte for byte.
+TEST_F(StartupLoad, TheSetupInTheCopyRunsAtEveryPathOfTheSearch) {
+    vars["HOME"] = (root / "home").string();
+    const std::string setup =
+        "onboarding_completed = true\nticker_text = \"Antwerp\"\n\n[location]\nname = \"Antwerp\"\n";
+    const fs::path at_paths[] = {root / "named" / "config.toml", root / "work" / "config.toml",
+                                 root / "home" / ".config" / "korvane" / "config.toml", env.system_config,
+                                 root / "bin" / "config.toml"};
+    struct State {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } states[] = {
+        {"missing", [](const fs::path&) {}, "the file is missing"},
+        {"empty", [this](const fs::path& p) { write(p, ""); }, "the file is empty"},
+        {"blank", [this](const fs::path& p) { write(p, "\n  \n"); }, "the file sets no setting"},
+        {"template", [this](const fs::path& p) { write(p, "# The board's configuration.\n# comments only\n"); },
+         "the file sets no setting"},
+        {"unknown keys only", [this](const fs::path& p) { write(p, "[locaton]\nname = \"x\"\n"); },
+         "the file sets no setting"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); },
+         "the file cannot be read: Is a directory (os error 21)"},
+        {"over 32 MiB",
+         [this](const fs::path& p) { write(p, "# " + std::string(config::config_file_limit_bytes, 'x') + "\n"); },
+         "the file is larger than 32 MiB"},
+    };
+    for (const fs::path& at : at_paths) {
+        for (const auto& state : states) {
+            SCOPED_TRACE(at.string() + ": " + state.name);
+            fs::current_path(root / "work");
+            for (const fs::path& p : at_paths) {
+                fs::remove_all(p);
+                fs::remove(config::last_good_config_path(p));
+            }
+            vars.erase("KORVANE_CONFIG");
+            if (at == at_paths[0]) vars["KORVANE_CONFIG"] = at.string();
+            write("config.standard.toml", "# template\n");
+            const fs::path copy = config::last_good_config_path(at);
+            write(copy, setup);
+            state.make(at);
+            lines.str("");
+
+            // The working folder's file is named as the search found it.
+            const fs::path shown = at == at_paths[1] ? fs::path("config.toml") : at;
+            const fs::path path = prepare_config_path(env);
+            EXPECT_EQ(path, shown);
+            auto loaded = load_startup_config(path);
+            ASSERT_TRUE(loaded.has_value()) << loaded.error();
+            EXPECT_EQ(loaded->location.name, "Antwerp");
+            EXPECT_TRUE(loaded->onboarding_completed);
+            EXPECT_EQ(contents(copy), setup);
+            EXPECT_NE(lines.str().find("error configuration " + shown.string() + " is invalid (" + state.reason +
+                                       "); using last-known-good " + config::last_good_config_path(shown).string()),
+                      std::string::npos)
+                << lines.str();
+            // A lost file is the copy again, for the watcher and the next save; any other is left as found.
+            if (std::string_view(state.name) == "missing") {
+                EXPECT_EQ(contents(at), setup);
+                EXPECT_EQ(mode(at), 0600u);
+            }
+            EXPECT_NE(contents(at), "# template\n");
+        }
+    }
+}
+
 TEST_F(StartupLoad, ALoadErrorNamesTheFileAndTheCause) {
     const fs::path shown = root / "work" / "config.toml";
     struct Case {
@@ -349,6 +419,63 @@ TEST_F(StartupLoad, ALoadErrorNamesTheFileAndTheCause) {
             loaded.error().starts_with("cannot load configuration " + shown.string() + "\nCaused by:\n" + c.cause))
             << loaded.error();
     }
+}
+
+TEST_F(Startup, RootIsRefusedOnlyWithTheHomeFolderOfAnotherUser) {
+    const fs::path root_home = root / "root-home";
+    const fs::path user_home = root / "anna";
+    fs::create_directories(root_home);
+    fs::create_directories(user_home);
+    fs::create_directory_symlink(root_home, root / "root-link");
+    env.root_home = root_home;
+    struct Case {
+        const char* name;
+        bool is_root;
+        std::map<std::string, std::string> vars;
+        bool refused;
+    } cases[] = {
+        {"the desktop user", false, {{"HOME", user_home.string()}}, false},
+        {"root in its own session", true, {{"HOME", root_home.string()}}, false},
+        {"root's home through a link", true, {{"HOME", (root / "root-link").string()}}, false},
+        {"root without a home", true, {}, false},
+        {"sudo from the user's terminal", true, {{"HOME", user_home.string()}, {"SUDO_USER", "anna"}}, true},
+        {"root with a relative home", true, {{"HOME", "anna"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.is_root = c.is_root;
+        vars = c.vars;
+        auto refusal = root_start_refusal(env);
+        ASSERT_EQ(refusal.has_value(), c.refused);
+        if (!refusal) continue;
+        EXPECT_NE(refusal->find("Start it as the desktop user"), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find("as root with the home folder " + c.vars.at("HOME")), std::string::npos) << *refusal;
+    }
+    vars = {{"HOME", user_home.string()}, {"SUDO_USER", "anna"}};
+    env.is_root = true;
+    EXPECT_TRUE(root_start_refusal(env)->ends_with("give them back with: sudo chown -R anna: " +
+                                                   (user_home / ".config" / "korvane").string()));
+    vars["XDG_CONFIG_HOME"] = (user_home / "settings").string();
+    EXPECT_TRUE(
+        root_start_refusal(env)->ends_with("sudo chown -R anna: " + (user_home / "settings" / "korvane").string()));
+}
+
+// Two boards on one file would save over each other: the second start ends, naming the file. The
+// lock goes with the process that holds it (tested with the real board in the window tests).
+TEST_F(Startup, ASecondHoldOfTheLockIsRefusedNamingTheFile) {
+    const fs::path path = root / "work" / "config.toml";
+    const fs::path lock = root / "work" / "config.toml.lock";
+    EXPECT_EQ(config_lock_path(path), lock);
+    EXPECT_TRUE(hold_config_lock(path).has_value());
+    EXPECT_FALSE(fs::exists(lock)) << "no file, no lock left beside it";
+    write(path, "onboarding_completed = true\n");
+    ASSERT_TRUE(hold_config_lock(path).has_value());
+    EXPECT_EQ(mode(lock), 0600u);
+    auto second = hold_config_lock(path);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().starts_with("another board is already running on the configuration file " +
+                                           path.string() + " (it holds " + lock.string() + ")"))
+        << second.error();
 }
 
 TEST(PathWritable, MissingFileAndFolderAreNotWritable) {

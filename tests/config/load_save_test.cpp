@@ -115,6 +115,45 @@ TEST_F(ConfigFiles, ZeroByteFileNeverReplacesACopyWithContent) {
     EXPECT_EQ(contents(path), to_toml(titled("Saved"), TomlLayout::file));
 }
 
+// A template of comments, a blank file or one of misspelt sections reads as the defaults: neither a
+// load nor a save over it puts that text in place of a copy that holds a setup.
+TEST_F(ConfigFiles, ATextThatSetsNoSettingNeverReplacesACopyWithContent) {
+    const std::string setup = "window_title = \"Antwerp\"\n";
+    for (const std::string text : {"", "\n  \n", "# The board's configuration.\n", "[locaton]\nname = \"x\"\n"}) {
+        SCOPED_TRACE(text);
+        write(copy, setup);
+        write(path, text);
+        auto r = load_config(path);
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(contents(copy), setup);
+        ASSERT_TRUE(titled("Saved").save(path).has_value());
+        EXPECT_EQ(contents(copy), setup);
+        // Without a copy there is nothing to lose: the text is kept as a good load's is.
+        fs::remove(copy);
+        write(path, text);
+        ASSERT_TRUE(load_config(path).has_value());
+        EXPECT_EQ(contents(copy), text);
+    }
+}
+
+TEST_F(ConfigFiles, AFailedWriteOfTheCopyIsAnErrorNamingTheFileAndTheCause) {
+    write(path, "window_title = \"Shul\"\n");
+    fs::create_directories(copy / "inside");  // a folder where the copy goes: the rename cannot replace it
+    ASSERT_TRUE(load_config(path).has_value());
+    const std::string expected = "cannot write the last-known-good copy " + copy.string() + ": ";
+    EXPECT_NE(log_lines.str().find("error " + expected), std::string::npos) << log_lines.str();
+    ASSERT_TRUE(last_good_copy_failure().has_value());
+    EXPECT_TRUE(last_good_copy_failure()->starts_with(expected)) << *last_good_copy_failure();
+    // The save's own copy of the previous file says so too.
+    log_lines.str("");
+    ASSERT_TRUE(titled("Saved").save(path).has_value());
+    EXPECT_NE(log_lines.str().find("error " + expected), std::string::npos) << log_lines.str();
+    // A later copy that is written clears it.
+    fs::remove_all(copy);
+    ASSERT_TRUE(load_config(path).has_value());
+    EXPECT_EQ(last_good_copy_failure(), std::nullopt);
+}
+
 TEST_F(ConfigFiles, BrokenFileFallsBackToAGoodCopyWithOneErrorLine) {
     write(copy, "window_title = \"From copy\"\n");
     write(path, "window_title = \n");

@@ -11,7 +11,10 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
+#include "app/x11_clipboard.h"
 #include "config/document_forms.h"
+#include "config/load_save.h"
+#include "core/channel.h"
 #include "core/unicode.h"
 
 namespace korvane::app {
@@ -106,27 +109,27 @@ void copy_configuration(ConfigUi& ui) {
     ui.backup_status = "Configuration copied. Store it in a secure document.";
 }
 
-void load_pasted_setup(ConfigUi& ui) {
+ConfigUi::PasteReading read_pasted_setup(std::string text, const config::AppConfig& working) {
+    ConfigUi::PasteReading reading;
+    reading.text = std::move(text);
+    const auto refuse = [&](std::string why) {
+        reading.refusal = std::move(why);
+        return std::move(reading);
+    };
     // An empty text would read as the defaults, and one save of those wipes the board.
-    if (trim(ui.paste_text).empty()) {
-        ui.backup_status = std::string(kClipboardUnread);
-        return;
-    }
+    if (trim(reading.text).empty()) return refuse(std::string(kClipboardUnread));
     // Pasted bytes are checked for UTF-8 as a file's are.
-    auto read = config::document_from_toml_bytes(ui.paste_text);
-    if (!read) {
-        ui.backup_status = "The pasted setup is not valid: " + read.error();
-        return;
-    }
-    if (!config::toml_sets_a_document_key(ui.paste_text)) {
-        ui.backup_status = std::string(kNoSettingPasted);
-        return;
-    }
+    auto read = config::document_from_toml_bytes(reading.text);
+    if (!read) return refuse("The pasted setup is not valid: " + read.error());
+    const config::TomlCoverage coverage = config::toml_document_coverage(reading.text);
+    if (coverage.keys_set == 0) return refuse(std::string(kNoSettingPasted));
+    reading.keys_set = coverage.keys_set;
+    reading.whole = coverage.whole;
     read->normalize_runtime();
     // As with a received document: a board that has finished its setup stays out of the guided one.
-    if (ui.working_config.onboarding_completed) read->onboarding_completed = true;
+    if (working.onboarding_completed) read->onboarding_completed = true;
     // A backup from another board, or from this one, must not change which board this is.
-    const config::RemoteManagementConfig& own = ui.working_config.remote_management;
+    const config::RemoteManagementConfig& own = working.remote_management;
     config::RemoteManagementConfig& taken = read->remote_management;
     taken.board_id = own.board_id;
     taken.board_token = own.board_token;
@@ -138,16 +141,89 @@ void load_pasted_setup(ConfigUi& ui) {
             if (i > 0) status += "; ";
             status += problems[i];
         }
-        ui.backup_status = std::move(status);
-        return;
+        return refuse(std::move(status));
     }
-    ui.working_config = std::move(*read);
+    reading.document = std::move(*read);
+    return reading;
+}
+
+std::string paste_box_text(std::string_view text) {
+    if (text.size() <= kPasteShownBytes) return std::string(text);
+    std::size_t cut = kPasteShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    return std::string(text.substr(0, cut)) + "\n[… " + std::to_string(text.size() - cut) +
+           " more bytes, not shown here]";
+}
+
+namespace {
+
+void take_document(ConfigUi& ui, config::AppConfig document) {
+    ui.working_config = std::move(document);
     ui.timezone_text = ui.working_config.timezone.value_or("");
     ui.backup_status = "Setup loaded. Review it, then select Save & Apply.";
+    ui.note_change();
+}
+
+}  // namespace
+
+void take_pasted_setup(ConfigUi& ui, ConfigUi::PasteReading reading) {
+    ui.paste_text = std::move(reading.text);
+    ui.paste_shown = paste_box_text(ui.paste_text);
+    ui.paste_to_confirm.reset();
+    if (!reading.document) {
+        ui.backup_status = std::move(reading.refusal);
+        return;
+    }
+    if (reading.whole) {
+        take_document(ui, std::move(*reading.document));
+        return;
+    }
+    // A section copied from an editor, say: loaded, every setting it lacks would go back to its default.
+    ui.backup_status = "This is not a whole backup: it sets " + std::to_string(reading.keys_set) +
+                       (reading.keys_set == 1 ? " setting" : " settings") +
+                       ", and every other setting would go back to its default. Select " + std::string(kLoadFragment) +
+                       " to load it all the same, or copy the whole backup again.";
+    ui.paste_to_confirm = std::move(reading.document);
+}
+
+void confirm_pasted_fragment(ConfigUi& ui) {
+    if (!ui.paste_to_confirm) return;
+    config::AppConfig document = std::move(*ui.paste_to_confirm);
+    ui.paste_to_confirm.reset();
+    take_document(ui, std::move(document));
+}
+
+void load_pasted_setup(ConfigUi& ui) {
+    take_pasted_setup(ui, read_pasted_setup(ui.paste_text, ui.working_config));
+}
+
+void start_reading_paste(ConfigUi& ui) {
+    if (ui.paste_rx) return;  // the read under way answers this press too
+    // SDL gives an empty text both for an empty clipboard and for one it could not read (a large
+    // text that another program sends in pieces): on X11 our own reader tries then.
+    const char* clipboard = ImGui::GetClipboardText();
+    std::string text = clipboard != nullptr ? clipboard : "";
+    const bool read_again = text.empty() && x11_clipboard_reader_available();
+    if (!read_again && text.size() <= kPasteCheckedAtOnceBytes) {
+        take_pasted_setup(ui, read_pasted_setup(std::move(text), ui.working_config));
+        return;
+    }
+    ui.paste_to_confirm.reset();
+    ui.backup_status = "Reading the pasted setup…";
+    ui.paste_rx = spawn_job("reading the pasted setup", "korvane::app",
+                            [text = std::move(text), read_again, working = ui.working_config]() mutable {
+                                if (read_again) {
+                                    if (auto read = read_x11_clipboard(config::config_file_limit_bytes))
+                                        text = std::move(*read);
+                                }
+                                return read_pasted_setup(std::move(text), working);
+                            });
 }
 
 void clear_pasted_text(ConfigUi& ui) {
     ui.paste_text.clear();
+    ui.paste_shown.clear();
+    ui.paste_to_confirm.reset();
     ui.backup_status.reset();
 }
 
@@ -233,19 +309,17 @@ void ConfigUi::show_advanced_backup() {
     note("Restore or transfer a configuration");
     // Only shows what was read from the clipboard: typed or pasted into the toolkit's box, tabs and
     // characters beyond U+FFFF would be lost.
-    kit::text_box("paste_text", paste_text, ImVec2(-FLT_MIN, kit::text_box_height(4)),
+    kit::text_box("paste_text", paste_shown, ImVec2(-FLT_MIN, kit::text_box_height(4)),
                   {.hint = "Copy a Korvane configuration; Validate & load pasted setup reads it from the clipboard",
                    .dark = true,
                    .read_only = true});
-    if (plain_button("Validate & load pasted setup")) {
-        // SDL gives an empty text both for an empty clipboard and for one it could not read (a
-        // large text held by another program); either way nothing is loaded.
-        const char* clipboard = ImGui::GetClipboardText();
-        paste_text = clipboard != nullptr ? clipboard : "";
-        load_pasted_setup(*this);
-    }
+    if (plain_button("Validate & load pasted setup")) start_reading_paste(*this);
     ImGui::SameLine();
     if (plain_button("Clear pasted text")) clear_pasted_text(*this);
+    if (paste_to_confirm) {
+        ImGui::SameLine();
+        if (plain_button(kLoadFragment.data())) confirm_pasted_fragment(*this);
+    }
     status_line(backup_status);
 }
 

@@ -73,7 +73,10 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     qr_import_rx.reset();
     pairing_rx.reset();
     reload_rx.reset();
+    paste_rx.reset();
     paste_text.clear();
+    paste_shown.clear();
+    paste_to_confirm.reset();
     file_changed_under_window = false;
     note_change();
     if (!open) return;
@@ -113,7 +116,9 @@ void ConfigUi::take_rotated_credential(const std::string& old_token, const std::
 
 void ConfigUi::save_failed(std::string_view cause) {
     open = true;
-    error_text = std::string(show_onboarding ? "Failed to save setup: " : "Failed to save: ") + std::string(cause);
+    // The file too: the owner, or whoever they call, must know where the board could not write.
+    error_text = std::string(show_onboarding ? "Failed to save setup: " : "Failed to save: ") + config_path.string() +
+                 ": " + std::string(cause);
 }
 
 void ConfigUi::note_file_written() {
@@ -282,6 +287,20 @@ bool ConfigUi::collect_job_answers() {
             take_reloaded_file(*this, got.status == RecvStatus::ready
                                           ? std::move(*got.value)
                                           : Result<ReloadedFile>(fail("the read was interrupted")));
+        }
+    }
+
+    if (paste_rx) {
+        auto got = paste_rx->try_recv();
+        if (got.status == RecvStatus::empty) {
+            outstanding = true;
+        } else {
+            paste_rx.reset();
+            if (got.status == RecvStatus::ready && *got.value) {
+                take_pasted_setup(*this, std::move(**got.value));
+            } else {
+                backup_status = std::string(kClipboardUnread);
+            }
         }
     }
 

@@ -93,6 +93,26 @@ struct ConfigUi {
     std::optional<std::string> qr_import_status;
     std::optional<OneshotReceiver<Result<std::string>>> qr_import_rx;  // a data URI
     std::string paste_text;
+    // What the paste box shows of `paste_text`: the beginning of a large backup only, as a text
+    // box of megabytes would be laid out again in every frame.
+    std::string paste_shown;
+    // A paste read and checked: the text, and the document it gives with this board's identity
+    // kept, or why it gives none.
+    struct PasteReading {
+        std::string text;
+        std::optional<config::AppConfig> document;
+        std::string refusal;
+        std::size_t keys_set = 0;
+        bool whole = false;
+    };
+    // A large paste, or one read from the clipboard by our own reader, is read and checked on a
+    // worker; the window takes it when it collects its jobs' answers.
+    std::optional<OneshotReceiver<Result<PasteReading>>> paste_rx;
+    void wait_for_paste() const {
+        if (paste_rx) paste_rx->wait();
+    }
+    // A paste that is not a whole backup, loaded only at the owner's explicit word.
+    std::optional<config::AppConfig> paste_to_confirm;
     std::optional<std::string> backup_status;
     std::optional<PathRefusal> path_refusal;
     // The configuration file's bytes when the window opened or last took it in (nothing when it

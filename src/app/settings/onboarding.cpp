@@ -164,6 +164,12 @@ void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
             if (coloured_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty()))
                 finish_onboarding(ui, pending);
         }
+        if (ui.file_changed_under_window) {
+            place("RELOAD FROM FILE", later);
+            if (coloured_button("RELOAD FROM FILE", later)) reload_from_file(ui);
+            place("KEEP MY COPY", later);
+            if (coloured_button("KEEP MY COPY", later)) finish_onboarding(ui, pending, true);
+        }
         place("SET UP LATER", later);
         const bool close = coloured_button("SET UP LATER", later);
         hover_tip("Close for now; setup will return next time");
@@ -213,7 +219,13 @@ void onboarding_later(ConfigUi& ui) {
     ui.open = false;
 }
 
-void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending, bool over_a_changed_file) {
+    // An administrator's edit of the file made while the setup showed would be lost unseen.
+    if (!over_a_changed_file && configuration_file_bytes(ui.config_path) != ui.file_at_open) {
+        ui.file_changed_under_window = true;
+        ui.error_text = std::string(kFileChangedUnderWindow);
+        return;
+    }
     config::AppConfig& config = ui.working_config;
     config.timezone = timezone_from_text(ui.timezone_text);
     config.onboarding_completed = true;
@@ -221,6 +233,8 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending) 
     ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);
     ui.note_change();
     ui.open = false;
+    ui.reload_rx.reset();  // the owner chose this copy over the file
+    ui.file_changed_under_window = false;
     ui.error_text.reset();
 }
 

@@ -51,8 +51,24 @@ inline constexpr std::string_view kClipboardUnread =
 inline constexpr std::string_view kNoSettingPasted = "Nothing was loaded: the pasted text holds no Korvane setting.";
 std::string configuration_copy_text(const ConfigUi& ui);
 void copy_configuration(ConfigUi& ui);  // the text to the clipboard, and the status
+// The check of a pasted text (any thread): against `working` for this board's own identity.
+ConfigUi::PasteReading read_pasted_setup(std::string text, const config::AppConfig& working);
+// The reading into the window: a whole backup becomes the working copy; a text that is not one
+// waits for `confirm_pasted_fragment`, with a status that says how many settings it sets.
+void take_pasted_setup(ConfigUi& ui, ConfigUi::PasteReading reading);
+void confirm_pasted_fragment(ConfigUi& ui);
+// Both at once, on `paste_text`.
 void load_pasted_setup(ConfigUi& ui);
+// "Validate & load pasted setup": the clipboard's text, read and checked on a worker when it is
+// large or SDL could not read it (our own reader then reads it on X11).
+void start_reading_paste(ConfigUi& ui);
 void clear_pasted_text(ConfigUi& ui);
+// A paste of up to this many bytes is checked on the frame's own thread, at once.
+inline constexpr std::size_t kPasteCheckedAtOnceBytes = 256 * 1024;
+// What the paste box shows of a text: its beginning, at most this many bytes.
+inline constexpr std::size_t kPasteShownBytes = 16 * 1024;
+std::string paste_box_text(std::string_view text);
+inline constexpr std::string_view kLoadFragment = "Load only these settings";
 
 // Testing controls. Times of day are whole seconds with the fraction where one is given.
 std::optional<std::chrono::seconds> read_test_time(std::string_view text);

@@ -89,7 +89,9 @@ void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick);
 void onboarding_back(ConfigUi& ui);
 void onboarding_next(ConfigUi& ui);
 void onboarding_later(ConfigUi& ui);
-void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending);
+// FINISH, as SAVE & APPLY: a file changed since the window opened is not written over unless the
+// owner keeps their copy (`over_a_changed_file`).
+void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending, bool over_a_changed_file = false);
 // The review grid's rows: label and value.
 std::vector<std::pair<std::string, std::string>> installation_summary(const config::AppConfig& config);
 std::string_view theme_label(config::ThemePreset theme);

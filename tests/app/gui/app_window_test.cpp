@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <imgui_internal.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "config/document_forms.h"
 #include "config/load_save.h"
 #include "core/file.h"
+#include "core/log.h"
 #include "fakes/fake_server.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
@@ -179,8 +181,12 @@ protected:
     void frame() {
         steady_now += 16ms;
         utc_now += 16ms;
+        const auto began = std::chrono::steady_clock::now();
         window->frame(*app);
+        longest_frame = std::max(longest_frame, std::chrono::steady_clock::now() - began);
     }
+    // The longest frame drawn since it was last reset, on the real clock: printed, never asserted.
+    std::chrono::steady_clock::duration longest_frame{};
     // The file is written on a worker; the frame after the write takes it.
     void frame_after_save() {
         app->wait_for_config_save();
@@ -1202,7 +1208,7 @@ TEST_F(AppWindow, SaveAndApplyWritesOnAWorkerWhileTheFramesGoOn) {
     frame();
     ASSERT_TRUE(app->settings_open()) << "a failed save opens the window again";
     ASSERT_TRUE(app->config_ui().error_text);
-    EXPECT_EQ(*app->config_ui().error_text, "Failed to save: disk full");
+    EXPECT_EQ(*app->config_ui().error_text, "Failed to save: " + path.string() + ": disk full");
     EXPECT_EQ(app->config_ui().working_config.ticker_text, "Kept for another try");
     EXPECT_EQ(app->config().ticker_text, "Saved while the board ran");
     EXPECT_EQ(on_disk().ticker_text, "Saved while the board ran");
@@ -1833,6 +1839,15 @@ protected:
         frame();
     }
     std::string status() const { return app->config_ui().backup_status.value_or(""); }
+    // Frames until the paste read on a worker is taken: the board answers the clipboard
+    // requests of the reader only while it draws.
+    void frames_until_paste_taken() {
+        for (int i = 0; i < 20000 && app->config_ui().paste_rx; ++i) {
+            frame();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_FALSE(app->config_ui().paste_rx) << "the paste was never taken";
+    }
     // A key the toolkit reads by its scan code: pressed in one frame, released in the next.
     void press_key(SDL_Scancode code) {
         SDL_Event e{};
@@ -1883,23 +1898,15 @@ protected:
     SeenWidgets seen;
 };
 
-// "Validate & load pasted setup" reads the real clipboard. What SDL cannot read (an empty
-// clipboard, or a large text held by another program, which it reads as empty) and a text that
-// sets no key of the document load nothing and say so; a backup written by Copy restores
-// whatever its size.
+// "Validate & load pasted setup" reads the real clipboard. An empty clipboard (SDL's own, or
+// another program's) and a text that sets no key of the document load nothing and say so; a
+// backup written by Copy restores whatever its size.
 TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
     auto config = new_york_config();
     config.ticker_text = "Before the restore";
     open_on(OwnerPage::advanced, config);
     set_section("Backup & transfer", "Validate & load pasted setup", true);
     ConfigUi& ui = app->config_ui();
-    const std::string backup = configuration_copy_text(ui);
-    // Another program's copy of the backup, padded with comment lines to the size given.
-    const auto padded = [&](std::size_t size) {
-        std::string text = backup;
-        while (text.size() < size) text += "# " + std::string(78, 'p') + "\n";
-        return text;
-    };
     struct Case {
         std::string name;
         std::function<std::unique_ptr<ForeignClipboardOwner>()> put;
@@ -1922,8 +1929,7 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         {"empty", sdl_text(""), kClipboardUnread},
         {"no known key", sdl_text("x = 1\n"), kNoSettingPasted},
         {"misspelt section", sdl_text("[locaton]\nname = \"Jerusalem\"\n"), kNoSettingPasted},
-        {"2 MB held by another program", foreign(padded(2u << 20)), kClipboardUnread},
-        {"11 MB held by another program", foreign(padded(11u << 20)), kClipboardUnread},
+        {"nothing held by another program", foreign(""), kClipboardUnread},
     };
     for (const Case& c : cases) {
         ui.working_config.ticker_text = "Typed before the paste";
@@ -1931,6 +1937,7 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         const config::AppConfig before = ui.working_config;
         const auto owner = c.put();
         press("Validate & load pasted setup");
+        frames_until_paste_taken();
         EXPECT_EQ(status(), c.status) << c.name;
         EXPECT_EQ(ui.working_config, before) << c.name;
     }
@@ -1945,10 +1952,81 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         ui.working_config.ticker_text = "Changed after the copy";
         ui.working_config.payments.zelle.qr_image_data.reset();
         ui.note_change();
+        frame();
+        longest_frame = {};
         press("Validate & load pasted setup");
+        frames_until_paste_taken();
         EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.") << size;
         EXPECT_EQ(ui.working_config, copied) << size;
+        std::cout << "restore of Copy's own " << size << " bytes: longest frame "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(longest_frame).count() << " ms\n";
     }
+}
+
+// A backup held by another program (a text editor, xclip), which sends a large text in pieces,
+// restores whatever its size up to the file limit; the frames go on while it is read and checked,
+// and the paste box shows the beginning of it. A fragment of a backup loads only at the owner's
+// second word, which names how many settings it sets.
+TEST_F(OwnerWindow, ABackupHeldByAnotherProgramRestoresAndAFragmentNeedsASecondWord) {
+    auto config = new_york_config();
+    config.ticker_text = "Before the restore";
+    open_on(OwnerPage::advanced, config);
+    set_section("Backup & transfer", "Validate & load pasted setup", true);
+    ConfigUi& ui = app->config_ui();
+    const auto restore = [&] {
+        longest_frame = {};
+        press("Validate & load pasted setup");
+        // Read and checked on a worker: the frames go on meanwhile.
+        frames_until_paste_taken();
+    };
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    for (std::size_t size : {2u << 20, 11u << 20}) {
+        SCOPED_TRACE(size);
+        ui.working_config = config;
+        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.note_change();
+        const config::AppConfig copied = ui.working_config;
+        const std::string backup = configuration_copy_text(ui);
+        ui.working_config = config;
+        ui.working_config.ticker_text = "Changed after the copy";
+        ui.note_change();
+        ForeignClipboardOwner editor(backup);
+        ASSERT_TRUE(editor.ok());
+        restore();
+        EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.");
+        EXPECT_EQ(ui.working_config, copied);
+        EXPECT_EQ(ui.paste_text, backup);
+        EXPECT_LE(ui.paste_shown.size(), kPasteShownBytes + 64);
+        std::cout << "restore of " << size << " bytes from another program: longest frame " << ms(longest_frame)
+                  << " ms\n";
+        // The box with the focus, as after a click into it.
+        seen.clear();
+        frame();
+        const auto box = seen.find("paste_text");
+        ASSERT_TRUE(box);
+        click_widget(*box);
+        longest_frame = {};
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30; ++i) frame();
+        std::cout << "30 frames with the focus in the paste box: " << ms(std::chrono::steady_clock::now() - began)
+                  << " ms, longest " << ms(longest_frame) << " ms\n";
+    }
+
+    // One section from an editor's selection.
+    ui.working_config = config;
+    ui.note_change();
+    {
+        ForeignClipboardOwner editor("[location]\nname = \"Antwerp\"\n");
+        ASSERT_TRUE(editor.ok());
+        restore();
+    }
+    EXPECT_TRUE(status().starts_with("This is not a whole backup: it sets 1 setting,")) << status();
+    EXPECT_EQ(ui.working_config, config);
+    shoot("restore-fragment");
+    press(kLoadFragment);
+    EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.");
+    EXPECT_EQ(ui.working_config.location.name, "Antwerp");
+    EXPECT_EQ(ui.working_config.timezone, std::nullopt) << "every other setting is the default";
 }
 
 // The toolkit edits 16-bit characters: a place name with characters beyond U+FFFF (and one of
@@ -2007,8 +2085,10 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
         edited.ticker_text = ticker;
         ASSERT_TRUE(edited.save(path));
     };
+    // Read without refreshing the copy, which a load would.
     const auto on_disk = [&] {
-        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+        auto loaded = config::load_config(path, config::LastGoodCopy::leave);
+        return loaded ? loaded->config.ticker_text : std::string();
     };
     open_on(OwnerPage::home, config, path);
     ConfigUi& ui = app->config_ui();
@@ -2039,6 +2119,10 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(on_disk(), "Typed again");
     EXPECT_EQ(app->config().ticker_text, "Typed again");
+    // What the owner saved is the good copy at once, not the file as it was before.
+    const auto copy = config::last_good_config_path(path);
+    app->wait_for_config_copy();
+    EXPECT_EQ(read_file(copy).value_or("<no copy>"), read_file(path).value_or("<no file>"));
 
     // A window that opened on the file as it is saves at once.
     key(SDLK_F1);
@@ -2050,6 +2134,148 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     click_save();
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(on_disk(), "Saved plainly");
+    app->wait_for_config_copy();
+    EXPECT_EQ(read_file(copy).value_or("<no copy>"), read_file(path).value_or("<no file>"));
+    std::filesystem::remove_all(dir);
+}
+
+// FINISH of the guided setup, which a first-run board always shows, does not write over a file an
+// administrator changed meanwhile without a word: it offers the same choice as SAVE & APPLY. Once
+// saved, the setup is the good copy, so a broken hand edit after it falls back to the setup.
+TEST_F(OwnerWindow, FinishSaysWhenTheFileChangedUnderTheSetupAndItsSaveIsTheGoodCopy) {
+    const auto dir = fresh_dir("korvane-setup-file-race");
+    const auto path = dir / "config.toml";
+    const auto copy = config::last_good_config_path(path);
+    auto first_run = new_york_config();
+    first_run.onboarding_completed = false;
+    first_run.ticker_text = "From the start";
+    ASSERT_TRUE(first_run.save(path));
+    const auto edit_file = [&](const std::string& ticker) {
+        auto edited = first_run;
+        edited.ticker_text = ticker;
+        ASSERT_TRUE(edited.save(path));
+    };
+    // Read without refreshing the copy, which a load would.
+    const auto on_disk = [&] {
+        auto loaded = config::load_config(path, config::LastGoodCopy::leave);
+        return loaded ? loaded->config.ticker_text : std::string();
+    };
+    start(first_run, {}, path);
+    ConfigUi& ui = app->config_ui();
+    ASSERT_TRUE(ui.show_onboarding);
+    const auto finish_with = [&](const std::string& ticker) {
+        ui.onboarding_step = 4;
+        ui.working_config.ticker_text = ticker;
+        ui.note_change();
+        frame();
+        press("FINISH & START DISPLAY");
+        if (app->saving_config()) frame_after_save();
+    };
+
+    edit_file("Set by the administrator");
+    finish_with("Typed in the setup");
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Set by the administrator");
+    EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
+    shoot("setup-file-changed");
+    press("RELOAD FROM FILE");
+    ui.wait_for_reload();
+    frame();
+    EXPECT_EQ(ui.working_config.ticker_text, "Set by the administrator");
+    EXPECT_FALSE(ui.error_text);
+
+    edit_file("Set once more");
+    finish_with("Typed again");
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Set once more");
+    press("KEEP MY COPY");
+    frame_after_save();
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_EQ(on_disk(), "Typed again");
+    EXPECT_TRUE(app->config().onboarding_completed);
+    app->wait_for_config_copy();
+    const std::string saved = read_file(path).value_or("<no file>");
+    EXPECT_EQ(read_file(copy).value_or("<no copy>"), saved);
+
+    // One unterminated line added by hand: the board runs the setup, not the template.
+    { std::ofstream(path, std::ios::app) << "window_title = \"Shul\n"; }
+    for (int look = 0; look < 3; ++look) {
+        steady_now += ConfigWatcher::kInterval;
+        frame();
+        app->wait_for_config_load();
+    }
+    frame();
+    EXPECT_EQ(app->config().ticker_text, "Typed again");
+    EXPECT_TRUE(app->config().onboarding_completed);
+    EXPECT_FALSE(app->config_ui().show_onboarding);
+    EXPECT_EQ(read_file(copy).value_or("<no copy>"), saved);
+    std::filesystem::remove_all(dir);
+}
+
+// A save that cannot be written says which file and why, in the window and in the log.
+TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
+    const auto dir = fresh_dir("korvane-owner-save-fails");
+    const auto path = dir / "config.toml";
+    std::filesystem::create_directories(path / "inside");  // no rename replaces a folder that holds a file
+    std::ostringstream lines;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+    sink->set_pattern("%l %n: %v");
+    log::get("korvane::app")->sinks().push_back(sink);
+    open_on(OwnerPage::home, new_york_config(), path);
+    ConfigUi& ui = app->config_ui();
+    ui.working_config.ticker_text = "Not to be lost";
+    ui.note_change();
+    click_save();
+    frame();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_EQ(ui.working_config.ticker_text, "Not to be lost");
+    EXPECT_THAT(ui.error_text.value_or(""), ::testing::StartsWith("Failed to save: " + path.string() + ": "));
+    EXPECT_THAT(lines.str(),
+                ::testing::HasSubstr("warning korvane::app: failed to save the configuration " + path.string() + ": "));
+    auto& sinks = log::get("korvane::app")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    std::filesystem::remove_all(dir);
+}
+
+// A copy that cannot be written is no silent loss: System Status names the file and the cause.
+TEST_F(OwnerWindow, ACopyThatCannotBeWrittenIsShownInSystemStatus) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-app-copy-fails-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "config.toml";
+    const auto copy = config::last_good_config_path(path);
+    auto config = new_york_config();
+    ASSERT_TRUE(config.save(path));
+    std::filesystem::create_directories(copy / "inside");  // no rename replaces a folder that holds a file
+    open_on(OwnerPage::home, config, path);
+    app->config_ui().working_config.ticker_text = "Saved with the copy failing";
+    app->config_ui().note_change();
+    click_save();
+    EXPECT_FALSE(app->settings_open());
+    app->wait_for_config_copy();
+    ASSERT_TRUE(config::last_good_copy_failure().has_value());
+
+    expand();
+    click(kStatusX, kRowMiddle);
+    ASSERT_TRUE(app->status_open());
+    for (int i = 0; i < 3; ++i) frame();
+    std::string drawn;
+    for (const auto& letter : testing::drawn_letters(*ImGui::GetDrawData(), "System Status"))
+        append_utf8(drawn, letter.c);
+    EXPECT_THAT(drawn, ::testing::HasSubstr(testing::without_blanks("Last-known-good copy")));
+    EXPECT_THAT(drawn, ::testing::HasSubstr(testing::without_blanks("cannot write the last-known-good copy " +
+                                                                    copy.string().substr(0, 20))));
+    window->request_capture();
+    frame();
+    if (const auto* picture = window->last_capture()) {
+        const auto pictures = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+        std::filesystem::create_directories(pictures);
+        if (auto png = platform::encode_png(*picture)) std::ofstream(pictures / "status-copy-failed.png") << *png;
+    }
+    // Written again, the row goes.
+    std::filesystem::remove_all(copy);
+    config::keep_last_good_copy(path, *read_file(path));
+    EXPECT_FALSE(config::last_good_copy_failure());
     std::filesystem::remove_all(dir);
 }
 

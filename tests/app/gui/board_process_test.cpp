@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +43,9 @@ protected:
     }
 
     Result<platform::Child> start() {
+        // The board refuses root with another user's home folder; tests run as root in its own.
+        const std::optional<std::string> home = environment("HOME");
+        if (::geteuid() == 0) ::setenv("HOME", root_home().c_str(), 1);
         ::setenv("KORVANE_CONFIG", config.c_str(), 1);
         ::setenv("KORVANE_TEST_CAPTURE", capture.c_str(), 1);
         ::setenv("KORVANE_LOG", "info", 1);
@@ -48,7 +53,67 @@ protected:
             platform::spawn(kBoard, {}, {.stdout_mode = platform::Stdio::pipe, .stderr_mode = platform::Stdio::pipe});
         ::unsetenv("KORVANE_CONFIG");
         ::unsetenv("KORVANE_TEST_CAPTURE");
+        restore("HOME", home);
         return child;
+    }
+
+    static std::optional<std::string> environment(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    static std::string root_home() {
+        const passwd* root = ::getpwuid(0);
+        return root != nullptr && root->pw_dir != nullptr ? root->pw_dir : "/root";
+    }
+
+    // A board of a desktop user whose home folder is `home`: as root (tests and CI run as root),
+    // the board runs as the user nobody, who owns `home` and may use the display.
+    Result<platform::Child> spawn_as_desktop_user(const fs::path& board, const fs::path& home) {
+        std::vector<std::string> args;
+        fs::path program = board;
+        const std::optional<std::string> authority = environment("XAUTHORITY");
+        std::optional<std::string> shared_authority;
+        if (::geteuid() == 0) {
+            program = "/usr/bin/setpriv";
+            args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", board.string()};
+            for (const auto& entry : fs::recursive_directory_iterator(home))
+                if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return fail("chown " + entry.path().string());
+            if (::chown(home.c_str(), 65534, 65534) != 0) return fail("chown " + home.string());
+            if (authority) {
+                // xvfb-run's cookie is root's own; the user gets a copy of it.
+                const fs::path copy = dir / "Xauthority";
+                auto cookie = read_file(*authority);
+                if (!cookie || !replace_file(copy, *cookie, 0644)) return fail("cannot copy " + *authority);
+                shared_authority = copy.string();
+            }
+        }
+        const std::optional<std::string> home_before = environment("HOME");
+        ::setenv("HOME", home.c_str(), 1);
+        if (shared_authority) ::setenv("XAUTHORITY", shared_authority->c_str(), 1);
+        auto child = platform::spawn(program, args, {.stdout_mode = platform::Stdio::pipe});
+        restore("HOME", home_before);
+        restore("XAUTHORITY", authority);
+        return child;
+    }
+
+    // This build installed into a folder of the test's own, as a package or `make install` lays it out.
+    fs::path install_board() {
+        const fs::path stage = dir / "stage";
+        ::setenv("DESTDIR", stage.c_str(), 1);
+        auto installed =
+            platform::run(KORVANE_CMAKE_COMMAND, {"--install", KORVANE_BINARY_DIR, "--prefix", "/usr/local"}, {}, 300s);
+        ::unsetenv("DESTDIR");
+        EXPECT_TRUE(installed.has_value()) << installed.error();
+        if (installed) {
+            EXPECT_TRUE(installed->status.success()) << installed->stdout_text << installed->stderr_text;
+        }
+        return stage / "usr" / "local";
     }
 
     // Limits are generous: the sanitizer build under a full parallel test run draws slowly. They
@@ -132,6 +197,39 @@ TEST_F(BoardProcess, StartsDrawsAndFollowsItsFile) {
     // Closing the window (SDL turns SIGTERM into a quit request) ends the board normally.
     ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
     auto status = child->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success()) << status->text();
+}
+
+// The menu entry clicked while the autostart board runs: the second board on the same file ends
+// with a message naming it, and the first goes on. A board that crashed holds nothing.
+TEST_F(BoardProcess, ASecondBoardOnTheSameFileEndsNamingItAndACrashLetsGo) {
+    write_config("onboarding_completed = true\nwindow_title = \"Board under test\"\n");
+    auto first = start();
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(wait_for(*first, "first frame drawn")) << log;
+
+    auto second = start();
+    ASSERT_TRUE(second.has_value()) << second.error();
+    auto refused = second->communicate({}, 120s);
+    ASSERT_TRUE(refused.has_value()) << refused.error();
+    EXPECT_EQ(refused->status.text(), "exit status: 1");
+    EXPECT_TRUE(refused->stderr_text.starts_with("Error: another board is already running on the configuration file " +
+                                                 config.string() + " (it holds " + config.string() + ".lock)"))
+        << refused->stderr_text;
+    auto running = first->try_wait();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(*running, std::nullopt) << "the first board goes on";
+
+    ASSERT_TRUE(first->kill().has_value());  // a crash: no exit of its own
+    ASSERT_TRUE(first->wait().has_value());
+    log.clear();
+    from = 0;
+    auto third = start();
+    ASSERT_TRUE(third.has_value()) << third.error();
+    ASSERT_TRUE(wait_for(*third, "first frame drawn")) << log;
+    ASSERT_EQ(::kill(third->pid(), SIGTERM), 0);
+    auto status = third->wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->success()) << status->text();
 }
@@ -270,6 +368,37 @@ TEST_F(BoardProcess, AnUnreadableFileEndsStartUpNamingTheFileAndTheCause) {
                                        "\nCaused by:\n    Permission denied (os error 13)\n");
 }
 
+// The same file with the owner's setup in the copy beside it: the board runs the copy and says
+// why, instead of ending (under the user unit, every 5 s onto a dark screen).
+TEST_F(BoardProcess, AnUnreadableFileWithAGoodCopyRunsTheCopy) {
+    write_config("onboarding_completed = true\n");
+    const fs::path copy = dir / "config.toml.last-good";
+    ASSERT_TRUE(replace_file(copy, "onboarding_completed = true\nticker_text = \"From the copy\"\n", 0644));
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    if (::geteuid() == 0) {
+        ::chmod(config.c_str(), 0600);  // root's: the user may not read it
+        ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
+    } else {
+        ::chmod(config.c_str(), 0);
+    }
+    ::setenv("KORVANE_CONFIG", config.c_str(), 1);
+    ::setenv("KORVANE_LOG", "info", 1);
+    auto child = spawn_as_desktop_user(kBoard, home);
+    ::unsetenv("KORVANE_CONFIG");
+    ASSERT_TRUE(child.has_value()) << child.error();
+    ASSERT_TRUE(wait_for(*child, "ERROR korvane::config: configuration " + config.string() +
+                                     " is invalid (the file cannot be read: Permission denied (os error 13)); "
+                                     "using last-known-good " +
+                                     copy.string()))
+        << log;
+    ASSERT_TRUE(wait_for(*child, "first frame drawn")) << log;
+    ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+    auto status = child->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success()) << status->text() << log;
+}
+
 TEST_F(BoardProcess, AnEmptyVideoDriverCountsAsUnset) {
     // Without a display an empty SDL_VIDEODRIVER must not open the way to SDL's off-screen driver.
     write_config("onboarding_completed = true\n");
@@ -292,15 +421,8 @@ TEST_F(BoardProcess, AnEmptyVideoDriverCountsAsUnset) {
 }
 
 TEST_F(BoardProcess, AnInstalledBoardUsesOneConfigurationWhereverItStarts) {
-    // Installed from this build into a folder of the test's own, as a package or `make install` lays it out.
-    const fs::path stage = dir / "stage";
-    ::setenv("DESTDIR", stage.c_str(), 1);
-    auto installed =
-        platform::run(KORVANE_CMAKE_COMMAND, {"--install", KORVANE_BINARY_DIR, "--prefix", "/usr/local"}, {}, 300s);
-    ::unsetenv("DESTDIR");
-    ASSERT_TRUE(installed.has_value()) << installed.error();
-    ASSERT_TRUE(installed->status.success()) << installed->stdout_text << installed->stderr_text;
-    const fs::path prefix = stage / "usr" / "local";
+    const fs::path prefix = install_board();
+    ASSERT_FALSE(HasFailure());
     const fs::path board = prefix / "bin" / "korvane";
     const fs::path template_path = prefix / "share" / "korvane" / "config.standard.toml";
     for (const fs::path& file : {board, prefix / "bin" / "korvane-day-data", template_path,
@@ -313,10 +435,6 @@ TEST_F(BoardProcess, AnInstalledBoardUsesOneConfigurationWhereverItStarts) {
     const fs::path home = dir / "home";
     const fs::path user = home / ".config" / "korvane" / "config.toml";
     fs::create_directories(home);
-    const char* own_home = std::getenv("HOME");
-    const std::optional<std::string> saved_home =
-        own_home != nullptr ? std::optional<std::string>(own_home) : std::nullopt;
-    ::setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "KORVANE_USER_CONFIG", "KORVANE_CONFIG"}) ::unsetenv(name);
     ::setenv("KORVANE_LOG", "info", 1);
     const fs::path old_cwd = fs::current_path();
@@ -324,7 +442,7 @@ TEST_F(BoardProcess, AnInstalledBoardUsesOneConfigurationWhereverItStarts) {
         SCOPED_TRACE(folder);
         fs::create_directories(dir / folder);
         fs::current_path(dir / folder);
-        auto child = platform::spawn(board, {}, {.stdout_mode = platform::Stdio::pipe});
+        auto child = spawn_as_desktop_user(board, home);
         fs::current_path(old_cwd);
         ASSERT_TRUE(child.has_value()) << child.error();
         log.clear();
@@ -343,7 +461,107 @@ TEST_F(BoardProcess, AnInstalledBoardUsesOneConfigurationWhereverItStarts) {
         EXPECT_TRUE(status->success()) << status->text() << log;
         EXPECT_EQ(read_file(user).value_or("<missing>"), read_file(template_path).value_or("<no template>"));
     }
-    if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
+}
+
+// `sudo make install` after `make board` as the user only copies what was built: nothing in the
+// build folder is configured, built or made as root, so the user's next build goes on.
+TEST_F(BoardProcess, TheInstallTargetCopiesWhatWasBuiltAndLeavesTheBuildFolderItsOwners) {
+    const std::vector<std::string> make_args = {"-s",
+                                                "-C",
+                                                KORVANE_SOURCE_DIR,
+                                                std::string("BUILD=") + KORVANE_BINARY_DIR,
+                                                "DESTDIR=" + (dir / "stage").string(),
+                                                "install"};
+    std::vector<std::string> dry = make_args;
+    dry.insert(dry.begin(), "-n");
+    auto planned = platform::run("make", dry, {}, 120s);
+    ASSERT_TRUE(planned.has_value()) << planned.error();
+    ASSERT_TRUE(planned->status.success()) << planned->stderr_text;
+    EXPECT_NE(planned->stdout_text.find("cmake --install"), std::string::npos) << planned->stdout_text;
+    for (const char* step : {"cmake -S", "cmake --build", "install-deps"})
+        EXPECT_EQ(planned->stdout_text.find(step), std::string::npos) << step << "\n" << planned->stdout_text;
+
+    // The list of installed files, made by the configure, stays its maker's when root installs.
+    const fs::path manifest = fs::path(KORVANE_BINARY_DIR) / "install_manifest.txt";
+    ASSERT_TRUE(fs::is_regular_file(manifest));
+    struct stat before {};
+    ASSERT_EQ(::stat(manifest.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(manifest.c_str(), 65534, 65534), 0);
+    }
+    auto installed = platform::run("make", make_args, {}, 300s);
+    struct stat after {};
+    ASSERT_EQ(::stat(manifest.c_str(), &after), 0);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(::chown(manifest.c_str(), before.st_uid, before.st_gid), 0);
+    }
+    ASSERT_TRUE(installed.has_value()) << installed.error();
+    EXPECT_TRUE(installed->status.success()) << installed->stdout_text << installed->stderr_text;
+    EXPECT_TRUE(fs::is_regular_file(dir / "stage" / "usr" / "local" / "bin" / "korvane"));
+}
+
+// The owner's file gone (a clean-up, a restore of the home folder) while the copy beside it holds
+// the setup: the installed board starts on that setup and says so, and the copy stays byte for
+// byte; the template never takes its place.
+TEST_F(BoardProcess, AnInstalledBoardWithOnlyItsCopyStartsOnTheSetupAndKeepsIt) {
+    const fs::path prefix = install_board();
+    ASSERT_FALSE(HasFailure());
+    const fs::path home = dir / "home";
+    const fs::path user = home / ".config" / "korvane" / "config.toml";
+    const fs::path copy = user.parent_path() / "config.toml.last-good";
+    fs::create_directories(user.parent_path());
+    const std::string setup =
+        "onboarding_completed = true\ntimezone = \"Europe/Brussels\"\nticker_text = \"Antwerp shul\"\n\n"
+        "[location]\nname = \"Antwerp\"\nlatitude = 51.2194\nlongitude = 4.4025\n";
+    ASSERT_TRUE(replace_file(copy, setup, 0600).has_value());
+    for (const char* name : {"XDG_CONFIG_HOME", "KORVANE_USER_CONFIG", "KORVANE_CONFIG"}) ::unsetenv(name);
+    ::setenv("KORVANE_LOG", "info", 1);
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(home);
+    auto child = spawn_as_desktop_user(prefix / "bin" / "korvane", home);
+    fs::current_path(old_cwd);
+    ASSERT_TRUE(child.has_value()) << child.error();
+    ASSERT_TRUE(wait_for(*child, "ERROR korvane::config: configuration " + user.string() +
+                                     " is invalid (the file is missing); using last-known-good " + copy.string()))
+        << log;
+    ASSERT_TRUE(wait_for(*child, "first frame drawn")) << log;
+    EXPECT_EQ(log.find("created writable local config"), std::string::npos) << log;
+    ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+    auto status = child->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success()) << status->text() << log;
+    EXPECT_EQ(read_file(copy).value_or("<missing>"), setup);
+    EXPECT_EQ(read_file(user).value_or("<missing>"), setup) << "the copy is the owner's file again";
+}
+
+// Started with sudo from the desktop user's terminal, root keeps that user's HOME: the board ends
+// before it makes any file there, and says what to do.
+TEST_F(BoardProcess, RootWithAnotherUsersHomeIsRefusedBeforeItWritesThere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const fs::path home = dir / "anna";
+    fs::create_directories(home);
+    const std::optional<std::string> own_home = environment("HOME");
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "KORVANE_USER_CONFIG", "KORVANE_CONFIG"}) ::unsetenv(name);
+    ::setenv("SUDO_USER", "anna", 1);
+    fs::create_directories(dir / "work");
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(dir / "work");
+    auto output = platform::run(kBoard, {}, {}, 120s);
+    fs::current_path(old_cwd);
+    ::unsetenv("SUDO_USER");
+    restore("HOME", own_home);
+    ASSERT_TRUE(output.has_value()) << output.error();
+    EXPECT_EQ(output->status.text(), "exit status: 1");
+    EXPECT_TRUE(output->stderr_text.starts_with("Error: the board was started as root with the home folder " +
+                                                home.string() + ", which is not root's own"))
+        << output->stderr_text;
+    EXPECT_NE(output->stderr_text.find("sudo chown -R anna: " + (home / ".config" / "korvane").string()),
+              std::string::npos)
+        << output->stderr_text;
+    EXPECT_FALSE(fs::exists(home / ".config"));
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
 }
 
 }  // namespace
