@@ -70,6 +70,11 @@ struct AppConfig {
     // Their messages alone.
     std::vector<std::string> validation_errors() const;
     std::vector<std::string> validation_errors(std::chrono::sys_days today) const;
+    // With no `timezone` the board runs in the computer's zone: the settings window checks the
+    // coordinates against that zone too, by the rule that a named zone meets. Loading a file never
+    // does, so a running board keeps its file whatever zone the computer is moved to.
+    std::optional<ValidationProblem> computer_zone_problem(const std::string& computer_zone,
+                                                           std::chrono::sys_days today) const;
 
     bool operator==(const AppConfig&) const = default;
 };

@@ -159,6 +159,18 @@ std::vector<std::string> AppConfig::validation_errors(std::chrono::sys_days toda
     return messages;
 }
 
+std::optional<ValidationProblem> AppConfig::computer_zone_problem(const std::string& computer_zone,
+                                                                  std::chrono::sys_days today) const {
+    if (timezone || out_of_bounds(location, &LocationConfig::longitude) || !platform::is_iana_zone_name(computer_zone))
+        return std::nullopt;
+    const auto hours = hours_from_zone(computer_zone, location.longitude, date::year_month_day{today}.year());
+    if (!hours || *hours <= most_hours_from_zone) return std::nullopt;
+    return ValidationProblem{key_path(&AppConfig::timezone),
+                             "Location: the coordinates lie " + std::to_string(std::lround(*hours)) +
+                                 " hours from this computer's time zone " + computer_zone +
+                                 "; enter the place's coordinates, or its time zone."};
+}
+
 std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_days today) const {
     std::vector<ValidationProblem> problems;
     const auto add = [&](std::string key, std::string message) {

@@ -1,4 +1,5 @@
 #include "app/settings/config_ui.h"
+#include "app/computer_zone.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -29,7 +30,9 @@ config::AppConfig running_config() {
 }
 
 // An open window on the running configuration.
+// On a computer in New York, the zone of the default place.
 ConfigUi opened(const config::AppConfig& running = running_config()) {
+    const testing::ComputerZone new_york("America/New_York");
     ConfigUi ui = ConfigUi::create(running, "/nonexistent/config.toml");
     ui.toggle(running);
     return ui;
@@ -290,7 +293,7 @@ TEST(SettingsJobs, FailedAndInterruptedJobsLeaveTheWorkingCopy) {
     }  // every worker ends without answering
     EXPECT_FALSE(ui.collect_job_answers());
     EXPECT_EQ(ui.qr_import_status, "QR image import was interrupted.");
-    EXPECT_EQ(ui.zip_status, "ZIP lookup failed: disconnected");
+    EXPECT_EQ(ui.zip_status, "ZIP lookup failed: disconnected. Enter the place's coordinates and time zone below.");
     EXPECT_EQ(ui.pairing_status, "Pairing request was interrupted.");
 
     auto [qr_tx, qr_rx] = oneshot_channel<Result<std::string>>();
@@ -305,7 +308,9 @@ TEST(SettingsJobs, FailedAndInterruptedJobsLeaveTheWorkingCopy) {
     pair_tx.send(fail("HTTP 503"));
     ui.collect_job_answers();
     EXPECT_EQ(ui.qr_import_status, "QR image must be a PNG or JPEG.");
-    EXPECT_EQ(ui.zip_status, "ZIP lookup failed: unexpected response: empty places[]");
+    EXPECT_EQ(
+        ui.zip_status,
+        "ZIP lookup failed: unexpected response: empty places[]. Enter the place's coordinates and time zone below.");
     EXPECT_EQ(ui.pairing_status, "Pairing failed: HTTP 503");
     EXPECT_FALSE(ui.qr_import_rx || ui.zip_lookup_rx || ui.pairing_rx || ui.qr_import_method || ui.zip_lookup_pending);
     EXPECT_EQ(ui.working_config, before);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_zone.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
 #include "ui/toolkit/headless.h"
@@ -15,6 +16,7 @@ namespace {
 
 // The keys the settings window outlines for a document, each once, in the order of its issues.
 std::vector<std::string> outlined_keys(const config::AppConfig& document) {
+    const testing::ComputerZone new_york("America/New_York");  // the default place's
     ConfigUi ui = ConfigUi::create(document, "/nonexistent/config.toml");
     ui.toggle(document);
     if (!ui.open) ui.toggle(document);

@@ -1,3 +1,4 @@
+#include <date/date.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -170,6 +171,25 @@ TEST(GuidedSetupReview, SummaryReadsTheWorkingCopy) {
         {"Weather", "Enabled"},
     };
     EXPECT_EQ(installation_summary(config), expected);
+}
+
+// Where the board will compute its times: the coordinates, the zone named or the computer's, and
+// that day's sun there. New York's coordinates in Jerusalem's zone rise in the small hours.
+TEST(PlaceSummary, ShowsTheZoneInUseAndItsSunTimes) {
+    const std::chrono::sys_days day{date::sys_days{date::year{2026} / 12 / 17}};
+    config::AppConfig config;
+    config.location.latitude = 40.7128;
+    config.location.longitude = -74.0060;
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(place_summary(config, "Asia/Jerusalem", day), (Rows{{"Coordinates", "40.7128, -74.0060"},
+                                                                  {"Time zone", "this computer's: Asia/Jerusalem"},
+                                                                  {"Sun today", "sunrise 2:13 pm, sunset 11:30 pm"}}));
+    config.timezone = "America/New_York";
+    EXPECT_EQ(place_summary(config, "Asia/Jerusalem", day)[1],
+              (std::pair<std::string, std::string>("Time zone", "America/New_York")));
+    EXPECT_EQ(place_summary(config, "Asia/Jerusalem", day)[2].second, "sunrise 7:13 am, sunset 4:30 pm");
+    config.timezone = "Not/AZone";
+    EXPECT_EQ(place_summary(config, "Asia/Jerusalem", day)[2].second, "unknown: the time zone is not known");
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
         answer.send(ZipLookupResult{"10001", "Elsewhere", lat, lon});
         page.frame();
         EXPECT_EQ(ui.working_config, before) << lat << ", " << lon;
-        EXPECT_EQ(ui.zip_status, "ZIP lookup failed: the answer has no usable coordinates");
+        EXPECT_EQ(ui.zip_status,
+                  "ZIP lookup failed: the answer has no usable coordinates. Enter the place's coordinates and time "
+                  "zone below.");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "app/computer_zone.h"
 #include "app/contrast_scan.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
@@ -89,6 +90,7 @@ TEST(SettingsContrast, TextStaysReadableUnderThePointerAndWhilePressed) {
         running.onboarding_completed = true;
         running.services.rules.resize(1);
         running.remote_management.board_token = "token";
+        const testing::ComputerZone new_york("America/New_York");  // the default place's
         ConfigUi ui = ConfigUi::create(running, "/nonexistent/config.toml");
         ui.toggle(running);
         ui.working_config.services.rules[0].offset_minutes = 800;  // opens the rule editor
@@ -196,6 +198,7 @@ TEST(SettingsContrast, RefusalsReadyCardTooltipsAndPopupsAreReadable) {
     for (const State& state : states) {
         config::AppConfig running;
         running.onboarding_completed = true;
+        const testing::ComputerZone new_york("America/New_York");  // the default place's
         ConfigUi ui = ConfigUi::create(running, "/nonexistent/config.toml");
         ui.toggle(running);
         ui.owner_page = state.page;

@@ -10,6 +10,7 @@
 
 #include "config/clock_time.h"
 #include "config/config.h"
+#include "config/document_forms.h"
 
 namespace korvane::config {
 namespace {
@@ -524,6 +525,55 @@ TEST(Validation, CoordinatesFarFromTheTimeZoneAreRefused) {
     EXPECT_EQ(c.validation_errors(today),
               (Messages{"Latitude must be between -90 and 90.", "Longitude must be between -180 and 180.",
                         "Tzeis offset must be between 0 and 300 minutes."}));
+}
+
+// With no `timezone` the settings window checks the coordinates against the computer's zone, by
+// the same rule, and names that zone as the computer's. A file is never checked so: one without
+// the key loads whatever zone the computer has.
+TEST(Validation, WithoutAZoneTheCoordinatesAreCheckedAgainstTheComputersInTheWindowOnly) {
+    const std::chrono::sys_days today{date::sys_days{date::year{2026} / 12 / 17}};
+    struct ZoneCase {
+        std::optional<std::string> zone;
+        double longitude;
+        std::string computer;
+        std::optional<std::string> expected;
+    };
+    const ZoneCase cases[] = {
+        {std::nullopt, -74.0060, "Asia/Jerusalem",
+         "Location: the coordinates lie 7 hours from this computer's time zone Asia/Jerusalem; enter the place's "
+         "coordinates, or its time zone."},
+        {std::nullopt, -74.0060, "UTC",
+         "Location: the coordinates lie 5 hours from this computer's time zone UTC; enter the place's coordinates, "
+         "or its time zone."},
+        {std::nullopt, 35.2137, "Asia/Jerusalem", std::nullopt},
+        {std::nullopt, 4.4025, "Europe/Brussels", std::nullopt},
+        {std::nullopt, 4.4025, "UTC", std::nullopt},
+        // A named zone has its own check; a longitude out of range and an unknown zone say nothing here.
+        {"America/New_York", -74.0060, "Asia/Jerusalem", std::nullopt},
+        {std::nullopt, 181, "Asia/Jerusalem", std::nullopt},
+        {std::nullopt, -74.0060, "Not/AZone", std::nullopt},
+    };
+    for (const ZoneCase& c : cases) {
+        AppConfig config;
+        config.timezone = c.zone;
+        config.location.longitude = c.longitude;
+        const auto problem = config.computer_zone_problem(c.computer, today);
+        EXPECT_EQ(problem ? std::optional(problem->message) : std::nullopt, c.expected)
+            << c.computer << " " << c.longitude;
+        if (problem) {
+            EXPECT_EQ(problem->key, "timezone");
+        }
+    }
+
+    AppConfig new_york_coordinates;
+    new_york_coordinates.location.longitude = -74.0060;
+    const std::string text = document_to_toml(new_york_coordinates, TomlLayout::compact);
+    ASSERT_EQ(text.find("timezone"), std::string::npos);
+    for (const char* zone : {"Asia/Jerusalem", "UTC", "Pacific/Kiritimati"}) {
+        setenv("TZ", zone, 1);
+        EXPECT_TRUE(AppConfig::from_validated_toml(text)) << zone;
+    }
+    unsetenv("TZ");
 }
 
 // A credential is an opaque text of the service's, never a document: one longer than 4,096

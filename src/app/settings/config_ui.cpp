@@ -8,8 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "config/document_forms.h"
 #include "core/unicode.h"
+#include "data/display_data.h"
+#include "data/zmanim.h"
+#include "data/zone.h"
 
 namespace korvane::app {
 
@@ -25,7 +30,45 @@ std::string_view without_trailing_slashes(std::string_view url) {
     return url;
 }
 
+std::chrono::sys_days today() {
+    return std::chrono::floor<date::days>(std::chrono::system_clock::now());
+}
+
+// A failed lookup leaves the place to be typed; the coordinates open under the message.
+std::string zip_failure(std::string_view cause) {
+    return "ZIP lookup failed: " + std::string(cause) + ". Enter the place's coordinates and time zone below.";
+}
+
 }  // namespace
+
+std::string computer_zone_name() {
+    return data::Zone::system_local().name();
+}
+
+std::vector<std::pair<std::string, std::string>> place_summary(const config::AppConfig& config,
+                                                               const std::string& computer_zone,
+                                                               std::chrono::sys_days today) {
+    const config::LocationConfig& location = config.location;
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("Coordinates", fmt::format("{:.4f}, {:.4f}", location.latitude, location.longitude));
+    rows.emplace_back("Time zone", config.timezone ? *config.timezone : "this computer's: " + computer_zone);
+    const auto zone = data::Zone::named(config.timezone.value_or(computer_zone));
+    if (!zone) {
+        rows.emplace_back("Sun today", "unknown: the time zone is not known");
+        return rows;
+    }
+    const date::year_month_day local_today{
+        date::floor<date::days>(zone->to_local(data::Moment{today + std::chrono::hours(12)}))};
+    const auto sun = data::sun_times(location, local_today, *zone);
+    if (!sun) {
+        rows.emplace_back("Sun today", sun.error());
+        return rows;
+    }
+    const auto of_day = [](date::local_seconds at) { return at - date::floor<date::days>(at); };
+    rows.emplace_back("Sun today", "sunrise " + data::time_text_hm_ampm(of_day(sun->sunrise.local())) + ", sunset " +
+                                       data::time_text_hm_ampm(of_day(sun->sunset.local())));
+    return rows;
+}
 
 std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,6 +91,7 @@ ConfigUi ConfigUi::create(const config::AppConfig& running, std::filesystem::pat
     ui.baseline_toml = compact_toml(running);
     ui.timezone_text = running.timezone.value_or("");
     ui.config_path = std::move(path);
+    ui.computer_zone = computer_zone_name();
     ui.open = ui.show_onboarding = !running.onboarding_completed;
     if (ui.open) ui.file_at_open = configuration_file_bytes(ui.config_path);
     ui.note_change();
@@ -80,6 +124,7 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     file_changed_under_window = false;
     note_change();
     if (!open) return;
+    computer_zone = computer_zone_name();
     file_at_open = configuration_file_bytes(config_path);
     // A board that has finished its setup always opens in the Owner Center, however it was left.
     show_onboarding = !running.onboarding_completed;
@@ -96,8 +141,17 @@ config::AppConfig ConfigUi::effective_config() const {
     return effective;
 }
 
+std::vector<config::ValidationProblem> ConfigUi::problems_of(const config::AppConfig& document) const {
+    std::vector<config::ValidationProblem> problems = document.validation_problems(today());
+    if (auto zone = document.computer_zone_problem(computer_zone, today())) problems.push_back(std::move(*zone));
+    return problems;
+}
+
 std::vector<std::string> ConfigUi::issues() const {
-    return effective_config().validation_errors();
+    std::vector<std::string> messages;
+    for (config::ValidationProblem& problem : problems_of(effective_config()))
+        messages.push_back(std::move(problem.message));
+    return messages;
 }
 
 bool ConfigUi::dirty() const {
@@ -187,7 +241,8 @@ SettingsState computed_state(ConfigUi& ui) {
     if (std::exchange(ui.pictures_due, false)) look_at_pictures(ui);
     const config::AppConfig effective = effective_without_pictures(ui);
     SettingsState state;
-    for (config::ValidationProblem& problem : effective.validation_problems()) {
+    state.place = place_summary(effective, ui.computer_zone, today());
+    for (config::ValidationProblem& problem : ui.problems_of(effective)) {
         if (!problem.key.empty()) state.flagged.push_back(problem.key);
         state.issues.push_back(std::move(problem.message));
     }
@@ -258,14 +313,14 @@ bool ConfigUi::collect_job_answers() {
             const std::optional<std::string> name_asked = std::exchange(name_at_zip_request, std::nullopt);
             open_coordinates = true;  // unless the lookup succeeds
             if (got.status == RecvStatus::disconnected) {
-                zip_status = "ZIP lookup failed: disconnected";
+                zip_status = zip_failure("disconnected");
             } else if (!got.value->has_value()) {
-                zip_status = "ZIP lookup failed: " + got.value->error();
+                zip_status = zip_failure(got.value->error());
             } else if (const ZipLookupResult& found = **got.value;
                        !(config::bounds_of(&config::LocationConfig::latitude).holds(found.latitude) &&
                          config::bounds_of(&config::LocationConfig::longitude).holds(found.longitude))) {
                 // Also false for NaN: such an answer would only block the save.
-                zip_status = "ZIP lookup failed: the answer has no usable coordinates";
+                zip_status = zip_failure("the answer has no usable coordinates");
             } else {
                 open_coordinates = false;
                 config::LocationConfig& location = working_config.location;

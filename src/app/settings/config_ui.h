@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/zip_lookup.h"
@@ -74,9 +75,18 @@ struct PathRefusal {
 // differs from the opening document.
 struct SettingsState {
     std::vector<std::string> issues;
-    std::vector<std::string> flagged;  // configuration keys of the fields the issues name
+    std::vector<std::string> flagged;                        // configuration keys of the fields the issues name
+    std::vector<std::pair<std::string, std::string>> place;  // where and in which zone times are computed
     bool dirty = false;
 };
+
+// The zone the board runs in when the document names none.
+std::string computer_zone_name();
+// The coordinates, the zone the board will use (named, or the computer's) and that day's sunrise
+// and sunset there, as the review and the Location page show them: label and value.
+std::vector<std::pair<std::string, std::string>> place_summary(const config::AppConfig& config,
+                                                               const std::string& computer_zone,
+                                                               std::chrono::sys_days today);
 
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path);
@@ -85,6 +95,9 @@ struct ConfigUi {
     config::AppConfig working_config;
     std::string baseline_toml;  // empty when the opening configuration cannot be written as TOML
     std::string timezone_text;
+    // The computer's zone when the window opened, the board's zone while `timezone` is blank
+    // (none: not checked).
+    std::string computer_zone;
     std::filesystem::path config_path;
     std::optional<std::string> error_text;
     std::optional<std::string> testing_status;
@@ -166,6 +179,9 @@ struct ConfigUi {
     // Derived from the state alone, at each call.
     config::AppConfig effective_config() const;
     std::vector<std::string> issues() const;
+    // Validation's problems of a document, and its coordinates against the computer's zone when
+    // it names none: what the window refuses to save.
+    std::vector<config::ValidationProblem> problems_of(const config::AppConfig& document) const;
     bool dirty() const;
 
     // The same, kept between frames and recomputed only after a change: `begin_state_frame`

@@ -54,6 +54,13 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
         text_field("location_name", location.name, {.width = 360, .key = "location.name", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         check("Use Israel calendar rules", location.israel, "location.israel");
+        // What the board will compute with, whether or not the coordinates below were opened.
+        gap(6);
+        for (const auto& [name, value] : ui.shown_state.place) {
+            strong_label(name);
+            ImGui::SameLine();
+            wrapped_label(value);
+        }
     });
 
     section_card("Weather", [&] {
@@ -74,7 +81,8 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     });
 
     // After a failed lookup the place is typed by hand: its fields open at once.
-    if (std::exchange(ui.open_coordinates, false)) ImGui::SetNextItemOpen(true);
+    const bool opening = std::exchange(ui.open_coordinates, false);
+    if (opening) ImGui::SetNextItemOpen(true);
     if (header_section("Precise coordinates and timezone", false, {"location.", "timezone"})) {
         DarkTextScope dark;  // on the window's own light fill
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
@@ -105,6 +113,8 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
+        // Opened for a failed lookup: its last row comes into view, where the owner types next.
+        if (opening) ImGui::SetScrollHereY(1.0f);
     }
 }
 

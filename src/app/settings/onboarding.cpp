@@ -86,12 +86,18 @@ void finish_step(const ConfigUi& ui) {
     kit::section_card("Installation summary", [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(12, 4.5f));
         if (ImGui::BeginTable("##summary", 2, ImGuiTableFlags_SizingFixedFit)) {
-            for (const auto& [name, value] : installation_summary(ui.working_config)) {
+            const auto row = [](std::string_view name, std::string_view value) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
                 strong_label(name, kGold);
                 ImGui::TableNextColumn();
                 label(value);
+            };
+            for (const auto& [name, value] : installation_summary(ui.working_config)) {
+                row(name, value);
+                // Where the times are computed, under the place's name: a wrong zone shows here.
+                if (name == "Location")
+                    for (const auto& [place_name, place_value] : ui.shown_state.place) row(place_name, place_value);
             }
             ImGui::EndTable();
         }
@@ -228,6 +234,11 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending, 
     }
     config::AppConfig& config = ui.working_config;
     config.timezone = timezone_from_text(ui.timezone_text);
+    // The button is off while there are issues; a press in the frame of an edit meets them here.
+    if (!ui.problems_of(config).empty()) {
+        ui.note_change();
+        return;
+    }
     config.onboarding_completed = true;
     pending = config;
     ui.baseline_toml = config::document_to_toml(config, config::TomlLayout::compact);

@@ -100,7 +100,9 @@ namespace {
 
 void save_working_copy(ConfigUi& ui, std::optional<config::AppConfig>& pending, bool over_a_changed_file) {
     ui.working_config.timezone = timezone_from_text(ui.timezone_text);
-    const auto problems = ui.working_config.validation_errors();
+    std::vector<std::string> problems;
+    for (config::ValidationProblem& problem : ui.problems_of(ui.working_config))
+        problems.push_back(std::move(problem.message));
     if (!problems.empty()) {
         ui.error_text = joined(problems, "\n");
         return;

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "app/computer_zone.h"
 #include "app/contrast_scan.h"
 #include "app/drawn_text.h"
 #include "app/gui/x11_class.h"
@@ -2468,6 +2469,134 @@ TEST_F(OwnerWindow, AFailedZipLookupOpensTheCoordinatesForTyping) {
     type_text("31.7767");
     press_key(SDL_SCANCODE_RETURN);
     EXPECT_DOUBLE_EQ(ui.working_config.location.latitude, 31.7767);
+}
+
+// A first-run board on a computer set to Israel time: the volunteer names the place in Hebrew and
+// ticks the Israel rules, but never types the coordinates, which are still New York's. The review
+// shows where the times would be computed and FINISH refuses; with the place's coordinates typed
+// it finishes, and the file keeps no zone of its own.
+TEST_F(OwnerWindow, TheGuidedSetupChecksThePlaceAgainstTheComputersZone) {
+    const testing::ComputerZone israel("Asia/Jerusalem");
+    const auto dir = fresh_dir("korvane-setup-zone");
+    const auto path = dir / "config.toml";
+    auto first_run = new_york_config();
+    first_run.timezone.reset();
+    first_run.location.name = "Shul";
+    first_run.onboarding_completed = false;
+    ASSERT_TRUE(first_run.save(path));
+    start(first_run, {}, path);
+    ConfigUi& ui = app->config_ui();
+    ASSERT_TRUE(ui.show_onboarding);
+    press("BEGIN SETUP");
+    ASSERT_EQ(ui.onboarding_step, 1);
+    seen.clear();
+    frame();
+    const auto name = seen.find("location_name");
+    ASSERT_TRUE(name);
+    click_widget(*name);
+    press_key(SDL_SCANCODE_END);
+    for (int i = 0; i < 4; ++i) press_key(SDL_SCANCODE_BACKSPACE);
+    type_text("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD");
+    press("Use Israel calendar rules");
+    ASSERT_TRUE(ui.working_config.location.israel);
+    for (int step = 1; step < 4; ++step) press("NEXT");
+    ASSERT_EQ(ui.onboarding_step, 4);
+    seen.clear();
+    frame();
+    frame();
+    const std::string issue =
+        "Location: the coordinates lie 7 hours from this computer's time zone Asia/Jerusalem; enter the place's "
+        "coordinates, or its time zone.";
+    EXPECT_THAT(ui.shown_state.issues, ::testing::Contains(issue));
+    EXPECT_FALSE(seen.find("READY TO START"));
+    for (const std::string_view row : {"Coordinates", "Time zone", "Sun today"}) EXPECT_TRUE(seen.find(row)) << row;
+    EXPECT_THAT(ui.shown_state.place, ::testing::Contains(std::pair<std::string, std::string>(
+                                          "Time zone", "this computer's: Asia/Jerusalem")));
+    EXPECT_THAT(ui.shown_state.place,
+                ::testing::Contains(std::pair<std::string, std::string>("Coordinates", "40.7128, -74.0060")));
+    shoot("setup-review-computer-zone");
+    press("FINISH & START DISPLAY");
+    EXPECT_TRUE(app->settings_open()) << "FINISH refuses";
+    auto on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk);
+    EXPECT_FALSE(on_disk->onboarding_completed);
+
+    for (int step = 4; step > 1; --step) press("BACK");
+    ASSERT_EQ(ui.onboarding_step, 1);
+    set_section("Precise coordinates and timezone", "latitude", true);
+    for (const auto& [field, value] : {std::pair{"latitude", "31.7683"}, std::pair{"longitude", "35.2137"}}) {
+        // The coordinates close the step: scrolled to its foot, all of them are in view.
+        ImGuiWindow* step = testing::page_area("Welcome to Korvane");
+        ASSERT_NE(step, nullptr);
+        ImGui::SetScrollY(step, step->ScrollMax.y);
+        frame();
+        seen.clear();
+        frame();
+        const auto widget = seen.find(field);
+        ASSERT_TRUE(widget) << field;
+        click_widget(*widget);
+        press_key(SDL_SCANCODE_END);
+        for (int i = 0; i < 12; ++i) press_key(SDL_SCANCODE_BACKSPACE);
+        type_text(value);
+        press_key(SDL_SCANCODE_RETURN);
+    }
+    EXPECT_DOUBLE_EQ(ui.working_config.location.longitude, 35.2137);
+    for (int step = 1; step < 4; ++step) press("NEXT");
+    seen.clear();
+    frame();
+    frame();
+    EXPECT_THAT(ui.shown_state.issues, ::testing::IsEmpty());
+    EXPECT_TRUE(seen.find("READY TO START"));
+    shoot("setup-review-jerusalem");
+    press("FINISH & START DISPLAY");
+    if (app->saving_config()) frame_after_save();
+    EXPECT_FALSE(app->settings_open());
+    on_disk = config::AppConfig::load_or_default(path);
+    ASSERT_TRUE(on_disk);
+    EXPECT_TRUE(on_disk->onboarding_completed);
+    EXPECT_FALSE(on_disk->timezone) << "the computer's zone stays the board's";
+    EXPECT_DOUBLE_EQ(on_disk->location.latitude, 31.7683);
+    std::filesystem::remove_all(dir);
+}
+
+// A failed lookup in the guided setup says where to go on, and its step scrolls the opened
+// coordinates into view, the zone's row included.
+TEST_F(OwnerWindow, AFailedZipLookupInTheSetupShowsTheCoordinatesWhole) {
+    fakes::FakeServer zip_service;
+    zip_service.get("/us/:zip", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content("{}", "application/json");
+    });
+    zip_service.start();
+    auto first_run = new_york_config();
+    first_run.onboarding_completed = false;
+    start(first_run);
+    ConfigUi& ui = app->config_ui();
+    ui.onboarding_step = 1;
+    ui.zip_lookup_base = zip_service.base_url();
+    ui.working_config.location.zip_code = "11213";
+    ui.note_change();
+    frame();
+    set_section("Precise coordinates and timezone", "latitude", false);
+    press("Find location###find");
+    for (int i = 0; i < 2000 && ui.zip_lookup_pending; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(ui.zip_lookup_pending);
+    EXPECT_THAT(ui.zip_status.value_or(""), ::testing::EndsWith("Enter the place's coordinates and time zone below."));
+    for (int i = 0; i < 3; ++i) frame();
+    seen.clear();
+    frame();
+    shoot("setup-zip-failed");
+    ImGuiWindow* step = testing::page_area("Welcome to Korvane");
+    ASSERT_NE(step, nullptr);
+    for (const std::string_view field : {"latitude", "timezone"}) {
+        const auto widget = seen.find(field);
+        ASSERT_TRUE(widget) << field;
+        EXPECT_GE(widget->min.y, step->Pos.y) << field;
+        EXPECT_LE(widget->max.y, step->Pos.y + step->Size.y) << field << " within the step";
+    }
 }
 
 }  // namespace
