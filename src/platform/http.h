@@ -79,6 +79,11 @@ private:
     HttpOptions options_;
 };
 
+// Why a redirect is not followed, or nothing: `location` as the answer wrote it and `target`, the
+// absolute address that libcurl would ask next. Refused: any scheme but https, and an address that
+// URL parsers read in more than one way.
+std::optional<std::string> redirect_refusal(std::string_view location, std::string_view target);
+
 // "HTTP status 404 (Not Found) for URL" for a status of 400 or above, otherwise nothing.
 std::optional<std::string> http_status_error(const HttpResponse& response);
 
