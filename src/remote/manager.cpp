@@ -1,6 +1,10 @@
 #include "remote/manager.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/log.h"
 
 #include "config/document_forms.h"
 #include "core/unicode.h"
@@ -18,10 +22,6 @@ std::chrono::seconds poll_interval(std::uint64_t poll_seconds) {
     // A huge setting saturates rather than overflowing the duration.
     const std::uint64_t capped = std::min<std::uint64_t>(std::max(poll_seconds, min), 1ull << 40);
     return std::chrono::seconds(static_cast<std::int64_t>(capped));
-}
-
-bool has_id(const std::vector<CommandResult>& results, const std::string& id) {
-    return std::any_of(results.begin(), results.end(), [&](const CommandResult& r) { return r.id == id; });
 }
 
 }  // namespace
@@ -44,6 +44,12 @@ PollOutcome run_v2_sync(const OwnerRequest& request, const platform::HttpOptions
     if (!response) return std::unexpected(RemotePollError{"remote sync failed: " + response.error(), {}});
     auto answer = read_sync_response(response->body);
     if (!answer) return std::unexpected(RemotePollError{"invalid remote sync response: " + answer.error(), {}});
+    if (answer->commands_left > 0)
+        log::get("korvane::remote")
+            ->warn(
+                "remote sync answer carries {} commands: the first {} are carried out, the others wait for a "
+                "later answer",
+                answer->commands.size() + answer->commands_left, answer->commands.size());
     if (!answer->config) return RemoteSync{std::nullopt, std::move(answer->commands)};
     auto decoded = decode_remote_config(answer->config->revision, answer->config->value);
     // A refused configuration takes the answer's commands with it.
@@ -81,10 +87,14 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
         } else {
             RemoteSync sync = std::move(**got.value);
             // A command whose result still waits to be acknowledged was carried out already.
-            std::erase_if(sync.commands, [&](const RemoteCommand& c) { return has_id(pending_results, c.id); });
-            std::erase_if(pending_results, [&](const CommandResult& r) {
-                return std::find(in_flight_ids.begin(), in_flight_ids.end(), r.id) != in_flight_ids.end();
-            });
+            // Looked up in sets: an answer may acknowledge and re-send many thousands.
+            std::unordered_set<std::string_view> pending_ids;
+            pending_ids.reserve(pending_results.size());
+            for (const auto& r : pending_results) pending_ids.insert(r.id);
+            std::erase_if(sync.commands, [&](const RemoteCommand& c) { return pending_ids.contains(c.id); });
+            pending_ids.clear();
+            const std::unordered_set<std::string_view> acknowledged(in_flight_ids.begin(), in_flight_ids.end());
+            std::erase_if(pending_results, [&](const CommandResult& r) { return acknowledged.contains(r.id); });
             in_flight_ids.clear();
             pending_rejection.reset();
             last_failure.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,6 +30,29 @@ HttpHeader bearer(std::string_view token) {
 
 using Duplicate = JsonDuplicate;
 
+// The keys given twice in an answer, indexed once, so that each member looked up costs the same
+// however many duplicates the answer holds.
+class DuplicateIndex {
+public:
+    explicit DuplicateIndex(const std::vector<Duplicate>& duplicates) {
+        entries_.reserve(duplicates.size());
+        for (const auto& d : duplicates) entries_.insert(entry(d.parents, d.key));
+    }
+    bool contains(const std::vector<std::string>& parents, std::string_view key) const {
+        return !entries_.empty() && entries_.contains(entry(parents, key));
+    }
+
+private:
+    // Each part with its length before it, so that no two paths give the same text.
+    static std::string entry(const std::vector<std::string>& parents, std::string_view key) {
+        std::string out;
+        for (const auto& p : parents) (out += std::to_string(p.size()) + ':') += p;
+        (out += std::to_string(key.size()) + ':') += key;
+        return out;
+    }
+    std::unordered_set<std::string> entries_;
+};
+
 std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
@@ -43,7 +67,7 @@ Result<ReadJson> parse_answer(std::string_view body) {
 class ObjectReader {
 public:
     ObjectReader(const json& value, std::string_view message, std::vector<std::string> path,
-                 const std::vector<Duplicate>& duplicates)
+                 const DuplicateIndex& duplicates)
         : value_(value), message_(message), path_(std::move(path)), duplicates_(duplicates) {}
 
     Result<void> require_object() const {
@@ -53,10 +77,7 @@ public:
         return {};
     }
 
-    bool given_twice(std::string_view key) const {
-        return std::any_of(duplicates_.begin(), duplicates_.end(),
-                           [&](const Duplicate& d) { return d.parents == path_ && d.key == key; });
-    }
+    bool given_twice(std::string_view key) const { return duplicates_.contains(path_, key); }
 
     // The member under `key` (or its alias); nothing when absent. Two of them is an error.
     Result<const json*> member(std::string_view key, std::string_view alias = {}) const {
@@ -107,7 +128,7 @@ private:
     const json& value_;
     std::string_view message_;
     std::vector<std::string> path_;
-    const std::vector<Duplicate>& duplicates_;
+    const DuplicateIndex& duplicates_;
 };
 
 // The unreserved characters of RFC 3986.
@@ -255,7 +276,8 @@ OwnerRequest credential_rotation_request(const config::AppConfig& config, std::s
 Result<PairingResult> read_pairing_result(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "PairingResult", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "PairingResult", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     PairingResult out;
     auto board_id = reader.string("board_id", "device_id");
@@ -272,7 +294,8 @@ Result<PairingResult> read_pairing_result(std::string_view body) {
 Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "RemoteConfigResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "RemoteConfigResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     auto config = reader.required("config");
     if (!config) return fail(config.error());
@@ -285,7 +308,7 @@ Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) 
 Result<V2SyncResponse> read_sync_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    const auto& dups = parsed->duplicates;
+    const DuplicateIndex dups(parsed->duplicates);
     ObjectReader reader(parsed->value, "V2SyncResponse", {}, dups);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     V2SyncResponse out;
@@ -315,7 +338,11 @@ Result<V2SyncResponse> read_sync_response(std::string_view body) {
             if (!id) return fail(id.error());
             auto word = cmd.string("command");
             if (!word) return fail(word.error());
-            out.commands.push_back({std::move(*id), std::move(*word)});
+            // Beyond the cap a command is still read, so that the answer is read whole or not at all.
+            if (out.commands.size() < kMaxCommandsPerAnswer)
+                out.commands.push_back({std::move(*id), std::move(*word)});
+            else
+                ++out.commands_left;
         }
     }
     return out;
@@ -324,7 +351,8 @@ Result<V2SyncResponse> read_sync_response(std::string_view body) {
 Result<std::string> read_screenshot_upload_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "ScreenshotUploadResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "ScreenshotUploadResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     return reader.string("id");
 }
@@ -332,7 +360,8 @@ Result<std::string> read_screenshot_upload_response(std::string_view body) {
 Result<std::string> read_credential_rotation_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "CredentialRotationResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "CredentialRotationResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     return reader.string("board_token");
 }

@@ -56,9 +56,13 @@ struct V2RemoteConfig {
     nlohmann::json value;
 };
 
+// The most commands one answer may carry; those beyond are read but not carried out.
+inline constexpr std::size_t kMaxCommandsPerAnswer = 1000;
+
 struct V2SyncResponse {
     std::optional<V2RemoteConfig> config;
-    std::vector<RemoteCommand> commands;
+    std::vector<RemoteCommand> commands;  // at most kMaxCommandsPerAnswer, in order
+    std::size_t commands_left = 0;        // the answer's commands beyond the cap
 };
 
 // `service_url` without surrounding white space and without any trailing "/".
