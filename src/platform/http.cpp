@@ -135,11 +135,28 @@ struct BodySink {
     std::string body;
     std::size_t limit = 0;
     bool over_limit = false;
+    ByteBudget* budget = nullptr;
+    std::size_t taken = 0;  // from the budget
+    bool over_budget = false;
+
+    BodySink() = default;
+    BodySink(const BodySink&) = delete;
+    BodySink& operator=(const BodySink&) = delete;
+    ~BodySink() {
+        if (budget) budget->give(taken);
+    }
 };
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     const size_t bytes = size * count;
+    if (sink->budget) {
+        if (!sink->budget->take(bytes)) {
+            sink->over_budget = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        sink->taken += bytes;
+    }
     const size_t room = sink->limit - sink->body.size();
     if (bytes > room) {
         sink->body.append(data, room);
@@ -268,6 +285,18 @@ std::string transport_error(CURLcode code, const char* detail) {
 
 }  // namespace
 
+bool ByteBudget::take(std::size_t bytes) {
+    std::size_t used = used_.load();
+    do {
+        if (bytes > total_ - used) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void ByteBudget::give(std::size_t bytes) {
+    used_.fetch_sub(bytes);
+}
+
 void http_global_init() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -377,6 +406,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         }
         BodySink sink;
         sink.limit = options_.max_body_bytes;
+        sink.budget = options_.shared_body_budget.get();
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
         error_buffer[0] = '\0';
 
@@ -388,6 +418,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         // A redirect's own body is never used: only its address counts.
         const bool redirected =
             target != nullptr && (code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.over_limit));
+        if (sink.over_budget)
+            return fail(fmt::format("the answers in flight together exceed their memory budget of {} bytes",
+                                    options_.shared_body_budget->total()));
         if (!redirected) {
             if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.over_limit))
                 return fail(scrub(transport_error(code, error_buffer), credentials));

@@ -1,5 +1,7 @@
 #include "remote/protocol.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -57,8 +59,42 @@ std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
 
+// The largest answer body this worker thread has had since it last gave memory back.
+thread_local std::size_t t_largest_answer = 0;
+
+// Bytes taken from the answers' budget for as long as it lives.
+class Reservation {
+public:
+    Reservation(platform::ByteBudget& budget, std::size_t wanted) : budget_(budget) {
+        // As much as is left, up to what was wanted.
+        for (;;) {
+            const std::size_t in_use = budget.in_use();
+            const std::size_t left = in_use < budget.total() ? budget.total() - in_use : 0;
+            bytes_ = std::min(wanted, left);
+            if (budget.take(bytes_)) return;
+        }
+    }
+    ~Reservation() { budget_.give(bytes_); }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    platform::ByteBudget& budget_;
+    std::size_t bytes_ = 0;
+};
+
 Result<ReadJson> parse_answer(std::string_view body) {
-    auto read = read_outside_json(body);
+    t_largest_answer = std::max(t_largest_answer, body.size());
+    // The body and its tree count against the budget that every answer in flight shares.
+    auto budget = answers_budget();
+    Reservation reserved(*budget, body.size() + kMaxJsonTreeBytes);
+    if (reserved.bytes() < body.size())
+        return fail(read_error(
+            fmt::format("the answers in flight together exceed their memory budget of {} bytes", budget->total())));
+    JsonReadLimits limits;
+    limits.max_tree_bytes = reserved.bytes() - body.size();
+    auto read = read_outside_json(body, limits);
     if (!read) return fail(read_error(read.error()));
     return read;
 }
@@ -151,6 +187,24 @@ bool usable_credential(std::string_view token) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     }
     return characters <= config::max_board_token_chars;
+}
+
+std::optional<std::string> command_id_refusal(std::string_view id) {
+    if (id.size() <= kMaxCommandIdBytes) return std::nullopt;
+    return fmt::format("command id of {} bytes refused: at most {} bytes are accepted", id.size(), kMaxCommandIdBytes);
+}
+
+std::string quoted_text(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t characters = 0; pos < text.size() && characters < kMaxQuotedChars; ++characters) {
+        const std::size_t start = pos;
+        decode_utf8(text, pos);
+        out.append(text.substr(start, pos - start));
+    }
+    out = valid_utf8(out);
+    if (pos < text.size()) out += "\u2026";
+    return out;
 }
 
 std::string_view app_version() {
@@ -366,12 +420,23 @@ Result<std::string> read_credential_rotation_response(std::string_view body) {
     return reader.string("board_token");
 }
 
+std::shared_ptr<platform::ByteBudget> answers_budget() {
+    static const auto budget = std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    return budget;
+}
+
+void return_answer_memory() {
+    constexpr std::size_t kLargeAnswer = 1u << 20;
+    if (std::exchange(t_largest_answer, 0) >= kLargeAnswer) malloc_trim(0);
+}
+
 Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, const platform::HttpOptions& http) {
     platform::HttpOptions options = http;
     options.total_timeout = std::min(options.total_timeout, request.timeout);
     options.connect_timeout = std::min(options.connect_timeout, options.total_timeout);
     // A sync body holds the credential, and whoever answers is taken as the service.
     options.same_origin_redirects = true;
+    if (!options.shared_body_budget) options.shared_body_budget = answers_budget();
     platform::HttpClient client(std::move(options));
     return platform::require_success(
         client.send(platform::HttpRequest{request.method, request.url, request.headers, request.body}));

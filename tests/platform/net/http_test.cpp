@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fakes/certificate.h"
 #include "fakes/fake_server.h"
@@ -251,6 +253,43 @@ TEST(HttpClientTls, TrustsTheTestAuthorityOnlyWhenGivenIt) {
     EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
 }
 
+// Answers in flight at once draw on one budget: while one holds most of it, another that needs
+// more fails with the budget's message, and the first completes. Its bytes come back after it.
+TEST(HttpSharedBudget, AnswersInFlightShareOneBudget) {
+    constexpr std::size_t kFirstPart = 600'000, kWhole = 700'000;
+    FakeServer server;
+    fakes::Gate& gate = server.new_gate();
+    server.get("/large", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(kWhole, "application/octet-stream",
+                                 [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) {
+                                         const std::string part(kFirstPart, 'a');
+                                         if (!sink.write(part.data(), part.size())) return false;
+                                         gate.hold();
+                                         return true;
+                                     }
+                                     const std::string rest(kWhole - offset, 'b');
+                                     return sink.write(rest.data(), rest.size());
+                                 });
+    });
+    server.start();
+    auto budget = std::make_shared<ByteBudget>(1'000'000);
+    HttpClient client(HttpOptions{.shared_body_budget = budget});
+    auto first = std::async(std::launch::async, [&] { return client.get(server.base_url() + "/large"); });
+    ASSERT_TRUE(gate.wait_for_holders(1));
+    // The first answer's part has arrived once the budget holds it.
+    for (int i = 0; i < 2000 && budget->in_use() < kFirstPart; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(budget->in_use(), kFirstPart);
+    auto second = client.get(server.base_url() + "/large");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "the answers in flight together exceed their memory budget of 1000000 bytes");
+    gate.release();
+    auto whole = first.get();
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->body.size(), kWhole);
+    EXPECT_EQ(budget->in_use(), 0u);
+}
+
 // A TLS origin that redirects: to its own paths, or to a plain-HTTP peer that records what reaches it.
 class HttpRedirectTest : public ::testing::Test {
 protected:
@@ -349,7 +388,11 @@ TEST_F(HttpRedirectTest, ARedirectThatParsersReadDifferentlyReachesNoOtherHost) 
         {"a tab in the host", "https://local\thost:" + std::to_string(other.port()) + "/landing", ambiguous},
         {"a tab in the path", own + "/land\ting", ambiguous},
         {"percent-encoded dots", own + "/x/%2e%2E/landing", ambiguous},
-        {"an IDN host", "https://l\xC3\xB6" "calhost:" + std::to_string(other.port()) + "/landing", ambiguous},
+        {"an IDN host",
+         "https://l\xC3\xB6"
+         "calhost:" +
+             std::to_string(other.port()) + "/landing",
+         ambiguous},
         {"an empty port", "https://127.0.0.1:/landing", within},
         {"a leading space", " https://" + elsewhere + "/landing", within},
         {"a scheme-relative address", "//" + elsewhere + "/landing", within},
