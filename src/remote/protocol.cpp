@@ -59,9 +59,6 @@ std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
 
-// The largest answer body this worker thread has had since it last gave memory back.
-thread_local std::size_t t_largest_answer = 0;
-
 // Bytes taken from the answers' budget for as long as it lives.
 class Reservation {
 public:
@@ -85,7 +82,6 @@ private:
 };
 
 Result<ReadJson> parse_answer(std::string_view body) {
-    t_largest_answer = std::max(t_largest_answer, body.size());
     // The body and its tree count against the budget that every answer in flight shares.
     auto budget = answers_budget();
     Reservation reserved(*budget, body.size() + kMaxJsonTreeBytes);
@@ -426,8 +422,8 @@ std::shared_ptr<platform::ByteBudget> answers_budget() {
 }
 
 void return_answer_memory() {
-    constexpr std::size_t kLargeAnswer = 1u << 20;
-    if (std::exchange(t_largest_answer, 0) >= kLargeAnswer) malloc_trim(0);
+    // Also after an answer refused on its way in: its bytes were held all the same.
+    malloc_trim(0);
 }
 
 Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, const platform::HttpOptions& http) {

@@ -123,8 +123,8 @@ Result<std::string> read_credential_rotation_response(std::string_view body);  /
 inline constexpr std::size_t kAnswersMemoryBudget = 192u * 1024 * 1024;
 std::shared_ptr<platform::ByteBudget> answers_budget();
 
-// Gives the memory that this worker's answers took back to the system, once they are gone: the
-// allocator would keep it for the thread's next large answer, which may never come.
+// Gives the memory that a worker's answer took back to the system, once it is gone: the allocator
+// would keep it for the next large answer, which may never come.
 void return_answer_memory();
 
 // Sends a request; a transport failure or a status of 400 and above is the error. `http` gives the
