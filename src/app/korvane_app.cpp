@@ -104,6 +104,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
 KorvaneApp::~KorvaneApp() = default;
 
 void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config) {
+    ++runtime_builds_;
     config_ = std::move(config);
     zone_ = data::Zone::configured_or_local(config_.timezone);
     // The old provider goes with its caches and its running weather channel.
@@ -290,6 +291,7 @@ void KorvaneApp::settings_window() {
     // outstanding QR import or pairing answer needs.
     config_ui_.collect_job_answers();
     config_ui_.poll_failure = poll_failure_note(remote_.last_failure, zone_);
+    if (!config_ui_.poll_failure) config_ui_.poll_failure = refusal_note(remote_.last_refusal, zone_);
 
     const bool guided = config_ui_.show_onboarding;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

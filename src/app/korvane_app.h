@@ -88,6 +88,8 @@ public:
     // True when the display controls were drawn in the last frame.
     bool controls_shown() const { return controls_shown_; }
     const remote::RemoteManager& remote() const { return remote_; }
+    // How often the runtime has been rebuilt since the board started.
+    std::uint64_t runtime_builds() const { return runtime_builds_; }
     // How long after this frame the next one is due: the frame rate while anything moves, the
     // owner is at the board or a window of the settings or the status is open; else the next
     // displayed second, or sooner where a part of the board asked, and at most `kStillRepaint`.
@@ -108,6 +110,7 @@ private:
     void settings_window();
     // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
     void remote_steps(ImGuiContext* context, const FrameInput& input);
+    void remote_exchange(ImGuiContext* context, const FrameInput& input);
     void collect_finished_jobs();
     void start_waiting_jobs();
     void apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
@@ -177,6 +180,10 @@ private:
     // flight was sent: a configuration asked for before a save would replace what was saved.
     std::uint64_t local_saves_ = 0;
     std::uint64_t local_saves_at_poll_ = 0;
+    std::uint64_t runtime_builds_ = 0;
+    // A reload command was carried out: one rebuild at the end of the remote steps serves all of
+    // a frame's reloads.
+    bool reload_due_ = false;
 };
 
 }  // namespace korvane::app

@@ -46,6 +46,15 @@ void KorvaneApp::report(std::string id, bool success, std::string_view result) {
 }
 
 void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
+    const std::uint64_t builds_before = runtime_builds_;
+    remote_exchange(context, input);
+    // The reloads of this frame, however many, are one rebuild; a received configuration applied
+    // in this frame has rebuilt the board already.
+    if (std::exchange(reload_due_, false) && runtime_builds_ == builds_before)
+        rebuild_runtime(context, config::AppConfig(config_));
+}
+
+void KorvaneApp::remote_exchange(ImGuiContext* context, const FrameInput& input) {
     // 4. Captured pictures go to upload workers; the encoding happens there.
     for (const auto& shot : input.screenshots)
         if (shot.image) jobs_.start_upload(shot.user_value, shot.image, config_, http_);
@@ -206,19 +215,26 @@ void KorvaneApp::finish_remote_config(ImGuiContext* context, Result<void> saved)
     remote_save_.reset();
     if (saved) {
         logger()->info("applied remote configuration revision={}", done.revision);
+        remote_.last_refusal.reset();
         rebuild_runtime(context, std::move(done.document));
         config_ui_ = ConfigUi::create(config_, config_path_);
     } else {
         remote_.pending_rejection = remote::PendingRejection{done.revision, valid_utf8(saved.error())};
+        remote_.last_refusal = remote::PollFailure{saved.error(), clocks_.utc()};
         logger()->warn("failed to save remote configuration: {}", saved.error());
     }
     for (const auto& command : done.commands) run_remote_command(context, command);
     start_waiting_jobs();
 }
 
-void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command) {
+void KorvaneApp::run_remote_command(ImGuiContext* /*context*/, const remote::RemoteCommand& command) {
     // Compared byte for byte: no trimming, no case folding. Both delayed commands wait for their
     // turn; an id already waiting for its outcome starts nothing.
+    const bool deferred = command.command == "capture_screenshot" || command.command == "rotate_credentials";
+    if (auto refusal = deferred ? remote::command_id_refusal(command.id) : std::nullopt) {
+        report(command.id, false, *refusal);
+        return;
+    }
     if (command.command == "capture_screenshot") {
         jobs_.add_screenshot(command.id);
         return;
@@ -234,7 +250,7 @@ void KorvaneApp::run_remote_command(ImGuiContext* context, const remote::RemoteC
         return;
     }
     switch (entry->action) {
-        case Immediate::refresh: rebuild_runtime(context, config::AppConfig(config_)); break;
+        case Immediate::refresh: reload_due_ = true; break;
         case Immediate::enter_test_mode: test_clock_.day_offset = 1; break;
         case Immediate::exit_test_mode:
             test_clock_.day_offset = 0;

@@ -135,11 +135,28 @@ struct BodySink {
     std::string body;
     std::size_t limit = 0;
     bool over_limit = false;
+    ByteBudget* budget = nullptr;
+    std::size_t taken = 0;  // from the budget
+    bool over_budget = false;
+
+    BodySink() = default;
+    BodySink(const BodySink&) = delete;
+    BodySink& operator=(const BodySink&) = delete;
+    ~BodySink() {
+        if (budget) budget->give(taken);
+    }
 };
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     const size_t bytes = size * count;
+    if (sink->budget) {
+        if (!sink->budget->take(bytes)) {
+            sink->over_budget = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        sink->taken += bytes;
+    }
     const size_t room = sink->limit - sink->body.size();
     if (bytes > room) {
         sink->body.append(data, room);
@@ -154,57 +171,94 @@ struct CurlUrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-// The origin of `location` read against `base` (the address being answered), as curl would
-// follow it; nothing when it cannot be read.
-std::optional<std::string> redirect_origin(const char* base, const std::string& location) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-    if (!url || !base) return std::nullopt;
-    if (curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) return std::nullopt;
-    if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
-    const std::string absolute(text);
-    curl_free(text);
-    auto parsed = parse_url(absolute);
-    if (!parsed) return std::nullopt;
-    return parsed->origin();
+bool redirect_status(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Watches the answers' headers for a redirect out of the request's origin, and stops the
-// transfer before curl follows it.
-struct RedirectGuard {
-    CURL* handle = nullptr;
-    std::string origin;  // empty: every redirect that curl allows
-    long status = 0;
-    std::optional<std::string> refused;  // the target, without credentials
+// One part of the address as libcurl reads it when the address is set as a request's URL.
+std::optional<std::string> curl_part(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+
+struct CurlReading {
+    std::string scheme;
+    std::string origin;  // scheme, "://", lower-case host and a port that is not the default
+    bool credentials = false;
 };
 
-size_t watch_headers(char* data, size_t size, size_t count, void* user) {
-    auto* guard = static_cast<RedirectGuard*>(user);
-    const size_t bytes = size * count;
-    if (guard->origin.empty()) return bytes;
-    std::string_view line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
-        // "HTTP/1.1 307 Temporary Redirect": a new answer begins.
-        const auto space = line.find(' ');
-        guard->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
-        return bytes;
-    }
-    constexpr std::string_view kLocation = "location:";
-    if (guard->status < 300 || guard->status > 399 || line.size() < kLocation.size() ||
-        !same_name(line.substr(0, kLocation.size()), kLocation))
-        return bytes;
-    std::string_view value = line.substr(kLocation.size());
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    const std::string location(value);
-    char* current = nullptr;
-    curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
-    if (redirect_origin(current, location) == guard->origin) return bytes;
-    guard->refused = log::redact_url_credentials(location);
-    return 0;  // stops the transfer: the redirect is never followed
+// The target as libcurl reads it when it is set as a request's URL; nothing when it cannot.
+std::optional<CurlReading> curl_reading(std::string_view target) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+    if (!url) return std::nullopt;
+    const std::string text(target);
+    if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    auto scheme = curl_part(url.get(), CURLUPART_SCHEME);
+    auto host = curl_part(url.get(), CURLUPART_HOST);
+    if (!scheme || !host) return std::nullopt;
+    CurlReading out;
+    out.scheme = *scheme;
+    out.origin = *scheme + "://";
+    for (char c : *host) out.origin += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (auto port = curl_part(url.get(), CURLUPART_PORT);
+        port && !(*scheme == "https" && *port == "443") && !(*scheme == "http" && *port == "80"))
+        out.origin += ":" + *port;
+    out.credentials = curl_part(url.get(), CURLUPART_USER) || curl_part(url.get(), CURLUPART_PASSWORD);
+    return out;
 }
+
+// The address for a refusal text: without credentials, and with no byte that could break a log line.
+std::string shown_address(std::string_view address) {
+    std::string out;
+    for (unsigned char c : log::redact_url_credentials(address)) {
+        if (c <= 0x20 || c >= 0x7F)
+            out += fmt::format("%{:02X}", c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// The user information of an address: what lies before an "@" in its authority.
+bool has_user_info(std::string_view address) {
+    const auto scheme_end = address.find("//");
+    if (scheme_end == std::string_view::npos) return false;
+    const auto start = scheme_end + 2;
+    const auto end = address.find_first_of("/?#", start);
+    return address.substr(start, end == std::string_view::npos ? end : end - start).find('@') != std::string_view::npos;
+}
+
+bool percent_encoded_dot(std::string_view address) {
+    for (std::size_t pos = address.find('%'); pos != std::string_view::npos; pos = address.find('%', pos + 1))
+        if (pos + 2 < address.size() && address[pos + 1] == '2' && (address[pos + 2] == 'e' || address[pos + 2] == 'E'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> redirect_refusal(std::string_view location, std::string_view target) {
+    const auto theirs = curl_reading(target);
+    if (theirs && theirs->scheme != "https") return std::string("only https redirects are followed");
+    constexpr std::string_view ambiguous = "the address can be read in more than one way";
+    // Characters that the URL Standard reads otherwise than libcurl does (a backslash as a slash,
+    // tabs and line breaks dropped, non-ASCII hosts mapped, "%2e" as a dot segment), and user
+    // information, which moves the host behind an "@".
+    for (std::string_view address : {location, target}) {
+        for (unsigned char c : address)
+            if (c == '\\' || c <= 0x20 || c >= 0x7F) return std::string(ambiguous);
+        if (percent_encoded_dot(address) || has_user_info(address)) return std::string(ambiguous);
+    }
+    auto ours = parse_url(target);
+    if (!ours || !theirs || theirs->credentials || ours->origin() != theirs->origin) return std::string(ambiguous);
+    return std::nullopt;
+}
+
+namespace {
 
 Result<void> add_header(CurlList& list, const HttpHeader& header) {
     if (!is_valid_header_name(header.name)) return fail(fmt::format("invalid header name \"{}\"", header.name));
@@ -231,6 +285,18 @@ std::string transport_error(CURLcode code, const char* detail) {
 
 }  // namespace
 
+bool ByteBudget::take(std::size_t bytes) {
+    std::size_t used = used_.load();
+    do {
+        if (bytes > total_ - used) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void ByteBudget::give(std::size_t bytes) {
+    used_.fetch_sub(bytes);
+}
+
 void http_global_init() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -243,19 +309,26 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
     http_global_init();
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
-    const std::string credentials = url_credentials(request.url);
-    if (request.url.find('\0') != std::string::npos) return fail("URL contains a NUL byte");
+namespace {
 
+// Headers that name the request's sender to its own origin only.
+bool origin_bound_header(const HttpHeader& header) {
+    return same_name(header.name, "Authorization") || same_name(header.name, "Cookie");
+}
+
+Result<CurlList> header_list(const std::vector<HttpHeader>& client, const std::vector<HttpHeader>& request, bool post,
+                             bool own_origin) {
     CurlList headers;
-    for (const auto* list : {&options_.headers, &request.headers})
-        for (const auto& header : *list)
+    for (const auto* list : {&client, &request})
+        for (const auto& header : *list) {
+            if (!own_origin && origin_bound_header(header)) continue;
             if (auto added = add_header(headers, header); !added) return fail(added.error());
-    if (request.method == HttpMethod::post) {
+        }
+    if (post) {
         // curl would otherwise ask larger bodies to wait for "100 Continue", a second's stall
         // with servers that never send it, and label an untyped body as a form.
         std::vector<const char*> removed{"Expect:"};
-        if (!has_header(options_.headers, "Content-Type") && !has_header(request.headers, "Content-Type"))
+        if (!has_header(client, "Content-Type") && !has_header(request, "Content-Type"))
             removed.push_back("Content-Type:");
         for (const char* line : removed) {
             curl_slist* extended = curl_slist_append(headers.get(), line);
@@ -264,83 +337,127 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             headers.reset(extended);
         }
     }
+    return headers;
+}
 
-    RedirectGuard guard;
+}  // namespace
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    const std::string credentials = url_credentials(request.url);
+    if (request.url.find('\0') != std::string::npos) return fail("URL contains a NUL byte");
+
+    std::string own_origin;
     if (options_.same_origin_redirects) {
         auto own = parse_url(request.url);
         if (!own) return fail(own.error());
-        guard.origin = own->origin();
+        own_origin = own->origin();
     }
+    std::string first_origin;
+    if (auto first = curl_reading(request.url)) first_origin = first->origin;
 
     char error_buffer[CURL_ERROR_SIZE] = {};
-    BodySink sink;
-    sink.limit = options_.max_body_bytes;
     const std::string user_agent = without_line_breaks(options_.user_agent);
 
     // Declared after everything it points at, so it is cleaned up first.
     CurlEasy handle(curl_easy_init());
     if (!handle) return fail("unable to create an HTTP request");
     CURL* h = handle.get();
-    guard.handle = h;
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, allowed_protocols);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, allowed_redirect_protocols);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, max_redirects);
+    // Redirects are followed here, one by one, so that each is judged on the very address that
+    // the next request goes to.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     // Workers must not get SIGALRM from the resolver's timeout.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // curl reads 0 as "no limit"; every request keeps one.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, options_.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, options_.total_timeout.count()));
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, watch_headers);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard);
     if (!user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (!options_.ca_bundle_path.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_bundle_path.c_str());
-    if (request.method == HttpMethod::post) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    }
 
     auto logger = log::get("korvane::platform");
     logger->debug("http request method={} url={}", request.method == HttpMethod::post ? "POST" : "GET",
                   log::redact_url_credentials(request.url));
 
-    const CURLcode code = curl_easy_perform(h);
-    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
-        // A refused redirect fails here, with the refused address as the effective one.
-        long redirects = 0;
-        char* target = nullptr;
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
-        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &target);
-        if (redirects > 0 && target)
-            return fail(fmt::format("redirect to {} refused: only https redirects are followed",
-                                    scrub(log::redact_url_credentials(target), credentials)));
-    }
-    if (guard.refused)
-        return fail(fmt::format("redirect to {} refused: only redirects within {} are followed",
-                                scrub(*guard.refused, credentials), guard.origin));
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.over_limit)) {
-        return fail(scrub(transport_error(code, error_buffer), credentials));
-    }
-    if (sink.over_limit && !options_.truncate_at_limit) {
-        return fail(fmt::format("response body exceeds the limit of {} bytes", options_.max_body_bytes));
-    }
+    // The time-out bounds the whole exchange, redirects included.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(options_.total_timeout, std::chrono::milliseconds(1));
+    HttpMethod method = request.method;
+    std::string url = request.url;
+    bool same_origin_as_first = true;
+    for (long redirects = 0;; ++redirects) {
+        auto headers = header_list(options_.headers, request.headers, method == HttpMethod::post, same_origin_as_first);
+        if (!headers) return fail(headers.error());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // curl reads 0 as "no limit"; every request keeps one.
+        const long left_ms = std::max<long>(1, left.count());
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         std::min<long>(left_ms, std::max<long>(1, options_.connect_timeout.count())));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left_ms);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
+        if (method == HttpMethod::post) {
+            curl_easy_setopt(h, CURLOPT_POST, 1L);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        } else {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        }
+        BodySink sink;
+        sink.limit = options_.max_body_bytes;
+        sink.budget = options_.shared_body_budget.get();
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+        error_buffer[0] = '\0';
 
-    HttpResponse response;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    char* effective_url = nullptr;
-    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective_url);
-    response.url = log::redact_url_credentials(effective_url ? effective_url : request.url);
-    response.body = std::move(sink.body);
-    response.truncated = sink.over_limit;
-    return response;
+        const CURLcode code = curl_easy_perform(h);
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        char* target = nullptr;
+        if (redirect_status(status)) curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target);
+        // A redirect's own body is never used: only its address counts.
+        const bool redirected =
+            target != nullptr && (code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.over_limit));
+        if (sink.over_budget)
+            return fail(fmt::format("the answers in flight together exceed their memory budget of {} bytes",
+                                    options_.shared_body_budget->total()));
+        if (!redirected) {
+            if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.over_limit))
+                return fail(scrub(transport_error(code, error_buffer), credentials));
+            if (sink.over_limit && !options_.truncate_at_limit)
+                return fail(fmt::format("response body exceeds the limit of {} bytes", options_.max_body_bytes));
+            HttpResponse response;
+            response.status = status;
+            char* effective_url = nullptr;
+            curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective_url);
+            response.url = log::redact_url_credentials(effective_url ? effective_url : request.url);
+            response.body = std::move(sink.body);
+            response.truncated = sink.over_limit;
+            return response;
+        }
+
+        const std::string next(target);
+        struct curl_header* location = nullptr;
+        const std::string written =
+            curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && location && location->value
+                ? location->value
+                : next;
+        const std::string shown = scrub(shown_address(next), credentials);
+        if (auto refusal = redirect_refusal(written, next))
+            return fail(fmt::format("redirect to {} refused: {}", shown, *refusal));
+        auto reading = parse_url(next);  // read alike by both parsers, as just checked
+        if (!own_origin.empty() && reading->origin() != own_origin)
+            return fail(
+                fmt::format("redirect to {} refused: only redirects within {} are followed", shown, own_origin));
+        if (redirects == max_redirects)
+            return fail(fmt::format("{}: Maximum ({}) redirects followed", curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS),
+                                    max_redirects));
+        // As browsers and curl do: a 303, and a 301 or 302 of a POST, become a GET without the body.
+        if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post)) method = HttpMethod::get;
+        same_origin_as_first = same_origin_as_first && reading->origin() == first_origin;
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, allowed_redirect_protocols);
+        url = next;
+    }
 }
 
 Result<HttpResponse> HttpClient::get(std::string_view url, std::vector<HttpHeader> headers) const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,21 @@ struct HttpHeader {
 
 enum class HttpMethod { get, post };
 
+// Bytes that the answers of several requests, on any threads, may hold together.
+class ByteBudget {
+public:
+    explicit ByteBudget(std::size_t total) : total_(total) {}
+    // False, taking nothing, when fewer than `bytes` are left.
+    bool take(std::size_t bytes);
+    void give(std::size_t bytes);
+    std::size_t total() const { return total_; }
+    std::size_t in_use() const { return used_.load(); }
+
+private:
+    const std::size_t total_;
+    std::atomic<std::size_t> used_{0};
+};
+
 struct HttpOptions {
     // Every request has both limits; callers shorten them where a caller's own limit applies.
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
@@ -38,6 +55,9 @@ struct HttpOptions {
     // Redirects only to the scheme, host and port of the request's own address: for a peer
     // whose requests carry a credential in their body, and whose answers are taken as its word.
     bool same_origin_redirects = false;
+    // Shared with other requests: an answer's body draws on it while it arrives, and gives it
+    // back once the request is done. Nothing: only max_body_bytes applies.
+    std::shared_ptr<ByteBudget> shared_body_budget;
 };
 
 struct HttpRequest {
@@ -78,6 +98,11 @@ public:
 private:
     HttpOptions options_;
 };
+
+// Why a redirect is not followed, or nothing: `location` as the answer wrote it and `target`, the
+// absolute address that libcurl would ask next. Refused: any scheme but https, and an address that
+// URL parsers read in more than one way.
+std::optional<std::string> redirect_refusal(std::string_view location, std::string_view target);
 
 // "HTTP status 404 (Not Found) for URL" for a status of 400 or above, otherwise nothing.
 std::optional<std::string> http_status_error(const HttpResponse& response);

@@ -46,17 +46,17 @@ Result<std::string> run_screenshot_upload(const OwnerRequest& request, const Cap
     OwnerRequest upload = request;
     upload.body = std::move(*png);
     auto response = send_owner_request(upload, http);
-    if (!response) return fail("screenshot upload failed: " + response.error());
+    if (!response) return fail(quoted_text("screenshot upload failed: " + response.error()));
     auto id = read_screenshot_upload_response(response->body);
-    if (!id) return fail("invalid screenshot upload response: " + id.error());
-    return "Screenshot uploaded: " + *id;
+    if (!id) return fail(quoted_text("invalid screenshot upload response: " + id.error()));
+    return quoted_text("Screenshot uploaded: " + *id);
 }
 
 Result<std::string> run_credential_rotation(const OwnerRequest& request, const platform::HttpOptions& http) {
     auto response = send_owner_request(request, http);
-    if (!response) return fail("credential rotation failed: " + response.error());
+    if (!response) return fail(quoted_text("credential rotation failed: " + response.error()));
     auto token = read_credential_rotation_response(response->body);
-    if (!token) return fail("invalid credential rotation response: " + token.error());
+    if (!token) return fail(quoted_text("invalid credential rotation response: " + token.error()));
     if (token->size() < kMinRotatedTokenBytes || !usable_credential(*token))
         return fail("credential rotation returned an invalid token");
     return token;
@@ -64,9 +64,11 @@ Result<std::string> run_credential_rotation(const OwnerRequest& request, const p
 
 void spawn_screenshot_upload(OwnerRequest request, std::shared_ptr<const CapturedImage> image,
                              platform::HttpOptions http, OneshotSender<Result<std::string>> tx) {
-    spawn_worker("screenshot-upload",
-                 [request = std::move(request), image = std::move(image), http = std::move(http),
-                  tx = std::move(tx)]() mutable { tx.send(run_screenshot_upload(request, *image, http)); });
+    spawn_worker("screenshot-upload", [request = std::move(request), image = std::move(image), http = std::move(http),
+                                       tx = std::move(tx)]() mutable {
+        tx.send(run_screenshot_upload(request, *image, http));
+        return_answer_memory();
+    });
 }
 
 void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http,
@@ -74,6 +76,7 @@ void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http,
     spawn_worker("credential-rotation",
                  [request = std::move(request), http = std::move(http), tx = std::move(tx)]() mutable {
                      tx.send(run_credential_rotation(request, http));
+                     return_answer_memory();
                  });
 }
 

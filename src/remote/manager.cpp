@@ -1,6 +1,10 @@
 #include "remote/manager.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/log.h"
 
 #include "config/document_forms.h"
 #include "core/unicode.h"
@@ -20,45 +24,56 @@ std::chrono::seconds poll_interval(std::uint64_t poll_seconds) {
     return std::chrono::seconds(static_cast<std::int64_t>(capped));
 }
 
-bool has_id(const std::vector<CommandResult>& results, const std::string& id) {
-    return std::any_of(results.begin(), results.end(), [&](const CommandResult& r) { return r.id == id; });
+// Every failure of a poll is told with a bounded text: it may quote the answer.
+std::unexpected<RemotePollError> poll_error(std::string_view message,
+                                            std::optional<std::uint64_t> rejected_revision = std::nullopt) {
+    return std::unexpected(RemotePollError{quoted_text(message), rejected_revision});
 }
 
 }  // namespace
 
 PollOutcome run_config_get(const OwnerRequest& request, const platform::HttpOptions& http) {
     auto response = send_owner_request(request, http);
-    if (!response)
-        return std::unexpected(RemotePollError{"remote configuration request failed: " + response.error(), {}});
+    if (!response) return poll_error("remote configuration request failed: " + response.error());
     if (response->status == 204) return RemoteSync{};
     auto answer = read_remote_config_response(response->body);
-    if (!answer) return std::unexpected(RemotePollError{"invalid remote response: " + answer.error(), {}});
+    if (!answer) return poll_error("invalid remote response: " + answer.error());
     // The first generation reports refusals only in the log: the next poll asks from the same revision.
     auto decoded = decode_remote_config(answer->revision, answer->config);
-    if (!decoded) return std::unexpected(RemotePollError{decoded.error(), {}});
+    if (!decoded) return poll_error(decoded.error());
     return RemoteSync{std::move(*decoded), {}};
 }
 
 PollOutcome run_v2_sync(const OwnerRequest& request, const platform::HttpOptions& http) {
     auto response = send_owner_request(request, http);
-    if (!response) return std::unexpected(RemotePollError{"remote sync failed: " + response.error(), {}});
+    if (!response) return poll_error("remote sync failed: " + response.error());
     auto answer = read_sync_response(response->body);
-    if (!answer) return std::unexpected(RemotePollError{"invalid remote sync response: " + answer.error(), {}});
+    if (!answer) return poll_error("invalid remote sync response: " + answer.error());
+    if (answer->commands_left > 0)
+        log::get("korvane::remote")
+            ->warn(
+                "remote sync answer carries {} commands: the first {} are carried out, the others wait for a "
+                "later answer",
+                answer->commands.size() + answer->commands_left, answer->commands.size());
     if (!answer->config) return RemoteSync{std::nullopt, std::move(answer->commands)};
     auto decoded = decode_remote_config(answer->config->revision, answer->config->value);
     // A refused configuration takes the answer's commands with it.
-    if (!decoded) return std::unexpected(RemotePollError{decoded.error(), answer->config->revision});
+    if (!decoded) return poll_error(decoded.error(), answer->config->revision);
     return RemoteSync{std::move(*decoded), std::move(answer->commands)};
 }
 
 void spawn_config_get(OwnerRequest request, platform::HttpOptions http, OneshotSender<PollOutcome> tx) {
-    spawn_worker("remote-config-get", [request = std::move(request), http = std::move(http),
-                                       tx = std::move(tx)]() mutable { tx.send(run_config_get(request, http)); });
+    spawn_worker("remote-config-get",
+                 [request = std::move(request), http = std::move(http), tx = std::move(tx)]() mutable {
+                     tx.send(run_config_get(request, http));
+                     return_answer_memory();
+                 });
 }
 
 void spawn_v2_sync(OwnerRequest request, platform::HttpOptions http, OneshotSender<PollOutcome> tx) {
     spawn_worker("remote-sync", [request = std::move(request), http = std::move(http), tx = std::move(tx)]() mutable {
         tx.send(run_v2_sync(request, http));
+        return_answer_memory();
     });
 }
 
@@ -74,17 +89,23 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
         } else if (!*got.value) {
             in_flight_ids.clear();
             RemotePollError& error = got.value->error();
-            if (error.rejected_revision)
+            if (error.rejected_revision) {
                 pending_rejection = PendingRejection{*error.rejected_revision, valid_utf8(error.message)};
+                last_refusal = PollFailure{error.message, wall_now};
+            }
             last_failure = PollFailure{error.message, wall_now};
             return fail(std::move(error.message));
         } else {
             RemoteSync sync = std::move(**got.value);
             // A command whose result still waits to be acknowledged was carried out already.
-            std::erase_if(sync.commands, [&](const RemoteCommand& c) { return has_id(pending_results, c.id); });
-            std::erase_if(pending_results, [&](const CommandResult& r) {
-                return std::find(in_flight_ids.begin(), in_flight_ids.end(), r.id) != in_flight_ids.end();
-            });
+            // Looked up in sets: an answer may acknowledge and re-send many thousands.
+            std::unordered_set<std::string_view> pending_ids;
+            pending_ids.reserve(pending_results.size());
+            for (const auto& r : pending_results) pending_ids.insert(r.id);
+            std::erase_if(sync.commands, [&](const RemoteCommand& c) { return pending_ids.contains(c.id); });
+            pending_ids.clear();
+            const std::unordered_set<std::string_view> acknowledged(in_flight_ids.begin(), in_flight_ids.end());
+            std::erase_if(pending_results, [&](const CommandResult& r) { return acknowledged.contains(r.id); });
             in_flight_ids.clear();
             pending_rejection.reset();
             last_failure.reset();

@@ -62,6 +62,9 @@ struct RemoteManager {
     std::optional<Clock::time_point> last_poll;
     // Kept until a poll succeeds, for the Remote page.
     std::optional<PollFailure> last_failure;
+    // The last configuration refused, by the board's checks or its save, with the reason; kept
+    // until a configuration is applied, for the Remote page.
+    std::optional<PollFailure> last_refusal;
     // The transport of every poll; tests give it their fake's certificate.
     platform::HttpOptions http;
 

@@ -20,11 +20,11 @@ struct PairingResult {
     bool operator==(const PairingResult&) const = default;
 };
 
-// The configuration that a pairing sends: `working` itself when it pairs with the saved service
-// address (`saved`, the section of the configuration on disk; nothing when that is unknown);
-// otherwise without the saved board id and credential, so that a mistyped or foreign address
-// gets none of them, in the headers or in the document.
-config::AppConfig pairing_config(config::AppConfig working, const std::optional<config::RemoteManagementConfig>& saved);
+// The configuration that a pairing sends: `working` itself when it pairs with the service address
+// that its board id and credential came from (`credential_source`; nothing when that is unknown);
+// otherwise without them, so that a mistyped or foreign address gets neither, in the headers or in
+// the document.
+config::AppConfig pairing_config(config::AppConfig working, const std::optional<std::string>& credential_source);
 
 // Sends the pairing request for `config` (a copy of the settings window's working copy) on a
 // worker thread and returns at once; exactly one answer arrives on the receiver.

@@ -1,7 +1,10 @@
 #include "remote/protocol.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,12 +32,65 @@ HttpHeader bearer(std::string_view token) {
 
 using Duplicate = JsonDuplicate;
 
+// The keys given twice in an answer, indexed once, so that each member looked up costs the same
+// however many duplicates the answer holds.
+class DuplicateIndex {
+public:
+    explicit DuplicateIndex(const std::vector<Duplicate>& duplicates) {
+        entries_.reserve(duplicates.size());
+        for (const auto& d : duplicates) entries_.insert(entry(d.parents, d.key));
+    }
+    bool contains(const std::vector<std::string>& parents, std::string_view key) const {
+        return !entries_.empty() && entries_.contains(entry(parents, key));
+    }
+
+private:
+    // Each part with its length before it, so that no two paths give the same text.
+    static std::string entry(const std::vector<std::string>& parents, std::string_view key) {
+        std::string out;
+        for (const auto& p : parents) (out += std::to_string(p.size()) + ':') += p;
+        (out += std::to_string(key.size()) + ':') += key;
+        return out;
+    }
+    std::unordered_set<std::string> entries_;
+};
+
 std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
 
+// Bytes taken from the answers' budget for as long as it lives.
+class Reservation {
+public:
+    Reservation(platform::ByteBudget& budget, std::size_t wanted) : budget_(budget) {
+        // As much as is left, up to what was wanted.
+        for (;;) {
+            const std::size_t in_use = budget.in_use();
+            const std::size_t left = in_use < budget.total() ? budget.total() - in_use : 0;
+            bytes_ = std::min(wanted, left);
+            if (budget.take(bytes_)) return;
+        }
+    }
+    ~Reservation() { budget_.give(bytes_); }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    platform::ByteBudget& budget_;
+    std::size_t bytes_ = 0;
+};
+
 Result<ReadJson> parse_answer(std::string_view body) {
-    auto read = read_outside_json(body);
+    // The body and its tree count against the budget that every answer in flight shares.
+    auto budget = answers_budget();
+    Reservation reserved(*budget, body.size() + kMaxJsonTreeBytes);
+    if (reserved.bytes() < body.size())
+        return fail(read_error(
+            fmt::format("the answers in flight together exceed their memory budget of {} bytes", budget->total())));
+    JsonReadLimits limits;
+    limits.max_tree_bytes = reserved.bytes() - body.size();
+    auto read = read_outside_json(body, limits);
     if (!read) return fail(read_error(read.error()));
     return read;
 }
@@ -43,7 +99,7 @@ Result<ReadJson> parse_answer(std::string_view body) {
 class ObjectReader {
 public:
     ObjectReader(const json& value, std::string_view message, std::vector<std::string> path,
-                 const std::vector<Duplicate>& duplicates)
+                 const DuplicateIndex& duplicates)
         : value_(value), message_(message), path_(std::move(path)), duplicates_(duplicates) {}
 
     Result<void> require_object() const {
@@ -53,10 +109,7 @@ public:
         return {};
     }
 
-    bool given_twice(std::string_view key) const {
-        return std::any_of(duplicates_.begin(), duplicates_.end(),
-                           [&](const Duplicate& d) { return d.parents == path_ && d.key == key; });
-    }
+    bool given_twice(std::string_view key) const { return duplicates_.contains(path_, key); }
 
     // The member under `key` (or its alias); nothing when absent. Two of them is an error.
     Result<const json*> member(std::string_view key, std::string_view alias = {}) const {
@@ -107,7 +160,7 @@ private:
     const json& value_;
     std::string_view message_;
     std::vector<std::string> path_;
-    const std::vector<Duplicate>& duplicates_;
+    const DuplicateIndex& duplicates_;
 };
 
 // The unreserved characters of RFC 3986.
@@ -130,6 +183,24 @@ bool usable_credential(std::string_view token) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     }
     return characters <= config::max_board_token_chars;
+}
+
+std::optional<std::string> command_id_refusal(std::string_view id) {
+    if (id.size() <= kMaxCommandIdBytes) return std::nullopt;
+    return fmt::format("command id of {} bytes refused: at most {} bytes are accepted", id.size(), kMaxCommandIdBytes);
+}
+
+std::string quoted_text(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t characters = 0; pos < text.size() && characters < kMaxQuotedChars; ++characters) {
+        const std::size_t start = pos;
+        decode_utf8(text, pos);
+        out.append(text.substr(start, pos - start));
+    }
+    out = valid_utf8(out);
+    if (pos < text.size()) out += "\u2026";
+    return out;
 }
 
 std::string_view app_version() {
@@ -255,7 +326,8 @@ OwnerRequest credential_rotation_request(const config::AppConfig& config, std::s
 Result<PairingResult> read_pairing_result(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "PairingResult", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "PairingResult", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     PairingResult out;
     auto board_id = reader.string("board_id", "device_id");
@@ -272,7 +344,8 @@ Result<PairingResult> read_pairing_result(std::string_view body) {
 Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "RemoteConfigResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "RemoteConfigResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     auto config = reader.required("config");
     if (!config) return fail(config.error());
@@ -285,7 +358,7 @@ Result<RemoteConfigResponse> read_remote_config_response(std::string_view body) 
 Result<V2SyncResponse> read_sync_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    const auto& dups = parsed->duplicates;
+    const DuplicateIndex dups(parsed->duplicates);
     ObjectReader reader(parsed->value, "V2SyncResponse", {}, dups);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     V2SyncResponse out;
@@ -315,7 +388,11 @@ Result<V2SyncResponse> read_sync_response(std::string_view body) {
             if (!id) return fail(id.error());
             auto word = cmd.string("command");
             if (!word) return fail(word.error());
-            out.commands.push_back({std::move(*id), std::move(*word)});
+            // Beyond the cap a command is still read, so that the answer is read whole or not at all.
+            if (out.commands.size() < kMaxCommandsPerAnswer)
+                out.commands.push_back({std::move(*id), std::move(*word)});
+            else
+                ++out.commands_left;
         }
     }
     return out;
@@ -324,7 +401,8 @@ Result<V2SyncResponse> read_sync_response(std::string_view body) {
 Result<std::string> read_screenshot_upload_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "ScreenshotUploadResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "ScreenshotUploadResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     return reader.string("id");
 }
@@ -332,9 +410,20 @@ Result<std::string> read_screenshot_upload_response(std::string_view body) {
 Result<std::string> read_credential_rotation_response(std::string_view body) {
     auto parsed = parse_answer(body);
     if (!parsed) return fail(parsed.error());
-    ObjectReader reader(parsed->value, "CredentialRotationResponse", {}, parsed->duplicates);
+    const DuplicateIndex duplicates(parsed->duplicates);
+    ObjectReader reader(parsed->value, "CredentialRotationResponse", {}, duplicates);
     if (auto ok = reader.require_object(); !ok) return fail(ok.error());
     return reader.string("board_token");
+}
+
+std::shared_ptr<platform::ByteBudget> answers_budget() {
+    static const auto budget = std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    return budget;
+}
+
+void return_answer_memory() {
+    // Also after an answer refused on its way in: its bytes were held all the same.
+    malloc_trim(0);
 }
 
 Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, const platform::HttpOptions& http) {
@@ -343,6 +432,7 @@ Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, c
     options.connect_timeout = std::min(options.connect_timeout, options.total_timeout);
     // A sync body holds the credential, and whoever answers is taken as the service.
     options.same_origin_redirects = true;
+    if (!options.shared_body_budget) options.shared_body_budget = answers_budget();
     platform::HttpClient client(std::move(options));
     return platform::require_success(
         client.send(platform::HttpRequest{request.method, request.url, request.headers, request.body}));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +57,13 @@ struct V2RemoteConfig {
     nlohmann::json value;
 };
 
+// The most commands one answer may carry; those beyond are read but not carried out.
+inline constexpr std::size_t kMaxCommandsPerAnswer = 1000;
+
 struct V2SyncResponse {
     std::optional<V2RemoteConfig> config;
-    std::vector<RemoteCommand> commands;
+    std::vector<RemoteCommand> commands;  // at most kMaxCommandsPerAnswer, in order
+    std::size_t commands_left = 0;        // the answer's commands beyond the cap
 };
 
 // `service_url` without surrounding white space and without any trailing "/".
@@ -93,12 +98,34 @@ std::string sync_request_json(const V2SyncRequest& body);
 // requires of a stored one.
 bool usable_credential(std::string_view token);
 
+// A command whose id goes into a request's address (a screenshot, a rotation) takes at most this
+// many bytes of id; the text for a longer one, or nothing.
+inline constexpr std::size_t kMaxCommandIdBytes = 1024;
+std::optional<std::string> command_id_refusal(std::string_view id);
+
+// The most characters of a text from an answer that the board repeats anywhere.
+inline constexpr std::size_t kMaxQuotedChars = 300;
+
+// A text that came from the owner service, or quotes what it sent, as it may go into a log line,
+// a reported reason or the window: valid UTF-8 and at most kMaxQuotedChars characters, the rest
+// given as "…". Every outcome of a request to the service passes here on its way off the worker.
+std::string quoted_text(std::string_view text);
+
 // Readers of the answers. Errors read "Failed to read JSON: " and what was wrong.
 Result<PairingResult> read_pairing_result(std::string_view body);
 Result<RemoteConfigResponse> read_remote_config_response(std::string_view body);
 Result<V2SyncResponse> read_sync_response(std::string_view body);
 Result<std::string> read_screenshot_upload_response(std::string_view body);    // the screenshot's id
 Result<std::string> read_credential_rotation_response(std::string_view body);  // the new credential
+
+// The memory that the answers in flight take together, while they arrive and while they are
+// read: one answer of the largest kind fits (64 MiB of body, the reader's 128 MiB of tree).
+inline constexpr std::size_t kAnswersMemoryBudget = 192u * 1024 * 1024;
+std::shared_ptr<platform::ByteBudget> answers_budget();
+
+// Gives the memory that a worker's answer took back to the system, once it is gone: the allocator
+// would keep it for the next large answer, which may never come.
+void return_answer_memory();
 
 // Sends a request; a transport failure or a status of 400 and above is the error. `http` gives the
 // transport set-up (a test's CA bundle, shorter limits); the request's own time-out applies when

@@ -216,3 +216,29 @@ TEST(OwnerProtocol, SmallAnswersNeedTheirOneKey) {
 
 }  // namespace
 }  // namespace korvane::remote
+
+namespace korvane::remote {
+namespace {
+
+// An id that goes into a request's address is refused, by its size, past the limit.
+TEST(OwnerProtocol, ALongCommandIdIsRefusedByItsSize) {
+    EXPECT_EQ(command_id_refusal(std::string(kMaxCommandIdBytes, 'x')), std::nullopt);
+    EXPECT_EQ(command_id_refusal(std::string(1'000'000, 'x')),
+              "command id of 1000000 bytes refused: at most 1024 bytes are accepted");
+}
+
+// Texts from an answer are cut at a character, with an ellipsis; short ones stay as they are,
+// and bytes that are not UTF-8 become U+FFFD.
+TEST(OwnerProtocol, QuotedTextsAreCutAtACharacter) {
+    EXPECT_EQ(quoted_text("short"), "short");
+    EXPECT_EQ(quoted_text(std::string(kMaxQuotedChars, 'a')), std::string(kMaxQuotedChars, 'a'));
+    EXPECT_EQ(quoted_text(std::string(kMaxQuotedChars + 1, 'a')), std::string(kMaxQuotedChars, 'a') + "\u2026");
+    std::string hebrew;
+    for (std::size_t i = 0; i < kMaxQuotedChars + 5; ++i) hebrew += "\u05D0";
+    const std::string cut = quoted_text(hebrew);
+    EXPECT_EQ(cut, hebrew.substr(0, 2 * kMaxQuotedChars) + "\u2026");
+    EXPECT_EQ(quoted_text("a\xFF"), "a\uFFFD");
+}
+
+}  // namespace
+}  // namespace korvane::remote

@@ -116,6 +116,7 @@ void ConfigUi::toggle(const config::AppConfig& running) {
     zip_lookup_rx.reset();
     qr_import_rx.reset();
     pairing_rx.reset();
+    credential_address.reset();
     reload_rx.reset();
     paste_rx.reset();
     paste_text.clear();
@@ -377,6 +378,7 @@ bool ConfigUi::collect_job_answers() {
                 remote.board_id = paired.board_id;
                 remote.board_token = paired.board_token;
                 remote.applied_revision = 0;
+                credential_address = pairing_address;
                 pairing_status = "PAIRING CODE: " + paired.pairing_code + "\nOpen " +
                                  std::string(without_trailing_slashes(remote.service_url)) +
                                  "/companion/ on the owner's phone. Select Save & Apply on this display after the "

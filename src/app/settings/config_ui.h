@@ -145,6 +145,10 @@ struct ConfigUi {
         if (reload_rx) reload_rx->wait();
     }
     std::optional<OneshotReceiver<Result<remote::PairingResult>>> pairing_rx;
+    // The service address of the pairing under way, and the one that the working copy's board id
+    // and credential came from (none: the saved file's own).
+    std::string pairing_address;
+    std::optional<std::string> credential_address;
     std::optional<std::string> pairing_status;
     // The Remote page's note of a failing poll; the shell sets it while the window is open.
     std::optional<std::string> poll_failure;

@@ -85,14 +85,29 @@ bool pairing_allowed(std::string_view service_url) {
     return trim(service_url).starts_with("https://");
 }
 
+namespace {
+
+// "February 12, 2026 at 10:00:05" in `zone`.
+std::string local_moment(std::chrono::system_clock::time_point at, const data::Zone& zone) {
+    const auto local = zone.split(std::chrono::time_point_cast<std::chrono::microseconds>(at));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(local.time_of_day).count();
+    return fmt::format("{} at {:02}:{:02}:{:02}", data::civil_date_text(local.date), seconds / 3600, seconds / 60 % 60,
+                       seconds % 60);
+}
+
+}  // namespace
+
 std::optional<std::string> poll_failure_note(const std::optional<remote::PollFailure>& failure,
                                              const data::Zone& zone) {
     if (!failure) return std::nullopt;
-    const auto local = zone.split(std::chrono::time_point_cast<std::chrono::microseconds>(failure->at));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(local.time_of_day).count();
-    return fmt::format("Remote management is failing. The last check, on {} at {:02}:{:02}:{:02}, failed: {}",
-                       data::civil_date_text(local.date), seconds / 3600, seconds / 60 % 60, seconds % 60,
-                       kit::readable(failure->cause));
+    return fmt::format("Remote management is failing. The last check, on {}, failed: {}",
+                       local_moment(failure->at, zone), kit::readable(failure->cause));
+}
+
+std::optional<std::string> refusal_note(const std::optional<remote::PollFailure>& refusal, const data::Zone& zone) {
+    if (!refusal) return std::nullopt;
+    return fmt::format("The last configuration from the service was refused on {}: {}", local_moment(refusal->at, zone),
+                       kit::readable(refusal->cause));
 }
 
 void ConfigUi::show_owner_remote() {
@@ -150,11 +165,14 @@ void ConfigUi::show_owner_remote() {
         if (clicked) {
             pairing_status = "Requesting a secure pairing code...";
             // A request already running is abandoned with its receiver.
-            // The file's own section says which service holds the saved identity.
-            auto saved = config::document_from_toml_text(baseline_toml);
-            pairing_rx = remote::start_pairing(
-                remote::pairing_config(working_config, saved ? std::optional(saved->remote_management) : std::nullopt),
-                http);
+            // The identity goes only to the service it came from: a pairing in this window, or
+            // else the saved file's service.
+            std::optional<std::string> source = credential_address;
+            if (!source)
+                if (auto saved = config::document_from_toml_text(baseline_toml))
+                    source = saved->remote_management.service_url;
+            pairing_address = rm.service_url;
+            pairing_rx = remote::start_pairing(remote::pairing_config(working_config, source), http);
         }
 
         if (pairing_status) {

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/korvane_app.h"
 #include "app/settings/kit.h"
 #include "app/window.h"
+#include "config/document_forms.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
 
@@ -151,6 +154,61 @@ TEST_F(RemoteFailure, TheNoteStaysUntilAPollSucceeds) {
         // The next poll is due.
         steady_now += 31s;
     }
+}
+
+// A refused configuration stays on the page after the next good poll, until a configuration is
+// applied.
+TEST_F(RemoteFailure, ARefusedConfigurationStaysUntilOneIsApplied) {
+    auto refusal_of = [](const std::vector<std::string>& texts) -> std::optional<std::string> {
+        for (const auto& t : texts)
+            if (t.starts_with("The last configuration from the service was refused")) return t;
+        return std::nullopt;
+    };
+    start(owner.http);
+    auto good = config::document_to_json(app->config());
+    good["ticker_text"] = "From the owner";
+    owner.answers("/api/v2/device/sync", {{200, R"({"config":{"revision":5,"value":{"ui":{"language":"klingon"}}}})"},
+                                          {200, "{}"},
+                                          {200, nlohmann::json{{"config", {{"revision", 6}, {"value", good}}}}.dump()},
+                                          {200, "{}"}});
+    until_a_poll_ends();
+    steady_now += 31s;
+    until_a_poll_ends();
+    const auto texts = remote_page("remote-refused");
+    EXPECT_FALSE(failure_note(texts)) << *failure_note(texts);
+    const auto note = refusal_of(texts);
+    ASSERT_TRUE(note) << "the refusal went with the good poll";
+    EXPECT_NE(note->find("February 12, 2026 at 10:00:"), std::string::npos) << *note;
+    EXPECT_NE(note->find("remote configuration is invalid"), std::string::npos) << *note;
+
+    steady_now += 31s;
+    until_a_poll_ends();
+    for (int i = 0; i < 3000 && app->config().ticker_text != "From the owner"; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(app->config().ticker_text, "From the owner");
+    const auto after = refusal_of(remote_page("remote-applied"));
+    EXPECT_FALSE(after) << *after;
+}
+
+// An answer full of reload commands rebuilds the board once: each reload answers at once, and
+// the one rebuild after them serves them all.
+TEST_F(RemoteFailure, ManyReloadsInOneAnswerRebuildTheBoardOnce) {
+    nlohmann::json commands = nlohmann::json::array();
+    for (int i = 0; i < 3000; ++i)
+        commands.push_back({{"id", "r" + std::to_string(i)}, {"command", i % 2 ? "reload_display" : "refresh_data"}});
+    owner.answers("/api/v2/device/sync", {{200, nlohmann::json{{"commands", commands}}.dump()}, {200, "{}"}});
+    start(owner.http);
+    const auto builds = app->runtime_builds();
+    until_a_poll_ends();
+    EXPECT_EQ(app->runtime_builds(), builds + 1);
+    // The answer's first commands, up to the cap; the others wait for a later answer.
+    ASSERT_EQ(app->remote().pending_results.size(), remote::kMaxCommandsPerAnswer);
+    EXPECT_EQ(app->remote().pending_results.front().id, "r0");
+    EXPECT_EQ(app->remote().pending_results.front().result, "Display data reloaded");
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(app->runtime_builds(), builds + 1);
 }
 
 }  // namespace

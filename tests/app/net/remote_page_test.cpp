@@ -222,6 +222,65 @@ TEST(RemotePageActions, PairingWithAnotherAddressSendsNoneOfTheSavedIdentity) {
     }
 }
 
+// A credential goes back only to the address it came from: one the window got from the saved
+// service goes to no address typed since, and one from a newly typed address goes back to it.
+TEST(RemotePageActions, APairedCredentialGoesOnlyToTheAddressItCameFrom) {
+    OwnerFake saved_service;
+    OwnerFake other;
+    saved_service.answer(
+        "/api/v2/pair/start",
+        {200, R"({"board_id":"from-saved","board_token":"token-of-saved","pairing_code":"K-1","expires_at":"soon"})"});
+    other.answer(
+        "/api/v2/pair/start",
+        {200, R"({"board_id":"from-other","board_token":"token-of-other","pairing_code":"K-2","expires_at":"soon"})"});
+    config::AppConfig running = remote::testing::paired_board({}, saved_service.base_url());
+    running.onboarding_completed = true;
+    ConfigUi ui = ConfigUi::create(running, "");
+    ui.toggle(running);
+    ui.http = saved_service.http;
+    ui.http.ca_bundle_path = other.dir() / "both.pem";
+    {
+        std::ofstream both(ui.http.ca_bundle_path);
+        for (const auto& bundle : {saved_service.http.ca_bundle_path, other.http.ca_bundle_path})
+            both << std::ifstream(bundle).rdbuf();
+    }
+    PageDriver page{[&] {
+        ui.collect_job_answers();
+        ui.show_owner_remote();
+    }};
+    auto pair_with = [&](OwnerFake& service, const std::string& typed) {
+        page.type(Id{"##remote_service_url"}, typed);
+        page.click(Id{"START PAIRING###remote_pair"});
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ui.pairing_rx && std::chrono::steady_clock::now() < give_up) {
+            page.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto requests = service.requests();
+        return requests.empty() ? fakes::RecordedRequest{} : requests.back();
+    };
+    page.frame();
+    const auto first = pair_with(saved_service, saved_service.base_url());
+    EXPECT_EQ(first.header("Authorization"), "Bearer secret-token");
+    ASSERT_EQ(ui.working_config.remote_management.board_token, "token-of-saved");
+
+    const auto to_other = pair_with(other, other.base_url());
+    EXPECT_FALSE(to_other.headers.contains("Authorization"));
+    EXPECT_EQ(to_other.body.find("from-saved"), std::string::npos);
+    EXPECT_EQ(to_other.body.find("token-of-saved"), std::string::npos);
+    EXPECT_EQ(to_other.body.find("secret-token"), std::string::npos);
+    ASSERT_EQ(ui.working_config.remote_management.board_token, "token-of-other");
+
+    // Paired again with the same typed address, the board shows that service its own identity.
+    const auto again = pair_with(other, other.base_url() + "/");
+    EXPECT_EQ(again.header("Authorization"), "Bearer token-of-other");
+    // And back at the saved address, nothing that the other service gave goes with it.
+    const auto back = pair_with(saved_service, saved_service.base_url());
+    EXPECT_FALSE(back.headers.contains("Authorization"));
+    EXPECT_EQ(back.body.find("token-of-other"), std::string::npos);
+    EXPECT_EQ(back.body.find("from-other"), std::string::npos);
+}
+
 // An answer whose credential the board could not use (blank, with a control character that would
 // end the request header, or longer than any credential) shows no pairing code and changes
 // nothing: the owner would pair a board that can never poll.

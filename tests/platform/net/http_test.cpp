@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fakes/certificate.h"
 #include "fakes/fake_server.h"
@@ -251,6 +253,43 @@ TEST(HttpClientTls, TrustsTheTestAuthorityOnlyWhenGivenIt) {
     EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
 }
 
+// Answers in flight at once draw on one budget: while one holds most of it, another that needs
+// more fails with the budget's message, and the first completes. Its bytes come back after it.
+TEST(HttpSharedBudget, AnswersInFlightShareOneBudget) {
+    constexpr std::size_t kFirstPart = 600'000, kWhole = 700'000;
+    FakeServer server;
+    fakes::Gate& gate = server.new_gate();
+    server.get("/large", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(kWhole, "application/octet-stream",
+                                 [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) {
+                                         const std::string part(kFirstPart, 'a');
+                                         if (!sink.write(part.data(), part.size())) return false;
+                                         gate.hold();
+                                         return true;
+                                     }
+                                     const std::string rest(kWhole - offset, 'b');
+                                     return sink.write(rest.data(), rest.size());
+                                 });
+    });
+    server.start();
+    auto budget = std::make_shared<ByteBudget>(1'000'000);
+    HttpClient client(HttpOptions{.shared_body_budget = budget});
+    auto first = std::async(std::launch::async, [&] { return client.get(server.base_url() + "/large"); });
+    ASSERT_TRUE(gate.wait_for_holders(1));
+    // The first answer's part has arrived once the budget holds it.
+    for (int i = 0; i < 2000 && budget->in_use() < kFirstPart; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(budget->in_use(), kFirstPart);
+    auto second = client.get(server.base_url() + "/large");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "the answers in flight together exceed their memory budget of 1000000 bytes");
+    gate.release();
+    auto whole = first.get();
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->body.size(), kWhole);
+    EXPECT_EQ(budget->in_use(), 0u);
+}
+
 // A TLS origin that redirects: to its own paths, or to a plain-HTTP peer that records what reaches it.
 class HttpRedirectTest : public ::testing::Test {
 protected:
@@ -316,6 +355,71 @@ TEST_F(HttpRedirectTest, ARedirectToPlainHttpIsRefusedBeforeAnythingIsSent) {
     }
     EXPECT_TRUE(plain.requests().empty());
     EXPECT_EQ(secure.requests().size(), 4u);
+}
+
+// Address shapes that URL parsers read differently. A redirect is judged on the very address the
+// next request goes to: the other server, reachable under the name "localhost", receives nothing.
+TEST_F(HttpRedirectTest, ARedirectThatParsersReadDifferentlyReachesNoOtherHost) {
+    FakeServer other{certificate};
+    other.post("/landing",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("other", "text/plain"); });
+    other.get("/landing",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("other", "text/plain"); });
+    other.start();
+    secure.post("/landing",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("own", "text/plain"); });
+    const std::string own = secure.base_url();
+    const std::string own_port = std::to_string(secure.port());
+    const std::string elsewhere = "localhost:" + std::to_string(other.port());
+    struct Case {
+        const char* name;
+        std::string location;
+        std::optional<std::string> refusal;  // nothing: followed to the service's own /landing
+    };
+    const std::string within = "only redirects within " + own + " are followed";
+    const std::string ambiguous = "the address can be read in more than one way";
+    const Case cases[] = {
+        {"a backslash before an @", own + "\\@" + elsewhere + "/landing", ambiguous},
+        {"a backslash for the slashes", "https:\\\\" + elsewhere + "/landing", ambiguous},
+        {"a backslash in the path", "/\\" + elsewhere + "/landing", ambiguous},
+        {"an @ in the authority", own + "@" + elsewhere + "/landing", ambiguous},
+        {"an @ in the path", own + "/landing?at=x@" + elsewhere, std::nullopt},
+        {"an @ after another host", "https://" + elsewhere + "/@127.0.0.1:" + own_port + "/landing", within},
+        {"a tab in the host", "https://local\thost:" + std::to_string(other.port()) + "/landing", ambiguous},
+        {"a tab in the path", own + "/land\ting", ambiguous},
+        {"percent-encoded dots", own + "/x/%2e%2E/landing", ambiguous},
+        {"an IDN host",
+         "https://l\xC3\xB6"
+         "calhost:" +
+             std::to_string(other.port()) + "/landing",
+         ambiguous},
+        {"an empty port", "https://127.0.0.1:/landing", within},
+        {"a leading space", " https://" + elsewhere + "/landing", within},
+        {"a scheme-relative address", "//" + elsewhere + "/landing", within},
+        {"the service itself", own + "/landing", std::nullopt},
+    };
+    HttpClient guarded(HttpOptions{.ca_bundle_path = ca.string(), .same_origin_redirects = true});
+    HttpClient open(HttpOptions{.ca_bundle_path = ca.string()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = own + "/to-plain/307?to=" + httplib::detail::encode_query_param(c.location);
+        auto response = guarded.send(HttpRequest{HttpMethod::post, from, {}, R"({"board_token":"t"})"});
+        if (!c.refusal) {
+            ASSERT_TRUE(response) << response.error();
+            EXPECT_EQ(response->body, "own");
+        } else {
+            ASSERT_FALSE(response) << response->body;
+            EXPECT_TRUE(response.error().starts_with("redirect to ")) << response.error();
+            EXPECT_TRUE(response.error().ends_with(" refused: " + *c.refusal)) << response.error();
+        }
+        // A client that follows redirects to any https origin still refuses an ambiguous address.
+        if (c.refusal == ambiguous) {
+            auto unguarded = open.send(HttpRequest{HttpMethod::post, from, {}, R"({"board_token":"t"})"});
+            ASSERT_FALSE(unguarded) << unguarded->body;
+            EXPECT_TRUE(unguarded.error().ends_with(" refused: " + ambiguous)) << unguarded.error();
+        }
+    }
+    EXPECT_TRUE(other.requests().empty());
 }
 
 // The fake weather service serves the documents a forecast needs and each of its faults.

@@ -44,6 +44,48 @@ protected:
     const Clock::time_point t0 = Clock::time_point() + 1000h;
 };
 
+// A text the answer sent, however long, comes back in the error, the reported refusal and the
+// page's note as a few hundred characters at most.
+TEST_F(Manager, TextsTakenFromAnAnswerAreCutShort) {
+    const std::string huge(5'000'000, 'q');
+    const std::size_t most = kMaxQuotedChars + std::string_view("\u2026").size();
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool refusal;
+    };
+    const Case cases[] = {
+        {"a revision that is a long text", R"({"config":{"revision":")" + huge + R"(","value":{}}})", false},
+        {"a refused document quoting a long value",
+         R"({"config":{"revision":7,"value":{"ui":{"language":")" + huge + R"("}}}})", true},
+    };
+    auto at = t0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.answer(kSync, {200, c.answer});
+        manager.last_poll.reset();
+        EXPECT_FALSE(manager.tick(config, at));
+        auto got = collect(at);
+        ASSERT_TRUE(got && !*got);
+        EXPECT_LE(got->error().size(), most) << got->error().substr(0, 200);
+        EXPECT_TRUE(got->error().ends_with("\u2026")) << got->error().substr(0, 200);
+        ASSERT_TRUE(manager.last_failure);
+        EXPECT_LE(manager.last_failure->cause.size(), most);
+        if (c.refusal) {
+            ASSERT_TRUE(manager.pending_rejection);
+            EXPECT_LE(manager.pending_rejection->reason.size(), most);
+        }
+        at += 1h;
+    }
+    // The outcome of a command that quotes the answer, as it goes back to the service.
+    auto image = std::make_shared<CapturedImage>(CapturedImage{1, 1, std::vector<std::uint8_t>(4, 255)});
+    fake.answer("/api/v2/device/screenshots", {200, R"({"id":")" + huge + R"("})"});
+    auto uploaded = run_screenshot_upload(screenshot_upload_request(config, "s1", {}), *image, fake.http);
+    ASSERT_TRUE(uploaded) << uploaded.error().substr(0, 200);
+    EXPECT_LE(uploaded->size(), most);
+    EXPECT_TRUE(uploaded->starts_with("Screenshot uploaded: qqq"));
+}
+
 TEST_F(Manager, PollsAtOnceThenEveryIntervalOfAtLeastFifteenSeconds) {
     fake.answer(kSync, {200, "{}"});
     for (std::uint64_t setting : {5u, 15u, 40u}) {

@@ -222,11 +222,19 @@ TEST(OwnerService, RedirectsAreFollowedOnlyWithinTheServicesOrigin) {
             const char* name;
             std::string location;
             bool followed;
+            std::string refusal = "";
         };
         const std::string own_port = fake.base_url().substr(fake.base_url().rfind(':') + 1);
+        const std::string within = "refused: only redirects within " + fake.base_url() + " are followed";
+        const std::string ambiguous = "refused: the address can be read in more than one way";
+        const std::string other_authority =
+            "localhost:" + elsewhere.base_url().substr(elsewhere.base_url().rfind(':') + 1);
         const Case cases[] = {
-            {"another port", elsewhere.base_url() + kind.path + "?moved=1", false},
-            {"another host", "https://localhost:" + own_port + kind.path + "?moved=1", false},
+            {"another port", elsewhere.base_url() + kind.path + "?moved=1", false, within},
+            {"another host", "https://localhost:" + own_port + kind.path + "?moved=1", false, within},
+            // Read as the service's own origin by a parser that takes "\" for "/", and followed
+            // to the other host by one that does not.
+            {"a backslash", fake.base_url() + "\\@" + other_authority + kind.path + "?moved=1", false, ambiguous},
             {"the same origin", fake.base_url() + kind.path + "?moved=1", true},
             {"a relative address", std::string(kind.path) + "?moved=1", true},
         };
@@ -248,9 +256,7 @@ TEST(OwnerService, RedirectsAreFollowedOnlyWithinTheServicesOrigin) {
             } else {
                 ASSERT_TRUE(error);
                 EXPECT_TRUE(error->starts_with(std::string(kind.failed) + "redirect to ")) << *error;
-                EXPECT_NE(error->find("refused: only redirects within " + fake.base_url() + " are followed"),
-                          std::string::npos)
-                    << *error;
+                EXPECT_TRUE(error->ends_with(test.refusal)) << *error;
                 EXPECT_EQ(fake.requests().size(), before + 1) << "the redirect was followed";
             }
         }
