@@ -11,6 +11,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
+#include "weather/refresh.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +210,7 @@ fs::path prepare_config_path(const StartupEnvironment& env) {
     auto path = resolve_writable_config_path(find_config_path(env), env);
     path = enter_config_folder(path);
     config::remove_stale_temporary_files(path);
+    weather::remove_stale_cache_temporary_files(path.parent_path());
     logger()->info("using config: {}", display(path));
     return path;
 }
