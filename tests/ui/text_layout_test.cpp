@@ -181,14 +181,16 @@ TEST(FontCharacters, CharactersMakeRoomAcrossTheToolkitsFrameCountWrap) {
     HeadlessContext headless;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     g.FrameCount = g.FrameCountEnded = g.FrameCountRendered = INT_MAX - 5000;
+    const FontRef font{FontFamily::proportional, 16};
+    // Characters the family draws, beyond the base ranges.
     std::vector<char32_t> all;
-    for (char32_t c = 0x0180; all.size() < 3000; ++c) {
+    for (char32_t c = 0x0180; all.size() < 3000 && c < 0xFFFF; ++c) {
         const bool skipped = (c >= 0x0590 && c <= 0x05FF) || (c >= 0x2000 && c <= 0x206F) || c == 0x20AA ||
                              c == 0x20AC || (c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFB1D && c <= 0xFB4F) ||
                              c == 0x061C || c == 0x180E || c == 0xFEFF;
-        if (!skipped) all.push_back(c);
+        if (!skipped && family_has(font.family, c)) all.push_back(c);
     }
-    const FontRef font{FontFamily::proportional, 16};
+    ASSERT_EQ(all.size(), 3000u);
     const auto text_of = [&](std::size_t from, std::size_t to) {
         std::string text;
         for (std::size_t i = from; i < to; ++i) append_utf8(text, all[i]);
@@ -204,13 +206,9 @@ TEST(FontCharacters, CharactersMakeRoomAcrossTheToolkitsFrameCountWrap) {
     const std::string later = text_of(2600, 3000);
     for (int f = 0; f < 3; ++f) headless.frame([&](Rect) { label({{0, 0}, {1280, 100}}, later, {.font = font}); });
     ImFont* face = toolkit().fonts.font(font);
-    std::size_t drawable = 0, missing = 0;
-    for (std::size_t i = 2600; i < 3000; ++i) {
-        if (!family_has(font.family, all[i])) continue;
-        ++drawable;
+    std::size_t missing = 0;
+    for (std::size_t i = 2600; i < 3000; ++i)
         if (face->FindGlyphNoFallback(static_cast<ImWchar>(all[i])) == nullptr) ++missing;
-    }
-    EXPECT_GT(drawable, 100u);
     EXPECT_EQ(missing, 0u);
 }
 
