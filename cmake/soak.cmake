@@ -15,7 +15,7 @@ if(TARGET korvane_fakes)
     PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by")
   # A leak of a few bytes a frame, which the simulated days draw too few frames to show.
   add_test(NAME Soak.ALeakOfAFewBytesAFrameFailsTheRun COMMAND korvane_soak --days 1 --seed 5787
-    --frame-rate-frames 6000 --leak-bytes-per-frame 24)
+    --frame-rate-frames 9000 --leak-bytes-per-frame 24)
   set_tests_properties(Soak.ALeakOfAFewBytesAFrameFailsTheRun PROPERTIES LABELS gui TIMEOUT 1500
     PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by [0-9.]+ bytes a frame")
   # Seeds the project does not use, drawn afresh by each run and printed in its first line

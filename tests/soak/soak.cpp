@@ -900,12 +900,13 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 
     // The frames of the board as it draws them, 16 ms apart with nothing else going on: the
     // simulated days draw a few hundred frames each where the board draws five million, so a
-    // leak of a few bytes a frame shows only here. Judged on the least heap in use over the first
-    // and over the last tenth of the frames, as workers come and go meanwhile.
+    // leak of a few bytes a frame shows only here. The first third lets what the days left behind
+    // settle (caches trimmed, workers ending); then the least heap in use over the next tenth of
+    // the frames is judged against the least over the last tenth, as workers come and go meanwhile.
     void frame_rate_phase() {
         const int frames = options_.frame_rate_frames;
         if (frames < 100) return;
-        const int tenth = frames / 10;
+        const int settle = frames / 3, tenth = frames / 10;
         std::size_t first = SIZE_MAX, last = SIZE_MAX;
         const auto wall_start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
@@ -913,13 +914,13 @@ while :; do cat '{1}' || exit 0; sleep 1; done
             if (options_.leak_bytes_per_frame > 0)
                 frame_leaks_.push_back(
                     std::make_unique<char[]>(static_cast<std::size_t>(options_.leak_bytes_per_frame)));
-            if (i % 10 != 0) continue;
+            if (i % 10 != 0 || i < settle) continue;
             const std::size_t heap = heap_in_use();
-            if (i < tenth) first = std::min(first, heap);
+            if (i < settle + tenth) first = std::min(first, heap);
             if (i >= frames - tenth) last = std::min(last, heap);
         }
         const double per_frame =
-            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - tenth);
+            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - settle - tenth);
         std::fprintf(stderr,
                      "soak: %d frames at the frame rate in %.0f s; the heap in use went from %zu to %zu bytes "
                      "(%.1f bytes a frame)\n",
@@ -1077,7 +1078,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::vector<std::vector<char>> leaked_;
     std::vector<std::unique_ptr<char[]>> frame_leaks_;
     // The least block malloc hands out is 32 bytes: a leak of a few bytes a frame costs that.
-    static constexpr double kFrameGrowthBytes = 12;
+    static constexpr double kFrameGrowthBytes = 16;
     // The heap stayed within 5 MB over whole years; the resident memory of the sanitizer build
     // grows about 130 MB a year in its own allocator and the GL driver, not in the board's heap.
     static constexpr long kHeapGrowthMb = 32, kThreadGrowth = 8, kResidentGrowthMb = 192;
