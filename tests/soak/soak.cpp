@@ -901,8 +901,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     // The frames of the board as it draws them, 16 ms apart with nothing else going on: the
     // simulated days draw a few hundred frames each where the board draws five million, so a
     // leak of a few bytes a frame shows only here. The first third lets what the days left behind
-    // settle (caches trimmed, workers ending); then the least heap in use over the next tenth of
-    // the frames is judged against the least over the last tenth, as workers come and go meanwhile.
+    // settle (caches trimmed, workers ending); then the least heap in use over the last tenth of
+    // the frames is judged against the least before it, as workers come and go meanwhile and a
+    // cache let go of midway must not hide what grows.
     void frame_rate_phase() {
         const int frames = options_.frame_rate_frames;
         if (frames < 100) return;
@@ -916,11 +917,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
                     std::make_unique<char[]>(static_cast<std::size_t>(options_.leak_bytes_per_frame)));
             if (i % 10 != 0 || i < settle) continue;
             const std::size_t heap = heap_in_use();
-            if (i < settle + tenth) first = std::min(first, heap);
+            if (i < frames - tenth) first = std::min(first, heap);
             if (i >= frames - tenth) last = std::min(last, heap);
         }
         const double per_frame =
-            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - settle - tenth);
+            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - settle);
         std::fprintf(stderr,
                      "soak: %d frames at the frame rate in %.0f s; the heap in use went from %zu to %zu bytes "
                      "(%.1f bytes a frame)\n",
