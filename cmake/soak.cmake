@@ -13,9 +13,23 @@ if(TARGET korvane_fakes)
   add_test(NAME Soak.AGrowingHeapFailsTheRun COMMAND korvane_soak --days 3 --seed 5787 --leak-mb-per-day 96)
   set_tests_properties(Soak.AGrowingHeapFailsTheRun PROPERTIES LABELS gui TIMEOUT 1500
     PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by")
+  # A leak of a few bytes a frame, which the simulated days draw too few frames to show.
+  add_test(NAME Soak.ALeakOfAFewBytesAFrameFailsTheRun COMMAND korvane_soak --days 1 --seed 5787
+    --frame-rate-frames 9000 --leak-bytes-per-frame 24)
+  set_tests_properties(Soak.ALeakOfAFewBytesAFrameFailsTheRun PROPERTIES LABELS gui TIMEOUT 1500
+    PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by [0-9.]+ bytes a frame")
+  # Seeds the project does not use, drawn afresh by each run and printed in its first line
+  # ("soak: seed S"), so that a failure can be replayed with --seed S.
+  set(soak_random_runs)
+  foreach(run 1 2 3)
+    add_test(NAME Soak.RandomSeed${run} COMMAND korvane_soak --days 3 --seed random --frame-rate-frames 0)
+    list(APPEND soak_random_runs Soak.RandomSeed${run})
+  endforeach()
+  set_tests_properties(${soak_random_runs} PROPERTIES LABELS gui TIMEOUT 1500)
   if(KORVANE_SANITIZE)
     # As for the window tests: Mesa's leaks at the last GL context name no module of ours.
-    set_tests_properties(Soak.OneSimulatedWeek Soak.AGrowingHeapFailsTheRun PROPERTIES
+    set_tests_properties(Soak.OneSimulatedWeek Soak.AGrowingHeapFailsTheRun Soak.ALeakOfAFewBytesAFrameFailsTheRun
+      ${soak_random_runs} PROPERTIES
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
   endif()
 endif()

@@ -32,7 +32,10 @@ ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clo
       write_copy_(std::move(write_copy)),
       save_document_(std::move(save)),
       read_edit_([](const std::filesystem::path& file) { return read_file(file, config::config_file_limit_bytes); }),
-      load_document_(std::move(load)) {}
+      load_document_(std::move(load)) {
+    watched_ = seen_;
+    latest_now_ = now;
+}
 
 ConfigWatcher::~ConfigWatcher() {
     wait_for_load();
@@ -49,17 +52,77 @@ Result<config::LoadOutcome> ConfigWatcher::load_document(const std::filesystem::
 }
 
 void ConfigWatcher::start_save(config::AppConfig document, bool counts_as_seen) {
-    start_job_save(std::move(document), counts_as_seen, nullptr);
+    start_job_save(std::move(document), counts_as_seen, nullptr, std::nullopt, false);
+}
+
+void ConfigWatcher::start_board_save(config::AppConfig document) {
+    start_board_job(WaitingSave{std::move(document), nullptr});
 }
 
 void ConfigWatcher::start_save_over_unloaded_edit(config::AppConfig document,
                                                   std::function<void(config::AppConfig&)> amend) {
-    amend(document);
-    start_job_save(std::move(document), true, changed_since_seen() ? std::move(amend) : nullptr);
+    start_board_job(WaitingSave{std::move(document), std::move(amend)});
+}
+
+bool ConfigWatcher::settled(const std::optional<Look>& look, std::chrono::steady_clock::time_point now) {
+    if (look != watched_) {
+        watched_ = look;
+        // A change first seen now happened when the file says, by the wall clock, or just now
+        // when that time is ahead of the clock.
+        auto changed_at = now;
+        if (look) {
+            const auto modified =
+                std::chrono::system_clock::time_point{std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds{look->mtime_seconds} + std::chrono::nanoseconds{look->mtime_nanoseconds})};
+            const auto age = wall_now_() - modified;
+            if (age >= kSettled)
+                changed_at = now - kSettled;
+            else if (age > std::chrono::system_clock::duration::zero())
+                changed_at = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
+        }
+        watched_changed_at_ = changed_at;
+    }
+    return !watched_changed_at_ || now - *watched_changed_at_ >= kSettled;
+}
+
+void ConfigWatcher::start_board_job(WaitingSave save) {
+    if (save_) save_->wait();  // one save at a time; the caller takes each outcome first
+    waiting_save_.reset();
+    if (!settled(look_at(path_), latest_now_)) {
+        log::get("korvane::app")
+            ->info("config file {} changed within the last {} s; the board's save waits for it to hold still",
+                   path_.string(), kSettled.count());
+        save.waited = true;
+        waiting_save_ = std::move(save);
+        return;
+    }
+    waiting_save_ = std::move(save);
+    start_waiting_save_if_settled(latest_now_);
+}
+
+void ConfigWatcher::start_waiting_save_if_settled(std::chrono::steady_clock::time_point now) {
+    latest_now_ = now;
+    if (!waiting_save_ || save_) return;
+    const auto look = look_at(path_);
+    if (!settled(look, now)) return;
+    WaitingSave save = *waiting_save_;
+    started_board_save_ = std::move(waiting_save_);
+    waiting_save_.reset();
+    if (save.waited)
+        log::get("korvane::app")->info("config file {} held still; the board's save goes on", path_.string());
+    if (!save.amend) {
+        start_job_save(std::move(save.document), true, nullptr, look, false);
+        return;
+    }
+    save.amend(save.document);
+    // After a wait the file is what the owner's editor left: the document given is older than it.
+    const bool over_edit = save.waited || changed_since_seen();
+    start_job_save(std::move(save.document), true, over_edit ? std::move(save.amend) : nullptr, look, true);
 }
 
 void ConfigWatcher::start_job_save(config::AppConfig document, bool counts_as_seen,
-                                   std::function<void(config::AppConfig&)> amend_an_edit) {
+                                   std::function<void(config::AppConfig&)> amend_an_edit,
+                                   std::optional<Look> settled_look, bool copy_saved) {
     if (save_) save_->wait();  // one save at a time; the caller takes each outcome first
     // The save replaces the file that a load under way reads: that load is of no use any more.
     if (load_) {
@@ -68,23 +131,36 @@ void ConfigWatcher::start_job_save(config::AppConfig document, bool counts_as_se
     }
     wait_for_copy();
     save_counts_as_seen_ = counts_as_seen;
-    save_ = spawn_job("the save", "korvane::app",
-                      [save = save_document_, read = read_edit_, amend = std::move(amend_an_edit), file = path_,
-                       doc = std::move(document)]() mutable {
-                          bool kept_edit = false;
-                          if (amend) {
-                              auto text = read(file);
-                              if (text && !text->empty()) {
-                                  if (auto edit = config::AppConfig::from_validated_toml(*text)) {
-                                      amend(*edit);
-                                      doc = std::move(*edit);
-                                      kept_edit = true;
-                                  }
+    save_ =
+        spawn_job("the save", "korvane::app",
+                  [save = save_document_, read = read_edit_, amend = std::move(amend_an_edit), file = path_,
+                   doc = std::move(document), settled_look, copy = copy_saved ? write_copy_ : CopyWriter{}]() mutable {
+                      // Changed since it was seen holding still: neither a document nor the
+                      // copy is taken from it; the save waits again.
+                      if (settled_look && look_at(file) != *settled_look)
+                          return SaveDone{Result<void>{}, std::nullopt, false, true};
+                      bool kept_edit = false;
+                      if (amend) {
+                          auto text = read(file);
+                          if (text && !text->empty()) {
+                              if (auto edit = config::AppConfig::from_validated_toml(*text)) {
+                                  amend(*edit);
+                                  doc = std::move(*edit);
+                                  kept_edit = true;
                               }
                           }
-                          auto saved = save(doc, file);
-                          return SaveDone{std::move(saved), look_at(file), kept_edit};
-                      });
+                      }
+                      auto saved = save(doc, file);
+                      // The copy then carries what was saved, not the file before it: run in
+                      // place of a file that breaks later, it must not bring back what this
+                      // save replaced (a revoked credential).
+                      if (saved && copy) {
+                          if (auto bytes = read_file(file, config::config_file_limit_bytes);
+                              bytes && config::AppConfig::from_validated_toml(*bytes))
+                              copy(file, *bytes);
+                      }
+                      return SaveDone{std::move(saved), look_at(file), kept_edit, false};
+                  });
 }
 
 std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
@@ -93,14 +169,26 @@ std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
     auto done = save_->try_recv();
     if (done.status == RecvStatus::empty) return std::nullopt;
     save_.reset();
+    auto board_save = std::exchange(started_board_save_, std::nullopt);
     if (done.status != RecvStatus::ready) return Result<void>(fail("the save ended without an outcome"));
     if (!*done.value) return Result<void>(std::unexpected(std::move(done.value->error())));
-    auto& [saved, look, kept_edit] = **done.value;
+    auto& [saved, look, kept_edit, changed_as_it_began] = **done.value;
+    if (changed_as_it_began && board_save) {
+        log::get("korvane::app")
+            ->info("config file {} changed as the board's save began; the save waits for it to hold still",
+                   path_.string());
+        board_save->waited = true;
+        waiting_save_ = std::move(board_save);
+        return std::nullopt;
+    }
     last_save_kept_edit_ = kept_edit;
     if (saved && save_counts_as_seen_ && !kept_edit) {
         seen_ = look;
         changed_.reset();
         if (seen_) ever_present_ = true;
+        // The board's own write is whole: nothing of it is waited for.
+        watched_ = look;
+        watched_changed_at_.reset();
     }
     return std::move(saved);
 }
@@ -136,6 +224,8 @@ void ConfigWatcher::record_written() {
     seen_ = look_at(path_);
     changed_.reset();
     if (seen_) ever_present_ = true;
+    watched_ = seen_;
+    watched_changed_at_.reset();
 }
 
 bool ConfigWatcher::changed_since_seen() const {
@@ -159,12 +249,19 @@ void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chro
 }
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
+    latest_now_ = now;
     if (load_) return take_load(now);
-    if (saving() || now - last_check_ < kInterval) return std::nullopt;
+    if (save_ || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;
     auto logger = log::get("korvane::app");
 
     const auto look = look_at(path_);
+    if (waiting_save_) {
+        start_waiting_save_if_settled(now);
+        if (save_) return std::nullopt;
+    } else {
+        (void)settled(look, now);  // the watch goes on, so a later save knows when the file changed
+    }
     if (!look) {
         changed_.reset();
         unsettled_.reset();
@@ -235,6 +332,7 @@ std::optional<config::AppConfig> ConfigWatcher::take_load(std::chrono::steady_cl
         return std::nullopt;
     }
     logger->info("config reloaded: {}", path_.string());
+    last_load_used_copy_ = loaded->used_last_good;
     if (!loaded->used_last_good && write_copy_)
         unsettled_ = UnsettledCopy{std::move(loaded->loaded_bytes), loading_look_, now};
     return std::move(loaded->config);

@@ -63,7 +63,13 @@ public:
     // A save that keeps an edit of the file that was never loaded does not count as seen, so the
     // checks load that edit.
     void start_save(config::AppConfig document, bool counts_as_seen = true);
-    // A save of `document` changed by `amend`, unless the file holds a change not loaded yet that
+    // A save the board makes on its own (a received configuration): a file changed within the
+    // last kSettled may be an editor's pause, so the save waits until the file has held still
+    // that long, and says so in the log. Until then `saving()` holds.
+    void start_board_save(config::AppConfig document);
+    // A save of the board's own (a rotated credential) that waits as start_board_save does, and
+    // whose text then becomes the last-known-good copy as well: of `document` changed by `amend`,
+    // unless the file holds a change not loaded yet that
     // is a document of its own (not an emptied file, which is a save under way, nor one that does
     // not read): that edit, read and parsed on the worker, is changed and saved in its place, and
     // the checks then load it.
@@ -74,7 +80,17 @@ public:
     // lets it go on).
     using EditReader = std::function<Result<std::string>(const std::filesystem::path& path)>;
     void set_edit_reader(EditReader read) { read_edit_ = std::move(read); }
-    bool saving() const { return save_.has_value(); }
+    bool saving() const { return save_.has_value() || waiting_save_.has_value(); }
+    // A board's save that waits goes on once the file has held still; the checks call it, and the
+    // shell while they pause.
+    void start_waiting_save_if_settled(std::chrono::steady_clock::time_point now);
+    // Whether a board's save waits for the file to hold still.
+    bool save_waits_for_settle() const { return waiting_save_.has_value(); }
+    // Whether the document that the last poll gave is the last-known-good copy's.
+    bool last_load_used_copy() const { return last_load_used_copy_; }
+    // Tests only: the wall clock against which a file's modification time is aged.
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    void set_wall_clock(WallClock clock) { wall_now_ = std::move(clock); }
     // Waits for the save under way; its outcome is then taken at once.
     void wait_until_saved() const {
         if (save_) save_->wait();
@@ -135,13 +151,33 @@ private:
         Result<void> saved;
         std::optional<Look> look;
         bool kept_edit = false;
+        bool changed_as_it_began = false;  // nothing saved: the file changed since it was seen settled
     };
     std::optional<OneshotReceiver<Result<SaveDone>>> save_;
     bool save_counts_as_seen_ = true;
     bool last_save_kept_edit_ = false;
     EditReader read_edit_;
     void start_job_save(config::AppConfig document, bool counts_as_seen,
-                        std::function<void(config::AppConfig&)> amend_an_edit);
+                        std::function<void(config::AppConfig&)> amend_an_edit, std::optional<Look> settled_look,
+                        bool copy_saved);
+    // A board's save waiting for the file to hold still: `amend`, when set, is a save over an
+    // unloaded edit.
+    struct WaitingSave {
+        config::AppConfig document;
+        std::function<void(config::AppConfig&)> amend;
+        bool waited = false;
+    };
+    std::optional<WaitingSave> waiting_save_;
+    std::optional<WaitingSave> started_board_save_;  // as it was asked for, should it wait again
+    void start_board_job(WaitingSave save);
+    // The file as the checks last saw it, and when it was seen to change (none: not since the
+    // board wrote it or the watcher started).
+    std::optional<Look> watched_;
+    std::optional<std::chrono::steady_clock::time_point> watched_changed_at_;
+    std::chrono::steady_clock::time_point latest_now_;
+    WallClock wall_now_ = [] { return std::chrono::system_clock::now(); };
+    bool settled(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
+    bool last_load_used_copy_ = false;
     Loader load_document_;
     // The load under way, of the file as it was seen when it started.
     std::optional<OneshotReceiver<Result<config::LoadOutcome>>> load_;

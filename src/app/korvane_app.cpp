@@ -158,9 +158,12 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
             // first lines of a file still being written lack the key, and the open setup would
             // hold every later reload.
             if (config_.onboarding_completed) reloaded->onboarding_completed = true;
+            keep_own_credential(*reloaded);
             rebuild_runtime(context, std::move(*reloaded));
             config_ui_ = ConfigUi::create(config_, config_path_);
         }
+    } else {
+        watcher_.start_waiting_save_if_settled(clocks_.steady());
     }
 
     // 4-6. Screenshot uploads, finished uploads and rotations, and the remote-management tick
@@ -273,6 +276,11 @@ bool KorvaneApp::system_status() {
 void KorvaneApp::toggle_settings() {
     // The window opens on the configuration the board runs once a received one is saved, not on
     // one that the save would then replace under the owner's edits.
+    if (!config_ui_.open && remote_save_ && watcher_.save_waits_for_settle()) {
+        // Its save waits for the file to hold still: the window opens once it is done.
+        open_settings_after_save_ = !open_settings_after_save_;
+        return;
+    }
     if (!config_ui_.open && remote_save_) {
         finish_config_save(ImGui::GetCurrentContext(), true);
         if (config_ui_.open) return;  // it opened the guided setup itself

@@ -125,6 +125,9 @@ private:
     // Applies the received configuration once saved, then runs the commands of its answer.
     void finish_remote_config(ImGuiContext* context, Result<void> saved);
     void finish_rotation(Result<void> saved);
+    // A reloaded document keeps the board's own identity where it would bring back one the board
+    // no longer holds.
+    void keep_own_credential(config::AppConfig& document);
     void run_remote_command(ImGuiContext* context, const remote::RemoteCommand& command);
     void report(std::string id, bool success, std::string_view result);
 
@@ -175,6 +178,7 @@ private:
         std::string token;
     };
     std::optional<RotationSave> rotation_save_;
+    bool credential_rotated_ = false;  // since the start: documents with another credential are older
     std::deque<remote::CommandJobs::Finished> finished_rotations_;
     // The owner's saves from the settings window, and how many there were when the poll in
     // flight was sent: a configuration asked for before a save would replace what was saved.

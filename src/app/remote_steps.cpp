@@ -131,6 +131,7 @@ void KorvaneApp::finish_rotation(Result<void> saved) {
         report(std::move(done.id), false, "failed to persist replacement credential: " + saved.error());
         return;
     }
+    credential_rotated_ = true;
     // Only the credential changes: no rebuild.
     const std::string old_token = std::exchange(config_.remote_management.board_token, std::move(done.token));
     const std::string& new_token = config_.remote_management.board_token;
@@ -149,6 +150,28 @@ void KorvaneApp::finish_rotation(Result<void> saved) {
     report(std::move(done.id), true, "Replacement credential persisted; previous credentials revoked");
 }
 
+void KorvaneApp::keep_own_credential(config::AppConfig& document) {
+    const auto& held = config_.remote_management;
+    auto& loaded = document.remote_management;
+    if (loaded.board_id == held.board_id && loaded.board_token == held.board_token) return;
+    // The copy may predate a rotation, and after one any other credential is one it revoked (an
+    // editor that opened the file before it and saved after it): either would sign every sync
+    // with a revoked token.
+    const bool from_copy = watcher_.last_load_used_copy();
+    if (!from_copy && !(credential_rotated_ && loaded.board_token != held.board_token)) return;
+    loaded.board_id = held.board_id;
+    loaded.board_token = held.board_token;
+    logger()->info("the reloaded configuration carries another board identity; keeping the board's own");
+    // The file gets it back once it holds still; a broken file, in place of which the copy runs,
+    // is the owner's to mend and stays.
+    if (!from_copy && !saving_config())
+        watcher_.start_save_over_unloaded_edit(document,
+                                               [id = held.board_id, token = held.board_token](config::AppConfig& d) {
+                                                   d.remote_management.board_id = id;
+                                                   d.remote_management.board_token = token;
+                                               });
+}
+
 void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConfig received,
                                      std::vector<remote::RemoteCommand> commands) {
     config::AppConfig document = std::move(received.config);
@@ -158,7 +181,7 @@ void KorvaneApp::apply_remote_config(ImGuiContext* context, remote::ReceivedConf
     if (config_.onboarding_completed) document.onboarding_completed = true;
     // Saved on a worker, as its flushes to disk can hold a frame for long: the board shows the
     // running configuration until the file holds the new one.
-    watcher_.start_save(document);
+    watcher_.start_board_save(document);
     remote_save_ = RemoteSave{std::move(document), received.revision, std::move(commands)};
     finish_config_save(context, false);
 }
@@ -184,6 +207,8 @@ void KorvaneApp::finish_config_save(ImGuiContext* context, bool wait) {
         finish_owner_save(context, std::move(*saved));
     else if (rotation_save_)
         finish_rotation(std::move(*saved));
+    else if (!*saved)
+        logger()->warn("failed to save the board's identity into the configuration: {}", saved->error());
     if (queued_owner_save_ && !watcher_.saving()) {
         config::AppConfig next = std::move(*queued_owner_save_);
         queued_owner_save_.reset();
@@ -218,6 +243,7 @@ void KorvaneApp::finish_remote_config(ImGuiContext* context, Result<void> saved)
         remote_.last_refusal.reset();
         rebuild_runtime(context, std::move(done.document));
         config_ui_ = ConfigUi::create(config_, config_path_);
+        if (std::exchange(open_settings_after_save_, false) && !config_ui_.open) config_ui_.toggle(config_);
     } else {
         remote_.pending_rejection = remote::PendingRejection{done.revision, valid_utf8(saved.error())};
         remote_.last_refusal = remote::PollFailure{saved.error(), clocks_.utc()};

@@ -15,6 +15,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/unicode.h"
+#include "weather/refresh.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +257,7 @@ fs::path locate_config_path(const StartupEnvironment& env) {
 
 fs::path take_config_path(const fs::path& path) {
     config::remove_stale_temporary_files(path);
+    weather::remove_stale_cache_temporary_files(path.parent_path());
     logger()->info("using config: {}", display(path));
     return path;
 }

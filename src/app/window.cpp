@@ -43,6 +43,25 @@ void log_recovery(void*, const char* fmt, ...) {
     logger()->debug("frame state recovered: {}", text);
 }
 
+// A frame that ended without an exception but unbalanced is a fault of the drawing code: said
+// for the first frames it happens in and then every power of two, as failed frames are.
+struct Unbalanced {
+    std::uint64_t frames = 0;
+    bool counted = false;  // this frame
+};
+
+void log_unbalanced_frame(void* user_data, const char* fmt, ...) {
+    auto& unbalanced = *static_cast<Unbalanced*>(user_data);
+    if (!std::exchange(unbalanced.counted, true)) ++unbalanced.frames;
+    if (unbalanced.frames > 10 && !std::has_single_bit(unbalanced.frames)) return;
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    logger()->error("toolkit assertion forestalled ({} frames so far): {}", unbalanced.frames, text);
+}
+
 // Mesa's software rasteriser (llvmpipe) starts a thread per core and wakes and joins them all for
 // every frame. The board's frames mostly change a strip, for which that costs more than the
 // threads save; a full redraw must still fit in a frame at the screen's size. Only llvmpipe reads
@@ -251,6 +270,12 @@ bool Window::frame(const Update& update) {
             logger()->error("frame failed ({} so far): unknown exception", failed_frames_);
         ImGui::ErrorCheckEndFrameRecover(log_recovery);
     }
+    // The prebuilt toolkit's assertions end the process: one at the frame's end, for a window,
+    // a colour or an id that a drawing path left open, is forestalled by mending the stacks
+    // first. (Its other assertions guard state that is already wrong; they stay fatal.)
+    static Unbalanced unbalanced;
+    unbalanced.counted = false;
+    ImGui::ErrorCheckEndFrameRecover(log_unbalanced_frame, &unbalanced);
     times_.update = lap(mark);
     ImGui::Render();
     times_.render = lap(mark);

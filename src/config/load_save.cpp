@@ -173,22 +173,10 @@ Result<LoadOutcome> load_config(const std::filesystem::path& path, LastGoodCopy 
 }
 
 void remove_stale_temporary_files(const std::filesystem::path& config_path) {
-    std::filesystem::path folder = config_path.parent_path();
-    if (folder.empty()) folder = ".";
-    const std::filesystem::path prefixes[] = {temporary_config_path(config_path),
-                                              temporary_path_for(last_good_config_path(config_path))};
-    std::error_code ec;
-    std::filesystem::directory_iterator entries(folder, ec), end;
-    for (; !ec && entries != end; entries.increment(ec)) {
-        const std::string name = entries->path().filename().string();
-        const bool ours = std::any_of(std::begin(prefixes), std::end(prefixes),
-                                      [&](const auto& prefix) { return is_temporary_file_name(name, prefix); });
-        std::error_code status_error;
-        // Never a link or a folder: the saves make neither.
-        if (!ours || entries->symlink_status(status_error).type() != std::filesystem::file_type::regular) continue;
-        if (::unlink(entries->path().c_str()) == 0)
-            log::get("korvane::config")->info("removed the stale temporary file {}", entries->path().string());
-    }
+    for (const auto& removed : remove_temporary_files(
+             config_path.parent_path(),
+             {temporary_config_path(config_path), temporary_path_for(last_good_config_path(config_path))}))
+        log::get("korvane::config")->info("removed the stale temporary file {}", removed.string());
 }
 
 Result<AppConfig> AppConfig::load_or_default(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -54,6 +55,22 @@ bool is_temporary_file_name(std::string_view name, const std::filesystem::path& 
     const std::string start = prefix.filename().string() + ".";
     if (name.size() != start.size() + name_suffix_letters || !name.starts_with(start)) return false;
     return name.substr(start.size()).find_first_not_of(name_letters) == std::string_view::npos;
+}
+
+std::vector<std::filesystem::path> remove_temporary_files(const std::filesystem::path& folder,
+                                                          const std::vector<std::filesystem::path>& prefixes) {
+    std::vector<std::filesystem::path> removed;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
+    for (; !ec && entries != end; entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
+        const bool ours = std::any_of(prefixes.begin(), prefixes.end(),
+                                      [&](const auto& prefix) { return is_temporary_file_name(name, prefix); });
+        std::error_code status_error;
+        if (!ours || entries->symlink_status(status_error).type() != std::filesystem::file_type::regular) continue;
+        if (::unlink(entries->path().c_str()) == 0) removed.push_back(entries->path());
+    }
+    return removed;
 }
 
 std::expected<TemporaryFile, int> create_temporary_file(const std::filesystem::path& prefix, mode_t mode,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -41,6 +42,12 @@ std::expected<TemporaryFile, int> create_temporary_file(const std::filesystem::p
 // Whether a file name is one that `create_temporary_file` gives for `prefix`: its file name, a
 // full stop and eight letters or digits.
 bool is_temporary_file_name(std::string_view name, const std::filesystem::path& prefix);
+
+// Removes what replacements cut short (a power cut, a kill) left in `folder`: the regular files
+// whose names `create_temporary_file` gives for one of `prefixes`, never a link or a folder, as
+// the replacements make neither. Gives the paths removed.
+std::vector<std::filesystem::path> remove_temporary_files(const std::filesystem::path& folder,
+                                                          const std::vector<std::filesystem::path>& prefixes);
 
 // Replaces `target` with `bytes` so that a crash at any moment leaves either the old or the new
 // file: write a temporary file in the same folder with `mode`, flush it, rename it over the

@@ -248,16 +248,16 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
             cache.laid_out =
                 layout_job_from_simple_html(page, std::max(width, 40.0f), size, palette[kMainText], palette[kAccent]);
             cache.layout = layout_rich_text(*cache.laid_out);
-            cache.noted_frame = ImGui::GetFrameCount();
+            cache.noted_frame = frame_number();
             ++cache.builds;
         }
     }
     if (!cache.laid_out) return;
     // The pieces are drawn without the layout cache, which keeps the characters of the texts it
     // serves in the atlas: a page shown for days asks for its own.
-    if (ImGui::GetFrameCount() - cache.noted_frame >= FontLibrary::kNoteAgainFrames) {
+    if (frame_number() - cache.noted_frame >= FontLibrary::kNoteAgainFrames) {
         for (const auto& piece : cache.layout.pieces) toolkit().fonts.note_characters(piece.text);
-        cache.noted_frame = ImGui::GetFrameCount();
+        cache.noted_frame = frame_number();
     }
 
     ImDrawList* dl = ImGui::GetWindowDrawList();

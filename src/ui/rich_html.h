@@ -39,8 +39,8 @@ struct RichHtmlCache {
     std::uint64_t style_hash = 0;
     std::int32_t width_key = 0;
     std::int32_t size_key = 0;
-    std::uint64_t builds = 0;  // how often the page was converted, for checks of the cache
-    int noted_frame = 0;       // when its characters were last asked to stay baked
+    std::uint64_t builds = 0;      // how often the page was converted, for checks of the cache
+    std::int64_t noted_frame = 0;  // when its characters were last asked to stay baked
 };
 
 // The page in the area as rich text, converted and laid out again only when its text, the

@@ -39,6 +39,11 @@ void save_cache(const std::filesystem::path& folder, const std::string& line, co
 
 }  // namespace
 
+void remove_stale_cache_temporary_files(const std::filesystem::path& config_dir) {
+    for (const auto& removed : remove_temporary_files(config_dir, {config_dir / weather_cache_temporary_name}))
+        logger()->info("removed the stale temporary file {}", removed.string());
+}
+
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir) {
     const auto path = config_dir / weather_cache_file_name;
     auto bytes = read_file_errno(path, data_file_limit_bytes);

@@ -55,6 +55,10 @@ struct WeatherSetup {
 // unreadable, no regular file of at most 8 MiB (logged), not UTF-8 or blank.
 std::optional<std::string> load_weather_cache(const std::filesystem::path& config_dir);
 
+// Removes the temporary files that writes of the cache cut short (a kill) left in a
+// configuration folder; for the start, before the first fetch.
+void remove_stale_cache_temporary_files(const std::filesystem::path& config_dir);
+
 class WeatherState {
 public:
     // Loads the cache file, so the last forecast shows before the first fetch answers.

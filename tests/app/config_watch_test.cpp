@@ -339,6 +339,87 @@ TEST_F(Watcher, ASaveOverAnUnloadedEditReadsItOnTheWorker) {
     }
 }
 
+// A save of the board's own while an editor pauses after its first lines: the file is neither
+// taken as a document nor kept as the good copy until it has held still for 10 s; the save waits,
+// says so, and the editor's whole file survives it.
+TEST_F(Watcher, ABoardsSaveWaitsWhileAnEditorPauses) {
+    struct Case {
+        const char* what;
+        bool rotation;           // else a received configuration
+        std::string file_title;  // what the file holds after the save
+    };
+    const Case cases[] = {{"a received configuration", false, "received"}, {"a rotated credential", true, "whole"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_lines.str("");
+        const auto copy = config::last_good_config_path(path);
+        fs::remove(copy);
+        write(titled("good"));
+        ASSERT_TRUE(config::load_config(path).has_value());
+        ConfigWatcher watcher(path, now);
+        // The wall clock runs with the test's, so the editor's writes are of "now".
+        const auto wall_start = std::chrono::system_clock::now() + 24h;
+        const auto start = now;
+        const auto wall = [&] { return wall_start + (now - start); };
+        watcher.set_wall_clock(wall);
+        const auto stamp = [&] { fs::last_write_time(path, std::chrono::file_clock::from_sys(wall())); };
+
+        // The editor keeps the file open: what it writes after a rename by the board is lost.
+        std::ofstream editor(path, std::ios::binary | std::ios::trunc);
+        editor << "sample_mode = true\n" << std::flush;
+        stamp();
+        EXPECT_FALSE(check(watcher).has_value());
+        auto prefix = check(watcher);
+        ASSERT_TRUE(prefix.has_value()) << "the first lines load on their own";
+
+        auto received = config::AppConfig::from_validated_toml(titled("received"));
+        ASSERT_TRUE(received.has_value());
+        if (c.rotation)
+            watcher.start_save_over_unloaded_edit(
+                *prefix, [](config::AppConfig& d) { d.remote_management.board_token = "new"; });
+        else
+            watcher.start_board_save(*received);
+        EXPECT_TRUE(watcher.saving());
+        EXPECT_TRUE(watcher.save_waits_for_settle());
+        EXPECT_NE(logged().find("the board's save waits for it to hold still"), std::string::npos) << logged();
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(check(watcher).has_value());
+        EXPECT_TRUE(watcher.save_waits_for_settle()) << "the pause goes on";
+
+        editor << titled("whole") << std::flush;
+        editor.close();
+        stamp();
+        const auto finished_at = now;
+        EXPECT_FALSE(check(watcher).has_value());
+        auto whole = check(watcher);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->window_title, "whole");
+        while (watcher.save_waits_for_settle() && now - finished_at < 2 * kSettled) {
+            EXPECT_FALSE(check(watcher).has_value());
+            if (watcher.save_waits_for_settle()) {
+                EXPECT_LT(now - finished_at, kSettled);
+            }
+        }
+        EXPECT_GE(now - finished_at, kSettled);
+        const auto saved = watcher.wait_for_save();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_TRUE(*saved) << saved->error();
+        EXPECT_NE(logged().find("held still; the board's save goes on"), std::string::npos) << logged();
+        watcher.wait_for_copy();
+
+        auto on_disk = config::AppConfig::from_validated_toml(*read_file(path));
+        ASSERT_TRUE(on_disk.has_value());
+        EXPECT_EQ(on_disk->window_title, c.file_title);
+        auto kept = config::AppConfig::from_validated_toml(*read_file(copy));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->window_title, "whole") << "the editor's whole file, never its first lines";
+        if (c.rotation) {
+            EXPECT_TRUE(on_disk->sample_mode);
+            EXPECT_EQ(on_disk->remote_management.board_token, "new");
+            EXPECT_EQ(kept->remote_management.board_token, "new") << "the copy carries the new credential";
+        }
+    }
+}
+
 // A save or a read whose job throws, whatever it throws, ends with an error that is logged; the
 // running document stays, and the watcher goes on loading later edits.
 TEST_F(Watcher, AJobThatThrowsEndsWithALoggedErrorAndTheWatcherGoesOn) {

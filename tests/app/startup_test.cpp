@@ -70,7 +70,7 @@ TEST_F(Startup, NothingAnywhereGivesBareConfigToml) {
 }
 
 // A save cut short by a power cut leaves its temporary file beside the configuration; the start
-// removes it, whichever folder the search settles on.
+// removes it, whichever folder the search settles on; so too a write of the weather cache's.
 TEST_F(Startup, StaleTemporaryFilesOfTheConfigurationAreRemovedAtStart) {
     vars["HOME"] = (root / "home").string();
     const auto user = root / "home" / ".config" / "korvane" / "config.toml";
@@ -78,6 +78,7 @@ TEST_F(Startup, StaleTemporaryFilesOfTheConfigurationAreRemovedAtStart) {
     const auto folder = user.parent_path();
     write(folder / ".config.toml.tmp.Ab12Cd34", "board_token = \"secret\"");
     write(folder / ".config.toml.last-good.tmp.Ab12Cd34", "board_token = \"secret\"");
+    write(folder / ".weather-cache.txt.tmp.Ab12Cd34", "Sunny");
     write(folder / "notes.txt", "kept");
     EXPECT_EQ(prepare_config_path(env), user);
     std::set<std::string> names;

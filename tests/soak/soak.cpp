@@ -7,8 +7,11 @@
 // day data equals what korvane-day-data prints, the last-known-good copy loads, a good
 // configuration written last runs within 5 s, and no log line repeats within a simulated minute.
 //
-//   korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD] [--leak-mb-per-day L]
+//   korvane_soak [--days N] [--seed S|random] [--frame-limit-ms M] [--start YYYY-MM-DD] [--leak-mb-per-day L]
+//                [--frame-rate-frames F] [--leak-bytes-per-frame B]
 //
+// After the simulated days, F frames (18000 unless told) are drawn 16 ms apart, as the board
+// draws them, and the heap in use must not grow by more than a few bytes a frame over them.
 // Exits 0 when every check held; the seed is printed so a failing run can be replayed.
 
 #include <SDL.h>
@@ -74,6 +77,8 @@ struct Options {
     double frame_limit_ms = 0;  // 0: the longest frame is reported, not held to a limit
     date::year_month_day start = date::year{2027} / 1 / 1;
     int leak_mb_per_day = 0;  // the run's own leak, to show that the growth checks judge
+    int frame_rate_frames = 18000;
+    int leak_bytes_per_frame = 0;  // the same for the frames at the frame rate
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -85,7 +90,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
             if (key == "--days") {
                 o.days = std::stoi(value);
             } else if (key == "--seed") {
-                o.seed = std::stoull(value);
+                // A seed the project does not use, printed with the run's first line.
+                o.seed = value == "random" ? (std::uint64_t{std::random_device{}()} << 32 | std::random_device{}())
+                                           : std::stoull(value);
+            } else if (key == "--frame-rate-frames") {
+                o.frame_rate_frames = std::stoi(value);
+            } else if (key == "--leak-bytes-per-frame") {
+                o.leak_bytes_per_frame = std::stoi(value);
             } else if (key == "--frame-limit-ms") {
                 o.frame_limit_ms = std::stod(value);
             } else if (key == "--leak-mb-per-day") {
@@ -103,7 +114,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (argc % 2 == 0 || o.days < 1 || o.days > 400 || o.leak_mb_per_day < 0 || o.leak_mb_per_day > 1024)
+    if (argc % 2 == 0 || o.days < 1 || o.days > 400 || o.leak_mb_per_day < 0 || o.leak_mb_per_day > 1024 ||
+        o.frame_rate_frames < 0 || o.leak_bytes_per_frame < 0 || o.leak_bytes_per_frame > 4096)
         return std::nullopt;
     return o;
 }
@@ -386,6 +398,7 @@ public:
         recover_all();
         for (int i = 0; i < 60; ++i) step(fine_step_);
         sample();
+        frame_rate_phase();
         wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
         return finish();
     }
@@ -792,8 +805,11 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         }
         SlowFrameStacks::frame_ends(options_.frame_limit_ms > 0 && ms > options_.frame_limit_ms);
         // A read of the configuration file that the frame started runs on a worker: waited for
-        // here, so the next frame applies it however busy the machine is.
+        // here, so the next frame applies it however busy the machine is. So is a save of the
+        // board's own, during which the file's checks pause: flushed on a slow disk it can take
+        // longer in wall time than the simulated seconds that a mended file is given.
         app_->wait_for_config_load();
+        app_->wait_for_config_save();
         if (window_->failed_frames() != failed_frames_) {
             failed_frames_ = window_->failed_frames();
             fault(fmt::format("a frame failed at {}", iso_utc(utc_)));
@@ -880,6 +896,42 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         last_ = figures;
         last_day_.push_back(figures);
         if (last_day_.size() > 24) last_day_.pop_front();
+    }
+
+    // The frames of the board as it draws them, 16 ms apart with nothing else going on: the
+    // simulated days draw a few hundred frames each where the board draws five million, so a
+    // leak of a few bytes a frame shows only here. The first third lets what the days left behind
+    // settle (caches trimmed, workers ending); then the least heap in use over the last tenth of
+    // the frames is judged against the least before it, as workers come and go meanwhile and a
+    // cache let go of midway must not hide what grows.
+    void frame_rate_phase() {
+        const int frames = options_.frame_rate_frames;
+        if (frames < 100) return;
+        const int settle = frames / 3, tenth = frames / 10;
+        std::size_t first = SIZE_MAX, last = SIZE_MAX;
+        const auto wall_start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            step(16ms);
+            if (options_.leak_bytes_per_frame > 0)
+                frame_leaks_.push_back(
+                    std::make_unique<char[]>(static_cast<std::size_t>(options_.leak_bytes_per_frame)));
+            if (i % 10 != 0 || i < settle) continue;
+            const std::size_t heap = heap_in_use();
+            if (i < frames - tenth) first = std::min(first, heap);
+            if (i >= frames - tenth) last = std::min(last, heap);
+        }
+        const double per_frame =
+            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - settle);
+        std::fprintf(stderr,
+                     "soak: %d frames at the frame rate in %.0f s; the heap in use went from %zu to %zu bytes "
+                     "(%.1f bytes a frame)\n",
+                     frames, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count(),
+                     first, last, per_frame);
+        if (per_frame > kFrameGrowthBytes)
+            fault(
+                fmt::format("the heap in use grew by {:.1f} bytes a frame over {} frames at the frame rate (at "
+                            "most {})",
+                            per_frame, frames, kFrameGrowthBytes));
     }
 
     // Growth is judged on the least of each figure over the last simulated day against the
@@ -1025,6 +1077,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     ProcessFigures warm_, last_;
     std::deque<ProcessFigures> last_day_;
     std::vector<std::vector<char>> leaked_;
+    std::vector<std::unique_ptr<char[]>> frame_leaks_;
+    // The least block malloc hands out is 32 bytes: a leak of a few bytes a frame costs that.
+    static constexpr double kFrameGrowthBytes = 16;
     // The heap stayed within 5 MB over whole years; the resident memory of the sanitizer build
     // grows about 130 MB a year in its own allocator and the GL driver, not in the board's heap.
     static constexpr long kHeapGrowthMb = 32, kThreadGrowth = 8, kResidentGrowthMb = 192;
@@ -1054,8 +1109,8 @@ int main(int argc, char** argv) {
     const auto options = soak::parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: korvane_soak [--days N] [--seed S] [--frame-limit-ms M] [--start YYYY-MM-DD] "
-                     "[--leak-mb-per-day L]\n");
+                     "usage: korvane_soak [--days N] [--seed S|random] [--frame-limit-ms M] [--start YYYY-MM-DD] "
+                     "[--leak-mb-per-day L] [--frame-rate-frames F] [--leak-bytes-per-frame B]\n");
         return 2;
     }
     // As the board itself starts.

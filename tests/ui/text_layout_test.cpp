@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <stb_truetype.h>
 
+#include <imgui_internal.h>
+
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <future>
 #include <memory>
@@ -169,6 +172,44 @@ TEST(FontCharacters, CharactersNoLongerDrawnMakeRoomForNewOnes) {
         EXPECT_NE(face->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
             << "U+" << std::hex << static_cast<unsigned>(c) << " of a text drawn all the while";
     }
+}
+
+// ImGui counts frames in an int that wraps after about 417 days at 60 frames a second. Characters
+// not drawn for a minute still make room for new ones across the wrap: compared by ImGui's count,
+// the frame numbers after it were all "before" the time at which the next room was due.
+TEST(FontCharacters, CharactersMakeRoomAcrossTheToolkitsFrameCountWrap) {
+    HeadlessContext headless;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.FrameCount = g.FrameCountEnded = g.FrameCountRendered = INT_MAX - 5000;
+    const FontRef font{FontFamily::proportional, 16};
+    // Characters the family draws, beyond the base ranges.
+    std::vector<char32_t> all;
+    for (char32_t c = 0x0180; all.size() < 3000 && c < 0xFFFF; ++c) {
+        const bool skipped = (c >= 0x0590 && c <= 0x05FF) || (c >= 0x2000 && c <= 0x206F) || c == 0x20AA ||
+                             c == 0x20AC || (c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFB1D && c <= 0xFB4F) ||
+                             c == 0x061C || c == 0x180E || c == 0xFEFF;
+        if (!skipped && family_has(font.family, c)) all.push_back(c);
+    }
+    ASSERT_EQ(all.size(), 3000u);
+    const auto text_of = [&](std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t i = from; i < to; ++i) append_utf8(text, all[i]);
+        return text;
+    };
+    // More new characters than the atlas takes at once: the rest wait for room.
+    const std::string first = text_of(0, 2600);
+    for (int f = 0; f < 3; ++f) headless.frame([&](Rect) { label({{0, 0}, {1280, 100}}, first, {.font = font}); });
+    // Other things for over a minute of frames, across the wrap.
+    for (int f = 0; f < 5200; ++f)
+        headless.frame([&](Rect) { label({{0, 200}, {400, 300}}, "steady", {.font = font}); });
+    ASSERT_LT(ImGui::GetFrameCount(), 0) << "past the wrap";
+    const std::string later = text_of(2600, 3000);
+    for (int f = 0; f < 3; ++f) headless.frame([&](Rect) { label({{0, 0}, {1280, 100}}, later, {.font = font}); });
+    ImFont* face = toolkit().fonts.font(font);
+    std::size_t missing = 0;
+    for (std::size_t i = 2600; i < 3000; ++i)
+        if (face->FindGlyphNoFallback(static_cast<ImWchar>(all[i])) == nullptr) ++missing;
+    EXPECT_EQ(missing, 0u);
 }
 
 // A size only tried gets a face of its own for measuring; built with every baked range it cost

@@ -73,11 +73,33 @@ int pixels_for(float points, float pixel_scale) {
     return static_cast<int>(std::lround(pixels));
 }
 
-int current_frame() {
-    return ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : 0;
+std::int64_t current_frame() {
+    return frame_number();
 }
 
 }  // namespace
+
+std::int64_t frame_number() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr) return 0;
+    // Per thread, as a context is: its count goes on from ImGui's, step by step, so a wrap of
+    // ImGui's int is one frame more, not two thousand million fewer.
+    thread_local ImGuiContext* counted = nullptr;
+    thread_local int last = 0;
+    thread_local std::int64_t frames = 0;
+    const int now = ImGui::GetFrameCount();
+    const std::uint32_t step = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(last);
+    // Another context, or one that started again at the address of an old one: the count goes
+    // on by one, as differences within one context are all that is asked of it.
+    if (context != counted || step > static_cast<std::uint32_t>(INT32_MAX)) {
+        counted = context;
+        frames += 1;
+    } else {
+        frames += step;
+    }
+    last = now;
+    return frames;
+}
 
 const ImWchar* base_glyph_ranges() {
     return kBaseRanges;
@@ -131,7 +153,7 @@ bool builder_accepts(const FontData& data) {
     return scratch.Build();
 }
 
-void add_ranges(std::vector<ImWchar>& ranges, const std::map<ImWchar, int>& characters) {
+void add_ranges(std::vector<ImWchar>& ranges, const std::map<ImWchar, std::int64_t>& characters) {
     for (const auto& [c, seen] : characters) {
         if (ranges.back() + 1 == c)
             ranges.back() = c;
@@ -179,7 +201,7 @@ void finish_face(ImFont* f, float pixel_scale) {
 
 template <typename Faces>
 bool build_faces(ImFontAtlas& atlas, const FontDefinitions& definitions,
-                 const std::array<std::vector<int>, kFontFamilyCount>& sizes, const ImWchar* ranges, int frame,
+                 const std::array<std::vector<int>, kFontFamilyCount>& sizes, const ImWchar* ranges, std::int64_t frame,
                  Faces& baked) {
     atlas.Clear();
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -438,7 +460,7 @@ void FontLibrary::note_characters(std::string_view text) {
         if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || invisible(c)) continue;
         const auto wc = static_cast<ImWchar>(c);
         if (!in_base_ranges(c)) {
-            const int frame = current_frame();
+            const std::int64_t frame = current_frame();
             if (auto known = extra_characters_.find(wc); known != extra_characters_.end()) {
                 known->second = frame;
             } else {
@@ -452,10 +474,10 @@ void FontLibrary::note_characters(std::string_view text) {
     }
 }
 
-bool FontLibrary::forget_unseen_characters(int frame) {
+bool FontLibrary::forget_unseen_characters(std::int64_t frame) {
     if (frame < next_eviction_frame_) return false;
     std::vector<ImWchar> forgotten;
-    int oldest = frame;
+    std::int64_t oldest = frame;
     for (auto it = extra_characters_.begin(); it != extra_characters_.end();) {
         if (frame - it->second >= kKeepFrames) {
             forgotten.push_back(it->first);

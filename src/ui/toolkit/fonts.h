@@ -17,6 +17,11 @@
 
 namespace korvane::ui {
 
+// The current context's frame number in a count of our own: ImGui's int wraps after about 417
+// days at 60 frames a second, which would make every cached text and face look new or ancient.
+// 0 without a context.
+std::int64_t frame_number();
+
 enum class FontFamily : std::uint8_t { proportional, monospace, bold };
 inline constexpr std::size_t kFontFamilyCount = 3;
 
@@ -108,7 +113,7 @@ private:
     struct Face {
         int pixels = 0;
         ImFont* font = nullptr;
-        int last_drawn_frame = 0;
+        std::int64_t last_drawn_frame = 0;
     };
     // A face of one size for measuring: the advances of the face baked at that size.
     struct MetricsFace {
@@ -124,7 +129,7 @@ private:
         std::array<std::vector<int>, kFontFamilyCount> sizes;
         std::vector<ImWchar> ranges;
         float pixel_scale = 1;
-        int frame = 0;
+        std::int64_t frame = 0;
         std::unique_ptr<ImFontAtlas> atlas;
         Faces baked;
         bool fallback_only = false;
@@ -138,7 +143,7 @@ private:
     bool add_advances(std::size_t family, int pixels, ImFont& face, const std::vector<ImWchar>& characters);
     ImFont* nearest_baked(FontRef ref) const;
     // Leaves out the characters not seen for a while; true when one was.
-    bool forget_unseen_characters(int frame);
+    bool forget_unseen_characters(std::int64_t frame);
     int pixel_size(float points) const;
 
     FontDefinitions current_;
@@ -148,8 +153,8 @@ private:
     std::array<std::map<int, MetricsFace>, kFontFamilyCount> metrics_;
     // The characters beyond the base ranges that the atlas bakes, with the frame in which a text
     // holding them was last laid out or drawn. Those not seen for a while make room for new ones.
-    std::map<ImWchar, int> extra_characters_;
-    int next_eviction_frame_ = 0;  // no character can be left out before this frame
+    std::map<ImWchar, std::int64_t> extra_characters_;
+    std::int64_t next_eviction_frame_ = 0;  // no character can be left out before this frame
     // The characters beyond Basic Latin that the texts measured so far hold and the atlas bakes:
     // a face built for measuring needs no more. Each face holds a first part of their order.
     std::set<ImWchar> measured_characters_;

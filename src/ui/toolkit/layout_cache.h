@@ -14,22 +14,22 @@ namespace korvane::ui {
 struct LayoutCache {
     struct Entry {
         std::shared_ptr<const TextLayout> layout;
-        int last_frame = 0;
-        int noted_frame = 0;  // when its characters were last asked to stay baked
+        std::int64_t last_frame = 0;
+        std::int64_t noted_frame = 0;  // when its characters were last asked to stay baked
     };
     std::unordered_map<std::string, Entry> entries;
     // Texts in display order by their logical text, kept by the same rule.
     struct Visual {
         std::string shown;
-        int last_frame = 0;
+        std::int64_t last_frame = 0;
     };
     std::unordered_map<std::string, Visual> visuals;
     std::string key;  // lookup buffer, reused so that a hit allocates nothing
-    int frame = -1;
+    std::int64_t frame = -1;
     std::uint64_t font_generation = 0;
     LayoutStats stats;
 
-    void begin_use(int current_frame, std::uint64_t generation);
+    void begin_use(std::int64_t current_frame, std::uint64_t generation);
 };
 
 }  // namespace korvane::ui

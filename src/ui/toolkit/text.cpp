@@ -134,7 +134,7 @@ void append_raw(std::string& key, const void* p, std::size_t n) {
 
 }  // namespace
 
-void LayoutCache::begin_use(int current_frame, std::uint64_t generation) {
+void LayoutCache::begin_use(std::int64_t current_frame, std::uint64_t generation) {
     if (generation != font_generation) {
         entries.clear();
         font_generation = generation;
@@ -154,7 +154,7 @@ std::shared_ptr<const TextLayout> cached_layout(std::string_view text, FontRef f
     if (!(elide_width > 0) || std::isinf(elide_width)) elide_width = 0;
     ToolkitState& t = toolkit();
     LayoutCache& cache = *t.layouts;
-    cache.begin_use(ImGui::GetFrameCount(), t.fonts.generation());
+    cache.begin_use(frame_number(), t.fonts.generation());
 
     cache.key.assign(text);
     cache.key.push_back('\0');
@@ -202,7 +202,7 @@ const std::string& visual_text(std::string_view logical) {
     }
     ToolkitState& t = toolkit();
     LayoutCache& cache = *t.layouts;
-    cache.begin_use(ImGui::GetFrameCount(), t.fonts.generation());
+    cache.begin_use(frame_number(), t.fonts.generation());
     cache.key.assign(logical);
     auto it = cache.visuals.find(cache.key);
     if (it == cache.visuals.end()) {

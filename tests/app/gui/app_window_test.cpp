@@ -1542,6 +1542,94 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
             remote::CommandResult{"c5", true, "Replacement credential persisted; previous credentials revoked"}));
 }
 
+// After a rotation, a file the board cannot run as it is must not bring back the revoked
+// credential: not a broken file, in place of which the last-known-good copy runs (also after a
+// restart), nor an editor's save of a file it opened before the rotation. The next sync goes out
+// with the new credential, and the editor's file gets it once it holds still.
+TEST_F(AppWindow, AFileAfterARotationNeverBringsBackTheRevokedCredential) {
+    struct Case {
+        const char* what;
+        bool broken;  // else a good file with the credential from before the rotation
+    };
+    for (const Case c : {Case{"a broken file", true}, Case{"an editor's older file", false}}) {
+        SCOPED_TRACE(c.what);
+        remote::testing::OwnerFake owner;
+        const auto path = owner.dir() / "config.toml";
+        const auto copy = config::last_good_config_path(path);
+        auto paired = remote::testing::paired_board(new_york_config(), owner.base_url());
+        paired.ticker_text = "Before the rotation";
+        ASSERT_TRUE(paired.save(path));
+        ASSERT_TRUE(config::load_config(path));  // as at start-up, which writes the copy
+        const std::string before = *read_file(path);
+        owner.answers("/api/v2/device/sync",
+                      {{200, R"({"commands":[{"id":"r1","command":"rotate_credentials"}]})"}, {200, "{}"}});
+        const std::string new_token(40, 'n');
+        owner.answer("/api/v2/device/credentials/rotate", {200, R"({"board_token":")" + new_token + "\"}"});
+        Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+        app = std::make_unique<KorvaneApp>(window->context(), paired, path, clocks, owner.http);
+        const auto frames_until = [&](auto done) {
+            for (int i = 0; i < 3000 && !done(); ++i) {
+                frame();
+                std::this_thread::sleep_for(2ms);
+            }
+            return done();
+        };
+        ASSERT_TRUE(frames_until([&] {
+            return app->config().remote_management.board_token == new_token && !app->saving_config() &&
+                   app->remote().pending_results.empty() && !app->remote().sync_rx;
+        }));
+        auto kept = config::AppConfig::from_validated_toml(*read_file(copy));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->remote_management.board_token, new_token) << "the rotation's save wrote the copy too";
+
+        if (c.broken) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << "ticker_text = \"unterminated\n";
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << std::string(before).replace(before.find("Before the rotation"), 19, "Edited at the board");
+        }
+        for (int i = 0; i < 2; ++i) {
+            steady_now += ConfigWatcher::kInterval;
+            frame();
+            app->wait_for_config_load();
+        }
+        frame();
+        EXPECT_EQ(app->config().ticker_text, c.broken ? "Before the rotation" : "Edited at the board");
+        EXPECT_EQ(app->config().remote_management.board_token, new_token);
+        EXPECT_EQ(app->config().remote_management.board_id, "board-1");
+
+        // The next poll is signed with the credential the board holds.
+        const auto syncs = [&] {
+            std::vector<std::string> signed_with;
+            for (const auto& r : owner.requests())
+                if (r.path == "/api/v2/device/sync") signed_with.push_back(r.header("Authorization"));
+            return signed_with;
+        };
+        const std::size_t sent = syncs().size();
+        steady_now += 60s;
+        ASSERT_TRUE(frames_until([&] { return syncs().size() > sent && !app->remote().sync_rx; }));
+        EXPECT_EQ(syncs().back(), "Bearer " + new_token);
+
+        if (c.broken) {
+            // A restart runs the copy, with the new credential.
+            auto restarted = config::load_config(path);
+            ASSERT_TRUE(restarted);
+            EXPECT_TRUE(restarted->used_last_good);
+            EXPECT_EQ(restarted->config.remote_management.board_token, new_token);
+        } else {
+            // Once the editor's file has held still, it carries the board's credential too.
+            ASSERT_TRUE(frames_until([&] {
+                auto on_disk = config::AppConfig::from_validated_toml(read_file(path).value_or(""));
+                return on_disk && on_disk->remote_management.board_token == new_token && !app->saving_config();
+            }));
+            auto on_disk = config::AppConfig::load_or_default(path);
+            ASSERT_TRUE(on_disk);
+            EXPECT_EQ(on_disk->ticker_text, "Edited at the board");
+        }
+        app.reset();
+    }
+}
+
 // The owner's edit saved meanwhile takes the credential: saving the running configuration with
 // it would write over the edit unseen.
 TEST_F(AppWindow, ARotatedCredentialKeepsAnEditOfTheFileNotYetLoaded) {
@@ -1734,6 +1822,30 @@ TEST(WindowShell, TheXWindowClassIsTheWindowTitle) {
             found = w;
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(x11_window_class(found), (std::pair<std::string, std::string>{"korvane test", "korvane test"}));
+}
+
+// A frame that returns with the toolkit's stacks unbalanced (a window, a colour, an id left
+// open) would end in the toolkit's own assertion, which aborts the board: the stacks are mended,
+// logged, and the frames go on.
+TEST(WindowFrame, AFrameLeftUnbalancedIsMendedAndTheFramesGoOn) {
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    const auto failed = window->failed_frames();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(window->frame([](ImGuiContext*, const FrameInput&) {
+            ImGui::Begin("left open");
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+            ImGui::PushID("left pushed");
+        }));
+    bool drawn = false;
+    EXPECT_TRUE(window->frame([&](ImGuiContext*, const FrameInput&) {
+        ImGui::Begin("whole");
+        ImGui::TextUnformatted("fine");
+        ImGui::End();
+        drawn = ImGui::GetCurrentContext()->CurrentWindowStack.Size == 1;
+    }));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(window->failed_frames(), failed);
 }
 
 TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
