@@ -30,6 +30,9 @@ bool font_has(Coverage& font, char32_t c) {
 
 Coverage& coverage_of(const std::shared_ptr<const std::string>& bytes) {
     static std::map<const std::string*, std::unique_ptr<Coverage>> fonts;
+    // A font that no definitions hold any longer is let go.
+    if (!fonts.contains(bytes.get()))
+        std::erase_if(fonts, [](const auto& kept) { return kept.second->bytes.use_count() == 1; });
     auto& entry = fonts[bytes.get()];
     if (!entry || entry->bytes != bytes) {
         entry = std::make_unique<Coverage>();
