@@ -147,6 +147,7 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
     const float dt = ImGui::GetIO().DeltaTime;
 
     // 2. The display clock. Changes of the test clock later in this frame show from the next one.
+    frame_started_ = clocks_.steady();
     const data::Moment now = display_moment(clocks_.utc(), test_clock_, zone_);
 
     // 3. Hot reload of the configuration file, paused while the settings window is open so the
@@ -233,22 +234,39 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
 
     // 18. When the next frame is due; the window shell waits for it, or for input.
     repaint_after_ = next_repaint();
+    repaint_at_ = next_repaint_at();
 }
 
-std::chrono::milliseconds KorvaneApp::next_repaint() const {
-    using std::chrono::milliseconds;
+bool KorvaneApp::moving_repaint() const {
     // The frame rate while the owner is at the board (the controls show for ten seconds after any
     // input), a window is open, a capture is to be taken or fonts are still being baked.
-    if (config_ui_.open || status_open_ || controls_shown_ || !capture_requests_.empty() || !ui::fonts_settled())
-        return ui::kMovingRepaint;
+    return config_ui_.open || status_open_ || controls_shown_ || !capture_requests_.empty() || !ui::fonts_settled();
+}
+
+std::chrono::milliseconds KorvaneApp::until_next_second() const {
     // The displayed time changes on the whole seconds of the real clock (the test clock shifts it
     // by whole days, or holds a time of day); a frame just after each one shows it on time.
+    using std::chrono::milliseconds;
     const auto utc = clocks_.utc().time_since_epoch();
     const auto next_second =
         std::chrono::ceil<milliseconds>(std::chrono::floor<std::chrono::seconds>(utc) + std::chrono::seconds{1} - utc);
-    milliseconds after = std::min(kStillRepaint, next_second + milliseconds{1});
+    return std::min(kStillRepaint, next_second + milliseconds{1});
+}
+
+std::chrono::milliseconds KorvaneApp::next_repaint() const {
+    if (moving_repaint()) return ui::kMovingRepaint;
+    std::chrono::milliseconds after = until_next_second();
     if (ui_state_.repaint_after) after = std::min(after, *ui_state_.repaint_after);  // never negative
     return after;
+}
+
+std::chrono::steady_clock::time_point KorvaneApp::next_repaint_at() const {
+    // What moves asks from the frame's start, for an even pace; the next second is counted from
+    // now, after the frame's work, so that a long frame cannot wake just before it.
+    if (moving_repaint()) return frame_started_ + ui::kMovingRepaint;
+    const auto second_at = clocks_.steady() + until_next_second();
+    if (ui_state_.repaint_after) return std::min(second_at, frame_started_ + *ui_state_.repaint_after);
+    return second_at;
 }
 
 void KorvaneApp::payment_impression() {

@@ -94,6 +94,10 @@ public:
     // owner is at the board or a window of the settings or the status is open; else the next
     // displayed second, or sooner where a part of the board asked, and at most `kStillRepaint`.
     std::chrono::milliseconds repaint_after() const { return repaint_after_; }
+    // When the next frame is due on the steady clock: the next displayed second counted from when
+    // it was worked out, late in the frame, so that the time the frame took is not waited again;
+    // what moves, from the frame's start.
+    std::chrono::steady_clock::time_point repaint_at() const { return repaint_at_; }
     // The command ids whose window capture this frame asked for; the window shell takes the
     // picture after the frame is drawn and hands it back with the next frame's input.
     std::vector<std::string> take_capture_requests() { return std::exchange(capture_requests_, {}); }
@@ -106,6 +110,9 @@ private:
     void update_pictures();
     void payment_impression();
     std::chrono::milliseconds next_repaint() const;
+    std::chrono::steady_clock::time_point next_repaint_at() const;
+    bool moving_repaint() const;
+    std::chrono::milliseconds until_next_second() const;
     bool system_status();
     void settings_window();
     // Steps 4 to 6 of a frame: screenshot uploads, finished jobs, the remote tick.
@@ -159,6 +166,8 @@ private:
     remote::CommandJobs jobs_;
     std::vector<std::string> capture_requests_;
     std::chrono::milliseconds repaint_after_ = ui::kMovingRepaint;
+    std::chrono::steady_clock::time_point repaint_at_;
+    std::chrono::steady_clock::time_point frame_started_;  // by the steady clock
     // A received configuration whose save is under way, with the commands of the same answer.
     struct RemoteSave {
         config::AppConfig document;

@@ -18,6 +18,7 @@
 
 #include "app/display_scale.h"
 #include "app/korvane_app.h"
+#include "app/settings/stand_ins.h"
 #include "app/sub_buffer_copy.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -226,7 +227,12 @@ bool Window::frame(const Update& update) {
     input.screenshots = std::exchange(delivered_, {});
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        // The toolkit's keyboard input keeps 16-bit characters: text typed with characters beyond
+        // goes to the field being edited another way.
+        if (event.type == SDL_TEXTINPUT && kit::needs_typing_into_field(event.text.text))
+            kit::type_into_field(event.text.text);
+        else
+            ImGui_ImplSDL2_ProcessEvent(&event);
         note_event(input, event);
         note_pointer(event);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -361,7 +367,6 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
     const std::filesystem::path capture_path = capture_env != nullptr ? capture_env : "";
     bool captured = false;
 
-    constexpr auto kFramePeriod = std::chrono::milliseconds(16);
     for (;;) {
         const auto started = std::chrono::steady_clock::now();
         // Fonts are baked on a worker: the picture waits for the faces the board asked for, but
@@ -387,12 +392,11 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
         if (!go_on) break;
         // The frame rate while anything moves; a still board waits for its next change or input.
         const bool capture_pending = !capture_path.empty() && !captured;
-        const auto pause =
-            capture_pending ? kFramePeriod : std::max<std::chrono::milliseconds>(kFramePeriod, app.repaint_after());
-        if (pause <= kFramePeriod)
-            std::this_thread::sleep_until(started + kFramePeriod);
+        const auto due = capture_pending ? started + kFramePeriod : next_frame_at(started, app.repaint_at());
+        if (due <= started + kFramePeriod)
+            std::this_thread::sleep_until(due);
         else
-            (*window)->wait_for_event_until(started + pause);
+            (*window)->wait_for_event_until(due);
     }
     return {};
 }

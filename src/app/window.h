@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,16 @@ private:
     bool present_needed_ = true;
     FrameTimes times_;
 };
+
+// The frame rate while anything moves.
+inline constexpr std::chrono::milliseconds kFramePeriod{16};
+
+// When the frame after one that started at `started` begins: when the board asked for it
+// (`KorvaneApp::repaint_at`), and never sooner than a frame period after the last one began.
+inline std::chrono::steady_clock::time_point next_frame_at(std::chrono::steady_clock::time_point started,
+                                                           std::chrono::steady_clock::time_point repaint_at) {
+    return std::max(started + kFramePeriod, repaint_at);
+}
 
 // Opens the board's window for the configuration and runs the frame loop until the window
 // closes, a frame every 16 ms. Fails only when the window or its GPU context cannot be made.

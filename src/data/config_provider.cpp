@@ -93,7 +93,7 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     // 13. to 15. The per-day override file and the Hayom Yom file (at most every 5 s, at once on
     // a new date), and the history page (once per date); the board reads them on a worker and
     // goes on with the texts it has until they are in.
-    day_content_.refresh(local.date, now);
+    day_content_.refresh(local.date, now, hebrew_day_of(hebrew));
 
     // 16. Readings, the festival line, Rosh Chodesh, the coming event, Pirkei Avot, and the
     // status line: the season's insertions, the owner's text (the day override's, even empty,

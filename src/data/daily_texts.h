@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,8 +75,10 @@ public:
 
     // Looks at the day files as due: the two TOML files at most every 5 s per date and at once on
     // a new date or a clock moved backwards, the history page once per date. With a worker the
-    // files are read there, and until its result is in, the texts stay those read before.
-    void refresh(date::year_month_day local_date, Moment now);
+    // files are read there, and until its result is in, the texts stay those read before; on a
+    // new date the last date's records are dropped at once, so the configured texts show until
+    // the new date's are in. With `hebrew_day`, texts that arrive are cleaned with their read.
+    void refresh(date::year_month_day local_date, Moment now, std::optional<HebrewDay> hebrew_day = std::nullopt);
     // Takes in the result of a finished read; true when it changed what the day's files give.
     bool poll();
 
@@ -87,6 +90,9 @@ public:
     // The input of the status line: the override's text, else the configured one.
     std::string_view status_text() const;
 
+    // How often the texts were cleaned in `texts` rather than with a read.
+    std::uint64_t cleaned_on_frame() const { return cleaned_on_frame_; }
+
     const DayFileCache<DayOverrides>& day_overrides() const { return overrides_; }
     const DayFileCache<HayomYomDataset>& hayom_yom_dataset() const { return hayom_yom_; }
     const HistoryPageCache& day_raw() const { return history_; }
@@ -94,13 +100,17 @@ public:
 
 private:
     struct Reads {
+        date::year_month_day day;
         std::optional<DayFileCache<DayOverrides>::Reload> overrides;
         std::optional<DayFileCache<HayomYomDataset>::Reload> hayom_yom;
         std::optional<HistoryPageCache::Reload> history;
+        // The texts cleaned from what the read gives, for this Hebrew day.
+        std::optional<std::pair<HebrewDay, DailyTexts>> texts;
+        NavigationWarnings warnings;
     };
     bool apply(Reads reads);
 
-    config::ContentConfig content_;
+    std::shared_ptr<const config::ContentConfig> content_;
     DatasetLocator locator_;
     DayFileJobs jobs_;
     DayFileCache<DayOverrides> overrides_;
@@ -116,6 +126,8 @@ private:
     };
     std::optional<Key> texts_key_;
     DailyTexts texts_;
+    std::optional<date::year_month_day> records_date_;  // the date the records were read for
+    std::uint64_t cleaned_on_frame_ = 0;
 };
 
 }  // namespace korvane::data

@@ -10,7 +10,7 @@ DayFileJobs day_file_worker() {
 
 DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,
                        DayFileJobs jobs)
-    : content_(std::move(content)),
+    : content_(std::make_shared<const config::ContentConfig>(std::move(content))),
       locator_(std::move(locator)),
       jobs_(std::move(jobs)),
       overrides_(DayFileSource{settings.overrides.enabled, settings.overrides.dir, "overrides", "daily override"},
@@ -20,7 +20,17 @@ DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig
                  parse_hayom_yom_dataset),
       history_(settings.datasets.day_raw_enabled, settings.datasets.day_raw_dir) {}
 
-void DayContent::refresh(date::year_month_day local_date, Moment now) {
+void DayContent::refresh(date::year_month_day local_date, Moment now, std::optional<HebrewDay> hebrew_day) {
+    // From the first frame of a new date the last date's texts are gone; a read of it that is
+    // still under way is dropped when it lands.
+    if (records_date_ != local_date) {
+        if (records_date_) {
+            overrides_.clear();
+            hayom_yom_.clear();
+            history_.clear();
+        }
+        records_date_ = local_date;
+    }
     // One read at a time: what falls due meanwhile is looked at once it is in.
     poll();
     if (reading_.valid()) return;
@@ -37,11 +47,18 @@ void DayContent::refresh(date::year_month_day local_date, Moment now) {
     if (hayom_yom) hayom_yom_watcher = hayom_yom_.watcher();
     std::optional<std::pair<bool, std::string>> history_source;
     if (history) history_source.emplace(history_.enabled(), history_.dir());
+    // What the read does not replace, shared, so that the texts are cleaned on the worker too.
+    auto kept_overrides = overrides_.shared();
+    auto kept_hayom_yom = hayom_yom_.shared();
+    auto kept_history = history_.shared_text();
     auto job = [sender = std::move(sender), overrides_watcher = std::move(overrides_watcher),
                 overrides_parser = overrides_.parser(), hayom_yom_watcher = std::move(hayom_yom_watcher),
                 hayom_yom_parser = hayom_yom_.parser(), history_source = std::move(history_source), locator = locator_,
-                local_date, now]() mutable {
+                local_date, now, hebrew_day, content = content_, warnings = warnings_,
+                kept_overrides = std::move(kept_overrides), kept_hayom_yom = std::move(kept_hayom_yom),
+                kept_history = std::move(kept_history)]() mutable {
         Reads reads;
+        reads.day = local_date;
         if (overrides_watcher)
             reads.overrides = DayFileCache<DayOverrides>::reload(std::move(*overrides_watcher), overrides_parser,
                                                                  local_date, now, locator);
@@ -51,6 +68,19 @@ void DayContent::refresh(date::year_month_day local_date, Moment now) {
         if (history_source)
             reads.history =
                 HistoryPageCache::reload(history_source->first, history_source->second, local_date, locator);
+        using Outcome = DayFileWatcher::Outcome;
+        const bool overrides_changed = reads.overrides && reads.overrides->outcome != Outcome::unchanged;
+        const bool hayom_yom_changed = reads.hayom_yom && reads.hayom_yom->outcome != Outcome::unchanged;
+        if (hebrew_day && (overrides_changed || hayom_yom_changed || reads.history)) {
+            const DayOverrides* ov = overrides_changed ? (reads.overrides->value ? &*reads.overrides->value : nullptr)
+                                                       : kept_overrides.get();
+            const HayomYomDataset* ds = hayom_yom_changed
+                                            ? (reads.hayom_yom->value ? &*reads.hayom_yom->value : nullptr)
+                                            : kept_hayom_yom.get();
+            const std::string& page = reads.history ? reads.history->text : *kept_history;
+            reads.warnings = std::move(warnings);
+            reads.texts.emplace(*hebrew_day, select_daily_texts(ov, ds, *content, *hebrew_day, page, &reads.warnings));
+        }
         sender.send(std::move(reads));
     };
     if (jobs_)
@@ -70,19 +100,28 @@ bool DayContent::poll() {
 }
 
 bool DayContent::apply(Reads reads) {
+    // A read of another date than the one shown: its files are read again for this one.
+    if (reads.day != records_date_) return false;
     const Key before{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
     if (reads.overrides) overrides_.apply(std::move(*reads.overrides));
     if (reads.hayom_yom) hayom_yom_.apply(std::move(*reads.hayom_yom));
     if (reads.history) history_.apply(std::move(*reads.history));
-    return before != Key{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
+    const Key after{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
+    if (reads.texts) {
+        warnings_ = std::move(reads.warnings);
+        texts_ = std::move(reads.texts->second);
+        texts_key_ = Key{after.overrides, after.hayom_yom, after.history, reads.texts->first};
+    }
+    return before != after;
 }
 
 const DailyTexts& DayContent::texts(const HebrewDay& hebrew_day) {
     Key key{overrides_.generation(), hayom_yom_.generation(), history_.generation(), hebrew_day};
     if (texts_key_ != key) {
         texts_ =
-            select_daily_texts(overrides_.get(), hayom_yom_.get(), content_, hebrew_day, history_.text(), &warnings_);
+            select_daily_texts(overrides_.get(), hayom_yom_.get(), *content_, hebrew_day, history_.text(), &warnings_);
         texts_key_ = key;
+        ++cleaned_on_frame_;
     }
     return texts_;
 }
@@ -94,7 +133,7 @@ std::optional<std::string_view> DayContent::ticker_override() const {
 
 std::string_view DayContent::status_text() const {
     if (const auto* ov = overrides_.get(); ov && ov->bottom_status_he) return *ov->bottom_status_he;
-    return content_.bottom_status_he;
+    return content_->bottom_status_he;
 }
 
 }  // namespace korvane::data

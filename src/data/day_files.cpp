@@ -96,12 +96,9 @@ HistoryPageCache::Reload HistoryPageCache::reload(bool enabled, const std::strin
 
 void HistoryPageCache::apply(Reload reload) {
     date_ = reload.day;
-    if (!text_.empty()) {
-        text_.clear();
-        ++generation_;
-    }
+    clear();
     if (reload.text.empty()) return;
-    text_ = std::move(reload.text);
+    text_ = std::make_shared<const std::string>(std::move(reload.text));
     ++generation_;
 }
 

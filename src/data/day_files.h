@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,7 +127,7 @@ public:
         watcher_ = std::move(reload.watcher);
         if (reload.outcome == DayFileWatcher::Outcome::unchanged) return;
         if (reload.value) {
-            value_ = std::move(*reload.value);
+            value_ = std::make_shared<const T>(std::move(*reload.value));
             ++generation_;
             return;
         }
@@ -136,21 +137,29 @@ public:
         }
     }
 
+    // Drops the record; the watcher goes on as it was.
+    void clear() {
+        if (!value_) return;
+        value_.reset();
+        ++generation_;
+    }
+
     void maybe_reload(date::year_month_day day, Moment now, const DatasetLocator& locator) {
         apply(reload(watcher_, parse_, day, now, locator));
     }
     bool due(date::year_month_day day, Moment now) const { return watcher_.due(day, now); }
     Parser parser() const { return parse_; }
 
-    const std::optional<T>& value() const { return value_; }
-    const T* get() const { return value_ ? &*value_ : nullptr; }
+    const T* get() const { return value_.get(); }
+    // The record, shared with work that runs apart from the cache.
+    std::shared_ptr<const T> shared() const { return value_; }
     std::uint64_t generation() const { return generation_; }
     const DayFileWatcher& watcher() const { return watcher_; }
 
 private:
     DayFileWatcher watcher_;
     Parser parse_;
-    std::optional<T> value_;
+    std::shared_ptr<const T> value_;
     std::uint64_t generation_ = 0;
 };
 
@@ -170,17 +179,26 @@ public:
     bool due(date::year_month_day day) const { return date_ != day; }
     static Reload reload(bool enabled, const std::string& dir, date::year_month_day day, const DatasetLocator& locator);
     void apply(Reload reload);
+    // Drops the page; the date it was read for stays.
+    void clear() {
+        if (text_->empty()) return;
+        text_ = empty_text();
+        ++generation_;
+    }
     bool enabled() const { return enabled_; }
     const std::string& dir() const { return dir_; }
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return *text_; }
+    // The page, shared with work that runs apart from the cache.
+    std::shared_ptr<const std::string> shared_text() const { return text_; }
     const std::optional<date::year_month_day>& date() const { return date_; }
     std::uint64_t generation() const { return generation_; }
 
 private:
     bool enabled_;
+    static std::shared_ptr<const std::string> empty_text() { return std::make_shared<const std::string>(); }
     std::string dir_;
-    std::string text_;
+    std::shared_ptr<const std::string> text_ = empty_text();
     std::optional<date::year_month_day> date_;
     std::uint64_t generation_ = 0;
 };

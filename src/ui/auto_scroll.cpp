@@ -160,13 +160,14 @@ void study_cell(Rect cell, std::string_view text, FontFamily family, float size,
     const float width = std::max(cell.width(), 1.0f);
     const float measured = text_width_in_font(shown, {family, size});
     if (measured > width) size = std::max(size * std::clamp(width / measured * 0.98f, 0.1f, 1.0f), smallest);
-    label(cell, shown,
+    // Given in logical order, a cell too wide is cut at its end before it is ordered.
+    label(cell, text,
           {.font = {family, size},
            .colour = colour,
            .align = hebrew ? HAlign::right : HAlign::left,
            .valign = VAlign::center,
            .overflow = Overflow::elide,
-           .order = TextOrder::display});
+           .order = TextOrder::logical});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "text/visual.h"
 #include "ui/measure.h"
 #include "ui/rich_text.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {
 
@@ -134,10 +135,12 @@ bool JustifyCache::update(Rect area, std::string_view text, float size) {
     const std::uint64_t hash = text_hash(text);
     const std::int32_t w = tenths_key(area.width());
     const std::int32_t s = tenths_key(size);
-    if (filled && hash == source_hash && w == width_key && s == size_key) return false;
+    const std::uint64_t fonts = toolkit().fonts.generation();
+    if (filled && hash == source_hash && w == width_key && s == size_key && fonts == font_generation) return false;
     source_hash = hash;
     width_key = w;
     size_key = s;
+    font_generation = fonts;
     filled = true;
     justified = justify_ltr_block(area, text, size);
     return true;

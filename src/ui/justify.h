@@ -22,13 +22,15 @@ std::string justify_words(std::string_view text, float target_width, float space
 // at `size`, measured with the current context's fonts.
 std::string justify_ltr_block(Rect area, std::string_view text, float size);
 
-// The last justified text, recomputed only when the text, the width (to a tenth of a point) or
-// the size changes.
+// The last justified text, recomputed only when the text, the width (to a tenth of a point), the
+// size or the fonts (a rebuild of the atlas) change: the first frames measure with the faces baked
+// so far.
 struct JustifyCache {
     std::string justified;
     std::uint64_t source_hash = 0;
     std::int32_t width_key = 0;
     std::int32_t size_key = 0;
+    std::uint64_t font_generation = 0;
     bool filled = false;
 
     // Returns true when it recomputed.

@@ -8,6 +8,7 @@
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/measure.h"
+#include "ui/toolkit/pixel_text.h"
 #include "ui/toolkit/symbols.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
@@ -239,12 +240,15 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
         const std::uint64_t style = colours_hash(palette);
         const std::int32_t w = tenths_key(width);
         const std::int32_t s = tenths_key(size);
+        // The first frames measure with the faces baked so far.
+        const std::uint64_t fonts = toolkit().fonts.generation();
         if (!cache.laid_out || source != cache.source_hash || style != cache.style_hash || w != cache.width_key ||
-            s != cache.size_key) {
+            s != cache.size_key || fonts != cache.font_generation) {
             cache.source_hash = source;
             cache.style_hash = style;
             cache.width_key = w;
             cache.size_key = s;
+            cache.font_generation = fonts;
             cache.laid_out =
                 layout_job_from_simple_html(page, std::max(width, 40.0f), size, palette[kMainText], palette[kAccent]);
             cache.layout = layout_rich_text(*cache.laid_out);
@@ -269,8 +273,8 @@ void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const Theme
         if (y > area.max.y || y + piece.font.size * 2 < area.min.y || piece.text.empty() || piece.colour.a == 0)
             continue;
         ImFont* f = toolkit().fonts.font(piece.font);
-        dl->AddText(f, piece.font.size, {origin.x + piece.pos.x, y}, to_imgui(piece.colour), piece.text.data(),
-                    piece.text.data() + piece.text.size(), 0.0f, &clip);
+        add_text_on_pixels(dl, f, piece.font.size, {origin.x + piece.pos.x, y}, to_imgui(piece.colour), piece.text,
+                           clip);
         note_painted_text(piece.font.size);
     }
     pop_clip();

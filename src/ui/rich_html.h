@@ -39,12 +39,13 @@ struct RichHtmlCache {
     std::uint64_t style_hash = 0;
     std::int32_t width_key = 0;
     std::int32_t size_key = 0;
+    std::uint64_t font_generation = 0;
     std::uint64_t builds = 0;      // how often the page was converted, for checks of the cache
     std::int64_t noted_frame = 0;  // when its characters were last asked to stay baked
 };
 
 // The page in the area as rich text, converted and laid out again only when its text, the
-// colours, the width (to a tenth of a point) or the size change, and scrolling itself like
+// colours, the width (to a tenth of a point), the size or the fonts change, and scrolling itself like
 // `auto_scrolling_text`. A blank page leaves the cache as it was.
 void auto_scrolling_rich_html_cached(Rect area, std::string_view id, const ThemePalette& palette, std::string_view html,
                                      RichHtmlCache& cache, AutoScrollState& state, float size, float dt,

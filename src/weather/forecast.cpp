@@ -14,6 +14,24 @@ namespace korvane::weather {
 
 namespace {
 
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+std::string controls_as_blanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decode_utf8(text, pos);
+        if (is_control(c))
+            out += ' ';
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
 using nlohmann::json;
 
 // Real answers nest about six levels deep; a deeper document is refused before it is parsed so
@@ -99,6 +117,13 @@ public:
         out = v->get_ref<const std::string&>();
     }
 
+    // A text the board shows: control characters (C0, DEL, C1, the line and paragraph
+    // separators) become blanks, so none reaches the ticker or the cache.
+    void shown_text(std::string_view key, std::string& out) {
+        text(key, out);
+        out = controls_as_blanks(out);
+    }
+
     void integer(std::string_view key, std::int64_t& out) {
         const json* v = member(key);
         if (!v) return;
@@ -178,11 +203,11 @@ Result<NwsPointsProperties> read_points_properties(const json& v) {
 Result<NwsForecastPeriod> read_forecast_period(const json& v, std::string where) {
     NwsForecastPeriod out;
     RecordReader r(v, "NwsForecastPeriod", std::move(where));
-    r.text("name", out.name);
-    r.text("shortForecast", out.short_forecast);
+    r.shown_text("name", out.name);
+    r.shown_text("shortForecast", out.short_forecast);
     r.integer("temperature", out.temperature);
-    r.text("temperatureUnit", out.temperature_unit);
-    r.text("detailedForecast", out.detailed_forecast);
+    r.shown_text("temperatureUnit", out.temperature_unit);
+    r.shown_text("detailedForecast", out.detailed_forecast);
     return r.finish(std::move(out));
 }
 
@@ -198,8 +223,8 @@ Result<NwsHourlyPeriod> read_hourly_period(const json& v, std::string where) {
     NwsHourlyPeriod out;
     RecordReader r(v, "NwsHourlyPeriod", std::move(where));
     r.integer("temperature", out.temperature);
-    r.text("temperatureUnit", out.temperature_unit);
-    r.text("shortForecast", out.short_forecast);
+    r.shown_text("temperatureUnit", out.temperature_unit);
+    r.shown_text("shortForecast", out.short_forecast);
     return r.finish(std::move(out));
 }
 

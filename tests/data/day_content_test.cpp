@@ -158,10 +158,13 @@ TEST_F(DayContentTest, ReadsHandedToAWorkerKeepTheTextsUntilTheyArrive) {
     content.refresh(day1, t0 + 4s);
     EXPECT_EQ(jobs.size(), 1u) << "not due again before 5 s after the look";
 
-    // A new date: the last date's texts stay on screen until its files are in.
+    // A new date: from its first refresh the last date's texts are gone, and the configured
+    // ones show until the new date's files are in.
     content.refresh(day2, t0 + 24h);
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(content.texts(hebrew_day), day1_texts);
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts());
+    EXPECT_EQ(content.ticker_override(), std::nullopt);
+    EXPECT_EQ(content.status_text(), "status");
     jobs[1] = {};  // dropped unrun, as a job ended by an exception
     EXPECT_FALSE(content.poll());
     content.refresh(day2, t0 + 24h);
@@ -180,6 +183,45 @@ TEST_F(DayContentTest, ReadsHandedToAWorkerKeepTheTextsUntilTheyArrive) {
     ASSERT_EQ(jobs.size(), 4u);
     jobs[3]();
     EXPECT_FALSE(content.poll());
+}
+
+// A read of the last date that lands after the date changed is not taken in: the new date's
+// files are read instead.
+TEST_F(DayContentTest, AReadOfTheLastDateThatLandsLateIsDropped) {
+    std::vector<std::move_only_function<void()>> jobs;
+    DayContent content(settings, configured(), DatasetLocator{tree.root, testing::fake_env()},
+                       [&](std::move_only_function<void()> job) { jobs.push_back(std::move(job)); });
+    content.refresh(day1, t0);
+    ASSERT_EQ(jobs.size(), 1u);
+    content.refresh(day2, t0 + 24h);
+    jobs[0]();
+    content.refresh(day2, t0 + 24h + 1s);
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts()) << "the last date's override is not shown";
+    EXPECT_EQ(content.ticker_override(), std::nullopt);
+    ASSERT_EQ(jobs.size(), 2u) << "the new date's files are read";
+    jobs[1]();
+    EXPECT_TRUE(content.poll());
+    EXPECT_EQ(content.texts(hebrew_day).hayom_yom_he, "טקסט של יום שישי");
+}
+
+// The clean-up of the texts that arrive (a long day text holds a frame for a long moment) runs on
+// the worker with their read: the frame only takes them in.
+TEST_F(DayContentTest, ArrivedTextsAreCleanedOnTheWorker) {
+    std::vector<std::move_only_function<void()>> jobs;
+    DayContent content(settings, configured(), DatasetLocator{tree.root, testing::fake_env()},
+                       [&](std::move_only_function<void()> job) { jobs.push_back(std::move(job)); });
+    content.refresh(day1, t0, hebrew_day);
+    EXPECT_EQ(content.texts(hebrew_day), configured_texts());
+    const std::uint64_t before = content.cleaned_on_frame();
+    ASSERT_EQ(jobs.size(), 1u);
+    jobs[0]();
+    EXPECT_TRUE(content.poll());
+    EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+    EXPECT_EQ(content.cleaned_on_frame(), before) << "cleaned with the read";
+    // Another Hebrew day than the read was cleaned for (the evening's) is cleaned where it is asked.
+    const HebrewDay next_day{17, false, false};
+    EXPECT_EQ(content.texts(next_day).shiurei_limud_he, "שיעור מיוחד");
+    EXPECT_EQ(content.cleaned_on_frame(), before + 1);
 }
 
 // On the real worker, a read held up by the disk holds up no refresh.

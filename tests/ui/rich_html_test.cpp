@@ -149,22 +149,26 @@ TEST_F(RichHtmlTest, SteadyFramesReuseTheLayoutAndKeysRebuildIt) {
     };
     const Rect area{{10, 10}, {310, 210}};
     show("  <b>x</b> y  ", area, pal, 18);
+    EXPECT_EQ(cache.builds, 1u);
     show("<b>x</b> y", area, pal, 18);
+    EXPECT_EQ(cache.builds, 2u) << "laid out again with the faces the first frame asked for";
     show("<b>x</b> y", {{50, 50}, {350.04f, 60}}, pal, 18);
-    EXPECT_EQ(cache.builds, 1u) << "trimmed text, same width to a tenth, same size";
+    EXPECT_EQ(cache.builds, 2u) << "trimmed text, same width to a tenth, same size, same fonts";
     show("  ", area, pal, 18);
-    EXPECT_EQ(cache.builds, 1u) << "a blank page leaves the cache";
+    EXPECT_EQ(cache.builds, 2u) << "a blank page leaves the cache";
     ASSERT_TRUE(cache.laid_out);
     EXPECT_EQ(cache.laid_out->runs.size(), 2u);
 
     show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 18);
-    EXPECT_EQ(cache.builds, 2u);
-    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 20);
     EXPECT_EQ(cache.builds, 3u);
-    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, palette(config::ThemePreset::paper_light), 20);
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 20);
     EXPECT_EQ(cache.builds, 4u);
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, pal, 20);
+    EXPECT_EQ(cache.builds, 5u) << "the new size's faces are in";
+    show("<b>x</b> y", {{10, 10}, {310.1f, 210}}, palette(config::ThemePreset::paper_light), 20);
+    EXPECT_EQ(cache.builds, 6u);
     show("<b>x</b> z", {{10, 10}, {310.1f, 210}}, palette(config::ThemePreset::paper_light), 20);
-    EXPECT_EQ(cache.builds, 5u);
+    EXPECT_EQ(cache.builds, 7u);
     EXPECT_EQ(cache.laid_out->wrap_width, 300.1f);
 
     show("x", {{0, 0}, {10, 100}}, pal, 18);

@@ -65,11 +65,12 @@ TEST_F(TextLayoutTest, EveryFamilyHasTheBoardsGlyphsAtTheSizesDrawn) {
         }
 }
 
+// Rounded down, so that a face drawn at its own pixels is never wider than the text measured.
 TEST_F(TextLayoutTest, FacesAreBakedInWholePixelsAtTheSizesDrawnFromTheNextFrame) {
     struct Case {
         float size;
         float baked;
-    } cases[] = {{14, 14}, {14.4f, 14}, {14.6f, 15}, {33, 33}, {2, 4}, {500, 256}};
+    } cases[] = {{14, 14}, {14.4f, 14}, {14.6f, 14}, {14.999f, 15}, {33, 33}, {2, 4}, {500, 256}};
     for (const auto& c : cases) {
         const FontRef font{FontFamily::bold, c.size};
         float measured_first = 0;

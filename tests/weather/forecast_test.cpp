@@ -187,6 +187,24 @@ TEST(Decode, DocumentsInTheServicesShape) {
     EXPECT_EQ(h->properties.periods, (std::vector<NwsHourlyPeriod>{{-3, "C", ""}}));
 }
 
+// Control characters in the service's texts (a tab, a bell, an escape, the C1 next-line, the line
+// and paragraph separators) would reach the ticker and the cache: each becomes a blank.
+TEST(Decode, ControlCharactersInTextsBecomeBlanks) {
+    // As the document writes them: JSON escapes.
+    const std::string dirty = R"(Rain\tand\u0007snow\u001b[31m\u0085then\u2028sun\u2029.\u007f)";
+    const std::string clean = "Rain and snow [31m then sun . ";
+    const std::string period = R"({"name":")" + dirty + R"(","shortForecast":")" + dirty +
+                               R"(","temperature":1,"temperatureUnit":"F\t","detailedForecast":")" + dirty + R"("})";
+    auto f = decode_forecast(R"({"properties":{"updateTime":"2026-12-14T11:05:00+00:00","periods":[)" + period + "]}}");
+    ASSERT_TRUE(f) << f.error();
+    ASSERT_EQ(f->properties.periods.size(), 1u);
+    EXPECT_EQ(f->properties.periods[0], (NwsForecastPeriod{clean, clean, 1, "F ", clean}));
+    auto h = decode_hourly(R"({"properties":{"periods":[{"temperature":2,"temperatureUnit":"C","shortForecast":")" +
+                           dirty + R"("}]}})");
+    ASSERT_TRUE(h) << h.error();
+    EXPECT_EQ(h->properties.periods, (std::vector<NwsHourlyPeriod>{{2, "C", clean}}));
+}
+
 TEST(Decode, BadDocumentsNameTheRecord) {
     const std::string period_head = R"({"properties":{"updateTime":"x","periods":[)";
     const std::string good_period =

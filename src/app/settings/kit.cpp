@@ -13,6 +13,7 @@
 
 #include "app/settings/drag_types.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/stand_ins.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/toolkit/toolkit.h"
@@ -157,11 +158,90 @@ StandIns& stand_ins() {
     return table;
 }
 
+}  // namespace
+
+namespace {
+
+// Typed text that the field being edited takes in at its cursor (the keyboard queue of the
+// toolkit turns characters beyond U+FFFF into U+FFFD and drops the stand-ins).
+struct Typed {
+    std::string shown;
+    int frame = -1;
+};
+Typed& typed() {
+    static Typed t;
+    return t;
+}
+
+}  // namespace
+
+bool needs_typing_into_field(std::string_view utf8) {
+    return std::ranges::any_of(utf8, [](char c) { return (static_cast<unsigned char>(c) & 0xF8) == 0xF0; });
+}
+
+void type_into_field(std::string_view utf8) {
+    Typed& t = typed();
+    if (t.frame != ImGui::GetFrameCount()) t.shown.clear();
+    t.shown += stand_ins().to_field(utf8);
+    t.frame = ImGui::GetFrameCount();
+}
+
+namespace {
+
+// Each stand-in in the field draws as a reference mark, so that a field shows it holds such a
+// character (the replacement mark would read as a broken one).
+constexpr ImWchar kStandInMark = 0x203B;
+
+void mark_stand_ins(std::string_view shown) {
+    ImFont* font = ImGui::GetFont();
+    if (font == nullptr || font->IndexLookup.Size == 0) return;
+    for (std::size_t pos = 0; pos < shown.size();) {
+        const char32_t c = decode_utf8(shown, pos);
+        if (c < 0xE000 || c > 0xF8FF || font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr) continue;
+        if (font->FindGlyphNoFallback(kStandInMark) == nullptr) return;
+        font->AddRemapChar(static_cast<ImWchar>(c), kStandInMark, true);
+    }
+}
+
+// What the owner pastes reaches the field with its characters beyond U+FFFF as stand-ins.
+const char* (*own_clipboard)(void*) = nullptr;
+const char* clipboard_with_stand_ins(void* user_data) {
+    static std::string held;
+    const char* text = own_clipboard != nullptr ? own_clipboard(user_data) : nullptr;
+    held = stand_ins().to_field(text != nullptr ? text : "");
+    return held.c_str();
+}
+
+// Takes in the text typed in this frame or the one before, at the cursor of the field being
+// edited, in place of its selection.
+int take_typed(ImGuiInputTextCallbackData* data) {
+    Typed& t = typed();
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackAlways || t.shown.empty()) return 0;
+    if ((data->Flags & ImGuiInputTextFlags_ReadOnly) != 0 || t.frame < ImGui::GetFrameCount() - 1) {
+        t.shown.clear();
+        return 0;
+    }
+    if (data->HasSelection()) {
+        const int from = std::min(data->SelectionStart, data->SelectionEnd);
+        data->DeleteChars(from, std::abs(data->SelectionEnd - data->SelectionStart));
+        data->CursorPos = from;
+    }
+    data->InsertChars(data->CursorPos, t.shown.data(), t.shown.data() + t.shown.size());
+    t.shown.clear();
+    return 0;
+}
+
 // One toolkit text widget over `text` through stand-ins; true when the owner changed it.
 template <class Widget>
 bool edit_through_stand_ins(std::string& text, const Widget& widget) {
     std::string shown = stand_ins().to_field(text);
-    if (!widget(shown)) return false;
+    mark_stand_ins(shown);
+    ImGuiIO& io = ImGui::GetIO();
+    own_clipboard = io.GetClipboardTextFn;
+    io.GetClipboardTextFn = clipboard_with_stand_ins;
+    const bool changed = widget(shown);
+    io.GetClipboardTextFn = own_clipboard;
+    if (!changed) return false;
     text = stand_ins().from_field(shown);
     return true;
 }
@@ -766,8 +846,9 @@ bool text_field(std::string_view id, std::string& text, const FieldLook& look) {
     ReadingOrderField order(label_id.c_str(), text);
     const std::string hint = display_text(look.hint);
     const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
-        return hint.empty() ? ImGui::InputText(label_id.c_str(), &shown)
-                            : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &shown);
+        return hint.empty() ? ImGui::InputText(label_id.c_str(), &shown, ImGuiInputTextFlags_CallbackAlways, take_typed)
+                            : ImGui::InputTextWithHint(label_id.c_str(), hint.c_str(), &shown,
+                                                       ImGuiInputTextFlags_CallbackAlways, take_typed);
     });
     report_seen(id, WidgetKind::text, look.key);
     outline_if_flagged(look.key);
@@ -816,8 +897,9 @@ bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLo
     if (reorder) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const bool changed = edit_through_stand_ins(text, [&](std::string& shown) {
-        return ImGui::InputTextMultiline(label_id.c_str(), &shown, size,
-                                         look.read_only ? ImGuiInputTextFlags_ReadOnly : 0);
+        return ImGui::InputTextMultiline(
+            label_id.c_str(), &shown, size,
+            ImGuiInputTextFlags_CallbackAlways | (look.read_only ? ImGuiInputTextFlags_ReadOnly : 0), take_typed);
     });
     if (reorder) {
         ImGui::PopStyleColor();

@@ -32,13 +32,12 @@ bool has_hebrew_block(std::string_view s) {
     return false;
 }
 
-// A text in display order anchored at `x`; one wider than `max_width` is cut with "…" where it
-// ends (on the left for Hebrew).
-void paint_at(std::string_view display_text, FontRef font, Rgba colour, float x, float cy, bool right_edge,
+// A text anchored at `x`; one wider than `max_width` is cut with "…" where it ends (on the left
+// for a right-to-left label).
+void paint_at(std::string_view text, TextOrder order, FontRef font, Rgba colour, float x, float cy, bool right_edge,
               float max_width = 0) {
-    auto layout = layout_text(display_text, font, TextOrder::display);
-    if (max_width > 0 && layout->size.x > max_width)
-        layout = layout_text_cut(display_text, font, TextOrder::display, max_width);
+    auto layout = layout_text(text, font, order);
+    if (max_width > 0 && layout->size.x > max_width) layout = layout_text_cut(text, font, order, max_width);
     const float left = right_edge ? x - layout->size.x : x;
     paint_layout(*layout, {left, cy - layout->size.y * 0.5f}, layout->size.x, colour);
 }
@@ -122,14 +121,14 @@ void list_body(Rect area, const ThemePalette& p, std::span<const data::TimeLabel
         if (row.is_next)
             dl->AddRectFilled({r.min.x, r.min.y + 0.2f * a}, {r.max.x, r.max.y - 0.2f * a}, to_imgui(p[11]), 6.0f);
         const Rgba colour = row.is_next ? p[10] : p[7];
-        paint_at(row.time_text, time_font, colour, plan.time_right, cy, true);
+        paint_at(row.time_text, TextOrder::display, time_font, colour, plan.time_right, cy, true);
         // A name that does not fit at the legible size stops short of its time, whichever side it
-        // is aligned to.
+        // is aligned to; it is cut before it is ordered, so it keeps its beginning.
         const float room = std::max(plan.label_right - plan.label_left, 1.0f);
         if (right_aligned_label(row.label))
-            paint_at(visual_text(row.label), label_font, colour, plan.label_right, cy, true, room);
+            paint_at(row.label, TextOrder::logical, label_font, colour, plan.label_right, cy, true, room);
         else
-            paint_at(row.label, label_font, colour, plan.label_left, cy, false, room);
+            paint_at(row.label, TextOrder::logical, label_font, colour, plan.label_left, cy, false, room);
     }
     pop_clip();
 
@@ -141,15 +140,29 @@ void heritage_list_panel(Rect area, const ThemePalette& p, std::string_view titl
     framed_panel(area, p, s, title, [&](Rect body) { list_body(body, p, rows, s, scroll, pace); });
 }
 
+namespace {
+
+constexpr Margins kSectionInner{10, 10, 8, 8};
+constexpr Margins kSectionOuter{3, 3, 3, 3};
+constexpr float kSectionHeading = 25;
+
+// The height a schedule section needs for its heading and one row of names at the legible size.
+float schedule_section_height_for_a_row(float s) {
+    return kSectionOuter.top + kSectionOuter.bottom + kSectionInner.top + kSectionInner.bottom + kSectionHeading * s +
+           ImGui::GetStyle().ItemSpacing.y + smallest_legible_size(s) / 0.76f + 1;
+}
+
+}  // namespace
+
 void schedule_section(Rect area, const ThemePalette& p, std::string_view title, std::span<const data::TimeLabel> rows,
                       float s, AutoScrollState& scroll, ScrollPace pace) {
     const Rect inside = frame(area, {.fill = Rgba{0, 0, 0, 22},
                                      .stroke = faded(p[6], 0.14f),
                                      .stroke_width = 1.0f,
                                      .rounding = 8,
-                                     .inner = Margins::symmetric(10, 8),
-                                     .outer = Margins::uniform(3)});
-    const CellSize cells[] = {CellSize::exact(25 * s), CellSize::remainder()};
+                                     .inner = kSectionInner,
+                                     .outer = kSectionOuter});
+    const CellSize cells[] = {CellSize::exact(kSectionHeading * s), CellSize::remainder()};
     strip(inside, Axis::vertical, cells, ImGui::GetStyle().ItemSpacing.y, [&](std::size_t i, Rect cell) {
         if (i == 0)
             paint_section_heading(cell, title, p[9], 15);
@@ -213,13 +226,18 @@ void center_lists_panel(Rect area, const ThemePalette& p, const data::DisplayDat
                                      .outer = Margins::uniform(3)});
     const CellSize rows[] = {CellSize::exact(30 * s), CellSize::remainder()};
     const CellSize columns[] = {CellSize::fraction(0.57f), CellSize::remainder()};
-    const CellSize stack[] = {CellSize::fraction(0.67f), CellSize::remainder()};
     strip(inside, Axis::vertical, rows, spacing.y, [&](std::size_t i, Rect row) {
         if (i == 0) return command_center_title(row, sp, schedule_title(language), s);
         strip(row, Axis::horizontal, columns, spacing.x, [&](std::size_t j, Rect cell) {
             if (j == 0)
                 return schedule_section(cell, sp, time_list_title(TimeList::zmanim, language), list(TimeList::zmanim),
                                         s, scroll(TimeList::zmanim), pace);
+            // Classes keep at least one row at the legible size (a low middle row would leave them
+            // a sliver): what they lack is taken from the Tefillos above, which scroll instead.
+            const float tefillos = std::max(
+                std::min(0.67f * cell.height(), cell.height() - spacing.y - schedule_section_height_for_a_row(s)),
+                0.0f);
+            const CellSize stack[] = {CellSize::exact(tefillos), CellSize::remainder()};
             strip(cell, Axis::vertical, stack, spacing.y, [&](std::size_t k, Rect part) {
                 const TimeList which = k == 0 ? TimeList::tefillos : TimeList::classes;
                 schedule_section(part, sp, time_list_title(which, language), list(which), s, scroll(which), pace);

@@ -70,7 +70,9 @@ int pixels_for(float points, float pixel_scale) {
     const float pixels = points * pixel_scale;
     if (!(pixels >= static_cast<float>(kSmallestPixels))) return kSmallestPixels;
     if (!(pixels <= static_cast<float>(kLargestPixels))) return kLargestPixels;
-    return static_cast<int>(std::lround(pixels));
+    // Rounded down (less a rounding error), so that a face drawn at its own pixels is never wider
+    // than the text was measured: a cut text keeps its "…" inside its box.
+    return static_cast<int>(std::floor(pixels + 0.01f));
 }
 
 std::int64_t current_frame() {

@@ -8,8 +8,11 @@
 #include <imgui_internal.h>
 
 #include "core/lines.h"
+#include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/toolkit/glyph_coverage.h"
 #include "ui/toolkit/layout_cache.h"
+#include "ui/toolkit/pixel_text.h"
 #include "ui/toolkit/symbols.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -80,12 +83,66 @@ void note_text_characters(FontLibrary& fonts, std::string_view text) {
     if (needs_stand_ins(text)) fonts.note_characters(with_bmp_stand_ins(text));
 }
 
-// The row as it is drawn: invisible marks (needed until the row is ordered) removed and
-// characters beyond the Basic Multilingual Plane replaced by their stand-ins.
-std::string drawable(std::string shown) {
+// The text less the characters that no font of the family has: left out, as a replacement mark
+// in their place reads as a fault.
+std::string without_missing_characters(std::string shown, FontFamily family) {
+    FontLibrary& fonts = toolkit().fonts;
+    std::string kept;
+    bool dropped = false;
+    for (std::size_t pos = 0; pos < shown.size();) {
+        const std::size_t start = pos;
+        if (static_cast<unsigned char>(shown[pos]) < 0x80) {
+            ++pos;
+        } else if (!family_has_character(fonts.definitions(), family, decode_utf8(shown, pos))) {
+            if (!dropped) kept.assign(shown, 0, start);
+            dropped = true;
+            continue;
+        }
+        if (dropped) kept.append(shown, start, pos - start);
+    }
+    return dropped ? kept : shown;
+}
+
+// The row as it is drawn: invisible marks (needed until the row is ordered) removed, characters
+// beyond the Basic Multilingual Plane replaced by their stand-ins, and characters no font of the
+// family has left out.
+std::string drawable(std::string shown, FontFamily family) {
     if (text::has_invisible_format(shown)) shown = text::remove_invisible_format(shown);
     if (needs_stand_ins(shown)) shown = with_bmp_stand_ins(shown);
-    return shown;
+    return without_missing_characters(std::move(shown), family);
+}
+
+// The longest logical beginning of the paragraph that fits `max_width` with "…" after it, put in
+// display order: a name keeps its beginning and gives way at its end (a trailing number, an
+// English tail), and the ellipsis stands on the side where the paragraph ends.
+std::string cut_paragraph(ImFont* f, FontRef font, std::string_view para, bool right_to_left, bool reorder,
+                          float max_width) {
+    const float size = font.size;
+    const FontFamily family = font.family;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i <= para.size(); ++i)
+        if (i == para.size() || (static_cast<unsigned char>(para[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    // The mark keeps the paragraph's direction for a beginning that has lost its first strong letter.
+    const std::string_view mark = right_to_left ? "\u200F" : "\u200E";
+    std::string logical;
+    auto shown = [&](std::size_t k) {
+        std::string_view part = para.substr(0, cuts[k]);
+        while (!part.empty() && is_blank_byte(part.back())) part.remove_suffix(1);
+        logical.clear();
+        if (reorder) logical += mark;
+        logical += part;
+        logical += kEllipsis;
+        return drawable(reorder ? text::visual(logical) : logical, family);
+    };
+    std::size_t lo = 0, hi = cuts.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (row_width(f, size, shown(mid)) <= max_width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return shown(lo);
 }
 
 std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef font, TextOrder order, float wrap,
@@ -114,10 +171,12 @@ std::shared_ptr<const TextLayout> build_layout(std::string_view text, FontRef fo
             const std::size_t from = r.empty() ? 0 : static_cast<std::size_t>(r.data() - para.data());
             TextLayout::Row row;
             row.right_to_left = order == TextOrder::logical ? paragraph.right_to_left() : text::has_hebrew(r);
-            row.text = drawable(reorder ? paragraph.visual_row(from, from + r.size()) : std::string(r));
+            row.text = drawable(reorder ? paragraph.visual_row(from, from + r.size()) : std::string(r), font.family);
             row.width = row_width(f, font.size, row.text);
             if (elide_width > 0 && row.width > elide_width) {
-                row.text = elide_row(f, row.text, font, elide_width, row.right_to_left);
+                row.text = order == TextOrder::logical
+                               ? cut_paragraph(f, font, r, row.right_to_left, reorder, elide_width)
+                               : elide_row(f, row.text, font, elide_width, row.right_to_left);
                 row.width = row_width(f, font.size, row.text);
             }
             out->size.x = std::max(out->size.x, row.width);
@@ -277,25 +336,60 @@ void note_painted_text(float size) {
     ++t.painted_texts;
 }
 
+namespace {
+
+float pixel_scale() {
+    const float k = ImGui::GetIO().DisplayFramebufferScale.x;
+    return k > 0 && std::isfinite(k) ? k : 1.0f;
+}
+
+}  // namespace
+
+float drawn_text_size(const ImFont* f, float size) {
+    const float k = pixel_scale();
+    const float pixels = size * k;
+    return f->FontSize <= pixels + 0.01f && f->FontSize > pixels - 1.0f ? f->FontSize / k : size;
+}
+
+void add_text_on_pixels(ImDrawList* dl, ImFont* f, float size, ImVec2 pos, ImU32 colour, std::string_view text,
+                        const ImVec4& clip) {
+    const float k = pixel_scale();
+    const int first = dl->VtxBuffer.Size;
+    dl->AddText(f, drawn_text_size(f, size), pos, colour, text.data(), text.data() + text.size(), 0.0f, &clip);
+    // Each glyph is a quad of four vertices, its top left first: moved onto whole pixels, its
+    // texels land on pixels instead of being shared out between two rows or columns.
+    for (int i = first; i + 4 <= dl->VtxBuffer.Size; i += 4) {
+        ImDrawVert* v = dl->VtxBuffer.Data + i;
+        const float dx = std::round(v[0].pos.x * k) / k - v[0].pos.x;
+        const float dy = std::round(v[0].pos.y * k) / k - v[0].pos.y;
+        for (int j = 0; j < 4; ++j) {
+            v[j].pos.x += dx;
+            v[j].pos.y += dy;
+        }
+    }
+}
+
 Rect paint_layout(const TextLayout& layout, ImVec2 pos, float width, Rgba colour, HAlign align) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* f = toolkit().fonts.font(layout.font);
     const ImVec4 clip(dl->GetClipRectMin().x, dl->GetClipRectMin().y, dl->GetClipRectMax().x, dl->GetClipRectMax().y);
+    // A face drawn at its own pixel size is a little narrower or wider than measured.
+    const float drawn = drawn_text_size(f, layout.font.size) / layout.font.size;
     Rect painted{{FLT_MAX, pos.y}, {-FLT_MAX, pos.y + layout.size.y}};
     float y = pos.y;
     for (const auto& row : layout.rows) {
         float x = pos.x;
+        const float row_width = row.width * drawn;
         const bool right = align == HAlign::right || (align == HAlign::start && row.right_to_left);
-        if (align == HAlign::center) x += (width - row.width) * 0.5f;
-        if (right) x += width - row.width;
-        const bool visible = y < clip.w && y + layout.line_height > clip.y && x < clip.z && x + row.width > clip.x;
+        if (align == HAlign::center) x += (width - row_width) * 0.5f;
+        if (right) x += width - row_width;
+        const bool visible = y < clip.w && y + layout.line_height > clip.y && x < clip.z && x + row_width > clip.x;
         if (!row.text.empty() && colour.a > 0 && visible) {
-            dl->AddText(f, layout.font.size, {x, y}, to_imgui(colour), row.text.data(),
-                        row.text.data() + row.text.size(), 0.0f, &clip);
+            add_text_on_pixels(dl, f, layout.font.size, {x, y}, to_imgui(colour), row.text, clip);
             note_painted_text(layout.font.size);
         }
         painted.min.x = std::min(painted.min.x, x);
-        painted.max.x = std::max(painted.max.x, x + row.width);
+        painted.max.x = std::max(painted.max.x, x + row_width);
         y += layout.line_height;
     }
     if (painted.min.x > painted.max.x) painted.min.x = painted.max.x = pos.x;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,7 +82,7 @@ protected:
 
     void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
                std::filesystem::path path = "/nonexistent/config.toml", PictureLoader::Options pictures = {}) {
-        Clocks clocks{[this] { return utc_now; }, [this] { return steady_now; }};
+        Clocks clocks{[this] { return read_utc(); }, [this] { return read_steady(); }};
         app =
             std::make_unique<KorvaneApp>(window->context(), std::move(config), std::move(path), clocks, std::move(http),
                                          std::string(config::weather_api_origin), std::move(pictures));
@@ -261,6 +263,19 @@ protected:
         return {picture->pixels[i], picture->pixels[i + 1], picture->pixels[i + 2]};
     }
 
+    // Each reading of the board's clocks moves both on by this much, as the frame's work takes time.
+    std::chrono::microseconds per_reading{0};
+    std::chrono::system_clock::time_point read_utc() {
+        utc_now += per_reading;
+        steady_now += per_reading;
+        return utc_now;
+    }
+    std::chrono::steady_clock::time_point read_steady() {
+        utc_now += per_reading;
+        steady_now += per_reading;
+        return steady_now;
+    }
+
     Window* window = nullptr;
     std::unique_ptr<KorvaneApp> app;
     std::chrono::system_clock::time_point utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
@@ -344,6 +359,101 @@ TEST_F(AppWindow, AStillBoardWaitsForTheNextSecondAndInputOrAWindowTakesTheFrame
     EXPECT_TRUE(window->wait_for_event_until(std::chrono::steady_clock::now() + std::chrono::hours(1)));
     EXPECT_GE(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
     frame();
+}
+
+// A frame takes time (each reading of the clocks moves them on) and the shell waits as the board
+// asked: every displayed second shows in a frame that starts within one frame period of it, and
+// none is skipped.
+TEST_F(AppWindow, EverySecondShowsWithinAFrameWhileFramesTakeTime) {
+    auto config = new_york_config();
+    config.ticker_text = "";
+    config.services.shacharis = {"06:30"};
+    config.services.maariv = {"19:45"};
+    config.classes.items.resize(2);
+    start(config);
+    for (int i = 0; i < 2000 && !ui::fonts_settled(); ++i) {
+        frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    steady_now += KorvaneApp::kControlsVisible;
+    frame();
+    ASSERT_FALSE(app->controls_shown());
+
+    per_reading = 700us;
+    int late = 0, shown_seconds = 0;
+    std::optional<std::int64_t> shown;
+    for (int f = 0; f < 2000 && shown_seconds < 60; ++f) {
+        const auto started = steady_now;
+        const auto real = utc_now;
+        window->frame(*app);
+        ASSERT_TRUE(app->data_second());
+        const std::int64_t second = *app->data_second();
+        if (shown && second != *shown) {
+            ++shown_seconds;
+            const auto began = std::chrono::system_clock::time_point(std::chrono::seconds(second));
+            if (second != *shown + 1 || real - began > kFramePeriod) {
+                ++late;
+                ADD_FAILURE() << "second " << second << " shown "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(real - began).count()
+                              << " ms after it began, after " << *shown;
+            }
+        }
+        shown = second;
+        const auto due = next_frame_at(started, app->repaint_at());
+        if (due > steady_now) {
+            utc_now += due - steady_now;
+            steady_now = due;
+        }
+    }
+    EXPECT_GE(shown_seconds, 60);
+    EXPECT_EQ(late, 0);
+}
+
+// A count for a person to run, not a check: the board on the real window and the real clocks for
+// KORVANE_SECONDS_COUNT seconds (600 unless set), waiting between frames as the board's own loop
+// does (with KORVANE_WAIT_FROM_FRAME_START=1, as it did before: counted from the frame's start).
+// Prints how many displayed seconds showed more than a frame period late.
+TEST_F(AppWindow, DISABLED_LateSecondsOnTheRealWindow) {
+    auto config = new_york_config();
+    config.ticker_text = "";
+    config.services.shacharis = {"06:30"};
+    config.services.maariv = {"19:45"};
+    config.classes.items.resize(2);
+    app = std::make_unique<KorvaneApp>(window->context(), config, "/nonexistent/config.toml", Clocks::system());
+    const char* seconds_env = std::getenv("KORVANE_SECONDS_COUNT");
+    const int seconds = seconds_env != nullptr ? std::atoi(seconds_env) : 600;
+    const bool from_frame_start = std::getenv("KORVANE_WAIT_FROM_FRAME_START") != nullptr;
+    const auto controls_gone = std::chrono::steady_clock::now() + KorvaneApp::kControlsVisible + 1s;
+    int shown_seconds = 0, late = 0;
+    std::chrono::milliseconds latest{0};
+    std::optional<std::int64_t> shown;
+    while (shown_seconds < seconds) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto real = std::chrono::system_clock::now();
+        window->frame(*app);
+        const std::int64_t second = app->data_second().value_or(0);
+        if (started > controls_gone && shown && second != *shown) {
+            ++shown_seconds;
+            const auto began = std::chrono::system_clock::time_point(std::chrono::seconds(second));
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(real - began);
+            latest = std::max(latest, after);
+            if (second != *shown + 1 || after > kFramePeriod) {
+                ++late;
+                std::printf("second %lld shown %lld ms late\n", static_cast<long long>(second),
+                            static_cast<long long>(after.count()));
+            }
+        }
+        shown = second;
+        const auto due = from_frame_start
+                             ? started + std::max<std::chrono::milliseconds>(kFramePeriod, app->repaint_after())
+                             : next_frame_at(started, app->repaint_at());
+        if (due <= started + kFramePeriod)
+            std::this_thread::sleep_until(due);
+        else
+            window->wait_for_event_until(due);
+    }
+    std::printf("%d of %d seconds shown more than %lld ms late; the latest %lld ms after its second began\n", late,
+                shown_seconds, static_cast<long long>(kFramePeriod.count()), static_cast<long long>(latest.count()));
 }
 
 TEST_F(AppWindow, SettingsShortcutsAndEscape) {
@@ -2183,6 +2293,41 @@ TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAn
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->location.name, edited);
     std::filesystem::remove_all(dir);
+}
+
+// Characters beyond U+FFFF typed into a field (an emoji, a flag, a joined family) and pasted into
+// it with Ctrl+V from the real clipboard are kept byte for byte, and the field draws each as a
+// mark of its own, not as the replacement mark of a broken character.
+TEST_F(OwnerWindow, TypedAndPastedCharactersBeyondTheBasicPlaneAreKept) {
+    auto config = new_york_config();
+    config.location.name = "Shul";
+    open_on(OwnerPage::location, config);
+    ConfigUi& ui = app->config_ui();
+    seen.clear();
+    frame();
+    auto field = seen.find("location_name");
+    ASSERT_TRUE(field);
+    click_widget(*field);
+    frame();
+    press_key(SDL_SCANCODE_END);
+    const std::string typed = " \U0001F389\U0001F1EE\U0001F1F1";
+    type_text(typed);
+    const std::string pasted = " \U0001F468\u200D\U0001F469\u200D\U0001F467 tov";
+    ASSERT_EQ(SDL_SetClipboardText(pasted.c_str()), 0) << SDL_GetError();
+    SDL_SetModState(KMOD_LCTRL);
+    press_key(SDL_SCANCODE_V);
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(ui.working_config.location.name, "Shul" + typed + pasted);
+
+    frame();
+    std::size_t marks = 0, replacements = 0;
+    for (const auto& letter : testing::drawn_letters(*ImGui::GetDrawData(), "Owner Center")) {
+        if (letter.c == U'\u203B') ++marks;
+        if (letter.c == U'\uFFFD') ++replacements;
+    }
+    EXPECT_EQ(marks, 6u) << "one mark for each character beyond U+FFFF";
+    EXPECT_EQ(replacements, 0u);
+    shoot("field-beyond-the-basic-plane");
 }
 
 // A file edited while the window is open is not written over without a word: SAVE & APPLY says

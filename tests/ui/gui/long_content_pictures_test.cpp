@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/drawn_text.h"
 #include "config/fields.h"
 #include "core/file.h"
 #include "core/unicode.h"
 #include "data/sample_provider.h"
 #include "gl_window.h"
 #include "platform/image.h"
+#include "text/visual.h"
 #include "ui/board.h"
+#include "ui/board_layout.h"
 #include "ui/fonts.h"
 #include "ui/panels/text_panels.h"
 #include "ui/panels/time_lists.h"
@@ -170,6 +173,131 @@ TEST(LongContentPictures, ListNamesThatDoNotFitStopBeforeTheirTime) {
     }
 }
 
+// True when `drawn` (a row as `drawn_rows` reads it) is a logical beginning of `logical` with "…"
+// after it, put in display order.
+bool is_cut_beginning(const std::string& drawn, std::string_view logical) {
+    const std::string_view mark = text::Paragraph(logical).right_to_left() ? "\u200F" : "\u200E";
+    for (std::size_t end = 0; end <= logical.size(); ++end) {
+        if (end < logical.size() && (static_cast<unsigned char>(logical[end]) & 0xC0) == 0x80) continue;
+        const std::string cut = std::string(mark) + std::string(logical.substr(0, end)) + "\u2026";
+        if (app::testing::without_blanks(text::remove_invisible_format(text::visual(cut))) == drawn) return true;
+    }
+    return false;
+}
+
+// Names too wide for their row, in a list and in a yahrzeit box, at the fractional scales of real
+// screens: each is cut at its logical end and then ordered, so it keeps its beginning (on the right
+// of a Hebrew name, on the left of one that starts in English) and the "…" stands where its
+// paragraph ends. Writes build/long-pictures/cut-names-WxH-SCALE.png.
+TEST(LongContentPictures, ANameTooWideKeepsItsBeginning) {
+    const std::vector<data::TimeLabel> rows = {
+        row("6:30 am", "ר' משה בן אברהם (Moshe Cohen) 1998"),
+        row("7:30 am", "Shiur in ספר התניא with Rabbi Levi Yitzchak Schneersohn in the main hall"),
+        row("8:00 pm", "שיעור חסידות בספר התניא עם הרב לוי יצחק שניאורסון בבית המדרש"),
+    };
+    const std::string yahrzeits = "ר' אברהם יצחק בן ר' יעקב 12345 ז\"ל\nר' שמואל בן ר' דוד הלוי מבית הכנסת הישן 152";
+    struct Screen {
+        int width, height;
+        float scale;
+    };
+    for (Screen screen : {Screen{1366, 768, 1.2f}, Screen{1080, 1920, 1.25f}}) {
+        const std::string name = fmt::format("cut-names-{}x{}-{}", screen.width, screen.height, screen.scale);
+        SCOPED_TRACE(name);
+        GlWindow window(screen.width, screen.height, screen.scale);
+        if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+        install_fonts(window.context(), {});
+        ThemePalette p = palette(ThemePreset::classic_dark);
+        p.colours[7] = kWhite;
+        const Rect list{{20, 20}, {230, 160}}, box{{20, 200}, {200, 320}};
+        ListLayout plan;
+        const auto draw = [&](Rect) {
+            AutoScrollState still{0, 1e9f, false}, box_scroll{0, 1e9f, false};
+            plan = plan_list_body(list, rows, 1.0f);
+            list_body(list, p, rows, 1.0f, still, {});
+            mispalelim_box(box, p, "yahrzeit", yahrzeits, box_scroll, {.dt = 0, .speed = 1, .scale = 1}, 18);
+        };
+        platform::RgbaImage picture;
+        for (int f = 0; f < 3; ++f) picture = window.frame(draw);
+        save(picture, name);
+        const auto letters = app::testing::drawn_letters(*ImGui::GetDrawData(), "board");
+        std::vector<std::string> sources;
+        for (const auto& r : rows) sources.push_back(r.label);
+        for (std::string_view entry : {std::string_view(yahrzeits).substr(0, yahrzeits.find('\n')),
+                                       std::string_view(yahrzeits).substr(yahrzeits.find('\n') + 1)})
+            sources.emplace_back(entry);
+        std::vector<std::string> drawn;
+        // The names' column of the list, right of its times, and the box.
+        const Rect names{{plan.label_left - 1, list.min.y}, list.max};
+        for (Rect area : {names, box})
+            for (std::string& r : app::testing::drawn_rows(letters, area.min, area.max))
+                if (r.find("\u2026") != std::string::npos) drawn.push_back(std::move(r));
+        ASSERT_EQ(drawn.size(), sources.size()) << "every name is cut";
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            SCOPED_TRACE(sources[i]);
+            const std::string first_word = sources[i].substr(0, sources[i].find(' '));
+            const std::string shown_first = app::testing::without_blanks(text::visual(first_word));
+            const std::string& d = drawn[i];
+            if (text::Paragraph(sources[i]).right_to_left()) {
+                EXPECT_TRUE(d.starts_with("\u2026")) << d;
+                EXPECT_TRUE(d.ends_with(shown_first)) << d;
+            } else {
+                EXPECT_TRUE(d.ends_with("\u2026")) << d;
+                EXPECT_TRUE(d.starts_with(shown_first)) << d;
+            }
+            EXPECT_TRUE(is_cut_beginning(d, sources[i])) << d;
+        }
+    }
+}
+
+// The modern look with the optional row, at 1280 × 720 and at the fractional scales of real
+// screens: the Classes section, the lowest of the schedule, still shows its first class whole.
+// Writes build/long-pictures/classes-row-WxH-SCALE.png.
+TEST(LongContentPictures, TheClassesSectionKeepsALegibleRow) {
+    config::BrandingConfig branding;
+    config::PaymentsConfig payments;
+    config::AlertsConfig alerts;
+    config::ExperimentalConfig experimental;
+    data::DisplayData data = data::SampleProvider().get(kMorning, "");
+    data.classes = {row("9:00 am", "Chumash"), row("8:00 pm", "Tanya")};
+    data.show_daily_thought_panel = true;
+    data.daily_thought_he = "A thought for the day.";
+    const BoardInputs inputs{.branding = branding,
+                             .payments = payments,
+                             .alerts = alerts,
+                             .experimental = experimental,
+                             .theme = ThemePreset::classic_dark,
+                             .language = DisplayLanguage::english};
+    struct Screen {
+        int width, height;
+        float scale;
+    };
+    for (Screen screen : {Screen{1280, 720, 1}, Screen{1366, 768, 1.2f}, Screen{1080, 1920, 1.25f}}) {
+        const std::string name = fmt::format("classes-row-{}x{}-{}", screen.width, screen.height, screen.scale);
+        SCOPED_TRACE(name);
+        GlWindow window(screen.width, screen.height, screen.scale);
+        if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+        install_fonts(window.context(), {});
+        install_style(window.context(), ThemePreset::classic_dark);
+        UiState state;
+        platform::RgbaImage picture;
+        for (int f = 0; f < 4; ++f)
+            picture = window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 0.0f); });
+        save(picture, name);
+        const ImVec2 points{static_cast<float>(screen.width) / screen.scale,
+                            static_cast<float>(screen.height) / screen.scale};
+        const BoardLayout layout = plan_board(points, data, inputs);
+        ASSERT_TRUE(layout.optional_row);
+        const auto slot = std::find_if(layout.slots.begin(), layout.slots.end(),
+                                       [](const Slot& s) { return s.kind == PanelKind::center_lists; });
+        ASSERT_NE(slot, layout.slots.end());
+        const auto letters = app::testing::drawn_letters(*ImGui::GetDrawData(), "");
+        const auto rows = app::testing::drawn_rows(letters, slot->rect.min, slot->rect.max);
+        EXPECT_TRUE(std::ranges::any_of(rows, [](const std::string& r) {
+            return r.find("Chumash") != std::string::npos;
+        })) << ::testing::PrintToString(rows);
+    }
+}
+
 // The rows of the rectangle that hold ink, as runs of rows [first, last] at most a row apart.
 std::vector<std::pair<int, int>> ink_bands(const platform::RgbaImage& img, Rect r) {
     std::vector<std::pair<int, int>> bands;
@@ -257,15 +385,18 @@ TEST(LongContentPictures, TheTickerIsOneLine) {
 }
 
 // Characters beyond U+FFFF without a stand-in (an emoji, a flag, a variation selector after a
-// symbol) are left out of the drawn text, never drawn as the replacement mark: the line is drawn
-// as it is without them. Writes build/long-pictures/emoji-left-out.png.
+// symbol), and those of the Basic Multilingual Plane that no board font has, are left out of the drawn text, never
+// drawn as the replacement mark: the line is drawn as it is without them. Writes
+// build/long-pictures/emoji-left-out.png.
 TEST(LongContentPictures, CharactersWithoutAStandInAreLeftOut) {
-    GlWindow window(900, 200);
+    GlWindow window(900, 300);
     if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
     install_fonts(window.context(), {});
     const std::pair<std::string, std::string> lines[] = {
         {"Shabbat Shalom \U0001F600 friends \U0001F1EE\U0001F1F1", "Shabbat Shalom  friends "},
         {"\u2721\uFE0F שבת שלום \U0001F56F\uFE0F", "\u2721 שבת שלום "},
+        // Symbols of the Basic Multilingual Plane that no board font has.
+        {"Mazel tov \u2B50\u2728\u2705\u2757 \u231A\u23F0\u26EA\u26BD!", "Mazel tov  !"},
     };
     const auto draw = [&](Rect) {
         for (std::size_t i = 0; i < std::size(lines); ++i) {

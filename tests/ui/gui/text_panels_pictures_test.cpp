@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "ui/board_layout.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {
 namespace {
@@ -127,6 +129,73 @@ TEST(TextPanelPictures, LongTextsScrollAndStillPanelsStayPut) {
                     break;
             }
         }
+    }
+}
+
+// What the justified English text and the history page were laid out as, to compare two boards.
+std::string laid_out_texts(const UiState& state) {
+    std::string out = state.hayom_yom_en_justify.justified + "\n--\n";
+    for (const auto& piece : state.history_rich_cache.layout.pieces)
+        out += fmt::format("{} at {:.1f},{:.1f}\n", piece.text, piece.pos.x, piece.pos.y);
+    return out;
+}
+
+// The fonts are baked on a worker, as on the board, so the first frames measure with ImGui's
+// own face. Once the board's faces are in, the justified English text and the history page are
+// laid out as on a board started with them, at the fractional scales of real screens. Writes
+// build/text-panel-pictures/late-fonts-WxH-SCALE.png.
+TEST(TextPanelPictures, TextsLaidOutBeforeTheFontsAreInAreLaidOutAgain) {
+    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "text-panel-pictures";
+    fs::create_directories(dir);
+    const data::DisplayData data = long_texts();
+    config::BrandingConfig branding;
+    config::PaymentsConfig payments;
+    config::AlertsConfig alerts;
+    config::ExperimentalConfig experimental;
+    const BoardInputs inputs{.branding = branding,
+                             .payments = payments,
+                             .alerts = alerts,
+                             .experimental = experimental,
+                             .theme = ThemePreset::classic_dark,
+                             .language = config::DisplayLanguage::english};
+    struct Screen {
+        int width, height;
+        float scale;
+    };
+    for (Screen screen : {Screen{1366, 768, 1.2f}, Screen{1280, 720, 1.1f}, Screen{1080, 1920, 1.25f}}) {
+        const std::string name = fmt::format("late-fonts-{}x{}-{}", screen.width, screen.height, screen.scale);
+        SCOPED_TRACE(name);
+        GlWindow window(screen.width, screen.height, screen.scale);
+        if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+        ImGui::SetCurrentContext(window.context());
+        FontLibrary& fonts = toolkit().fonts;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        fonts.build_in_background(true);
+        fonts.set_build_hook([released] { released.wait(); });
+        install_fonts(window.context(), {});
+        install_style(window.context(), ThemePreset::classic_dark);
+        UiState early, fresh;
+        const auto draw = [&](UiState& state) {
+            return window.bare_frame([&] { render(window.context(), data, state, {}, inputs, 0.0f); });
+        };
+        for (int f = 0; f < 3; ++f) draw(early);
+        ASSERT_TRUE(fonts.building()) << "the first frames are drawn before the fonts are in";
+        release.set_value();
+        for (int f = 0; f < 100 && !(fonts_settled() && f > 3); ++f) {
+            fonts.wait();
+            draw(early);
+            draw(fresh);
+        }
+        ASSERT_TRUE(fonts_settled());
+        draw(fresh);
+        const platform::RgbaImage picture = draw(early);
+        auto png = platform::encode_png(picture);
+        ASSERT_TRUE(png) << png.error();
+        ASSERT_TRUE(replace_file(dir / (name + ".png"), *png, 0644));
+        ASSERT_FALSE(fresh.hayom_yom_en_justify.justified.empty());
+        ASSERT_FALSE(fresh.history_rich_cache.layout.pieces.empty());
+        EXPECT_EQ(laid_out_texts(early), laid_out_texts(fresh));
     }
 }
 

@@ -131,5 +131,62 @@ TEST(ThinStrokes, HyphensMinusSignsAndUnderscoresAtEverySize) {
     }
 }
 
+// The decimal point, the hyphen, the underscore and the "…" of a cut name at the sizes the board
+// draws on real screens: the legible floor at the board scales between 1.1 and 1.45 and a few
+// sizes above it, on displays of 1, 1.25 and 1.3 pixels a point, each mark at a fractional
+// position. Each comes out as ink and as a thin stroke. Writes build/glyph-pictures/thin-marks-SCALE.png.
+TEST(ThinStrokes, MarksAtTheFractionalScalesOfRealScreens) {
+    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "glyph-pictures";
+    fs::create_directories(dir);
+    constexpr std::pair<const char*, std::string_view> kMarks[] = {
+        {"decimal point", "."}, {"hyphen", "-"}, {"underscore", "_"}, {"ellipsis", "\u2026"}};
+    std::vector<float> sizes;
+    for (float board_scale : {1.1f, 1.2f, 1.25f, 1.3f, 1.45f}) sizes.push_back(smallest_legible_size(board_scale));
+    for (float size : {12.0f, 13.0f, 15.0f, 16.5f, 18.0f}) sizes.push_back(size);
+    for (float display_scale : {1.0f, 1.25f, 1.3f}) {
+        SCOPED_TRACE(fmt::format("display scale {}", display_scale));
+        GlWindow window(700, 700, display_scale);
+        if (!window.ok()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run): " << window.error();
+        install_fonts(window.context(), {});
+        std::vector<Drawn> marks;
+        auto draw = [&] {
+            marks.clear();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
+            ImGui::Begin("marks", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            float y = 4.3f;
+            for (float size : sizes) {
+                const float height = size * 1.5f;
+                const FontRef font{FontFamily::proportional, size};
+                float x = 10.4f;
+                for (const auto& [name, mark] : kMarks) {
+                    label({{x, y}, {x + 60, y + height}}, mark, {.font = font});
+                    marks.push_back({fmt::format("{} at {}", name, size), x - 1, x + text_width_in_font(mark, font) + 1,
+                                     y, height, size});
+                    x += 60.3f;
+                }
+                y += height + 4;
+            }
+            ImGui::End();
+            ImGui::PopStyleColor();
+        };
+        window.bare_frame(draw);
+        const platform::RgbaImage picture = window.bare_frame(draw);
+        auto png = platform::encode_png(picture);
+        ASSERT_TRUE(png) << png.error();
+        ASSERT_TRUE(replace_file(dir / fmt::format("thin-marks-{}.png", display_scale), *png, 0644));
+        for (const Drawn& m : marks) {
+            const float k = display_scale;
+            // The whole advance: the mark stands alone.
+            const float quarter = (m.x1 - m.x0) / 4;
+            const Ink found = ink(picture, (m.x0 - 2 * quarter) * k, (m.x1 + 2 * quarter) * k, m.top * k, m.height * k);
+            EXPECT_GE(found.brightest, kInk) << m.what;
+            EXPECT_GE(found.rows, 1) << m.what;
+            EXPECT_LE(found.rows, static_cast<int>(m.size * k * 0.2f) + 1) << m.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::ui
