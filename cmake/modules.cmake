@@ -48,6 +48,10 @@ function(korvane_test_pch exe)
     target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
     return()
   endif()
+  # G++ 12's bounds warnings misread libstdc++'s inlined std::string code, depending on what else
+  # the file inlines: with the shared header, test files that build clean alone are reported.
+  # Our libraries and programs keep the warnings.
+  target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
   korvane_interface_flags(flags ${ARGN})
   string(MD5 key "${flags}")
   get_property(owner GLOBAL PROPERTY korvane_test_pch_${key})
