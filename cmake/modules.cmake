@@ -48,10 +48,12 @@ function(korvane_test_pch exe)
     target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
     return()
   endif()
-  # G++ 12's bounds warnings misread libstdc++'s inlined std::string code, depending on what else
-  # the file inlines: with the shared header, test files that build clean alone are reported.
+  # Through a precompiled header g++ 12 reports its optimiser's warnings inside libstdc++'s own
+  # inlined code (std::string's copies, std::optional), which it keeps quiet about when the same
+  # headers are read as text: these false reports stop test files that build clean without it.
   # Our libraries and programs keep the warnings.
-  target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         -Wno-restrict -Wno-maybe-uninitialized)
   korvane_interface_flags(flags ${ARGN})
   string(MD5 key "${flags}")
   get_property(owner GLOBAL PROPERTY korvane_test_pch_${key})
