@@ -27,8 +27,17 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 .PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format \
         format-check tsan fuzz tidy
 
+# The sections of debian-packages.txt to install: the board's own, and what each target adds
+# (a target's additions hold for everything it runs first).
+DEPS := build run
+package: DEPS += package
+test test-normal test-asan asan-build format-check soak tsan: DEPS += test
+bench: DEPS += bench
+fuzz: DEPS += fuzz
+tidy: DEPS += test tidy
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(sort $(DEPS))
 
 # Configuring every time is quick and picks up modules that appeared since the last build.
 configure: deps
@@ -117,12 +126,14 @@ fuzz: deps
 	done
 
 # Our own sources only, with the normal build's compile commands. Clang 16 calls C++23 "c++2b",
-# and is told the concepts level libstdc++ 12's <expected> asks for (see CMakeLists.txt).
+# and is told the concepts level libstdc++ 12's <expected> asks for (see CMakeLists.txt). It
+# cannot read g++'s precompiled headers, so it parses the tests' common header itself.
 # The folders it passes clean; src/ui, src/app and tests still have findings
 # (TIDY_FILES='$(CURDIR)/(src|tests|tools|bench)/' runs over everything).
 TIDY_FILES ?= $(CURDIR)/(src/(core|platform|weather|remote|config|schedule|alarm|text|data)|tools|bench)/
 tidy: configure
 	@mkdir -p $(BUILD)/tidy
-	@sed 's/-std=c++23/-std=c++2b/g' $(BUILD)/compile_commands.json > $(BUILD)/tidy/compile_commands.json
+	@sed -e 's/-std=c++23/-std=c++2b/g' -e 's|-include [^ ]*/cmake_pch\.hxx|-include $(CURDIR)/tests/support/test_pch.h|g' \
+	  $(BUILD)/compile_commands.json > $(BUILD)/tidy/compile_commands.json
 	run-clang-tidy-16 -quiet -p $(BUILD)/tidy -j $(JOBS) -extra-arg=-U__cpp_concepts \
 	  -extra-arg=-D__cpp_concepts=202002L '^$(TIDY_FILES)'

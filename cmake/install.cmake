@@ -29,15 +29,17 @@ install(CODE [[
   endforeach()
 ]])
 
-# The run-time section of debian-packages.txt: from its "# run time" line to its "# tests" line.
+# The [run] section of debian-packages.txt: from its [run] line to the next section's.
 file(STRINGS "${PROJECT_SOURCE_DIR}/debian-packages.txt" korvane_package_lines)
 set(korvane_run_time_packages "")
 set(korvane_in_run_time FALSE)
 foreach(line IN LISTS korvane_package_lines)
-  if(line MATCHES "^# run time")
-    set(korvane_in_run_time TRUE)
-  elseif(line MATCHES "^# tests")
-    set(korvane_in_run_time FALSE)
+  if(line MATCHES "^\\[([a-z-]+)\\]")
+    if(CMAKE_MATCH_1 STREQUAL "run")
+      set(korvane_in_run_time TRUE)
+    else()
+      set(korvane_in_run_time FALSE)
+    endif()
   elseif(korvane_in_run_time)
     string(REGEX REPLACE "#.*" "" line "${line}")
     string(STRIP "${line}" line)

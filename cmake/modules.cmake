@@ -11,6 +11,60 @@ target_include_directories(korvane_build_paths PRIVATE ${PROJECT_SOURCE_DIR}/tes
 target_compile_definitions(korvane_build_paths PRIVATE
   KORVANE_BUILD_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BUILD_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
+# The flags a target takes from what it links (definitions and options, followed through the
+# link interface): test executables whose sets agree can share one precompiled header.
+function(korvane_interface_flags out)
+  set(seen "")
+  set(flags "")
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo lib)
+    # A private dependency of a static library is linked, not compiled against.
+    if(lib MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET ${lib} OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(defs ${lib} INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(opts ${lib} INTERFACE_COMPILE_OPTIONS)
+    get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+    foreach(v defs opts)
+      if(${v})
+        list(APPEND flags ${${v}})
+      endif()
+    endforeach()
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES flags)
+  list(SORT flags)
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# test_pch.h (which also carries build_paths.h) into every source of a test executable: the first
+# executable with a given set of flags compiles it, the others reuse that one.
+function(korvane_test_pch exe)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
+    return()
+  endif()
+  # Through a precompiled header g++ 12 reports its optimiser's warnings inside libstdc++'s own
+  # inlined code (std::string's copies, std::optional), which it keeps quiet about when the same
+  # headers are read as text: these false reports stop test files that build clean without it.
+  # Our libraries and programs keep the warnings.
+  target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         -Wno-restrict -Wno-maybe-uninitialized)
+  korvane_interface_flags(flags ${ARGN})
+  string(MD5 key "${flags}")
+  get_property(owner GLOBAL PROPERTY korvane_test_pch_${key})
+  if(owner)
+    target_precompile_headers(${exe} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+    set_property(GLOBAL PROPERTY korvane_test_pch_${key} ${exe})
+  endif()
+endfunction()
+
 function(korvane_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
@@ -31,13 +85,13 @@ function(korvane_module name)
       file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/${kind}/*.cpp)
       set(exe test_${name}_${kind})
     endif()
-    if(tsrcs)
+    if(tsrcs AND KORVANE_TESTS)
       add_executable(${exe} ${tsrcs})
       target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-      target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
       target_link_libraries(${exe} PRIVATE korvane_${name} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
                             GTest::gtest_main)
+      korvane_test_pch(${exe} korvane_${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
       set(test_env "")
       if(KORVANE_SANITIZE AND kind STREQUAL "gui")
         # Mesa leaks from code it has already unloaded when the last GL context goes; such frames

@@ -1,21 +1,21 @@
 find_package(nlohmann_json REQUIRED)
-find_package(OpenSSL REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # The picture tests write compressed chunks of their own.
-pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(ZLIB IMPORTED_TARGET zlib)
 
 # Fake peers and fake programs for tests of this and later modules.
-file(GLOB KORVANE_FAKES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fakes/*.cpp)
-add_library(korvane_fakes STATIC ${KORVANE_FAKES_SOURCES})
-target_include_directories(korvane_fakes PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(korvane_fakes PRIVATE ${KORVANE_WARNINGS})
-target_link_libraries(korvane_fakes PUBLIC PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto nlohmann_json::nlohmann_json
-                      Threads::Threads)
+if(KORVANE_TESTS)
+  file(GLOB KORVANE_FAKES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fakes/*.cpp)
+  add_library(korvane_fakes STATIC ${KORVANE_FAKES_SOURCES})
+  target_include_directories(korvane_fakes PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(korvane_fakes PRIVATE ${KORVANE_WARNINGS})
+  target_link_libraries(korvane_fakes PUBLIC PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto
+                        nlohmann_json::nlohmann_json Threads::Threads)
+endif()
 
 # Stands in for zenity and kdialog: records its arguments and answers as a test tells it to.
 add_executable(korvane_fake_dialog ${PROJECT_SOURCE_DIR}/tests/fakes/programs/fake_dialog.cpp)

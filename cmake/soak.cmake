@@ -13,6 +13,11 @@ if(TARGET korvane_fakes)
   add_test(NAME Soak.AGrowingHeapFailsTheRun COMMAND korvane_soak --days 3 --seed 5787 --leak-mb-per-day 96)
   set_tests_properties(Soak.AGrowingHeapFailsTheRun PROPERTIES LABELS gui TIMEOUT 1500
     PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew by")
+  # 4 MB a day stays within the bound of the whole growth over a week: the days' steady rise
+  # must say so.
+  add_test(NAME Soak.ASlowlyGrowingHeapFailsTheWeek COMMAND korvane_soak --days 7 --seed 5787 --leak-mb-per-day 4)
+  set_tests_properties(Soak.ASlowlyGrowingHeapFailsTheWeek PROPERTIES LABELS gui TIMEOUT 1500
+    PASS_REGULAR_EXPRESSION "soak FAULT: the heap in use grew steadily")
   # A leak of a few bytes a frame, which the simulated days draw too few frames to show.
   add_test(NAME Soak.ALeakOfAFewBytesAFrameFailsTheRun COMMAND korvane_soak --days 1 --seed 5787
     --frame-rate-frames 9000 --leak-bytes-per-frame 24)
@@ -28,8 +33,8 @@ if(TARGET korvane_fakes)
   set_tests_properties(${soak_random_runs} PROPERTIES LABELS gui TIMEOUT 1500)
   if(KORVANE_SANITIZE)
     # As for the window tests: Mesa's leaks at the last GL context name no module of ours.
-    set_tests_properties(Soak.OneSimulatedWeek Soak.AGrowingHeapFailsTheRun Soak.ALeakOfAFewBytesAFrameFailsTheRun
-      ${soak_random_runs} PROPERTIES
+    set_tests_properties(Soak.OneSimulatedWeek Soak.AGrowingHeapFailsTheRun Soak.ASlowlyGrowingHeapFailsTheWeek
+      Soak.ALeakOfAFewBytesAFrameFailsTheRun ${soak_random_runs} PROPERTIES
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
   endif()
 endif()

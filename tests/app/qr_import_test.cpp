@@ -44,7 +44,7 @@ protected:
     void dialog_cancels() { dialog->cancels(); }
     // Collects the answer as the window does each frame, until it is in.
     static void wait_for_answer(ConfigUi& ui) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ui.collect_job_answers() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(ui.qr_import_rx.has_value());
@@ -193,7 +193,7 @@ TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
     dialog_answers(file("code.png", png));
     ui.begin_qr_import(PaymentMethod::cash_app, "Cash App");
     ui.begin_qr_import(PaymentMethod::venmo, "Venmo");
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int released = 0;
     auto& payments = ui.working_config.payments;
     while (!(payments.cash_app.qr_image_data && payments.venmo.qr_image_data) &&

@@ -13,18 +13,16 @@
 
 #include "core/channel.h"
 #include "core/log.h"
+#include "support/wait.h"
 
 namespace korvane {
 namespace {
 
 template <class T>
 Received<T> wait_for_result(OneshotReceiver<T>& rx) {
-    for (int i = 0; i < 2000; ++i) {
-        auto r = rx.try_recv();
-        if (r.status != RecvStatus::empty) return r;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
+    Received<T> r{};
+    test_support::wait_until([&] { return (r = rx.try_recv()).status != RecvStatus::empty; });
+    return r;
 }
 
 TEST(Oneshot, ReadyOnceThenDisconnected) {

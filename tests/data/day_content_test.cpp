@@ -11,6 +11,7 @@
 #include "core/file.h"
 #include "data/daily_texts.h"
 #include "data/test_support.h"
+#include "support/wait.h"
 
 namespace korvane::data {
 namespace {
@@ -239,12 +240,7 @@ TEST_F(DayContentTest, ARefreshDoesNotWaitForAReadOnTheWorker) {
     EXPECT_EQ(content.texts(hebrew_day), configured_texts());
     EXPECT_FALSE(content.poll());
     release.set_value();
-    bool arrived = false;
-    for (int i = 0; i < 20000 && !arrived; ++i) {
-        arrived = content.poll();
-        if (!arrived) std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(test_support::wait_until([&] { return content.poll(); }));
     EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
 }
 

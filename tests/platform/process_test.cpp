@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "support/wait.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -190,12 +191,7 @@ TEST(Process, ReapsEveryChild) {
     detached->detach();
     // A zombie still answers kill(pid, 0); only a reaped child is gone. The bound only keeps a
     // broken reaper from hanging the run.
-    bool gone = false;
-    for (int i = 0; i < 2000 && !gone; ++i) {
-        gone = ::kill(pid, 0) != 0 && errno == ESRCH;
-        if (!gone) std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(test_support::wait_until([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
 }
 
 TEST(Process, WritingToAPipeWithoutReaderIsAnErrorNotASignal) {

@@ -896,6 +896,25 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         last_ = figures;
         last_day_.push_back(figures);
         if (last_day_.size() > 24) last_day_.pop_front();
+        if (samples_ % 24 == 0) {
+            day_least_heap_.push_back(last_day_.front().heap);
+            for (const auto& f : last_day_) day_least_heap_.back() = std::min(day_least_heap_.back(), f.heap);
+        }
+    }
+
+    // MB a day: the least-squares line through the least heap of each of the last `days` days.
+    double heap_slope_mb_per_day(std::size_t days) const {
+        const std::size_t n = std::min(days, day_least_heap_.size());
+        const auto first = day_least_heap_.end() - static_cast<std::ptrdiff_t>(n);
+        double mean_x = (static_cast<double>(n) - 1) / 2, mean_y = 0;
+        for (auto it = first; it != day_least_heap_.end(); ++it) mean_y += static_cast<double>(*it) / n;
+        double sxy = 0, sxx = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double dx = static_cast<double>(i) - mean_x;
+            sxy += dx * (static_cast<double>(first[static_cast<std::ptrdiff_t>(i)]) - mean_y);
+            sxx += dx * dx;
+        }
+        return sxx > 0 ? sxy / sxx / (1024.0 * 1024.0) : 0;
     }
 
     // The frames of the board as it draws them, 16 ms apart with nothing else going on: the
@@ -948,6 +967,20 @@ while :; do cat '{1}' || exit 0; sleep 1; done
         if (heap_growth_mb > kHeapGrowthMb)
             fault(fmt::format("the heap in use grew by {} MB after the warm-up (at most {} MB)", heap_growth_mb,
                               kHeapGrowthMb));
+        // A leak goes on growing to the end; the board's caches fill in the first days. Judged on the
+        // later half of the days after the warm-up (at least four): a line through their least heap
+        // that rises steadily and by more than the day-to-day wander of a few hundred kilobytes.
+        const std::size_t judged = std::max<std::size_t>(4, day_least_heap_.size() / 2);
+        if (day_least_heap_.size() >= judged) {
+            const double slope = heap_slope_mb_per_day(judged);
+            const double rise = slope * static_cast<double>(judged - 1);
+            std::fprintf(stderr, "soak: the least heap of the last %zu days rose %.2f MB a day\n", judged, slope);
+            if (slope > kHeapSlopeMbPerDay && rise > kHeapRiseMb)
+                fault(
+                    fmt::format("the heap in use grew steadily, by {:.1f} MB a day over the last {} days (at most "
+                                "{} MB a day or {} MB in all)",
+                                slope, judged, kHeapSlopeMbPerDay, kHeapRiseMb));
+        }
         if (least.threads - warm_.threads > kThreadGrowth)
             fault(fmt::format("the threads grew from {} after the warm-up to at least {} (at most {} more)",
                               warm_.threads, least.threads, kThreadGrowth));
@@ -1076,6 +1109,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     std::string longest_frame_at_;
     ProcessFigures warm_, last_;
     std::deque<ProcessFigures> last_day_;
+    std::vector<std::size_t> day_least_heap_;  // after the warm-up
     std::vector<std::vector<char>> leaked_;
     std::vector<std::unique_ptr<char[]>> frame_leaks_;
     // The least block malloc hands out is 32 bytes: a leak of a few bytes a frame costs that.
@@ -1083,6 +1117,9 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     // The heap stayed within 5 MB over whole years; the resident memory of the sanitizer build
     // grows about 130 MB a year in its own allocator and the GL driver, not in the board's heap.
     static constexpr long kHeapGrowthMb = 32, kThreadGrowth = 8, kResidentGrowthMb = 192;
+    // Without a leak the days rose 0.2 to 0.4 MB a day over a week, 0.1 to 0.3 over a month; with
+    // 4 MB a day planted, 4.1 over a week; with 1 MB a day, 1.1 to 1.3 over a month.
+    static constexpr double kHeapSlopeMbPerDay = 0.5, kHeapRiseMb = 4;
     long peak_rss_kb_ = 0, peak_threads_ = 0;
     std::uint64_t samples_ = 0;
     int comparisons_ = 0;

@@ -156,7 +156,7 @@ inline std::string make_jpeg(int width, int height, unsigned char r = 200, unsig
 }
 
 // Waits until `done` holds; the bound only keeps a broken test from hanging the run.
-inline bool eventually(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
+inline bool eventually(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
     for (auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

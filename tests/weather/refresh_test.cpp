@@ -18,6 +18,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "support/wait.h"
 #include "weather/refresh.h"
 
 namespace fs = std::filesystem;
@@ -93,10 +94,7 @@ protected:
     // Waits until the fetch in flight has answered. The bound only keeps a broken test from
     // hanging the run.
     void wait_answer(WeatherState& state) {
-        for (int i = 0; i < 4000 && state.fetch_in_flight(); ++i) {
-            std::this_thread::sleep_for(5ms);
-            state.collect();
-        }
+        test_support::wait_until([&] { return !state.fetch_in_flight() || (state.collect(), false); });
         EXPECT_FALSE(state.fetch_in_flight());
     }
     // One step of the per-second update and the answer of the fetch it may have started.

@@ -36,6 +36,7 @@
 #include "fakes/fake_server.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
+#include "support/wait.h"
 #include "text/visual.h"
 #include "ui/board_layout.h"
 #include "ui/toolkit/toolkit.h"
@@ -1502,7 +1503,7 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
         frame();
     }
     const int expected = cash_app_first ? 4 : 3;
-    for (int i = 0; i < 2000 && answered < expected; ++i) std::this_thread::sleep_for(5ms);
+    test_support::wait_until([&] { return answered >= expected; });
     std::this_thread::sleep_for(50ms);
     std::multiset<std::string> bodies;
     for (const auto& r : gateway.requests()) bodies.insert(r.body);

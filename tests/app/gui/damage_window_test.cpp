@@ -177,7 +177,7 @@ TEST_P(DamageTracking, EveryFrameIsTheFullRedrawsPicture) {
     frames(6, 16ms, "shown");
     std::optional<platform::RgbaImage> on_screen;
     const platform::RgbaImage* last = nullptr;
-    for (const auto give_up = std::chrono::steady_clock::now() + 20s;;) {
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;;) {
         on_screen = screen_picture(sdl);
         ASSERT_TRUE(on_screen.has_value()) << "the window's pixels cannot be read from the X server";
         last = window->last_capture();

@@ -8,6 +8,7 @@
 
 #include "app/impression.h"
 #include "fakes/fake_server.h"
+#include "support/wait.h"
 
 namespace korvane::app {
 namespace {
@@ -37,7 +38,7 @@ TEST(ImpressionGateway, EventsReachTheGatewayOncePerSlotWhateverItAnswers) {
                 key, p, [](config::PaymentMethod) { return true; }, t))
             send_payment_impression(post->endpoint, post->event, http);
     }
-    for (int i = 0; i < 2000 && answered < 3; ++i) std::this_thread::sleep_for(5ms);
+    test_support::wait_until([&] { return answered >= 3; });
     std::this_thread::sleep_for(50ms);
     auto requests = gateway.requests();
     ASSERT_EQ(requests.size(), 3u);

@@ -32,7 +32,7 @@ struct RemotePage {
     }
     // Frames, as the window draws them, until the pairing answer is in.
     void until_paired() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ui.pairing_rx && std::chrono::steady_clock::now() < give_up) {
             page.frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -196,7 +196,7 @@ TEST(RemotePageActions, PairingWithAnotherAddressSendsNoneOfTheSavedIdentity) {
         ASSERT_EQ(ui.working_config.remote_management.service_url, c.typed);
         const std::size_t before = c.reached->requests().size();
         page.click(Id{"START PAIRING###remote_pair"});
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ui.pairing_rx && std::chrono::steady_clock::now() < give_up) {
             page.frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

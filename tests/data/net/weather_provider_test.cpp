@@ -9,6 +9,7 @@
 #include "data/config_provider.h"
 #include "fakes/fake_weather.h"
 #include "platform/http.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -53,10 +54,11 @@ protected:
     // from hanging the run.
     static DisplayData get_settled(ConfigProvider& provider, Moment now) {
         auto d = provider.get(now, "Welcome to the shul");
-        for (int i = 0; i < 4000 && provider.weather().fetch_in_flight(); ++i) {
-            std::this_thread::sleep_for(5ms);
+        test_support::wait_until([&] {
+            if (!provider.weather().fetch_in_flight()) return true;
             d = provider.get(now, "Welcome to the shul");
-        }
+            return false;
+        });
         EXPECT_FALSE(provider.weather().fetch_in_flight());
         return d;
     }

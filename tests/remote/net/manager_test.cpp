@@ -7,6 +7,7 @@
 #include "remote/jobs.h"
 #include "remote/manager.h"
 #include "remote/net/owner_fake.h"
+#include "support/wait.h"
 
 namespace korvane::remote {
 namespace {
@@ -27,12 +28,9 @@ protected:
 
     // Ticks at `now` until the poll in flight has answered.
     std::optional<Result<RemoteSync>> collect(Clock::time_point now) {
-        for (int i = 0; i < 5000; ++i) {
-            if (auto got = manager.tick(config, now)) return got;
-            if (!manager.sync_rx) return std::nullopt;
-            std::this_thread::sleep_for(2ms);
-        }
-        return std::nullopt;
+        std::optional<Result<RemoteSync>> got;
+        test_support::wait_until([&] { return (got = manager.tick(config, now)) || !manager.sync_rx; });
+        return got;
     }
 
     json sent(std::size_t index) const { return json::parse(fake.requests().at(index).body); }

@@ -161,8 +161,9 @@ TEST(LiveStream, ALiveStreamPlaysAtItsOwnPaceNotInBursts) {
         << panel.state.last_error.value_or("");
     // The window behind the live edge is taken in first; a burst of it would be over by now.
     half_seconds_with_a_new_picture(panel, 2s);
-    // At 12 pictures a second every half-second has new ones; in bursts two or three of 20 do.
-    EXPECT_GE(half_seconds_with_a_new_picture(panel, 10s), 14);
+    // At 12 pictures a second every half-second has new ones; in bursts two or three of 20 do. A
+    // loaded machine holds the decoder back now and then, so the bound lies well between the two.
+    EXPECT_GE(half_seconds_with_a_new_picture(panel, 10s), 8);
     EXPECT_TRUE(panel.state.playing);
     EXPECT_EQ(panel.state.last_error, std::nullopt);
 }

@@ -13,6 +13,7 @@
 #include "fakes/certificate.h"
 #include "fakes/fake_weather.h"
 #include "platform/http.h"
+#include "support/wait.h"
 #include "weather/weather.h"
 
 namespace fs = std::filesystem;
@@ -71,10 +72,7 @@ protected:
     }
 
     void wait_answer(WeatherState& state) {
-        for (int i = 0; i < 4000 && state.fetch_in_flight(); ++i) {
-            std::this_thread::sleep_for(5ms);
-            state.collect();
-        }
+        test_support::wait_until([&] { return !state.fetch_in_flight() || (state.collect(), false); });
         ASSERT_FALSE(state.fetch_in_flight());
     }
 
