@@ -143,18 +143,18 @@ std::string padded(std::string text) {
 constexpr std::uint64_t padding_searches = 5'000'000;
 
 // 10,000 dotted tables, each later key looking up the last of them.
-std::string dotted_key_worst() {
+std::string dotted_key_worst(bool pad) {
     const int tables = korvane::config::detail::max_made_tables;
     std::string text = "p.k = 1\n" + numbered(tables - 1, [](int i) { return "t" + std::to_string(i) + ".x = 1\n"; });
     const std::string last = "t" + std::to_string(tables - 2);
     const auto lookups =
         (korvane::config::detail::max_table_searches - padding_searches) / static_cast<std::uint64_t>(tables);
     text += numbered(static_cast<int>(lookups), [&](int i) { return last + ".y" + std::to_string(i) + " = 1\n"; });
-    return padded(std::move(text));
+    return pad ? padded(std::move(text)) : text;
 }
 
 // Implicit tables made by the prefixes of headers, then each later key looking up the last two.
-std::string implicit_table_worst() {
+std::string implicit_table_worst(bool pad) {
     const int headers = (korvane::config::detail::max_made_tables - 2) / 2;
     std::string text = numbered(headers, [](int i) { return "[r.t" + std::to_string(i) + ".a.b]\n"; });
     text += "[r]\np.k = 1\n";
@@ -162,7 +162,7 @@ std::string implicit_table_worst() {
     const auto lookups = (korvane::config::detail::max_table_searches - padding_searches) /
                          static_cast<std::uint64_t>(2 * korvane::config::detail::max_made_tables);
     text += numbered(static_cast<int>(lookups), [&](int i) { return last + ".a.y" + std::to_string(i) + " = 1\n"; });
-    return padded(std::move(text));
+    return pad ? padded(std::move(text)) : text;
 }
 
 // 9,990 headers of 101 parts and 200,000 dotted keys (6.7 MB).
@@ -185,15 +185,22 @@ void table_lookups(benchmark::State& state, const std::string& text, bool reads)
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
+// Arg 1: padded to 32 MiB with keys of one table each (what a file of that size costs anyway).
 void BM_TomlDottedKeysWorstUnderLimits(benchmark::State& state) {
-    table_lookups(state, dotted_key_worst(), true);
+    table_lookups(state, dotted_key_worst(state.range(0) != 0), true);
 }
-BENCHMARK(BM_TomlDottedKeysWorstUnderLimits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TomlDottedKeysWorstUnderLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TomlImplicitTablesWorstUnderLimits(benchmark::State& state) {
-    table_lookups(state, implicit_table_worst(), true);
+    table_lookups(state, implicit_table_worst(state.range(0) != 0), true);
 }
-BENCHMARK(BM_TomlImplicitTablesWorstUnderLimits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TomlImplicitTablesWorstUnderLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A file of 32 MiB of plain keys in one dotted table, for comparison with the padded texts.
+void BM_TomlPlainKeys32MiB(benchmark::State& state) {
+    table_lookups(state, padded("p.k = 1\n"), true);
+}
+BENCHMARK(BM_TomlPlainKeys32MiB)->Unit(benchmark::kMillisecond);
 
 void BM_TomlLongHeadersAndDottedKeysRefused(benchmark::State& state) {
     table_lookups(state, long_headers_and_dotted_keys(), false);
