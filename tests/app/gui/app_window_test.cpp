@@ -1935,10 +1935,12 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         EXPECT_EQ(ui.working_config, before) << c.name;
     }
 
-    // Copy's own backups, with an imported QR picture as large as the sizes above.
-    for (std::size_t size : {2u << 20, 11u << 20}) {
+    // Copy's own backups, with an imported QR picture as large as the sizes above, up to the
+    // longest image source a document may hold.
+    const std::string data_uri = "data:image/png;base64,";
+    for (std::size_t size : {std::size_t{2u << 20}, config::max_image_source_chars - data_uri.size()}) {
         ui.working_config = config;
-        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.working_config.payments.zelle.qr_image_data = data_uri + std::string(size, 'A');
         ui.note_change();
         const config::AppConfig copied = ui.working_config;
         press("Copy complete configuration");
