@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 
 #include <toml++/toml.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "config/config.h"
 #include "config/json_form.h"
 #include "config/toml_form.h"
+#include "config/toml_prescan.h"
 #include "data/day_files.h"
 
 namespace {
@@ -119,5 +121,90 @@ void BM_TomlManyHeadersAgainstFewAsDayFile(benchmark::State& state) {
     many_against_few(state, [](const std::string& text) { return korvane::data::parse_day_overrides(text); });
 }
 BENCHMARK(BM_TomlManyHeadersAgainstFewAsDayFile)->Unit(benchmark::kMillisecond);
+
+// Dotted keys and the prefixes of table headers make tables that the parser looks up in lists
+// searched from the start. The worst texts just under the limits on those tables and their
+// lookups, padded to the configuration file's size with keys that find their table at once, and
+// a text of many long headers and dotted keys beyond the limits, refused. Each should take well
+// under a second.
+std::string numbered(int count, const std::function<std::string(int)>& line) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line(i);
+    return text;
+}
+
+std::string padded(std::string text) {
+    const std::string pad = "p.";
+    for (int i = 0; text.size() < (32u << 20) - 64; ++i) text += pad + "k" + std::to_string(i) + " = 1\n";
+    return text;
+}
+
+// What the padding's keys spend of the lookups' limit.
+constexpr std::uint64_t padding_searches = 5'000'000;
+
+// 10,000 dotted tables, each later key looking up the last of them.
+std::string dotted_key_worst(bool pad) {
+    const int tables = korvane::config::detail::max_made_tables;
+    std::string text = "p.k = 1\n" + numbered(tables - 1, [](int i) { return "t" + std::to_string(i) + ".x = 1\n"; });
+    const std::string last = "t" + std::to_string(tables - 2);
+    const auto lookups =
+        (korvane::config::detail::max_table_searches - padding_searches) / static_cast<std::uint64_t>(tables);
+    text += numbered(static_cast<int>(lookups), [&](int i) { return last + ".y" + std::to_string(i) + " = 1\n"; });
+    return pad ? padded(std::move(text)) : text;
+}
+
+// Implicit tables made by the prefixes of headers, then each later key looking up the last two.
+std::string implicit_table_worst(bool pad) {
+    const int headers = (korvane::config::detail::max_made_tables - 2) / 2;
+    std::string text = numbered(headers, [](int i) { return "[r.t" + std::to_string(i) + ".a.b]\n"; });
+    text += "[r]\np.k = 1\n";
+    const std::string last = "t" + std::to_string(headers - 1);
+    const auto lookups = (korvane::config::detail::max_table_searches - padding_searches) /
+                         static_cast<std::uint64_t>(2 * korvane::config::detail::max_made_tables);
+    text += numbered(static_cast<int>(lookups), [&](int i) { return last + ".a.y" + std::to_string(i) + " = 1\n"; });
+    return pad ? padded(std::move(text)) : text;
+}
+
+// 9,990 headers of 101 parts and 200,000 dotted keys (6.7 MB).
+std::string long_headers_and_dotted_keys() {
+    std::string parts;
+    for (int p = 0; p < 100; ++p) parts += "a.";
+    std::string text = numbered(9990, [&](int i) { return "[" + parts + "h" + std::to_string(i) + "]\n"; });
+    text += numbered(200000,
+                     [](int i) { return "d.e.f" + std::to_string(i % 9000) + ".k" + std::to_string(i) + " = 1\n"; });
+    return text;
+}
+
+// `reads`: whether the text is under the limits, and so read through.
+void table_lookups(benchmark::State& state, const std::string& text, bool reads) {
+    for (auto _ : state) {
+        auto read = korvane::config::from_toml_text<AppConfig>(text);
+        if (read.has_value() != reads) state.SkipWithError(reads ? read.error().substr(0, 300).c_str() : "read");
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+// Arg 1: padded to 32 MiB with keys of one table each (what a file of that size costs anyway).
+void BM_TomlDottedKeysWorstUnderLimits(benchmark::State& state) {
+    table_lookups(state, dotted_key_worst(state.range(0) != 0), true);
+}
+BENCHMARK(BM_TomlDottedKeysWorstUnderLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TomlImplicitTablesWorstUnderLimits(benchmark::State& state) {
+    table_lookups(state, implicit_table_worst(state.range(0) != 0), true);
+}
+BENCHMARK(BM_TomlImplicitTablesWorstUnderLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A file of 32 MiB of plain keys in one dotted table, for comparison with the padded texts.
+void BM_TomlPlainKeys32MiB(benchmark::State& state) {
+    table_lookups(state, padded("p.k = 1\n"), true);
+}
+BENCHMARK(BM_TomlPlainKeys32MiB)->Unit(benchmark::kMillisecond);
+
+void BM_TomlLongHeadersAndDottedKeysRefused(benchmark::State& state) {
+    table_lookups(state, long_headers_and_dotted_keys(), false);
+}
+BENCHMARK(BM_TomlLongHeadersAndDottedKeysRefused)->Unit(benchmark::kMillisecond);
 
 }  // namespace

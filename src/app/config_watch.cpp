@@ -38,6 +38,7 @@ ConfigWatcher::ConfigWatcher(std::filesystem::path path, std::chrono::steady_clo
 }
 
 ConfigWatcher::~ConfigWatcher() {
+    start_queued_save(true);
     wait_for_load();
     if (save_) save_->wait();
     wait_for_copy();
@@ -102,7 +103,7 @@ void ConfigWatcher::start_board_job(WaitingSave save) {
 
 void ConfigWatcher::start_waiting_save_if_settled(std::chrono::steady_clock::time_point now) {
     latest_now_ = now;
-    if (!waiting_save_ || save_) return;
+    if (!waiting_save_ || save_ || queued_save_) return;
     const auto look = look_at(path_);
     if (!settled(look, now)) return;
     WaitingSave save = *waiting_save_;
@@ -123,11 +124,12 @@ void ConfigWatcher::start_waiting_save_if_settled(std::chrono::steady_clock::tim
 void ConfigWatcher::start_job_save(config::AppConfig document, bool counts_as_seen,
                                    std::function<void(config::AppConfig&)> amend_an_edit,
                                    std::optional<Look> settled_look, bool copy_saved) {
+    start_queued_save(true);
     if (save_) save_->wait();  // one save at a time; the caller takes each outcome first
-    // The save replaces the file that a load under way reads: that load is of no use any more.
     if (load_) {
-        load_->wait();
-        load_.reset();
+        queued_save_ =
+            QueuedSave{std::move(document), counts_as_seen, std::move(amend_an_edit), settled_look, copy_saved};
+        return;
     }
     wait_for_copy();
     save_counts_as_seen_ = counts_as_seen;
@@ -163,7 +165,21 @@ void ConfigWatcher::start_job_save(config::AppConfig document, bool counts_as_se
                   });
 }
 
+void ConfigWatcher::start_queued_save(bool wait) {
+    if (!queued_save_) return;
+    if (load_) {
+        if (wait) load_->wait();
+        if (load_->try_recv().status == RecvStatus::empty) return;
+        load_.reset();
+    }
+    QueuedSave queued = std::move(*queued_save_);
+    queued_save_.reset();
+    start_job_save(std::move(queued.document), queued.counts_as_seen, std::move(queued.amend_an_edit),
+                   queued.settled_look, queued.copy_saved);
+}
+
 std::optional<Result<void>> ConfigWatcher::take_save(bool wait) {
+    start_queued_save(wait);
     if (!save_) return std::nullopt;
     if (wait) save_->wait();
     auto done = save_->try_recv();
@@ -250,6 +266,10 @@ void ConfigWatcher::keep_settled_copy(const std::optional<Look>& look, std::chro
 
 std::optional<config::AppConfig> ConfigWatcher::poll(std::chrono::steady_clock::time_point now) {
     latest_now_ = now;
+    if (queued_save_) {
+        start_queued_save(false);
+        return std::nullopt;
+    }
     if (load_) return take_load(now);
     if (save_ || now - last_check_ < kInterval) return std::nullopt;
     last_check_ = now;

@@ -54,6 +54,8 @@ public:
 
     // Tests only: how the next saves are written (one may wait until the test lets it go on).
     void set_saver(Saver save) { save_document_ = std::move(save); }
+    // Tests only: how the next changes of the file are read (one may wait likewise).
+    void set_loader(Loader load) { load_document_ = std::move(load); }
 
     // Takes the file as it is now as seen, after the board wrote the file itself.
     void record_written();
@@ -80,7 +82,9 @@ public:
     // lets it go on).
     using EditReader = std::function<Result<std::string>(const std::filesystem::path& path)>;
     void set_edit_reader(EditReader read) { read_edit_ = std::move(read); }
-    bool saving() const { return save_.has_value() || waiting_save_.has_value(); }
+    // A save under way, one that waits for the read of the file under way, or a board's save
+    // that waits for the file to hold still.
+    bool saving() const { return save_.has_value() || queued_save_.has_value() || waiting_save_.has_value(); }
     // A board's save that waits goes on once the file has held still; the checks call it, and the
     // shell while they pause.
     void start_waiting_save_if_settled(std::chrono::steady_clock::time_point now);
@@ -92,7 +96,8 @@ public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     void set_wall_clock(WallClock clock) { wall_now_ = std::move(clock); }
     // Waits for the save under way; its outcome is then taken at once.
-    void wait_until_saved() const {
+    void wait_until_saved() {
+        start_queued_save(true);
         if (save_) save_->wait();
     }
     // The save's outcome once it is done (at once or waited for); the file as the save left it
@@ -178,6 +183,19 @@ private:
     WallClock wall_now_ = [] { return std::chrono::system_clock::now(); };
     bool settled(const std::optional<Look>& look, std::chrono::steady_clock::time_point now);
     bool last_load_used_copy_ = false;
+    // A save asked for while the file was being read: it starts once the read is done, so the
+    // frame never waits on a slow file.
+    struct QueuedSave {
+        config::AppConfig document;
+        bool counts_as_seen = true;
+        std::function<void(config::AppConfig&)> amend_an_edit;
+        std::optional<Look> settled_look;
+        bool copy_saved = false;
+    };
+    std::optional<QueuedSave> queued_save_;
+    // Starts the queued save once the read is done (or waited for); the read's document is of no
+    // use any more, as the save replaces the file it read.
+    void start_queued_save(bool wait);
     Loader load_document_;
     // The load under way, of the file as it was seen when it started.
     std::optional<OneshotReceiver<Result<config::LoadOutcome>>> load_;

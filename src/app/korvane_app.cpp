@@ -22,10 +22,11 @@ namespace korvane::app {
 namespace {
 
 std::unique_ptr<data::DataProvider> make_provider(const config::AppConfig& config, const std::filesystem::path& path,
-                                                  const std::string& weather_api_origin) {
+                                                  const std::string& weather_api_origin,
+                                                  const data::DayFileJobs& day_files) {
     if (config.sample_mode) return std::make_unique<data::SampleProvider>();
     // The day files are read on a worker: an 8 MiB file never holds a frame.
-    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin, data::day_file_worker());
+    return std::make_unique<data::ConfigProvider>(config, path, weather_api_origin, day_files);
 }
 
 void install_look(ImGuiContext* context, const config::AppConfig& config) {
@@ -89,7 +90,7 @@ KorvaneApp::KorvaneApp(ImGuiContext* context, config::AppConfig config, std::fil
       weather_api_origin_(std::move(weather_api_origin)),
       config_(std::move(config)),
       zone_(data::Zone::configured_or_local(config_.timezone)),
-      provider_(make_provider(config_, config_path, weather_api_origin_)),
+      provider_(make_provider(config_, config_path, weather_api_origin_, day_files_)),
       config_path_(std::move(config_path)),
       watcher_(config_path_, clocks_.steady()),
       last_input_at_(clocks_.steady()),
@@ -107,8 +108,9 @@ void KorvaneApp::rebuild_runtime(ImGuiContext* context, config::AppConfig config
     ++runtime_builds_;
     config_ = std::move(config);
     zone_ = data::Zone::configured_or_local(config_.timezone);
-    // The old provider goes with its caches and its running weather channel.
-    provider_ = make_provider(config_, config_path_, weather_api_origin_);
+    // The old provider goes with its caches and its running weather channel. Its read of the day
+    // files, if one runs, ends on the worker they share; the new provider's read follows it.
+    provider_ = make_provider(config_, config_path_, weather_api_origin_, day_files_);
     data_.reset();
     data_second_.reset();
     // Every picture is read, downloaded and decoded again. The old textures go first, so the
@@ -310,6 +312,9 @@ void KorvaneApp::toggle_settings() {
         return;
     }
     config_ui_.toggle(config_);
+    // A change of the file that the board has not loaded yet is one the window does not hold:
+    // SAVE & APPLY must not write over it unasked.
+    if (config_ui_.open && watcher_.changed_since_seen()) config_ui_.note_file_not_loaded();
 }
 
 void KorvaneApp::settings_window() {

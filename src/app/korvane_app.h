@@ -21,6 +21,7 @@
 #include "app/textures.h"
 #include "config/app_config.h"
 #include "config/defaults.h"
+#include "data/daily_texts.h"
 #include "data/display_data.h"
 #include "data/zone.h"
 #include "platform/http.h"
@@ -68,6 +69,8 @@ public:
     void wait_for_config_save() { watcher_.wait_until_saved(); }
     // Tests only: how the configuration file is written from now on.
     void set_config_saver(ConfigWatcher::Saver save) { watcher_.set_saver(std::move(save)); }
+    // Tests only: how the hot reload reads the changed file from now on.
+    void set_config_loader(ConfigWatcher::Loader load) { watcher_.set_loader(std::move(load)); }
     bool saving_config() const { return watcher_.saving() || queued_owner_save_.has_value(); }
     const TestClock& test_clock() const { return test_clock_; }
     // The test clock, where the window tests set a test time.
@@ -143,6 +146,8 @@ private:
     std::string weather_api_origin_;
     config::AppConfig config_;
     data::Zone zone_;  // the configured zone or the local one, for the time override
+    // One read of the day files at a time for the board's life, whichever provider asks.
+    data::DayFileJobs day_files_ = data::day_file_worker();
     std::unique_ptr<data::DataProvider> provider_;
     ui::UiState ui_state_;
     std::filesystem::path config_path_;

@@ -85,16 +85,17 @@ struct RecordInfo<AppConfig> {
     static constexpr auto fields = std::make_tuple(
         field("config_revision", &AppConfig::config_revision),
         field("onboarding_completed", &AppConfig::onboarding_completed),
-        field("window_title", &AppConfig::window_title), field("fullscreen", &AppConfig::fullscreen),
-        field("sample_mode", &AppConfig::sample_mode), field("external_display", &AppConfig::external_display),
-        field("ticker_text", &AppConfig::ticker_text), field("timezone", &AppConfig::timezone),
-        field("location", &AppConfig::location), field("zmanim", &AppConfig::zmanim),
-        field("services", &AppConfig::services), field("classes", &AppConfig::classes), field("ui", &AppConfig::ui),
-        field("overrides", &AppConfig::overrides), field("datasets", &AppConfig::datasets),
-        field("weather", &AppConfig::weather), field("branding", &AppConfig::branding),
-        field("payments", &AppConfig::payments), field("remote_management", &AppConfig::remote_management),
-        field("alerts", &AppConfig::alerts), field("experimental", &AppConfig::experimental),
-        field("content", &AppConfig::content));
+        field("window_title", &AppConfig::window_title).chars(max_line_chars),
+        field("fullscreen", &AppConfig::fullscreen), field("sample_mode", &AppConfig::sample_mode),
+        field("external_display", &AppConfig::external_display),
+        field("ticker_text", &AppConfig::ticker_text).chars(max_panel_text_chars),
+        field("timezone", &AppConfig::timezone).chars(max_line_chars), field("location", &AppConfig::location),
+        field("zmanim", &AppConfig::zmanim), field("services", &AppConfig::services),
+        field("classes", &AppConfig::classes), field("ui", &AppConfig::ui), field("overrides", &AppConfig::overrides),
+        field("datasets", &AppConfig::datasets), field("weather", &AppConfig::weather),
+        field("branding", &AppConfig::branding), field("payments", &AppConfig::payments),
+        field("remote_management", &AppConfig::remote_management), field("alerts", &AppConfig::alerts),
+        field("experimental", &AppConfig::experimental), field("content", &AppConfig::content));
 };
 
 }  // namespace korvane::config

@@ -14,6 +14,23 @@ inline constexpr std::string_view program_version = "0.7.2";
 // The longest credential accepted, in characters: the service's are opaque texts, not documents.
 inline constexpr std::size_t max_board_token_chars = 4096;
 
+// The longest texts of the document, in characters, sized for what the board draws of them. The
+// image sources may be data URIs of a picture of up to 8 MiB.
+inline constexpr std::size_t max_line_chars = 200;         // a name, a title, a label
+inline constexpr std::size_t max_time_chars = 32;          // "HH:MM" with room for blanks
+inline constexpr std::size_t max_panel_text_chars = 4000;  // a panel's or the ticker's text
+inline constexpr std::size_t max_address_chars = 2048;     // a web address
+// A payment link longer than a QR code holds is refused as such: this bound is beyond it.
+inline constexpr std::size_t max_payment_link_chars = 8192;
+inline constexpr std::size_t max_path_chars = 4096;  // a folder or a file
+inline constexpr std::size_t max_image_source_chars = 4 * ((8u * 1024 * 1024 + 2) / 3) + 256;
+// The lists, few enough that every document validation accepts is written with fewer table
+// headers than a file may hold (the rules and the class items are one header each).
+inline constexpr std::size_t max_fixed_times = 50;
+inline constexpr std::size_t max_service_rules = 500;
+inline constexpr std::size_t max_class_items = 1000;
+inline constexpr std::size_t max_mispalelim = 200;
+
 // The owner service's HTTPS origin: no path, no trailing slash.
 inline constexpr std::string_view owner_service_origin = "https://boards.korvane.example";
 

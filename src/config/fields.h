@@ -62,6 +62,17 @@ concept Number = std::is_arithmetic_v<M> && !std::is_same_v<M, bool>;
 template <class M>
 using BoundsFor = std::conditional_t<Number<M>, Bounds<M>, NoBounds>;
 
+// Members that hold text: validation refuses a text longer than its descriptor's bound (in
+// characters; for a list, of each entry), so that nothing the board draws is of unbounded size.
+template <class M>
+concept Text = std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>> ||
+    std::is_same_v<M, std::vector<std::string>>;
+template <class M>
+concept List = requires {
+    typename M::value_type;
+}
+&&!std::is_same_v<M, std::string> && std::is_same_v<M, std::vector<typename M::value_type>>;
+
 template <class R, class M>
 struct Field {
     using record_type = R;
@@ -70,6 +81,21 @@ struct Field {
     M R::*member;
     bool required = false;  // no default: only a class item's time and label
     [[no_unique_address]] BoundsFor<M> bounds{};
+    std::size_t max_chars = 0;  // a text's, or each entry's of a list of texts; 0: none
+    std::size_t max_items = 0;  // a list's entries; 0: none
+
+    // The same descriptor with the longest text its value may hold.
+    constexpr Field chars(std::size_t most) const requires Text<M> {
+        Field f = *this;
+        f.max_chars = most;
+        return f;
+    }
+    // The same descriptor with the most entries its list may hold.
+    constexpr Field items(std::size_t most) const requires List<M> {
+        Field f = *this;
+        f.max_items = most;
+        return f;
+    }
 
     // The same descriptor with the span its value must lie in.
     constexpr Field within(M min, M max) const requires Number<M> {

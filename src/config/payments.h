@@ -153,10 +153,12 @@ struct EnumInfo<PaymentReplacePanel> {
 template <>
 struct RecordInfo<PaymentAccountConfig> {
     static constexpr std::string_view name = "PaymentAccountConfig";
-    static constexpr auto fields = std::make_tuple(
-        field("enabled", &PaymentAccountConfig::enabled), field("account_label", &PaymentAccountConfig::account_label),
-        field("payment_url", &PaymentAccountConfig::payment_url), field("qr_image", &PaymentAccountConfig::qr_image),
-        field("qr_image_data", &PaymentAccountConfig::qr_image_data));
+    static constexpr auto fields =
+        std::make_tuple(field("enabled", &PaymentAccountConfig::enabled),
+                        field("account_label", &PaymentAccountConfig::account_label).chars(max_line_chars),
+                        field("payment_url", &PaymentAccountConfig::payment_url).chars(max_payment_link_chars),
+                        field("qr_image", &PaymentAccountConfig::qr_image).chars(max_image_source_chars),
+                        field("qr_image_data", &PaymentAccountConfig::qr_image_data).chars(max_image_source_chars));
 };
 
 template <>
@@ -166,8 +168,9 @@ struct RecordInfo<PaymentsConfig> {
         field("enabled", &PaymentsConfig::enabled), field("replace", &PaymentsConfig::replace),
         field("rotation_seconds", &PaymentsConfig::rotation_seconds).within(1, 300),
         field("gateway_enabled", &PaymentsConfig::gateway_enabled),
-        field("gateway_base_url", &PaymentsConfig::gateway_base_url), field("board_id", &PaymentsConfig::board_id),
-        field("campaign_id", &PaymentsConfig::campaign_id),
+        field("gateway_base_url", &PaymentsConfig::gateway_base_url).chars(max_address_chars),
+        field("board_id", &PaymentsConfig::board_id).chars(max_line_chars),
+        field("campaign_id", &PaymentsConfig::campaign_id).chars(max_line_chars),
         field("track_impressions", &PaymentsConfig::track_impressions), field("zelle", &PaymentsConfig::zelle),
         field("cash_app", &PaymentsConfig::cash_app), field("venmo", &PaymentsConfig::venmo),
         field("paypal", &PaymentsConfig::paypal), field("custom", &PaymentsConfig::custom));

@@ -215,8 +215,8 @@ struct EnumInfo<WebEmbedReplacePanel> {
 template <>
 struct RecordInfo<FontConfig> {
     static constexpr std::string_view name = "FontConfig";
-    static constexpr auto fields =
-        std::make_tuple(field("preset", &FontConfig::preset), field("custom_path", &FontConfig::custom_path));
+    static constexpr auto fields = std::make_tuple(
+        field("preset", &FontConfig::preset), field("custom_path", &FontConfig::custom_path).chars(max_path_chars));
 };
 
 template <>
@@ -231,10 +231,11 @@ template <>
 struct RecordInfo<BrandingConfig> {
     static constexpr std::string_view name = "BrandingConfig";
     static constexpr auto fields = std::make_tuple(
-        field("background_image", &BrandingConfig::background_image),
+        field("background_image", &BrandingConfig::background_image).chars(max_image_source_chars),
         field("background_opacity", &BrandingConfig::background_opacity),
-        field("logo_image", &BrandingConfig::logo_image), field("logo_opacity", &BrandingConfig::logo_opacity),
-        field("logo_height", &BrandingConfig::logo_height), field("logo_position", &BrandingConfig::logo_position));
+        field("logo_image", &BrandingConfig::logo_image).chars(max_image_source_chars),
+        field("logo_opacity", &BrandingConfig::logo_opacity), field("logo_height", &BrandingConfig::logo_height),
+        field("logo_position", &BrandingConfig::logo_position));
 };
 
 template <>
@@ -247,33 +248,36 @@ template <>
 struct RecordInfo<ContentConfig> {
     static constexpr std::string_view name = "ContentConfig";
     static constexpr auto fields = std::make_tuple(
-        field("yom_chabad_he", &ContentConfig::yom_chabad_he), field("hayom_yom_he", &ContentConfig::hayom_yom_he),
-        field("hayom_yom_en", &ContentConfig::hayom_yom_en), field("tehillim_he", &ContentConfig::tehillim_he),
-        field("shiurei_limud_he", &ContentConfig::shiurei_limud_he),
-        field("jewish_history_he", &ContentConfig::jewish_history_he),
-        field("daily_thought_he", &ContentConfig::daily_thought_he),
-        field("laws_and_customs_he", &ContentConfig::laws_and_customs_he),
+        field("yom_chabad_he", &ContentConfig::yom_chabad_he).chars(max_panel_text_chars),
+        field("hayom_yom_he", &ContentConfig::hayom_yom_he).chars(max_panel_text_chars),
+        field("hayom_yom_en", &ContentConfig::hayom_yom_en).chars(max_panel_text_chars),
+        field("tehillim_he", &ContentConfig::tehillim_he).chars(max_panel_text_chars),
+        field("shiurei_limud_he", &ContentConfig::shiurei_limud_he).chars(max_panel_text_chars),
+        field("jewish_history_he", &ContentConfig::jewish_history_he).chars(max_panel_text_chars),
+        field("daily_thought_he", &ContentConfig::daily_thought_he).chars(max_panel_text_chars),
+        field("laws_and_customs_he", &ContentConfig::laws_and_customs_he).chars(max_panel_text_chars),
         field("show_jewish_history_panel", &ContentConfig::show_jewish_history_panel),
         field("show_daily_thought_panel", &ContentConfig::show_daily_thought_panel),
         field("show_laws_and_customs_panel", &ContentConfig::show_laws_and_customs_panel),
-        field("mispalelim_he", &ContentConfig::mispalelim_he),
-        field("bottom_status_he", &ContentConfig::bottom_status_he));
+        field("mispalelim_he", &ContentConfig::mispalelim_he).chars(max_line_chars).items(max_mispalelim),
+        field("bottom_status_he", &ContentConfig::bottom_status_he).chars(max_panel_text_chars));
 };
 
 template <>
 struct RecordInfo<OverridesConfig> {
     static constexpr std::string_view name = "OverridesConfig";
-    static constexpr auto fields =
-        std::make_tuple(field("enabled", &OverridesConfig::enabled), field("dir", &OverridesConfig::dir));
+    static constexpr auto fields = std::make_tuple(field("enabled", &OverridesConfig::enabled),
+                                                   field("dir", &OverridesConfig::dir).chars(max_path_chars));
 };
 
 template <>
 struct RecordInfo<DatasetsConfig> {
     static constexpr std::string_view name = "DatasetsConfig";
-    static constexpr auto fields = std::make_tuple(field("hayom_yom_enabled", &DatasetsConfig::hayom_yom_enabled),
-                                                   field("hayom_yom_dir", &DatasetsConfig::hayom_yom_dir),
-                                                   field("day_raw_enabled", &DatasetsConfig::day_raw_enabled),
-                                                   field("day_raw_dir", &DatasetsConfig::day_raw_dir));
+    static constexpr auto fields =
+        std::make_tuple(field("hayom_yom_enabled", &DatasetsConfig::hayom_yom_enabled),
+                        field("hayom_yom_dir", &DatasetsConfig::hayom_yom_dir).chars(max_path_chars),
+                        field("day_raw_enabled", &DatasetsConfig::day_raw_enabled),
+                        field("day_raw_dir", &DatasetsConfig::day_raw_dir).chars(max_path_chars));
 };
 
 template <>
@@ -282,7 +286,7 @@ struct RecordInfo<WeatherConfig> {
     static constexpr auto fields =
         std::make_tuple(field("enabled", &WeatherConfig::enabled),
                         field("refresh_minutes", &WeatherConfig::refresh_minutes).at_least(1),
-                        field("user_agent", &WeatherConfig::user_agent),
+                        field("user_agent", &WeatherConfig::user_agent).chars(max_line_chars),
                         field("max_periods", &WeatherConfig::max_periods).within(2, 40));
 };
 
@@ -292,7 +296,7 @@ struct RecordInfo<ExperimentalConfig> {
     static constexpr auto fields =
         std::make_tuple(field("web_embed_enabled", &ExperimentalConfig::web_embed_enabled),
                         field("web_embed_preset", &ExperimentalConfig::web_embed_preset),
-                        field("web_embed_url", &ExperimentalConfig::web_embed_url),
+                        field("web_embed_url", &ExperimentalConfig::web_embed_url).chars(max_address_chars),
                         field("web_embed_kind", &ExperimentalConfig::web_embed_kind),
                         field("web_embed_autoplay", &ExperimentalConfig::web_embed_autoplay),
                         field("web_embed_muted", &ExperimentalConfig::web_embed_muted),

@@ -100,7 +100,8 @@ template <>
 struct RecordInfo<LocationConfig> {
     static constexpr std::string_view name = "LocationConfig";
     static constexpr auto fields =
-        std::make_tuple(field("name", &LocationConfig::name), field("zip_code", &LocationConfig::zip_code),
+        std::make_tuple(field("name", &LocationConfig::name).chars(max_line_chars),
+                        field("zip_code", &LocationConfig::zip_code).chars(max_time_chars),
                         field("latitude", &LocationConfig::latitude).within(-90.0, 90.0),
                         field("longitude", &LocationConfig::longitude).within(-180.0, 180.0),
                         field("elevation_meters", &LocationConfig::elevation_meters).within(-500.0, 9000.0),
@@ -188,34 +189,37 @@ template <>
 struct RecordInfo<ServicesConfig> {
     static constexpr std::string_view name = "ServicesConfig";
     static constexpr auto fields =
-        std::make_tuple(field("shacharis", &ServicesConfig::shacharis), field("mincha", &ServicesConfig::mincha),
-                        field("maariv", &ServicesConfig::maariv), field("rules", &ServicesConfig::rules));
+        std::make_tuple(field("shacharis", &ServicesConfig::shacharis).chars(max_time_chars).items(max_fixed_times),
+                        field("mincha", &ServicesConfig::mincha).chars(max_time_chars).items(max_fixed_times),
+                        field("maariv", &ServicesConfig::maariv).chars(max_time_chars).items(max_fixed_times),
+                        field("rules", &ServicesConfig::rules).items(max_service_rules));
 };
 
 template <>
 struct RecordInfo<ClassItem> {
     static constexpr std::string_view name = "ClassItem";
-    static constexpr auto fields =
-        std::make_tuple(field("time", &ClassItem::time, true), field("label_he", &ClassItem::label_he, true));
+    static constexpr auto fields = std::make_tuple(field("time", &ClassItem::time, true).chars(max_time_chars),
+                                                   field("label_he", &ClassItem::label_he, true).chars(max_line_chars));
 };
 
 template <>
 struct RecordInfo<ClassesConfig> {
     static constexpr std::string_view name = "ClassesConfig";
-    static constexpr auto fields = std::make_tuple(field("items", &ClassesConfig::items));
+    static constexpr auto fields = std::make_tuple(field("items", &ClassesConfig::items).items(max_class_items));
 };
 
 template <>
 struct RecordInfo<RemoteManagementConfig> {
     static constexpr std::string_view name = "RemoteManagementConfig";
-    static constexpr auto fields = std::make_tuple(
-        field("enabled", &RemoteManagementConfig::enabled), field("service_url", &RemoteManagementConfig::service_url),
-        field("display_name", &RemoteManagementConfig::display_name),
-        field("board_id", &RemoteManagementConfig::board_id),
-        field("board_token", &RemoteManagementConfig::board_token),
-        field("applied_revision", &RemoteManagementConfig::applied_revision),
-        field("poll_seconds", &RemoteManagementConfig::poll_seconds).within(15, 3600),
-        field("protocol_version", &RemoteManagementConfig::protocol_version).within(1, 2));
+    static constexpr auto fields =
+        std::make_tuple(field("enabled", &RemoteManagementConfig::enabled),
+                        field("service_url", &RemoteManagementConfig::service_url).chars(max_address_chars),
+                        field("display_name", &RemoteManagementConfig::display_name).chars(max_line_chars),
+                        field("board_id", &RemoteManagementConfig::board_id).chars(max_line_chars),
+                        field("board_token", &RemoteManagementConfig::board_token).chars(max_board_token_chars),
+                        field("applied_revision", &RemoteManagementConfig::applied_revision),
+                        field("poll_seconds", &RemoteManagementConfig::poll_seconds).within(15, 3600),
+                        field("protocol_version", &RemoteManagementConfig::protocol_version).within(1, 2));
 };
 
 }  // namespace korvane::config

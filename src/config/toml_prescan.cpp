@@ -249,7 +249,7 @@ public:
                 }
                 if (!table_header(table_parts)) return;
             } else if (is_key_start(c)) {
-                if (!key_value(table_parts) || !line_end()) return;
+                if (!key_value(table_parts, table_) || !line_end()) return;
             } else {
                 return;
             }
@@ -271,6 +271,114 @@ private:
         int parts = 0;
         std::size_t last_begin = 0, end = 0;
     };
+
+    // A table as the parser's lookups see it: in which of its searched lists it stands, and where.
+    // Tables are told apart by their parent and their name; an inline table, closed to any later
+    // key, gets an identity of its own only.
+    struct Table {
+        enum class Kind { dotted, implicit, defined, array } kind;
+        std::uint32_t index = 0;  // in the list of its kind
+        std::uint32_t id = 0;     // an array's: of its last element
+    };
+    static std::string child_key(std::uint32_t parent, std::string_view name) {
+        std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
+        key += name;
+        return key;
+    }
+    // The key's text as the parser reads it: the identity of a table.
+    std::string part_name(std::pair<std::size_t, std::size_t> part) const {
+        const std::string_view raw = s_.substr(part.first, part.second - part.first);
+        if (raw.front() == '\'') return std::string(raw.substr(1, raw.size() - 2));
+        if (raw.front() != '"') return std::string(raw);
+        std::string out;
+        for (std::size_t i = 1; i + 1 < raw.size(); ++i) {
+            if (raw[i] != '\\' || i + 2 >= raw.size()) {
+                out += raw[i];
+                continue;
+            }
+            const char e = raw[++i];
+            const std::size_t digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
+            if (digits == 0) {
+                constexpr std::string_view from = "btnfr", to = "\b\t\n\f\r";
+                const auto at = from.find(e);
+                out += at == std::string_view::npos ? e : to[at];
+                continue;
+            }
+            char32_t value = 0;
+            for (std::size_t k = 1; k <= digits && i + k < raw.size(); ++k)
+                value = value * 16 + static_cast<char32_t>(std::max(hex_value(raw[i + k]), 0));
+            append_utf8(out, value);
+            i += digits;
+        }
+        return out;
+    }
+    Table& make_table(std::uint32_t parent, std::string name, Table::Kind kind) {
+        std::uint32_t index = 0;
+        if (kind == Table::Kind::dotted) index = dotted_tables_++;
+        if (kind == Table::Kind::implicit) index = implicit_tables_++;
+        if (kind == Table::Kind::array) index = table_arrays_++;
+        return tables_[child_key(parent, name)] = Table{kind, index, ++last_id_};
+    }
+    Table* find_table(std::uint32_t parent, const std::string& name) {
+        auto it = tables_.find(child_key(parent, name));
+        return it == tables_.end() ? nullptr : &it->second;
+    }
+    // After a lookup that passed `entries` entries of the lists, or a table made: whether the
+    // parser may go on.
+    bool account(std::size_t at, std::uint64_t entries) {
+        searches_ += entries;
+        if (dotted_tables_ + implicit_tables_ > static_cast<std::uint32_t>(max_made_tables))
+            return fail_at(at, "the text's dotted keys and table headers make more than " +
+                                   std::to_string(max_made_tables) + " tables");
+        if (searches_ > max_table_searches)
+            return fail_at(at, "the text's dotted keys and table headers search their tables more than " +
+                                   std::to_string(max_table_searches) + " times");
+        return true;
+    }
+    // The header's parts from the root: each parent found or made as an implicit table, the last
+    // one defined or a new element of its array. Where the parser fails the walk does too, later.
+    bool header_tables(bool array) {
+        std::uint32_t parent = 0;
+        for (std::size_t p = 0; p < parts_.size(); ++p) {
+            const std::string name = part_name(parts_[p]);
+            Table* table = find_table(parent, name);
+            const bool last = p + 1 == parts_.size();
+            std::uint64_t entries = 0;
+            if (!table) {
+                table = &make_table(parent, name,
+                                    last ? (array ? Table::Kind::array : Table::Kind::defined) : Table::Kind::implicit);
+                if (last && array) table->id = ++last_id_;
+            } else if (table->kind == Table::Kind::array) {
+                entries = table->index + 1;
+                if (last) table->id = ++last_id_;
+            } else if (last && table->kind == Table::Kind::implicit) {
+                entries = implicit_tables_;
+                table->kind = Table::Kind::defined;
+            }
+            if (!account(parts_[p].first, entries)) return false;
+            parent = table->id;
+        }
+        table_ = parent;
+        return true;
+    }
+    // A dotted key's parents under the table `parent`.
+    bool dotted_tables(std::uint32_t parent) {
+        for (std::size_t p = 0; p + 1 < parts_.size(); ++p) {
+            const std::string name = part_name(parts_[p]);
+            Table* table = find_table(parent, name);
+            std::uint64_t entries = 0;
+            if (!table) {
+                table = &make_table(parent, name, Table::Kind::dotted);
+            } else if (table->kind == Table::Kind::dotted) {
+                entries = table->index + 1;
+            } else {
+                entries = dotted_tables_ + (table->kind == Table::Kind::implicit ? table->index + 1 : implicit_tables_);
+            }
+            if (!account(parts_[p].first, entries)) return false;
+            parent = table->id;
+        }
+        return true;
+    }
 
     bool at_end() const { return i_ >= s_.size(); }
     void skip_blanks() {
@@ -326,7 +434,8 @@ private:
                                seen_text(s_, i_, cp) + "'");
         }
         Key key;
-        if (!read_key(0, key)) return false;
+        parts_.clear();
+        if (!read_key(0, key) || !header_tables(array)) return false;
         if (at_end() || s_[i_] != ']') return false;
         ++i_;
         if (array) {
@@ -353,15 +462,18 @@ private:
                 return false;  // a multi-line string is no key
             }
             key.end = i_;
+            parts_.emplace_back(key.last_begin, key.end);
             skip_blanks();
             if (at_end() || s_[i_] != '.') return true;
             ++i_;
         }
     }
 
-    bool key_value(int base) {
+    // A key and its value in the table `table`.
+    bool key_value(int base, std::uint32_t table) {
         Key key;
-        if (!read_key(base, key)) return false;
+        parts_.clear();
+        if (!read_key(base, key) || !dotted_tables(table)) return false;
         if (at_end() || s_[i_] != '=') return false;
         ++i_;
         skip_blanks();
@@ -459,6 +571,7 @@ private:
     bool inline_table(int parts) {
         if (++nesting_ > max_nesting) return false;
         ++i_;
+        const std::uint32_t table = ++last_id_;
         for (;;) {
             skip_blanks();
             if (at_end()) return false;
@@ -470,7 +583,7 @@ private:
             }
             if (c == ',') {
                 ++i_;
-            } else if (!is_key_start(c) || !key_value(parts)) {
+            } else if (!is_key_start(c) || !key_value(parts, table)) {
                 return false;
             }
         }
@@ -561,6 +674,12 @@ private:
     bool find_secrets_;
     std::size_t i_ = 0;
     int nesting_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> parts_;  // of the key just read
+    std::unordered_map<std::string, Table> tables_;
+    std::uint32_t table_ = 0;  // the table of the last header, the root at first
+    std::uint32_t last_id_ = 0;
+    std::uint32_t dotted_tables_ = 0, implicit_tables_ = 0, table_arrays_ = 0;
+    std::uint64_t searches_ = 0;
 };
 
 // Positions of increasing offsets in one walk.

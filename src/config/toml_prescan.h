@@ -26,6 +26,14 @@ inline constexpr int max_key_parts = 128;
 // has a few hundred at most.
 inline constexpr int max_table_headers = 10000;
 
+// Tables that dotted keys and the prefixes of table headers make. The parser keeps them, and the
+// arrays of tables, in lists that it searches from the start for every dotted key and header
+// that reaches one, so the time grows with their number times the lookups; a real file makes a
+// handful.
+inline constexpr int max_made_tables = 10000;
+// The entries of those lists that the lookups of one text may pass, a small part of a second.
+inline constexpr std::uint64_t max_table_searches = 100'000'000;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {

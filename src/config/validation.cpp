@@ -57,6 +57,8 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+std::string indexed(std::string key, std::size_t i);
+
 // C0 controls, DEL and C1 controls. The credential goes into a request header exactly as
 // stored, where a line break would end the header.
 bool has_control_character(std::string_view text) {
@@ -71,6 +73,82 @@ std::size_t character_count(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count) decode_utf8(text, pos);
     return count;
+}
+
+// Characters with the Unicode White_Space property, the ASCII ones that a WHATWG URL parser
+// refuses in a host and that have no other use in an address, and the compatibility forms that
+// its host processing maps onto one of those or onto a character that ends or splits the host.
+// A phone's link detection ends a link at a blank, so a link checked as one host opens another.
+bool refused_in_address(char32_t c) {
+    constexpr char32_t white_space[] = {0x20, 0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    constexpr std::u32string_view ascii = U"<>\\^|";
+    constexpr std::u32string_view mapped = U"#%/:<>?@[\\]^|";
+    // Small forms of punctuation, and the letter-like symbols written with a slash (a/c, c/o, ...).
+    constexpr char32_t mapped_forms[] = {0xFE55, 0xFE56, 0xFE5F, 0xFE64, 0xFE65, 0xFE68,
+                                         0xFE6A, 0xFE6B, 0x2100, 0x2101, 0x2105, 0x2106};
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A)) return true;
+    for (const char32_t w : white_space)
+        if (c == w) return true;
+    if (ascii.find(c) != std::u32string_view::npos) return true;
+    // Fullwidth forms map onto ASCII.
+    if (c >= 0xFF01 && c <= 0xFF5E) return mapped.find(c - 0xFF01 + 0x21) != std::u32string_view::npos;
+    for (const char32_t f : mapped_forms)
+        if (c == f) return true;
+    return false;
+}
+
+// Inside the address: the blanks at its ends are trimmed where it is used.
+bool has_character_refused_in_address(std::string_view text) {
+    text = trim(text);
+    for (std::size_t pos = 0; pos < text.size();)
+        if (refused_in_address(decode_utf8(text, pos))) return true;
+    return false;
+}
+
+bool is_web_address(std::string_view text) {
+    text = trim(text);
+    const auto starts = [&](std::string_view scheme) {
+        if (text.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            if ((text[i] | 0x20) != scheme[i] && text[i] != scheme[i]) return false;
+        return true;
+    };
+    return starts("https://") || starts("http://");
+}
+
+// Texts longer than their descriptors allow, and lists with more entries, each with the key that
+// holds it. The credential has a check of its own.
+template <Record R, class Add>
+void check_text_bounds(const R& record, const std::string& at, const Add& add) {
+    for_each_field(record, [&](const auto& fd, const auto& value) {
+        using M = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<R, RemoteManagementConfig> && std::is_same_v<M, std::string>)
+            if (fd.member == &RemoteManagementConfig::board_token) return;
+        const std::string key = at.empty() ? std::string(fd.key) : at + "." + std::string(fd.key);
+        const auto too_long = [&](std::string_view text) {
+            return fd.max_chars && text.size() > fd.max_chars && character_count(text) > fd.max_chars;
+        };
+        const auto long_text = [&](const std::string& where) {
+            add(where, where + " must not be longer than " + std::to_string(fd.max_chars) + " characters.");
+        };
+        if constexpr (List<M>) {
+            if (fd.max_items && value.size() > fd.max_items)
+                add(key, key + " must not hold more than " + std::to_string(fd.max_items) + " entries.");
+        }
+        if constexpr (std::is_same_v<M, std::string>) {
+            if (too_long(value)) long_text(key);
+        } else if constexpr (std::is_same_v<M, std::optional<std::string>>) {
+            if (value && too_long(*value)) long_text(key);
+        } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+            for (std::size_t i = 0; i < value.size(); ++i)
+                if (too_long(value[i])) long_text(indexed(key, i));
+        } else if constexpr (Record<M>) {
+            check_text_bounds(value, key, add);
+        } else if constexpr (List<M>) {
+            if constexpr (Record<typename M::value_type>)
+                for (std::size_t i = 0; i < value.size(); ++i) check_text_bounds(value[i], indexed(key, i), add);
+        }
+    });
 }
 
 struct OffsetCheck {
@@ -109,6 +187,9 @@ struct Address {
     std::string label;
     std::string key;
     std::string_view text;
+    // An image source may be a file's path, which may hold blanks: only a web address is held to
+    // what an address may contain.
+    bool web_only_when_marked = false;
 };
 
 // Every address the document holds: the image sources, the payment links and the web addresses
@@ -118,10 +199,10 @@ std::vector<Address> addresses_of(const AppConfig& config) {
     std::vector<Address> out;
     if (config.branding.background_image)
         out.push_back({"Background image", key_path(&AppConfig::branding, &BrandingConfig::background_image),
-                       *config.branding.background_image});
+                       *config.branding.background_image, true});
     if (config.branding.logo_image)
-        out.push_back(
-            {"Logo image", key_path(&AppConfig::branding, &BrandingConfig::logo_image), *config.branding.logo_image});
+        out.push_back({"Logo image", key_path(&AppConfig::branding, &BrandingConfig::logo_image),
+                       *config.branding.logo_image, true});
     out.push_back({"Payment gateway URL", key_path(&AppConfig::payments, &PaymentsConfig::gateway_base_url),
                    config.payments.gateway_base_url});
     for (const auto& info : payment_methods) {
@@ -130,8 +211,8 @@ std::vector<Address> addresses_of(const AppConfig& config) {
                        key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::payment_url),
                        account.payment_url});
         out.push_back({std::string(info.label) + " QR image",
-                       key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::qr_image),
-                       account.qr_image});
+                       key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::qr_image), account.qr_image,
+                       true});
     }
     out.push_back({"Remote management service",
                    key_path(&AppConfig::remote_management, &RemoteManagementConfig::service_url),
@@ -140,6 +221,22 @@ std::vector<Address> addresses_of(const AppConfig& config) {
                    config.experimental.web_embed_url});
     return out;
 }
+
+// The method's name before a problem of its link, naming the link once: "Other payment link is
+// too long for a QR code.", not "Other payment link payment link ...".
+std::string method_problem(std::string_view label, const std::string& problem) {
+    constexpr std::string_view link = "payment link";
+    if (label.ends_with(link) && problem.starts_with(link)) return std::string(label) + problem.substr(link.size());
+    return std::string(label) + " " + problem;
+}
+
+// The folders and the file that the board opens by path: a control character in a path names
+// another file than the one shown.
+struct PathCheck {
+    std::string label;
+    std::string key;
+    std::string_view text;
+};
 
 constexpr std::string_view identifier_ending = " must contain 1-64 letters, numbers, hyphens, or underscores.";
 
@@ -321,14 +418,31 @@ std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_d
             const bool no_payload = !payload || !*payload;
             if (no_payload && account.enabled && is_blank(account.qr_image))
                 add(link_key, std::string(info.label) + " needs a payment URL or an official QR image.");
-            if (!payload) add(link_key, std::string(info.label) + " " + payload.error());
+            if (!payload) add(link_key, method_problem(info.label, payload.error()));
         }
     }
 
     // Also in sections that are off: switching one on must not bring such an address to use.
-    for (const Address& address : addresses_of(*this))
+    for (const Address& address : addresses_of(*this)) {
         if (has_control_character(address.text))
             add(address.key, address.label + " must not contain control characters.");
+        else if (address.web_only_when_marked
+                     ? is_web_address(address.text) && has_character_refused_in_address(address.text)
+                     : has_character_refused_in_address(address.text))
+            add(address.key, address.label + " must not contain spaces or characters that a web address cannot hold.");
+    }
+    const PathCheck paths[] = {
+        {"Overrides directory", key(&AppConfig::overrides, &OverridesConfig::dir), overrides.dir},
+        {"Hayom Yom dataset directory", key(&AppConfig::datasets, &DatasetsConfig::hayom_yom_dir),
+         datasets.hayom_yom_dir},
+        {"Raw day dataset directory", key(&AppConfig::datasets, &DatasetsConfig::day_raw_dir), datasets.day_raw_dir},
+        {"Custom font path", key(&AppConfig::ui, &UiConfig::font, &FontConfig::custom_path), ui.font.custom_path},
+    };
+    for (const PathCheck& path : paths)
+        if (!is_blank(path.text) && has_control_character(path.text))
+            add(path.key, path.label + " must not contain control characters.");
+
+    check_text_bounds(*this, {}, add);
 
     return problems;
 }

@@ -64,6 +64,8 @@ struct DayContentSettings {
 // Runs a job that reads the day's files. The board hands each to a worker (`day_file_worker`);
 // without one the job runs at once, inside the call that needs it.
 using DayFileJobs = std::function<void(std::move_only_function<void()>)>;
+// One worker, shared by every provider given it: one read at a time, the newest job waiting
+// behind it; a job given while another waits takes its place, and that one never runs.
 DayFileJobs day_file_worker();
 
 // The provider's per-day file state: the override file, the Hayom Yom file and the history page

@@ -1,11 +1,52 @@
 #include "data/daily_texts.h"
 
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace korvane::data {
 
 DayFileJobs day_file_worker() {
-    return [](std::move_only_function<void()> job) { spawn_worker("day files", std::move(job)); };
+    // One worker's state for every provider that shares it: the job it runs, and the newest job
+    // given meanwhile. A newer job takes the place of one still waiting, which is dropped unrun:
+    // its provider was replaced, or its receiver sees a job ended without a result and asks
+    // again when next due.
+    struct Shared {
+        std::mutex mutex;
+        bool running = false;
+        std::optional<std::move_only_function<void()>> waiting;
+    };
+    auto shared = std::make_shared<Shared>();
+    return [shared](std::move_only_function<void()> job) {
+        std::optional<std::move_only_function<void()>> dropped;
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (shared->running) {
+                dropped = std::exchange(shared->waiting, std::move(job));
+                return;
+            }
+            shared->running = true;
+        }
+        spawn_worker("day files", [shared, job = std::move(job)]() mutable {
+            for (;;) {
+                try {
+                    job();
+                } catch (const std::exception& e) {
+                    detail::log_job_failure("korvane::data", std::string("the day files' read failed: ") + e.what());
+                }
+                const std::lock_guard lock(shared->mutex);
+                if (!shared->waiting) {
+                    shared->running = false;
+                    return;
+                }
+                job = std::move(*shared->waiting);
+                shared->waiting.reset();
+            }
+        });
+    };
 }
 
 DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig content, DatasetLocator locator,

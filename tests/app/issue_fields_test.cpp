@@ -385,20 +385,21 @@ std::vector<ProblemCase> problem_cases() {
                          },
                          {label + " needs a payment URL or an official QR image.", label + " payment URL is invalid."},
                          {account + ".payment_url"}});
-        cases.push_back({label + " link too long",
-                         [&info](auto& c) {
-                             paying(c);
-                             std::string host(info.label == std::string("Other payment link")  ? "pay.example"
-                                              : info.method == config::PaymentMethod::paypal   ? "paypal.me"
-                                              : info.method == config::PaymentMethod::venmo    ? "venmo.com"
-                                              : info.method == config::PaymentMethod::cash_app ? "cash.app"
-                                                                                               : "zelle.example");
-                             c.payments.*(info.account) = {true, "", "https://" + host + "/" + std::string(3000, 'a'),
-                                                           "", std::nullopt};
-                         },
-                         {label + " needs a payment URL or an official QR image.",
-                          label + " payment link is too long for a QR code."},
-                         {account + ".payment_url"}});
+        cases.push_back(
+            {label + " link too long",
+             [&info](auto& c) {
+                 paying(c);
+                 std::string host(info.label == std::string("Other payment link")  ? "pay.example"
+                                  : info.method == config::PaymentMethod::paypal   ? "paypal.me"
+                                  : info.method == config::PaymentMethod::venmo    ? "venmo.com"
+                                  : info.method == config::PaymentMethod::cash_app ? "cash.app"
+                                                                                   : "zelle.example");
+                 c.payments.*
+                     (info.account) = {true, "", "https://" + host + "/" + std::string(3000, 'a'), "", std::nullopt};
+             },
+             {label + " needs a payment URL or an official QR image.",
+              label + (label.ends_with("payment link") ? "" : " payment link") + " is too long for a QR code."},
+             {account + ".payment_url"}});
         // An account's fields show while it is used.
         cases.push_back({label + " link with a control",
                          [&info](auto& c) {

@@ -460,6 +460,48 @@ TEST(TomlRead, TextsOfVeryManyTableHeadersAreRefused) {
     ASSERT_TRUE(quoted.has_value()) << quoted.error().substr(0, 300);
 }
 
+// The parser looks up the parent tables of each dotted key and table header in lists it searches
+// from the start, so texts that make very many such tables, or look them up very often, are
+// refused before it reads them.
+TEST(TomlRead, TextsThatMakeOrSearchVeryManyImplicitTablesAreRefused) {
+    auto lines = [](int count, auto line) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line(std::to_string(i));
+        return text;
+    };
+    const std::string made = "the text's dotted keys and table headers make more than 10000 tables\n";
+    const std::string searched =
+        "the text's dotted keys and table headers search their tables more than 100000000 times\n";
+    const std::pair<std::string, std::string> refused[] = {
+        {lines(10001, [](const std::string& i) { return "t" + i + ".x = 1\n"; }), made},
+        {lines(3334, [](const std::string& i) { return "[t" + i + ".a.b.c]\n"; }), made},
+        {"x = [" + lines(10001, [](const std::string& i) { return "{ t" + i + ".x = 1 }, "; }) + "]\n", made},
+        {lines(9000, [](const std::string& i) { return "t" + i + ".x = 1\n"; }) +
+             lines(12000, [](const std::string& i) { return "t8999.y" + i + " = 1\n"; }),
+         searched},
+        // Arrays of tables within arrays of tables: each header searches the list of arrays.
+        {lines(500, [](const std::string& i) { return "[[t" + i + "]]\n"; }) +
+             lines(120, [](const std::string& i) { return "[[" + dotted(std::stoi(i) + 1, "a") + "]]\n"; }) +
+             lines(2000, [](const std::string&) { return "[[" + dotted(120, "a") + "]]\n"; }),
+         searched},
+    };
+    for (const auto& [text, message] : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value()) << text.substr(0, 80);
+        EXPECT_TRUE(r.error().ends_with(message)) << text.substr(0, 80) << "\n" << r.error().substr(0, 300);
+    }
+    // Keys that find their tables at once, and distinct tables of arrays, are fine in any number.
+    const std::string accepted[] = {
+        lines(20000, [](const std::string& i) { return "t.x" + i + " = 1\n"; }),
+        lines(9000, [](const std::string& i) { return "[[extras]]\nname = \"" + i + "\"\na.b = 1\n"; }),
+        "[t]\n" + lines(9999, [](const std::string& i) { return "a" + i + ".x = 1\n"; }),
+    };
+    for (const auto& text : accepted) {
+        auto r = from_toml_text<Sample>(text);
+        EXPECT_TRUE(r.has_value()) << text.substr(0, 80) << "\n" << r.error().substr(0, 300);
+    }
+}
+
 TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {
     struct Case {
         std::string literal;

@@ -11,6 +11,7 @@
 #include "config/clock_time.h"
 #include "config/config.h"
 #include "config/document_forms.h"
+#include "config/toml_form.h"
 
 namespace korvane::config {
 namespace {
@@ -340,9 +341,12 @@ TEST(Validation, APaymentLinkNoQrCodeCanHoldIsRefused) {
     payments_on(c);
     c.payments.custom.payment_url = "https://give.example/" + std::string(2400, 'a');
     EXPECT_EQ(c.validation_errors(), (Messages{"Other payment link needs a payment URL or an official QR image.",
-                                               "Other payment link payment link is too long for a QR code."}));
+                                               "Other payment link is too long for a QR code."}));
     c.payments.custom.qr_image = "assets/payments/custom.png";
-    EXPECT_EQ(c.validation_errors(), Messages{"Other payment link payment link is too long for a QR code."});
+    EXPECT_EQ(c.validation_errors(), Messages{"Other payment link is too long for a QR code."});
+    c.payments.venmo.payment_url = "https://venmo.com/" + std::string(2400, 'a');
+    EXPECT_EQ(c.validation_errors(), (Messages{"Venmo payment link is too long for a QR code.",
+                                               "Other payment link is too long for a QR code."}));
 }
 
 TEST(Validation, BoardTokenWithoutControlCharacters) {
@@ -377,31 +381,39 @@ TEST(Validation, BoardTokenWithoutControlCharacters) {
                                                "Remote management protocol must be version 1 or 2.", message}));
 }
 
-// Every address the document holds is refused with a control character in it: a browser's URL
-// parser drops or stops at them where ours does not, so a link checked as one host opens another.
-TEST(Validation, AddressesWithoutControlCharacters) {
-    struct Address {
-        const char* label;
-        std::function<void(AppConfig&, const std::string&)> set;
-    };
-    const std::vector<Address> addresses = {
-        {"Background image", [](AppConfig& c, const std::string& v) { c.branding.background_image = v; }},
-        {"Logo image", [](AppConfig& c, const std::string& v) { c.branding.logo_image = v; }},
+struct AddressField {
+    const char* label;
+    std::function<void(AppConfig&, const std::string&)> set;
+    bool image = false;  // also a file's path
+};
+
+const std::vector<AddressField>& address_fields() {
+    static const std::vector<AddressField> addresses = {
+        {"Background image", [](AppConfig& c, const std::string& v) { c.branding.background_image = v; }, true},
+        {"Logo image", [](AppConfig& c, const std::string& v) { c.branding.logo_image = v; }, true},
         {"Payment gateway URL", [](AppConfig& c, const std::string& v) { c.payments.gateway_base_url = v; }},
         {"Zelle payment URL", [](AppConfig& c, const std::string& v) { c.payments.zelle.payment_url = v; }},
-        {"Zelle QR image", [](AppConfig& c, const std::string& v) { c.payments.zelle.qr_image = v; }},
+        {"Zelle QR image", [](AppConfig& c, const std::string& v) { c.payments.zelle.qr_image = v; }, true},
         {"Cash App payment URL", [](AppConfig& c, const std::string& v) { c.payments.cash_app.payment_url = v; }},
-        {"Cash App QR image", [](AppConfig& c, const std::string& v) { c.payments.cash_app.qr_image = v; }},
+        {"Cash App QR image", [](AppConfig& c, const std::string& v) { c.payments.cash_app.qr_image = v; }, true},
         {"Venmo payment URL", [](AppConfig& c, const std::string& v) { c.payments.venmo.payment_url = v; }},
-        {"Venmo QR image", [](AppConfig& c, const std::string& v) { c.payments.venmo.qr_image = v; }},
+        {"Venmo QR image", [](AppConfig& c, const std::string& v) { c.payments.venmo.qr_image = v; }, true},
         {"PayPal payment URL", [](AppConfig& c, const std::string& v) { c.payments.paypal.payment_url = v; }},
-        {"PayPal QR image", [](AppConfig& c, const std::string& v) { c.payments.paypal.qr_image = v; }},
+        {"PayPal QR image", [](AppConfig& c, const std::string& v) { c.payments.paypal.qr_image = v; }, true},
         {"Other payment link payment URL",
          [](AppConfig& c, const std::string& v) { c.payments.custom.payment_url = v; }},
-        {"Other payment link QR image", [](AppConfig& c, const std::string& v) { c.payments.custom.qr_image = v; }},
+        {"Other payment link QR image", [](AppConfig& c, const std::string& v) { c.payments.custom.qr_image = v; },
+         true},
         {"Remote management service", [](AppConfig& c, const std::string& v) { c.remote_management.service_url = v; }},
         {"Live stream URL", [](AppConfig& c, const std::string& v) { c.experimental.web_embed_url = v; }},
     };
+    return addresses;
+}
+
+// Every address the document holds is refused with a control character in it: a browser's URL
+// parser drops or stops at them where ours does not, so a link checked as one host opens another.
+TEST(Validation, AddressesWithoutControlCharacters) {
+    const auto& addresses = address_fields();
     const std::string controls[] = {std::string("\0", 1), "\t", "\n", "\r", "\x1b", "\x7f", "\u0085", "\u009f"};
     for (const auto& address : addresses) {
         SCOPED_TRACE(address.label);
@@ -429,6 +441,63 @@ TEST(Validation, AddressesWithoutControlCharacters) {
     c.payments.venmo.payment_url = "https://venmo.com/\u05e9\u05d5\u05dc%20x";
     c.branding.logo_image = "assets/logo \u00a0final.png";
     EXPECT_EQ(c.validation_errors(), Messages{});
+}
+
+// A blank or a character that a browser's URL parser refuses in a host, anywhere inside an
+// address: a phone's link detection ends the link there, so donors would reach the host before it.
+TEST(Validation, AddressesWithoutBlanksOrCharactersAHostRefuses) {
+    const std::string message = " must not contain spaces or characters that a web address cannot hold.";
+    const std::string refused[] = {" ",      "\u00a0", "\u1680", "\u2000", "\u2005", "\u200a", "\u2028",
+                                   "\u2029", "\u202f", "\u205f", "\u3000", "\\",     "<",      ">",
+                                   "^",      "|",      "\uff0f", "\uff20", "\uff3c", "\ufe6b", "\u2100"};
+    for (const auto& address : address_fields()) {
+        SCOPED_TRACE(address.label);
+        for (const auto& blank : refused) {
+            SCOPED_TRACE(blank);
+            AppConfig c;
+            address.set(c, "https://evil.example" + blank + ".venmo.com/u/shul");
+            EXPECT_EQ(c.validation_errors(), Messages{std::string(address.label) + message});
+        }
+        // Blanks around the address are trimmed where it is used; letters beyond ASCII are fine.
+        AppConfig c;
+        address.set(c, " https://venmo.com/\u05e9\u05d5\u05dc%20x?a=1#top\u00a0");
+        EXPECT_EQ(c.validation_errors(), Messages{});
+        // A picture's source may be a file's path, with blanks in its name.
+        address.set(c, "assets/my logo\u00a0final.png");
+        EXPECT_EQ(c.validation_errors(), address.image ? Messages{} : Messages{std::string(address.label) + message});
+    }
+    // The link of the report, as the file writes it.
+    const auto loaded = AppConfig::from_validated_toml(
+        "[payments.venmo]\nenabled = true\npayment_url = \"https://evil.example\\u00A0.venmo.com/u/shul\"\n");
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_NE(loaded.error().find("Venmo payment URL" + message), std::string::npos) << loaded.error();
+}
+
+// The folders and the font file are opened by path: a control character names another file.
+TEST(Validation, FoldersAndTheFontPathWithoutControlCharacters) {
+    struct Path {
+        const char* label;
+        std::function<void(AppConfig&, const std::string&)> set;
+    };
+    const Path paths[] = {
+        {"Overrides directory", [](AppConfig& c, const std::string& v) { c.overrides.dir = v; }},
+        {"Hayom Yom dataset directory", [](AppConfig& c, const std::string& v) { c.datasets.hayom_yom_dir = v; }},
+        {"Raw day dataset directory", [](AppConfig& c, const std::string& v) { c.datasets.day_raw_dir = v; }},
+        {"Custom font path", [](AppConfig& c, const std::string& v) { c.ui.font.custom_path = v; }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.label);
+        for (const std::string& control :
+             {std::string("\0", 1), std::string("\n"), std::string("\x1b"), std::string("\u0085")}) {
+            AppConfig c;
+            path.set(c, "content/da" + control + "ys");
+            EXPECT_EQ(c.validation_errors(),
+                      Messages{std::string(path.label) + " must not contain control characters."});
+        }
+        AppConfig c;
+        path.set(c, "/home/shul/My Fonts/\u05e9 font.ttf");
+        EXPECT_EQ(c.validation_errors(), Messages{});
+    }
 }
 
 // ISO 6709 "+DDMM[SS]" or "+DDDMM[SS]" as degrees.
@@ -601,6 +670,93 @@ TEST(Validation, BoardTokenOfAtMost4096Characters) {
     AppConfig c;
     c.remote_management.board_token = std::string(4097, 'n') + "\n";
     EXPECT_EQ(c.validation_errors(), (Messages{message, "Board token must not contain control characters."}));
+}
+
+// Each text is bounded by its descriptor, in characters: a text the board cannot draw in its
+// frame time is refused with the key that holds it.
+TEST(Validation, TextsAndListsWithinTheirBounds) {
+    const std::string letter = "\u05e9";  // two bytes: characters are counted, not bytes
+    auto times = [](std::size_t n) { return std::vector<std::string>(n, "07:00"); };
+    struct Bounded {
+        std::function<void(AppConfig&)> set;
+        Messages messages;
+    };
+    const Bounded cases[] = {
+        {[&](AppConfig& c) { c.ticker_text = std::string(30u << 20, 'x'); },
+         {"ticker_text must not be longer than 4000 characters."}},
+        {[&](AppConfig& c) {
+             c.ticker_text.clear();
+             for (int i = 0; i < 4001; ++i) c.ticker_text += letter;
+         },
+         {"ticker_text must not be longer than 4000 characters."}},
+        {[&](AppConfig& c) { c.content.hayom_yom_en = std::string(4001, 'x'); },
+         {"content.hayom_yom_en must not be longer than 4000 characters."}},
+        {[&](AppConfig& c) {
+             c.content.mispalelim_he = {"a", std::string(201, 'x')};
+         },
+         {"content.mispalelim_he[1] must not be longer than 200 characters."}},
+        {[&](AppConfig& c) { c.classes.items.at(2).label_he = std::string(201, 'x'); },
+         {"classes.items[2].label_he must not be longer than 200 characters."}},
+        {[&](AppConfig& c) { c.payments.zelle.account_label = std::string(201, 'x'); },
+         {"payments.zelle.account_label must not be longer than 200 characters."}},
+        {[&](AppConfig& c) { c.branding.logo_image = std::string(12u << 20, 'x'); },
+         {"branding.logo_image must not be longer than 11185068 characters."}},
+        {[&](AppConfig& c) { c.services.mincha = times(51); }, {"services.mincha must not hold more than 50 entries."}},
+        {[&](AppConfig& c) {
+             c.classes.items.assign(10000, {"07:00", "x"});
+         },
+         {"classes.items must not hold more than 1000 entries."}},
+    };
+    for (const auto& test : cases) {
+        AppConfig c;
+        test.set(c);
+        EXPECT_EQ(c.validation_errors(), test.messages);
+    }
+    AppConfig c;
+    for (int i = 0; i < 4000; ++i) c.ticker_text += letter;
+    c.branding.logo_image = "data:image/png;base64," + std::string(11184812, 'A');
+    EXPECT_EQ(c.validation_errors(), Messages{});
+}
+
+// Every text of the document has its bound.
+TEST(Validation, EveryTextFieldHasABound) {
+    std::vector<std::string> unbounded;
+    const auto walk = [&](const auto& self, const auto& record, const std::string& at) -> void {
+        for_each_field(record, [&](const auto& fd, const auto& value) {
+            using M = std::decay_t<decltype(value)>;
+            const std::string key = at + std::string(fd.key);
+            if constexpr (Text<M>) {
+                if (fd.max_chars == 0) unbounded.push_back(key);
+            }
+            if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+                if (fd.max_items == 0) unbounded.push_back(key + "[]");
+            }
+            if constexpr (Record<M>) self(self, value, key + ".");
+            if constexpr (List<M>) {
+                if constexpr (Record<typename M::value_type>) {
+                    if (fd.max_items == 0) unbounded.push_back(key + "[]");
+                    self(self, typename M::value_type{}, key + "[].");
+                }
+            }
+        });
+    };
+    walk(walk, AppConfig{}, "");
+    EXPECT_EQ(unbounded, std::vector<std::string>{});
+}
+
+// A document at every list's bound, with long texts, saves and reads back: its table headers
+// stay under the file's limit.
+TEST(Validation, ADocumentAtTheListsBoundsSavesAndReadsBack) {
+    AppConfig c;
+    c.classes.items.assign(max_class_items, {"07:00", std::string(max_line_chars, 'x')});
+    c.services.rules.assign(max_service_rules, ServiceRule{});
+    c.services.shacharis.assign(max_fixed_times, "06:30");
+    c.content.mispalelim_he.assign(max_mispalelim, std::string(max_line_chars, 'm'));
+    c.ticker_text = std::string(max_panel_text_chars, 't');
+    ASSERT_EQ(c.validation_errors(), Messages{});
+    auto read = AppConfig::from_validated_toml(to_toml(c, TomlLayout::file));
+    ASSERT_TRUE(read.has_value()) << read.error().substr(0, 300);
+    EXPECT_EQ(*read, c);
 }
 
 TEST(Validation, SeveralProblemsInCheckOrder) {

@@ -244,5 +244,46 @@ TEST_F(DayContentTest, ARefreshDoesNotWaitForAReadOnTheWorker) {
     EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
 }
 
+// Every provider the board makes shares one worker for the day files: however often the
+// configuration changes while a slow file is read, one read is in flight, and the newest
+// provider's read follows it; the reads of providers made between them never start.
+TEST_F(DayContentTest, OneReadOfTheDayFilesAtATimeForEveryProvider) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> in_flight{0}, most_in_flight{0}, reads{0}, override_reads{0};
+    DatasetFiles files = DatasetFiles::real();
+    files.read = [&, released](const fs::path& path) {
+        const int now = ++in_flight;
+        for (int most = most_in_flight; now > most && !most_in_flight.compare_exchange_weak(most, now);) {
+        }
+        ++reads;
+        if (path.filename() == "2026-03-05.toml" && path.parent_path().filename() == "days") ++override_reads;
+        released.wait();
+        auto bytes = DatasetFiles::real().read(path);
+        --in_flight;
+        return bytes;
+    };
+    const DayFileJobs worker = day_file_worker();
+    std::optional<DayContent> content;
+    for (int change = 0; change < 7; ++change) {
+        content.emplace(settings, configured(), DatasetLocator{tree.root, testing::fake_env(), files}, worker);
+        content->refresh(day1, t0);
+    }
+    // The first provider's read waits at the gate; the others' have not started.
+    for (int i = 0; i < 20000 && reads == 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(in_flight.load(), 1);
+    release.set_value();
+    bool arrived = false;
+    for (int i = 0; i < 20000 && !arrived; ++i) {
+        arrived = content->poll();
+        if (!arrived) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(content->texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+    EXPECT_EQ(most_in_flight.load(), 1);
+    // The first provider's read of the day's override file and the last one's: none between.
+    EXPECT_EQ(override_reads.load(), 2);
+}
+
 }  // namespace
 }  // namespace korvane::data

@@ -218,6 +218,9 @@ struct ConfigUi {
     // The board itself wrote the file with what the window already holds (a rotated credential):
     // that is no change made under the window.
     void note_file_written();
+    // The file holds a change the board has not loaded: any file there counts as changed under
+    // the window.
+    void note_file_not_loaded() { file_at_open.reset(); }
 
     // Takes the answers of the background jobs, in the order QR import, ZIP lookup, file reload,
     // pairing. True when an answer is still outstanding that needs a repaint soon (QR import,

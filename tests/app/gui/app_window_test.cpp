@@ -2166,10 +2166,12 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         EXPECT_EQ(ui.working_config, before) << c.name;
     }
 
-    // Copy's own backups, with an imported QR picture as large as the sizes above.
-    for (std::size_t size : {2u << 20, 11u << 20}) {
+    // Copy's own backups, with an imported QR picture as large as the sizes above, up to the
+    // longest image source a document may hold.
+    const std::string data_uri = "data:image/png;base64,";
+    for (std::size_t size : {std::size_t{2u << 20}, config::max_image_source_chars - data_uri.size()}) {
         ui.working_config = config;
-        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.working_config.payments.zelle.qr_image_data = data_uri + std::string(size, 'A');
         ui.note_change();
         const config::AppConfig copied = ui.working_config;
         press("Copy complete configuration");
@@ -2535,6 +2537,89 @@ TEST_F(OwnerWindow, ACopyThatCannotBeWrittenIsShownInSystemStatus) {
     std::filesystem::remove_all(copy);
     config::keep_last_good_copy(path, *read_file(path));
     EXPECT_FALSE(config::last_good_copy_failure());
+    std::filesystem::remove_all(dir);
+}
+
+// A hand edit that the hot reload is still reading when the window opens: SAVE & APPLY says the
+// file changed rather than writing over it, and KEEP MY COPY queues its save behind the read, so
+// the frames go on while the slow file is read.
+TEST_F(OwnerWindow, AnEditNotYetLoadedIsNotWrittenOverAndTheSaveWaitsOffTheFrame) {
+    const auto dir = fresh_dir("korvane-owner-unloaded-edit");
+    const auto path = dir / "config.toml";
+    auto config = new_york_config();
+    config.ticker_text = "From the start";
+    ASSERT_TRUE(config.save(path));
+    const auto on_disk = [&] {
+        return config::AppConfig::load_or_default(path).value_or(config::AppConfig{}).ticker_text;
+    };
+    start(config, {}, path);
+
+    // The read of the changed file waits for the test; a generous bound keeps a fault from hanging.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) gate.set_value();
+    };
+    std::atomic<int> reads_done{0};
+    app->set_config_loader([opened, &reads_done](const std::filesystem::path& file) {
+        opened.wait_for(20s);
+        auto loaded = config::load_config(file, config::LastGoodCopy::leave);
+        ++reads_done;
+        return loaded;
+    });
+    struct Release {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } release_at_exit{[&] {
+        release();
+        app.reset();
+    }};
+
+    auto edited = config;
+    edited.ticker_text = "Edited by hand";
+    ASSERT_TRUE(edited.save(path));
+    for (int i = 0; i < 2; ++i) {  // two looks, the second starts the read
+        steady_now += ConfigWatcher::kInterval;
+        frame();
+    }
+    key(SDLK_F1);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    ConfigUi& ui = app->config_ui();
+    ui.working_config.ticker_text = "Typed in the window";
+    ui.note_change();
+    frame();
+    click_save();
+    EXPECT_TRUE(app->settings_open());
+    EXPECT_THAT(ui.error_text.value_or(""), ::testing::HasSubstr("The configuration file changed"));
+    EXPECT_EQ(on_disk(), "Edited by hand");
+
+    press("KEEP MY COPY");
+    EXPECT_FALSE(app->settings_open());
+    EXPECT_TRUE(app->saving_config());
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(reads_done.load(), 0) << "the save held the frame until the read was done";
+    EXPECT_EQ(on_disk(), "Edited by hand");
+    EXPECT_EQ(app->config().ticker_text, "From the start");
+
+    release();
+    for (int i = 0; i < 2000 && app->saving_config(); ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_FALSE(app->saving_config());
+    frame();
+    EXPECT_EQ(on_disk(), "Typed in the window");
+    EXPECT_EQ(app->config().ticker_text, "Typed in the window");
+    // The read of the file the save replaced is not applied after it.
+    for (int i = 0; i < 3; ++i) {
+        steady_now += ConfigWatcher::kInterval;
+        frame();
+        app->wait_for_config_load();
+    }
+    frame();
+    EXPECT_EQ(app->config().ticker_text, "Typed in the window");
     std::filesystem::remove_all(dir);
 }
 

@@ -205,6 +205,25 @@ TEST_F(Manager, ARefusedConfigurationIsReportedUntilASyncSucceeds) {
     EXPECT_EQ(sent(0)["bootstrap_config"], config::document_to_json(config));
 }
 
+// A received text is held to the bounds of a file's: a 15 MB ticker is refused and reported.
+TEST_F(Manager, AReceivedTextBeyondItsBoundIsRefusedAndReported) {
+    config::AppConfig huge;
+    huge.ticker_text = std::string(15'000'000, 'x');
+    fake.answer(kSync, {200, json{{"config", {{"revision", 12}, {"value", config::document_to_json(huge)}}}}.dump()});
+    EXPECT_FALSE(manager.tick(config, t0));
+    auto refused = collect(t0);
+    ASSERT_TRUE(refused && !*refused);
+    const std::string reason = "remote configuration rejected: ticker_text must not be longer than 4000 characters.";
+    EXPECT_EQ(refused->error(), reason);
+    EXPECT_EQ(manager.pending_rejection, (PendingRejection{12, reason}));
+
+    fake.answer(kSync, {200, "{}"});
+    EXPECT_FALSE(manager.tick(config, t0 + 30s));
+    ASSERT_TRUE(collect(t0 + 30s));
+    EXPECT_EQ(sent(1)["rejected_revision"], 12);
+    EXPECT_EQ(sent(1)["rejection_reason"], reason);
+}
+
 TEST_F(Manager, FirstGenerationPollsByRevisionAndLogsRefusalsOnly) {
     config.remote_management.protocol_version = 1;
     config.remote_management.applied_revision = 4;
