@@ -83,7 +83,7 @@ Result<RgbaImage> decode_image(std::string_view bytes);
 // The same, shrunk to `fit` as `shrink_to_fit` does, without the whole of a large picture ever
 // being in memory: a PNG is shrunk row by row (pass by pass when interlaced) as it is read, a JPEG
 // decoded at one of its reduced scales first. The buffers held meanwhile are counted by `meter`.
-// A decode that `keep_going` ends gives "failed to decode image: given up".
+// A decode that `keep_going` ends fails with a message ending in "given up".
 Result<RgbaImage> decode_image_to_fit(std::string_view bytes, ImageFit fit, PixelMeter* meter = nullptr,
                                       const KeepDecoding& keep_going = {});
 
