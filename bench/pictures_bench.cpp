@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,9 +77,23 @@ long status_kib(const char* key) {
 
 struct Outcome {
     double seconds = 0;
-    long peak_kib = -1;  // above the memory the process held when the load began
+    double cpu_seconds = 0;  // of the whole process
+    long peak_kib = -1;      // above the memory the process held when the load began
     int decoded = 0;
+    int most_threads = 0;  // seen by a load that looks
 };
+
+int most_threads_seen = 0;
+
+int thread_count() {
+    return static_cast<int>(status_kib("Threads:"));
+}
+
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Runs `load` in a child process of its own: the child's highest resident memory, reset as the
 // load begins, less what it held then, is what the load cost. `load` tells whether it gave a picture.
@@ -90,10 +106,13 @@ Outcome measure_in_child(const std::function<bool()>& load) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long base = status_kib("VmRSS:");
         const auto begin = std::chrono::steady_clock::now();
+        const double cpu_begin = process_cpu_seconds();
         Outcome out;
         out.decoded = load() ? 1 : 0;
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        out.cpu_seconds = process_cpu_seconds() - cpu_begin;
         out.peak_kib = status_kib("VmHWM:") - base;
+        out.most_threads = most_threads_seen;
         [[maybe_unused]] auto written = ::write(pipe_fds[1], &out, sizeof out);
         ::_exit(0);
     }
@@ -137,6 +156,12 @@ const HostilePicture kHostilePictures[] = {
     {"progressive_8192_444_jpeg", [] { return hostile::progressive_jpeg(8192, TJSAMP_444); }},
     {"progressive_8192_442_scans_jpeg", [] { return hostile::jpeg_of_many_scans(8192, 6); }},
     {"progressive_8192_505_scans_jpeg", [] { return hostile::jpeg_of_many_scans(8192, 7); }},
+    {"progressive_8192_499_scans_jpeg", [] { return hostile::jpeg_of_scans(8192, 499, false); }},
+    {"progressive_8192_499_scans_arithmetic_jpeg", [] { return hostile::jpeg_of_scans(8192, 499, true); }},
+    {"progressive_8192_28_scans_arithmetic_jpeg", [] { return hostile::jpeg_of_scans(8192, 28, true); }},
+    {"progressive_8192_28_empty_scans_jpeg", [] { return hostile::grey_jpeg_of_empty_scans(8192, 28); }},
+    {"progressive_8192_12_full_scans_jpeg", [] { return korvane::test_support::grey_jpeg_full_scans(8192, 12); }},
+    {"excess_pixel_data_png", [] { return hostile::png_with_excess_pixel_data(16, 90, 7800); }},
     {"cmyk_8192_jpeg",
      [] {
          return hostile::cmyk_jpeg(8192, 8192, {255, 128, 0, 200}, true);
@@ -175,10 +200,52 @@ void BM_HostilePicture(benchmark::State& state, const HostilePicture& picture) {
     }
     state.counters["peak_MB"] = static_cast<double>(outcome.peak_kib) * 1024 / 1e6;
     state.counters["seconds"] = outcome.seconds;
+    state.counters["cpu_seconds"] = outcome.cpu_seconds;
     state.counters["decoded"] = outcome.decoded;
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
     fs::remove(file);
 }
+
+// A progressive 8192 x 8192 background (about a second to decode) and ten rebuilds, 50 ms apart,
+// while it is decoded, as hot reloads or "Refresh data sources" give: the peak memory above the
+// board's, the threads at most, and the time until the last configuration's picture is there.
+void BM_RebuildsDuringADecode(benchmark::State& state) {
+    const fs::path file = fs::temp_directory_path() / ("korvane-bench-rebuilds-" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << hostile::progressive_jpeg(8192, TJSAMP_420);
+    config::AppConfig config;
+    config.branding.background_image = file.string();
+    Outcome outcome;
+    for (auto _ : state) {
+        outcome = measure_in_child([&] {
+            app::PictureLoader loader({.upload = [](const platform::RgbaImage& image, app::TextureFilter) {
+                return std::make_shared<app::GpuTexture>(0, image.width, image.height);
+            }});
+            auto look = [] { most_threads_seen = std::max(most_threads_seen, thread_count()); };
+            loader.start(config, "", {1920, 1080});
+            for (int rebuild = 0; rebuild < 10; ++rebuild) {
+                for (int ms = 0; ms < 50; ms += 5) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    look();
+                }
+                loader.clear();
+                loader.start(config, "", {1920, 1080});
+            }
+            for (loader.poll(); loader.loading(); loader.poll()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                look();
+            }
+            return static_cast<bool>(loader.textures().background);
+        });
+        state.SetIterationTime(outcome.seconds);
+    }
+    state.counters["peak_MB"] = static_cast<double>(outcome.peak_kib) * 1024 / 1e6;
+    state.counters["seconds"] = outcome.seconds;
+    state.counters["cpu_seconds"] = outcome.cpu_seconds;
+    state.counters["threads"] = outcome.most_threads;
+    state.counters["decoded"] = outcome.decoded;
+    fs::remove(file);
+}
+BENCHMARK(BM_RebuildsDuringADecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 [[maybe_unused]] const bool registered = [] {
     for (const auto& picture : kHostilePictures)

@@ -1,8 +1,8 @@
 # Display scale from the X resources; the window tests read the screen's pixels and the window
 # class from the X server.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-# The tests write hostile pictures with libjpeg's own interface (scan scripts, plain CMYK).
-pkg_check_modules(LIBJPEG IMPORTED_TARGET libjpeg)
+# The tests write hostile pictures with libjpeg's own interface (scan scripts, plain CMYK); the
+# platform module finds it.
 korvane_module(app DEPS korvane_remote korvane_ui korvane_alarm korvane_weather korvane_data korvane_config korvane_platform korvane_core
   PRIVATE_DEPS nlohmann_json::nlohmann_json PkgConfig::X11 PkgConfig::PNG PkgConfig::TURBOJPEG TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG PkgConfig::PNG PkgConfig::X11 PkgConfig::LIBJPEG PkgConfig::ZLIB)
 set(KORVANE_APP_LIBS korvane_app)

@@ -4,6 +4,8 @@ pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# JPEGs are decoded through libjpeg's own interface, which can stop between scans and rows.
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 # The picture tests write compressed chunks of their own.
 pkg_check_modules(ZLIB IMPORTED_TARGET zlib)
 
@@ -23,7 +25,7 @@ target_compile_options(korvane_fake_dialog PRIVATE ${KORVANE_WARNINGS})
 
 korvane_module(platform
   DEPS korvane_core date::date-tz PkgConfig::CURL PkgConfig::IDN2
-  PRIVATE_DEPS PkgConfig::QRCODEGEN PkgConfig::PNG PkgConfig::TURBOJPEG nlohmann_json::nlohmann_json
+  PRIVATE_DEPS PkgConfig::QRCODEGEN PkgConfig::PNG PkgConfig::TURBOJPEG PkgConfig::LIBJPEG nlohmann_json::nlohmann_json
   TEST_DEPS korvane_fakes PkgConfig::ZLIB)
 if(TARGET test_platform)
   add_dependencies(test_platform korvane_fake_dialog)

@@ -34,6 +34,13 @@ bool same_components(const fs::path& a, const fs::path& b) {
     return tidy(a) == tidy(b);
 }
 
+// The bytes that Base64 text of this length holds, its padding not counted.
+std::size_t base64_decoded_size(std::string_view text) {
+    std::size_t padding = 0;
+    for (std::size_t i = text.size(); i > 0 && padding < 2 && text[i - 1] == '='; --i) ++padding;
+    return text.size() / 4 * 3 - std::min(padding, text.size() / 4 * 3);
+}
+
 Result<std::string> download(const std::string& url, const ImageSourceOptions& options) {
     platform::HttpClient client(options.http);
     auto response = platform::require_success(client.get(url));
@@ -134,7 +141,14 @@ std::optional<platform::RgbaImage> load_image_source(std::string_view name, cons
             logger->warn("failed decoding embedded image {}: invalid embedded image", name);
             return std::nullopt;
         }
-        auto decoded = platform::base64_decode(std::string_view(trimmed).substr(comma + 1));
+        const std::string_view text = std::string_view(trimmed).substr(comma + 1);
+        // The size of the picture follows from the length of its text, so one too large is refused
+        // before it is decoded, as a file is before it is read.
+        if (base64_decoded_size(text) > kMaxImageBytes) {
+            logger->warn("failed decoding embedded image {}: image exceeds the 8 MB limit", name);
+            return std::nullopt;
+        }
+        auto decoded = platform::base64_decode(text);
         if (!decoded) {
             logger->warn("failed decoding embedded image {}: invalid base64 image: {}", name, decoded.error());
             return std::nullopt;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string_view>
 
 #include "app/payment_picture.h"
@@ -43,8 +46,9 @@ std::optional<RgbaImage> scaled_to_fit(const RgbaImage& image, PictureBounds bou
     return platform::shrink_to_fit(image, fit_for(bounds, filter));
 }
 
-Result<RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds bounds, TextureFilter filter, PixelMeter* meter) {
-    return platform::decode_image_to_fit(bytes, fit_for(bounds, filter), meter);
+Result<RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds bounds, TextureFilter filter, PixelMeter* meter,
+                                const platform::KeepDecoding& keep_going) {
+    return platform::decode_image_to_fit(bytes, fit_for(bounds, filter), meter, keep_going);
 }
 
 PictureLoader::Arrival::Arrival(RgbaImage picture, std::shared_ptr<PixelMeter> pixel_meter)
@@ -70,24 +74,73 @@ PictureLoader::Arrival::~Arrival() {
     if (meter) meter->remove(pixel_bytes(image));
 }
 
-// One start's pictures; set aside when the next start or a clear comes. Each start decodes one
-// picture at a time under a lock of its own, so a decode that a newer start abandoned holds up
-// none of the newer pictures.
+// One start's pictures; set aside when the next start or a clear comes.
 struct PictureLoader::Generation {
     std::atomic<bool> abandoned{false};
-    std::mutex decode_lock;
+};
+
+// The decodes of every start, run one at a time in the order they came by a worker that lives
+// while there are any. A set-aside start's decodes are dropped unrun, and the one running is
+// asked at each row and scan whether its start still stands, so however often the board
+// rebuilds, one picture is being decoded at a time.
+struct PictureLoader::DecodeLane {
+    struct Job {
+        std::shared_ptr<Generation> generation;
+        std::move_only_function<void()> run;  // dropped unrun: its picture is given up
+    };
+    std::mutex mutex;
+    std::deque<Job> jobs;
+    bool worker_running = false;
+
+    static void submit(const std::shared_ptr<DecodeLane>& lane, Job job) {
+        {
+            std::lock_guard lock(lane->mutex);
+            lane->jobs.push_back(std::move(job));
+            if (lane->worker_running) return;
+            lane->worker_running = true;
+        }
+        spawn_worker("picture decode", [lane] { lane->work(); });
+    }
+
+    void work() {
+        for (;;) {
+            Job job;
+            {
+                std::lock_guard lock(mutex);
+                if (jobs.empty()) {
+                    worker_running = false;
+                    return;
+                }
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            if (!job.generation->abandoned) job.run();
+        }
+    }
+
+    // Drops the jobs of a set-aside start; they are destroyed outside the lock.
+    void drop(const Generation& generation) {
+        std::deque<Job> kept, dropped;
+        std::lock_guard lock(mutex);
+        for (auto& job : jobs) (job.generation.get() == &generation ? dropped : kept).push_back(std::move(job));
+        jobs.swap(kept);
+        // `dropped` is destroyed after the lock is given back (declared before it).
+    }
 };
 
 PictureLoader::PictureLoader() : PictureLoader(Options{}) {}
 
-PictureLoader::PictureLoader(Options options) : options_(std::move(options)) {}
+PictureLoader::PictureLoader(Options options) : options_(std::move(options)), lane_(std::make_shared<DecodeLane>()) {}
 
 PictureLoader::~PictureLoader() {
     clear();
 }
 
 void PictureLoader::clear() {
-    if (generation_) generation_->abandoned = true;
+    if (generation_) {
+        generation_->abandoned = true;
+        lane_->drop(*generation_);
+    }
     generation_.reset();
     pending_.clear();
     textures_ = {};
@@ -104,16 +157,32 @@ void PictureLoader::start(const config::AppConfig& config, const std::filesystem
         pending_.push_back({texture, filter, std::move(rx)});
         spawn_worker("picture",
                      [tx = std::move(tx), load = std::move(load), sources = options_.sources, meter = options_.meter,
-                      decode = options_.decode, generation = generation_, window, filter]() mutable {
+                      decode = options_.decode, generation = generation_, lane = lane_, window, filter]() mutable {
                          if (generation->abandoned) return;
                          // Bytes of this picture that the meter counts while the picture is in the decoder's hands.
                          std::size_t counted = 0;
                          sources.decode = [&](std::string_view bytes) -> std::optional<Result<RgbaImage>> {
-                             std::lock_guard one_at_a_time(generation->decode_lock);
                              if (generation->abandoned) return std::nullopt;
-                             auto fitted = decode(bytes, window, filter, meter.get());
-                             if (fitted && meter) meter->add(counted = pixel_bytes(*fitted));
-                             return fitted;
+                             auto [done, decoded] = oneshot_channel<Result<RgbaImage>>();
+                             auto run = [&, done = std::move(done)]() mutable {
+                                 const platform::KeepDecoding keep_going = [&] { return !generation->abandoned; };
+                                 Result<RgbaImage> fitted = fail("failed to decode image: the decoder failed");
+                                 try {
+                                     fitted = decode(bytes, window, filter, meter.get(), keep_going);
+                                 } catch (const std::exception& e) {
+                                     fitted = fail(std::string("failed to decode image: ") + e.what());
+                                 }
+                                 if (fitted && meter) meter->add(pixel_bytes(*fitted));
+                                 done.send(std::move(fitted));
+                             };
+                             DecodeLane::submit(lane, {generation, std::move(run)});
+                             // This worker waits for its turn; a job dropped unrun ends the wait too.
+                             decoded.wait();
+                             auto received = decoded.try_recv();
+                             if (received.status != RecvStatus::ready) return std::nullopt;
+                             if (*received.value) counted = meter ? pixel_bytes(**received.value) : 0;
+                             if (generation->abandoned) return std::nullopt;
+                             return std::move(*received.value);
                          };
                          auto image = load(sources);
                          if (meter) meter->remove(counted);

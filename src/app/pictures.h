@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,19 +34,21 @@ std::optional<platform::RgbaImage> scaled_to_fit(const platform::RgbaImage& imag
 
 // The picture the bytes hold, fitted to `bounds` as `scaled_to_fit` does, without the whole of a
 // large one ever being in memory (see `platform::decode_image_to_fit`). The buffers held
-// meanwhile are counted by `meter` when given.
+// meanwhile are counted by `meter` when given; `keep_going` is asked at each row and scan.
 Result<platform::RgbaImage> decode_to_fit(std::string_view bytes, PictureBounds bounds, TextureFilter filter,
-                                          PixelMeter* meter = nullptr);
+                                          PixelMeter* meter = nullptr, const platform::KeepDecoding& keep_going = {});
 
 // Loads the board's seven pictures without holding a frame: each picture is read or downloaded
-// on a worker of its own, so a slow host delays only its own picture; the pictures are decoded
-// one at a time and fitted to the window as they are decoded. The UI thread makes the textures as
-// they arrive.
+// on a worker of its own, so a slow host delays only its own picture. The pictures of every start
+// are decoded one at a time, on one worker, and fitted to the window as they are decoded; a start
+// drops the decodes of the one before that have not begun, and one under way stops at its next
+// row or scan. The UI thread makes the textures as they arrive.
 class PictureLoader {
 public:
     using Upload = std::function<std::shared_ptr<GpuTexture>(const platform::RgbaImage&, TextureFilter)>;
-    using Decode = std::function<Result<platform::RgbaImage>(std::string_view bytes, PictureBounds bounds,
-                                                             TextureFilter filter, PixelMeter* meter)>;
+    using Decode =
+        std::function<Result<platform::RgbaImage>(std::string_view bytes, PictureBounds bounds, TextureFilter filter,
+                                                  PixelMeter* meter, const platform::KeepDecoding& keep_going)>;
     struct Options {
         ImageSourceOptions sources;
         Upload upload = upload_texture;
@@ -90,8 +91,10 @@ private:
         OneshotReceiver<std::optional<Arrival>> arrival;
     };
     struct Generation;
+    struct DecodeLane;
 
     Options options_;
+    std::shared_ptr<DecodeLane> lane_;
     std::shared_ptr<Generation> generation_;
     std::vector<Pending> pending_;
     LoadedTextures textures_;

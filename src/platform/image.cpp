@@ -1,7 +1,10 @@
 #include "platform/image.h"
 
 #include <png.h>
-#include <turbojpeg.h>
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <array>
@@ -250,10 +253,22 @@ struct PngStream {
     png_structp png = nullptr;
     png_infop info = nullptr;
     char message[256] = "";
+    std::uint32_t height = 0;
+    bool interlaced = false;
+    // Set when libpng asks for more of the file after the last row: what compressed data follows
+    // is never inflated, however much it would inflate to.
+    bool all_rows_read = false;
 };
+
+constexpr char kGivenUp[] = "given up";
 
 void png_read_bytes(png_structp png, png_bytep out, png_size_t count) {
     auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    if (stream->height > 0 && (stream->interlaced ? png_get_current_pass_number(png) >= 7
+                                                  : png_get_current_row_number(png) >= stream->height)) {
+        stream->all_rows_read = true;
+        png_longjmp(png, 1);
+    }
     if (count > stream->bytes.size() - stream->position) png_error(png, "the file ends early");
     std::memcpy(out, stream->bytes.data() + stream->position, count);
     stream->position += count;
@@ -294,11 +309,24 @@ bool png_begin(PngStream& stream, std::uint32_t& width, std::uint32_t& height, b
     return png_get_rowbytes(stream.png, stream.info) == std::size_t{width} * 4;
 }
 
-// Rows top down, each handed to `take(y, row)`.
+bool png_give_up(PngStream& stream, const KeepDecoding& keep_going) {
+    if (!keep_going || keep_going()) return false;
+    std::snprintf(stream.message, sizeof stream.message, "%s", kGivenUp);
+    return true;
+}
+
+// Rows top down, each handed to `take(y, row)`. The last row is in `row` once libpng has
+// filled it, also when the reading ends on the data after it.
 template <typename Take>
-bool png_read_rows(PngStream& stream, std::uint8_t* row, std::uint32_t height, Take& take) {
-    if (setjmp(png_jmpbuf(stream.png))) return false;
+bool png_read_rows(PngStream& stream, std::uint8_t* row, std::uint32_t height, Take& take,
+                   const KeepDecoding& keep_going) {
+    if (setjmp(png_jmpbuf(stream.png))) {
+        if (!stream.all_rows_read) return false;
+        take(height - 1, row);
+        return true;
+    }
     for (std::uint32_t y = 0; y < height; ++y) {
+        if (png_give_up(stream, keep_going)) return false;
         png_read_row(stream.png, row, nullptr);
         take(y, row);
     }
@@ -308,22 +336,34 @@ bool png_read_rows(PngStream& stream, std::uint8_t* row, std::uint32_t height, T
 // An interlaced picture's seven passes as libpng hands them over, each pass a smaller picture
 // of its own; every pixel goes to `put(x, y, pixel)` at its place in the whole.
 template <typename Put>
-bool png_read_passes(PngStream& stream, std::uint8_t* row, Size size, Put& put) {
-    if (setjmp(png_jmpbuf(stream.png))) return false;
+bool png_read_passes(PngStream& stream, std::uint8_t* row, Size size, Put& put, const KeepDecoding& keep_going) {
+    auto spread = [&](int pass, std::uint32_t r) {
+        const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(r, pass);
+        for (std::uint32_t i = 0; i < PNG_PASS_COLS(size.width, pass); ++i)
+            put(PNG_COL_FROM_PASS_COL(i, pass), y, row + std::size_t{i} * 4);
+    };
+    if (setjmp(png_jmpbuf(stream.png))) {
+        if (!stream.all_rows_read) return false;
+        for (int pass = 6; pass >= 0; --pass)
+            if (PNG_PASS_COLS(size.width, pass) != 0 && PNG_PASS_ROWS(size.height, pass) != 0) {
+                spread(pass, PNG_PASS_ROWS(size.height, pass) - 1);
+                break;
+            }
+        return true;
+    }
     for (int pass = 0; pass < 7; ++pass) {
         const std::uint32_t columns = PNG_PASS_COLS(size.width, pass), rows = PNG_PASS_ROWS(size.height, pass);
         if (columns == 0 || rows == 0) continue;
         for (std::uint32_t r = 0; r < rows; ++r) {
+            if (png_give_up(stream, keep_going)) return false;
             png_read_row(stream.png, row, nullptr);
-            const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(r, pass);
-            for (std::uint32_t i = 0; i < columns; ++i)
-                put(PNG_COL_FROM_PASS_COL(i, pass), y, row + std::size_t{i} * 4);
+            spread(pass, r);
         }
     }
     return true;
 }
 
-Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* meter) {
+Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* meter, const KeepDecoding& keep_going) {
     // The header's size is looked at before libpng reads anything else, so that an oversized
     // picture is named by its size.
     if (bytes.size() >= 24 && bytes.substr(12, 4) == "IHDR")
@@ -345,6 +385,8 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
         return failed();
     }
     if (auto ok = check_size(width, height); !ok) return std::unexpected(ok.error());
+    stream.height = height;
+    stream.interlaced = interlaced;
     const Size in{width, height};
     std::vector<std::uint8_t> row(std::size_t{width} * 4);
     const Counted row_counted(meter, row.size());
@@ -359,8 +401,8 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
         auto copy = [&](std::uint32_t y, const std::uint8_t* r) {
             std::memcpy(&out.pixels[std::size_t{y} * width * 4], r, row.size());
         };
-        if (!(interlaced ? png_read_passes(stream, row.data(), in, whole)
-                         : png_read_rows(stream, row.data(), height, copy)))
+        if (!(interlaced ? png_read_passes(stream, row.data(), in, whole, keep_going)
+                         : png_read_rows(stream, row.data(), height, copy, keep_going)))
             return failed();
         return out;
     }
@@ -368,7 +410,7 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
         RowShrinker shrinker(in, *size, fit.scaling);
         const Counted out_counted(meter, shrinker.image().pixels.size());
         auto take = [&](std::uint32_t, const std::uint8_t* r) { shrinker.add_row(r); };
-        if (!png_read_rows(stream, row.data(), height, take)) return failed();
+        if (!png_read_rows(stream, row.data(), height, take, keep_going)) return failed();
         return std::move(shrinker.image());
     }
     if (fit.scaling == ImageScaling::nearest) {
@@ -380,7 +422,7 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
             if (rows[y] != kNotKept && columns[x] != kNotKept)
                 std::memcpy(&out.pixels[(std::size_t{rows[y]} * size->width + columns[x]) * 4], p, 4);
         };
-        if (!png_read_passes(stream, row.data(), in, pick)) return failed();
+        if (!png_read_passes(stream, row.data(), in, pick, keep_going)) return failed();
         return out;
     }
     // The most source pixels one output pixel covers decides whether 32-bit sums can hold them.
@@ -388,7 +430,7 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
         std::uint64_t{(width + size->width - 1) / size->width + 1} * ((height + size->height - 1) / size->height + 1);
     auto average = [&]<typename Sum>(PixelAverager<Sum>& averager) -> Result<RgbaImage> {
         auto add = [&](std::uint32_t x, std::uint32_t y, const std::uint8_t* p) { averager.add(x, y, p); };
-        if (!png_read_passes(stream, row.data(), in, add)) return failed();
+        if (!png_read_passes(stream, row.data(), in, add, keep_going)) return failed();
         auto out = averager.finish(in);
         const Counted out_counted(meter, out.pixels.size());
         return out;
@@ -403,20 +445,47 @@ Result<RgbaImage> decode_png(std::string_view bytes, ImageFit fit, PixelMeter* m
 
 // ---- JPEG ----
 
-struct TjDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-
-// What the frame header and the first scan's header say about the memory a decode needs: a
-// picture of several scans keeps every coefficient of every component until the last scan.
+// What the frame header and the scan headers say about what a decode will cost, read before
+// anything is decoded: a picture of several scans keeps every coefficient of every component
+// until the last scan, and each scan goes over every block of its components again.
 struct JpegLayout {
     bool several_scans = false;
     std::uint64_t coefficient_bytes = 0;
+    int scans = 0;
+    std::uint64_t scan_work = 0;
 };
 
+// A scan's cost in coefficients looked at: its band for each block, and as much again as 16
+// coefficients for going over the block at all.
+constexpr std::uint64_t kScanBlockWork = 16;
+
+std::uint64_t scan_work(std::uint64_t blocks, int first_coefficient, int last_coefficient) {
+    const int band = std::clamp(last_coefficient, 0, 63) - std::clamp(first_coefficient, 0, 63) + 1;
+    return blocks * (static_cast<std::uint64_t>(std::max(band, 1)) + kScanBlockWork);
+}
+
+// The position after a scan's entropy-coded data: its next marker.
+std::size_t skip_entropy_coded(std::string_view bytes, std::size_t at) {
+    while (at + 1 < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+        if (found == nullptr) return bytes.size();
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+        // A stuffed zero, a restart marker or a fill byte belongs to the data.
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+            at += next == 0xFF ? 1 : 2;
+            continue;
+        }
+        return at;
+    }
+    return bytes.size();
+}
+
+// Nothing when the markers cannot be followed; the decoder then finds the fault itself.
 std::optional<JpegLayout> jpeg_layout(std::string_view bytes) {
-    std::optional<JpegLayout> frame;
-    std::size_t components = 0;
+    std::optional<JpegLayout> layout;
+    std::vector<std::uint64_t> blocks;  // of each component, in the frame's order
+    std::vector<int> ids;
     bool progressive = false;
     std::size_t at = 2;  // after the start-of-image marker
     while (at + 4 <= bytes.size()) {
@@ -428,16 +497,17 @@ std::optional<JpegLayout> jpeg_layout(std::string_view bytes) {
         }
         at += 2;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-        if (marker == 0xD9) return std::nullopt;
+        if (marker == 0xD9) break;
         const std::size_t length = read_be(bytes, at, 2);
         if (length < 2 || at + length > bytes.size()) return std::nullopt;
         const std::string_view segment = bytes.substr(at + 2, length - 2);
+        at += length;
         const bool frame_header =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame_header && !frame) {
+        if (frame_header && !layout) {
             if (segment.size() < 6) return std::nullopt;
             const std::uint32_t height = read_be(segment, 1, 2), width = read_be(segment, 3, 2);
-            components = static_cast<unsigned char>(segment[5]);
+            const std::size_t components = static_cast<unsigned char>(segment[5]);
             if (components == 0 || segment.size() < 6 + 3 * components) return std::nullopt;
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             std::uint32_t h_max = 1, v_max = 1;
@@ -446,31 +516,45 @@ std::optional<JpegLayout> jpeg_layout(std::string_view bytes) {
                 h_max = std::max<std::uint32_t>(h_max, factors >> 4);
                 v_max = std::max<std::uint32_t>(v_max, factors & 15);
             }
-            JpegLayout layout;
+            layout.emplace();
             for (std::size_t c = 0; c < components; ++c) {
                 const auto factors = static_cast<unsigned char>(segment[7 + 3 * c]);
                 const std::uint64_t h = std::max(1, factors >> 4), v = std::max(1, factors & 15);
                 // Blocks across and down, rounded up to whole units, as the decoder keeps them.
                 const std::uint64_t across = (std::uint64_t{width} * h + h_max * 8 - 1) / (h_max * 8);
                 const std::uint64_t down = (std::uint64_t{height} * v + v_max * 8 - 1) / (v_max * 8);
-                layout.coefficient_bytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * 64 * 2;
+                layout->coefficient_bytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * 64 * 2;
+                blocks.push_back(across * down);
+                ids.push_back(static_cast<unsigned char>(segment[6 + 3 * c]));
             }
-            frame = layout;
         }
         if (marker == 0xDA) {
-            if (!frame || segment.empty()) return std::nullopt;
-            frame->several_scans = progressive || static_cast<unsigned char>(segment[0]) < components;
-            return frame;
+            if (!layout || segment.empty()) return std::nullopt;
+            const std::size_t in_scan = static_cast<unsigned char>(segment[0]);
+            if (segment.size() < 1 + 2 * in_scan + 3) return std::nullopt;
+            if (layout->scans == 0) layout->several_scans = progressive || in_scan < blocks.size();
+            ++layout->scans;
+            const int first = static_cast<unsigned char>(segment[1 + 2 * in_scan]);
+            const int last = static_cast<unsigned char>(segment[2 + 2 * in_scan]);
+            for (std::size_t i = 0; i < in_scan; ++i) {
+                const auto id = static_cast<unsigned char>(segment[1 + 2 * i]);
+                const auto c = std::find(ids.begin(), ids.end(), id);
+                if (c == ids.end()) return std::nullopt;
+                // A sequential scan holds every coefficient of its blocks, whatever its header says.
+                layout->scan_work += progressive ? scan_work(blocks[c - ids.begin()], first, last)
+                                                 : scan_work(blocks[c - ids.begin()], 0, 63);
+            }
+            at = skip_entropy_coded(bytes, at);
         }
-        at += length;
     }
-    return std::nullopt;
+    if (!layout || layout->scans == 0) return std::nullopt;
+    return layout;
 }
 
 // CMYK pixels turned into RGBA in place. The inks are taken as Adobe's programs store them, which
 // almost every CMYK JPEG comes from: inverted, 255 meaning no ink.
-void rgba_from_inks(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+void rgba_from_inks(std::uint8_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i + 3 < count; i += 4) {
         std::uint8_t* p = &pixels[i];
         const unsigned black = p[3];
         for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * black + 127) / 255);
@@ -478,55 +562,167 @@ void rgba_from_inks(std::vector<std::uint8_t>& pixels) {
     }
 }
 
-Result<RgbaImage> decode_jpeg(std::string_view bytes, ImageFit fit, PixelMeter* meter) {
-    std::unique_ptr<void, TjDeleter> handle(tjInitDecompress());
-    if (!handle) return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(nullptr)));
-    auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    auto length = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling, &colorspace) != 0)
-        return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(handle.get())));
-    // The library reports a header that ends before the frame marker as a picture of no pixels.
-    if (width <= 0 || height <= 0) return decode_failure("JPEG: the header holds no picture size (cut short?)");
-    if (auto ok = check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)); !ok)
-        return std::unexpected(ok.error());
-    if (const auto layout = jpeg_layout(bytes);
-        layout && layout->several_scans && layout->coefficient_bytes > kMaxJpegCoefficientBytes)
-        return decode_failure(fmt::format(
-            "JPEG: a picture of several scans at {} x {} pixels needs {} MiB to decode, more than the limit of {} MiB",
-            width, height, (layout->coefficient_bytes + (1 << 20) - 1) >> 20, kMaxJpegCoefficientBytes >> 20));
+// libjpeg reports errors by a long jump back into the function that armed it; as with libpng,
+// those functions hold no objects with destructors, and the state lives in this record.
+struct JpegStream {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    const KeepDecoding* keep_going = nullptr;
+    int scans_seen = 0;
+    std::uint64_t work_seen = 0;
+    char message[JMSG_LENGTH_MAX + 64] = "";
+    bool created = false;
+    ~JpegStream() {
+        if (created) jpeg_destroy_decompress(&info);
+    }
+};
+
+JpegStream& jpeg_stream_of(j_common_ptr info) {
+    // The decompressor is the record's first member.
+    return *reinterpret_cast<JpegStream*>(info);
+}
+
+[[noreturn]] void jpeg_failed(j_common_ptr info) {
+    auto& stream = jpeg_stream_of(info);
+    (*info->err->format_message)(info, stream.message);
+    std::longjmp(stream.jump, 1);
+}
+
+// A warning is a failure too: a file cut short decodes "successfully" into a grey half.
+void jpeg_message(j_common_ptr info, int level) {
+    if (level < 0) jpeg_failed(info);
+}
+
+void jpeg_output_nothing(j_common_ptr) {}
+
+// Ends the decode with a message of the board's own; nothing that needs destroying is made here.
+[[noreturn]] void jpeg_stop(JpegStream& stream, const char* why) {
+    std::snprintf(stream.message, sizeof stream.message, "%s", why);
+    std::longjmp(stream.jump, 1);
+}
+
+constexpr char kTooMuchScanWork[] = "the picture's scans would take longer to decode than the limit allows";
+
+// Called for each row of each scan as it is read, and for each row handed out: gives the decode
+// up when asked to, and holds a picture whose scans the layout could not count to the limits.
+void jpeg_progress(j_common_ptr info) {
+    auto& stream = jpeg_stream_of(info);
+    if (stream.keep_going && *stream.keep_going && !(*stream.keep_going)()) jpeg_stop(stream, kGivenUp);
+    const auto& d = stream.info;
+    if (d.input_scan_number <= stream.scans_seen) return;
+    stream.scans_seen = d.input_scan_number;
+    if (stream.scans_seen > kMaxJpegScans) {
+        std::snprintf(stream.message, sizeof stream.message, "the picture has more than %d scans", kMaxJpegScans);
+        std::longjmp(stream.jump, 1);
+    }
+    for (int i = 0; i < d.comps_in_scan; ++i) {
+        const auto* c = d.cur_comp_info[i];
+        const std::uint64_t blocks = std::uint64_t{c->width_in_blocks} * c->height_in_blocks;
+        stream.work_seen += d.progressive_mode ? scan_work(blocks, d.Ss, d.Se) : scan_work(blocks, 0, 63);
+    }
+    if (stream.work_seen > kMaxJpegScanWork) jpeg_stop(stream, kTooMuchScanWork);
+}
+
+bool jpeg_begin(JpegStream& stream, std::string_view bytes) {
+    stream.info.err = jpeg_std_error(&stream.errors);
+    stream.errors.error_exit = jpeg_failed;
+    stream.errors.emit_message = jpeg_message;
+    stream.errors.output_message = jpeg_output_nothing;
+    if (setjmp(stream.jump)) return false;
+    jpeg_create_decompress(&stream.info);
+    stream.created = true;
+    stream.progress.progress_monitor = jpeg_progress;
+    stream.info.progress = &stream.progress;
+    jpeg_mem_src(&stream.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&stream.info, TRUE);
+    return true;
+}
+
+// Reads every scan (all of them, for a picture of several) and readies the rows at the scale set.
+bool jpeg_start(JpegStream& stream) {
+    if (setjmp(stream.jump)) return false;
+    jpeg_start_decompress(&stream.info);
+    return true;
+}
+
+// Rows top down, each read into `row_for(y)` and then handed to `take(y)`.
+template <typename RowFor, typename Take>
+bool jpeg_read_rows(JpegStream& stream, RowFor& row_for, Take& take) {
+    if (setjmp(stream.jump)) return false;
+    while (stream.info.output_scanline < stream.info.output_height) {
+        const JDIMENSION y = stream.info.output_scanline;
+        JSAMPROW rows[1] = {row_for(y)};
+        if (jpeg_read_scanlines(&stream.info, rows, 1) != 1) jpeg_stop(stream, "the file ends early");
+        take(y);
+    }
+    return true;
+}
+
+Result<RgbaImage> decode_jpeg(std::string_view bytes, ImageFit fit, PixelMeter* meter, const KeepDecoding& keep_going) {
+    JpegStream stream;
+    stream.keep_going = &keep_going;
+    auto failed = [&] { return decode_failure(std::string("JPEG: ") + stream.message); };
+    if (!jpeg_begin(stream, bytes)) return failed();
+    const std::uint64_t width = stream.info.image_width, height = stream.info.image_height;
+    if (width == 0 || height == 0) return decode_failure("JPEG: the header holds no picture size (cut short?)");
+    if (auto ok = check_size(width, height); !ok) return std::unexpected(ok.error());
+    // What the scans will cost is known from their headers before any of them is decoded.
+    if (const auto layout = jpeg_layout(bytes)) {
+        if (layout->several_scans && layout->coefficient_bytes > kMaxJpegCoefficientBytes)
+            return decode_failure(fmt::format(
+                "JPEG: a picture of several scans at {} x {} pixels needs {} MiB to "
+                "decode, more than the limit of {} MiB",
+                width, height, (layout->coefficient_bytes + (1 << 20) - 1) >> 20, kMaxJpegCoefficientBytes >> 20));
+        if (layout->scans > kMaxJpegScans)
+            return decode_failure(
+                fmt::format("JPEG: the picture has {} scans, more than the limit of {}", layout->scans, kMaxJpegScans));
+        if (layout->scan_work > kMaxJpegScanWork) return decode_failure(std::string("JPEG: ") + kTooMuchScanWork);
+    }
 
     // A picture larger than wanted is decoded at the smallest of the library's reduced scales
-    // that is still no smaller than the fitted size, then shrunk to it.
+    // (eighths) that is still no smaller than the fitted size, then shrunk to it.
     const Size in{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     const auto size = fitted_size(in.width, in.height, fit);
-    int scaled_width = width, scaled_height = height;
-    int count = 0;
-    const tjscalingfactor* factors = size ? tjGetScalingFactors(&count) : nullptr;
-    for (int i = 0; factors != nullptr && i < count; ++i) {
-        const int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
-        if (w >= static_cast<int>(size->width) && h >= static_cast<int>(size->height) && w <= scaled_width &&
-            h <= scaled_height) {
-            scaled_width = w;
-            scaled_height = h;
-        }
+    unsigned eighths = 8;
+    while (size && eighths > 1) {
+        const auto scaled = [&](std::uint64_t side) { return (side * (eighths - 1) + 7) / 8; };
+        if (scaled(width) < size->width || scaled(height) < size->height) break;
+        --eighths;
     }
-    RgbaImage scaled{static_cast<std::uint32_t>(scaled_width), static_cast<std::uint32_t>(scaled_height), {}};
-    scaled.pixels.resize(std::size_t{scaled.width} * scaled.height * 4);
-    const Counted scaled_counted(meter, scaled.pixels.size());
-    // Warnings count as failures too: a file cut short decodes "successfully" into a grey half.
-    // Each scan of a progressive picture goes over all its coefficients again, so the number of
-    // scans is limited (to 500), or a small file could keep a core busy for minutes.
-    const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    if (tjDecompress2(handle.get(), data, length, scaled.pixels.data(), scaled_width, 0, scaled_height,
-                      inks ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
-        return decode_failure(fmt::format("JPEG: {}", tjGetErrorStr2(handle.get())));
-    if (inks) rgba_from_inks(scaled.pixels);
-    if (!size || (scaled.width == size->width && scaled.height == size->height)) return scaled;
-    RowShrinker shrinker({scaled.width, scaled.height}, *size, fit.scaling);
+    auto& info = stream.info;
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_RGBA;
+    if (!jpeg_start(stream)) return failed();
+    const Size scaled{info.output_width, info.output_height};
+    if (info.output_components != 4) return decode_failure("JPEG: the pixels are in a layout that cannot be read");
+
+    if (!size || (scaled.width == size->width && scaled.height == size->height)) {
+        RgbaImage out{scaled.width, scaled.height,
+                      std::vector<std::uint8_t>(std::size_t{scaled.width} * scaled.height * 4)};
+        const Counted out_counted(meter, out.pixels.size());
+        auto row_for = [&](JDIMENSION y) { return &out.pixels[std::size_t{y} * scaled.width * 4]; };
+        auto take = [&](JDIMENSION y) {
+            if (inks) rgba_from_inks(row_for(y), std::size_t{scaled.width} * 4);
+        };
+        if (!jpeg_read_rows(stream, row_for, take)) return failed();
+        return out;
+    }
+    std::vector<std::uint8_t> row(std::size_t{scaled.width} * 4);
+    const Counted row_counted(meter, row.size());
+    RowShrinker shrinker(scaled, *size, fit.scaling);
     const Counted out_counted(meter, shrinker.image().pixels.size());
-    for (std::uint32_t y = 0; y < scaled.height; ++y)
-        shrinker.add_row(&scaled.pixels[std::size_t{y} * scaled.width * 4]);
+    auto row_for = [&](JDIMENSION) { return row.data(); };
+    auto take = [&](JDIMENSION) {
+        if (inks) rgba_from_inks(row.data(), row.size());
+        shrinker.add_row(row.data());
+    };
+    if (!jpeg_read_rows(stream, row_for, take)) return failed();
     return std::move(shrinker.image());
 }
 
@@ -567,12 +763,13 @@ Result<RgbaImage> decode_image(std::string_view bytes) {
     return decode_image_to_fit(bytes, {});
 }
 
-Result<RgbaImage> decode_image_to_fit(std::string_view bytes, ImageFit fit, PixelMeter* meter) {
+Result<RgbaImage> decode_image_to_fit(std::string_view bytes, ImageFit fit, PixelMeter* meter,
+                                      const KeepDecoding& keep_going) {
     auto format = guess_image_format(bytes);
     if (!format) return decode_failure("not a known image format");
     switch (*format) {
-        case ImageFormat::png: return decode_png(bytes, fit, meter);
-        case ImageFormat::jpeg: return decode_jpeg(bytes, fit, meter);
+        case ImageFormat::png: return decode_png(bytes, fit, meter, keep_going);
+        case ImageFormat::jpeg: return decode_jpeg(bytes, fit, meter, keep_going);
         default: return decode_failure(fmt::format("{} images are not supported", image_format_name(*format)));
     }
 }

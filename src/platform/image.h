@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,19 @@ inline constexpr std::uint32_t kMaxImageSide = 8192;
 // coefficients at once; one whose coefficients take more than this is refused before they are
 // allocated. A progressive 8192 × 8192 picture with 4:2:0 chroma fits.
 inline constexpr std::size_t kMaxJpegCoefficientBytes = std::size_t{192} * 1024 * 1024;
+
+// A progressive JPEG of more scans than this is refused before any scan is decoded: every scan
+// goes over the whole picture again, and no encoder writes more than a few dozen.
+inline constexpr int kMaxJpegScans = 48;
+
+// The decoding work a JPEG's scans may ask for, counted before they are decoded: each block a scan
+// covers costs its band of coefficients and a fixed part for the block itself. A progressive
+// 8192 x 8192 picture with 4:2:0 chroma in the usual ten scans asks for about 383 million.
+inline constexpr std::uint64_t kMaxJpegScanWork = 512'000'000;
+
+// Asked at each row, and at each of a JPEG's scans, while a picture is decoded; false gives the
+// decode up there.
+using KeepDecoding = std::function<bool()>;
 
 // How a shrunk picture's pixels come from the source: the average of the pixels each covers
 // (photographs), or one of them (QR codes, so module edges stay hard).
@@ -69,7 +83,9 @@ Result<RgbaImage> decode_image(std::string_view bytes);
 // The same, shrunk to `fit` as `shrink_to_fit` does, without the whole of a large picture ever
 // being in memory: a PNG is shrunk row by row (pass by pass when interlaced) as it is read, a JPEG
 // decoded at one of its reduced scales first. The buffers held meanwhile are counted by `meter`.
-Result<RgbaImage> decode_image_to_fit(std::string_view bytes, ImageFit fit, PixelMeter* meter = nullptr);
+// A decode that `keep_going` ends fails with a message ending in "given up".
+Result<RgbaImage> decode_image_to_fit(std::string_view bytes, ImageFit fit, PixelMeter* meter = nullptr,
+                                      const KeepDecoding& keep_going = {});
 
 // The picture shrunk to the largest size within `fit`, its proportions kept; nothing when it
 // already fits (or the fit is empty).

@@ -5,22 +5,23 @@
 
 #include <turbojpeg.h>
 
-#include <cstdio>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/image_encode.h"
+#include "support/libjpeg_encode.h"
 
 namespace korvane::app::testing::hostile {
 
 using test_support::deflated;
 using test_support::grey_png;
+using test_support::libjpeg_jpeg;
+using test_support::png_with_excess_pixel_data;
 
 inline std::uint8_t plain_grey(std::uint32_t, std::uint32_t) {
     return 200;
@@ -72,34 +73,102 @@ inline std::string baseline_jpeg(int side) {
     return striped_jpeg(side, TJSAMP_420, 0);
 }
 
-// A JPEG written with libjpeg's own interface at quality 95: `configure(cinfo)` after its
-// defaults, and `row(y)` for the samples of each row.
-template <typename Configure, typename Row>
-std::string libjpeg_jpeg(int w, int h, int components, J_COLOR_SPACE space, Configure configure, Row row) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = components;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    configure(cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row(cinfo.next_scanline)};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+// A valid progressive grey JPEG of `scans` scans (at most 505): the DC, then each AC coefficient
+// on its own, sent a bit at a time from bit 7 down; arithmetic-coded when asked.
+inline std::string jpeg_of_scans(int side, int scans, bool arithmetic) {
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k)
+        for (int bit = 7; bit >= 0; --bit)
+            script.push_back(bit == 7 ? jpeg_scan_info{1, {0}, k, k, 0, 7}
+                                      : jpeg_scan_info{1, {0}, k, k, bit + 1, bit});
+    script.resize(static_cast<std::size_t>(std::min<int>(scans, static_cast<int>(script.size()))));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(side));
+    return libjpeg_jpeg(
+        side, side, 1, JCS_GRAYSCALE,
+        [&](jpeg_compress_struct& cinfo) {
+            cinfo.scan_info = script.data();
+            cinfo.num_scans = static_cast<int>(script.size());
+            cinfo.arith_code = arithmetic ? TRUE : FALSE;
+        },
+        [&](JDIMENSION y) {
+            for (int x = 0; x < side; ++x) row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + y) / 64 % 256);
+            return row.data();
+        });
+}
+
+// Bits into bytes as a JPEG's entropy-coded data holds them: each 0xFF followed by a zero, the
+// last byte filled with ones.
+class JpegBits {
+public:
+    void put(std::uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = static_cast<std::uint8_t>(byte_ << 1 | (value >> i & 1));
+            if (++filled_ == 8) flush_byte();
+        }
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return jpeg;
+    std::string finish() {
+        while (filled_ != 0) put(1, 1);
+        return std::move(out_);
+    }
+
+private:
+    void flush_byte() {
+        out_ += static_cast<char>(byte_);
+        if (byte_ == 0xFF) out_ += '\0';
+        byte_ = 0;
+        filled_ = 0;
+    }
+    std::string out_;
+    std::uint8_t byte_ = 0;
+    int filled_ = 0;
+};
+
+// A progressive grey JPEG of `scans` scans written byte by byte, of a picture whose coefficients
+// are all zero (mid grey): the DC scan, then scans of one AC coefficient a bit at a time, each
+// telling in a few runs that every block has nothing. Written at once at any size, where libjpeg
+// takes seconds a scan; the decoder still goes over every block in every scan.
+inline std::string grey_jpeg_of_empty_scans(int side, int scans) {
+    auto segment = [](std::uint8_t marker, const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                           static_cast<char>(length & 0xFF)} +
+               body;
+    };
+    std::string jpeg = "\xFF\xD8";
+    jpeg += segment(0xDB, std::string(1, '\0') + std::string(64, '\1'));
+    jpeg += segment(0xC2, std::string{8, static_cast<char>(side >> 8), static_cast<char>(side & 0xFF),
+                                      static_cast<char>(side >> 8), static_cast<char>(side & 0xFF), 1, 1, 0x11, 0});
+    // DC: one code, "0", for a difference of nothing. AC: the fifteen runs of empty blocks EOB0
+    // to EOB14, four bits each, their code the run's size.
+    std::string dc{0x00, 1};
+    dc += std::string(15, '\0') + std::string(1, '\0');
+    std::string ac{0x10, 0, 0, 0, 15};
+    ac += std::string(12, '\0');
+    for (int r = 0; r < 15; ++r) ac += static_cast<char>(r << 4);
+    jpeg += segment(0xC4, dc + ac);
+    const std::uint64_t blocks = std::uint64_t((side + 7) / 8) * ((side + 7) / 8);
+    auto scan = [&](int first, int ah, int al) {
+        jpeg += segment(0xDA, std::string{1, 1, 0x00, static_cast<char>(first), static_cast<char>(first),
+                                          static_cast<char>(ah << 4 | al)});
+        JpegBits bits;
+        if (first == 0) {
+            for (std::uint64_t b = 0; b < blocks; ++b) bits.put(0, 1);
+        } else {
+            for (std::uint64_t left = blocks; left > 0;) {
+                const std::uint64_t run = std::min<std::uint64_t>(left, 32767);
+                const int r = std::bit_width(run) - 1;
+                bits.put(static_cast<std::uint32_t>(r), 4);
+                bits.put(static_cast<std::uint32_t>(run - (std::uint64_t{1} << r)), r);
+                left -= run;
+            }
+        }
+        jpeg += bits.finish();
+    };
+    scan(0, 0, 0);
+    for (int k = 1, made = 1; k < 64 && made < scans; ++k)
+        for (int bit = 7; bit >= 0 && made < scans; --bit, ++made) scan(k, bit == 7 ? 0 : bit + 1, bit);
+    return jpeg + "\xFF\xD9";
 }
 
 // A valid progressive grey JPEG of 1 + 63 × (refinements + 1) scans: the DC, then each AC

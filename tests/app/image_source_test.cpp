@@ -52,6 +52,9 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
     write(dir / "work/over.png", std::string(kMaxImageBytes + 1, 'x'));
     ASSERT_EQ(::mkfifo((dir / "work/pipe.png").c_str(), 0600), 0);
     const std::string png_uri = "data:image/png;base64," + platform::base64_encode(solid_png(7, 1));
+    const std::string exact_uri = "data:image/png;base64," + platform::base64_encode(std::string(kMaxImageBytes, 'x'));
+    const std::string over_uri =
+        "data:image/png;base64," + platform::base64_encode(std::string(kMaxImageBytes + 1, 'x'));
     struct Case {
         std::string source;
         std::uint32_t width;  // 0: no picture
@@ -64,6 +67,9 @@ TEST_F(ImageSourceTest, EachKindOfSourceGivesItsPictureOrItsWarning) {
         {png_uri, 7, ""},
         {"data:image/png;base64 no comma", 0, "failed decoding embedded image pic: invalid embedded image"},
         {"data:image/png;base64,@@@=", 0, "failed decoding embedded image pic: invalid base64 image: "},
+        // A data URI is held to the limit of a file.
+        {exact_uri, 0, "failed decoding image pic: "},
+        {over_uri, 0, "failed decoding embedded image pic: image exceeds the 8 MB limit"},
         {"missing.png", 0, "failed reading image missing.png: No such file or directory (os error 2)"},
         {(dir / "work/text.png").string(), 0, "failed decoding image pic: "},
         {(dir / "work/huge.jpg").string(), 0, "failed decoding image pic: "},

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "app/hostile_pictures.h"
 #include "app/image_test_support.h"
@@ -20,6 +22,12 @@ namespace fs = std::filesystem;
 using config::PaymentMethod;
 using namespace testing;
 namespace hostile = testing::hostile;
+
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 TEST(PictureLoader, PaymentPicturesOnlyForEnabledAccountsWhilePaymentsAreOn) {
     config::AppConfig config;
@@ -92,7 +100,8 @@ TEST(PictureLoader, SevenFullSizePicturesAreDecodedOneAtATimeAlsoAcrossAReload) 
 }
 
 // Pictures made to cost memory or time, and a named pipe, each the background of a configuration
-// loaded by the real loader: each is decoded, or refused with one WARN.
+// loaded by the real loader: each is decoded, or refused with one WARN, within a bound of the
+// process's CPU time far above what a decode takes (those that cost most took 9 to 21 s).
 TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
     const fs::path dir = fs::temp_directory_path() / ("korvane-hostile-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -104,6 +113,7 @@ TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
         std::string bytes;    // written to dir / name, unless the name is the pipe's
         ImVec2 size;          // (0, 0): no picture
         std::string warning;  // the one WARN, or "" for none
+        bool timed = false;   // held to 2 s of CPU; the others are about memory
     };
     const std::vector<Case> cases = {
         {"text.png", hostile::png_full_of_text(20, 4'000'000), {16, 16}, ""},
@@ -112,8 +122,34 @@ TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
         {"scans.jpg",
          hostile::jpeg_of_many_scans(64, 7),
          {0, 0},
-         "failed decoding image background: failed to decode image: JPEG: Progressive JPEG image has more than 500 "
-         "scans"},
+         "failed decoding image background: failed to decode image: JPEG: the picture has 505 scans, more than the "
+         "limit of 48"},
+        {"499-scans.jpg",
+         hostile::grey_jpeg_of_empty_scans(platform::kMaxImageSide, 499),
+         {0, 0},
+         "failed decoding image background: failed to decode image: JPEG: the picture has 499 scans, more than the "
+         "limit of 48",
+         true},
+        {"arithmetic.jpg",
+         hostile::jpeg_of_scans(512, 499, true),
+         {0, 0},
+         "failed decoding image background: failed to decode image: JPEG: the picture has 499 scans, more than the "
+         "limit of 48",
+         true},
+        {"arithmetic-few-scans.jpg", hostile::jpeg_of_scans(512, 20, true), {512, 512}, "", true},
+        {"many-scans-at-the-limit.jpg",
+         hostile::grey_jpeg_of_empty_scans(4096, platform::kMaxJpegScans),
+         {720, 720},
+         "",
+         true},
+        // Scans over the largest picture that ask for more work than the limit allows.
+        {"too-much-work.jpg",
+         hostile::grey_jpeg_of_empty_scans(platform::kMaxImageSide, platform::kMaxJpegScans),
+         {0, 0},
+         "failed decoding image background: failed to decode image: JPEG: the picture's scans would take longer to "
+         "decode than the limit allows",
+         true},
+        {"excess-pixel-data.png", hostile::png_with_excess_pixel_data(16, 90, 7800), {16, 16}, "", true},
         {"cmyk.jpg", hostile::cmyk_jpeg(64, 32, {0, 0, 0, 0}, true), {64, 32}, ""},
         {"pipe.png", "", {0, 0}, "failed reading image " + pipe.string() + ": not a regular file"},
     };
@@ -124,8 +160,13 @@ TEST(PictureLoader, HostilePicturesAreDecodedOrRefusedWithOneWarning) {
         config.branding.background_image = (dir / c.name).string();
         WarnCapture capture;
         PictureLoader loader({.upload = counted_upload(nullptr)});
+        const double cpu_before = process_cpu_seconds();
         loader.start(config, "", {1280, 720});
         const bool finished = finish_loading(loader, std::chrono::seconds(60));
+        const double cpu_seconds = process_cpu_seconds() - cpu_before;
+        if (c.timed) {
+            EXPECT_LT(cpu_seconds, 2.0);
+        }
         // Lets go of a reader that did wait on the pipe, so that a failure here ends.
         if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
         ASSERT_TRUE(finished);
@@ -168,17 +209,23 @@ TEST(DecodeToFit, LargePicturesComeOutAsTheirWholeDecodeScaledDown) {
         decode_to_fit("not a picture", window, TextureFilter::linear).error().starts_with("failed to decode image: "));
 }
 
-TEST(DecodeToFit, ProgressiveJpegsOfMoreThanFiveHundredScansAreRefused) {
+TEST(DecodeToFit, ProgressiveJpegsOfMoreThanFourDozenScansAreRefused) {
     struct Case {
-        int refinements;  // scans: 1 + 63 x (refinements + 1)
+        int scans;
+        bool arithmetic;
         bool decoded;
-    } cases[] = {{6, true}, {7, false}};
+    } cases[] = {{platform::kMaxJpegScans, false, true},
+                 {platform::kMaxJpegScans, true, true},
+                 {platform::kMaxJpegScans + 1, false, false},
+                 {platform::kMaxJpegScans + 1, true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(1 + 63 * (c.refinements + 1));
-        auto image = decode_to_fit(hostile::jpeg_of_many_scans(64, c.refinements), {1280, 720}, TextureFilter::linear);
+        SCOPED_TRACE(std::to_string(c.scans) + (c.arithmetic ? " arithmetic" : ""));
+        auto image =
+            decode_to_fit(hostile::jpeg_of_scans(64, c.scans, c.arithmetic), {1280, 720}, TextureFilter::linear);
         EXPECT_EQ(image.has_value(), c.decoded);
         if (!c.decoded) {
-            EXPECT_EQ(image.error(), "failed to decode image: JPEG: Progressive JPEG image has more than 500 scans");
+            EXPECT_EQ(image.error(),
+                      "failed to decode image: JPEG: the picture has 49 scans, more than the limit of 48");
         }
     }
 }
@@ -205,22 +252,22 @@ TEST(DecodeToFit, CmykJpegsAreConvertedToRgb) {
 }
 
 TEST(PictureLoader, ANewConfigurationsPicturesDoNotWaitForAnAbandonedDecode) {
-    // The first configuration's decode is held inside the decoder until the test lets it go.
+    // The first configuration's decode is held inside the decoder, asking at each row whether to
+    // go on, as the decoders do; the test never lets it go.
     struct Held {
-        std::promise<void> entered, release;
-        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> entered;
         std::atomic<int> calls{0};
     };
     auto held = std::make_shared<Held>();
-    PictureLoader loader(
-        {.upload = counted_upload(nullptr),
-         .decode = [held](std::string_view bytes, PictureBounds bounds, TextureFilter filter, PixelMeter* meter) {
-             if (held->calls++ == 0) {
-                 held->entered.set_value();
-                 held->released.wait();
-             }
-             return decode_to_fit(bytes, bounds, filter, meter);
-         }});
+    PictureLoader loader({.upload = counted_upload(nullptr),
+                          .decode = [held](std::string_view bytes, PictureBounds bounds, TextureFilter filter,
+                                           PixelMeter* meter, const platform::KeepDecoding& keep_going) {
+                              if (held->calls++ == 0) {
+                                  held->entered.set_value();
+                                  while (keep_going()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              }
+                              return decode_to_fit(bytes, bounds, filter, meter, keep_going);
+                          }});
     config::AppConfig config;
     config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(4, 4));
     loader.start(config, "", {1280, 720});
@@ -228,13 +275,74 @@ TEST(PictureLoader, ANewConfigurationsPicturesDoNotWaitForAnAbandonedDecode) {
 
     config.branding.background_image = "data:image/png;base64," + platform::base64_encode(solid_png(6, 6));
     loader.start(config, "", {1280, 720});
-    // Without waiting for the release: a loader that did wait would give up here.
-    const bool arrived = finish_loading(loader, std::chrono::seconds(60));
-    held->release.set_value();
-    EXPECT_TRUE(arrived);
+    EXPECT_TRUE(finish_loading(loader, std::chrono::seconds(60)));
     EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f);
     loader.poll();
     EXPECT_EQ(texture_size(loader.textures().background).x, 6.0f) << "the abandoned picture never arrives";
+}
+
+TEST(PictureLoader, TenRebuildsDuringADecodeLeaveOneDecodeRunning) {
+    // Seven pictures of the largest size accepted. The first decode is held at its first row,
+    // inside the real decoder and with its buffers taken, until the test lets it go.
+    const fs::path file = fs::temp_directory_path() / ("korvane-rebuilds-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary) << large_grey_png(platform::kMaxImageSide, platform::kMaxImageSide);
+    config::AppConfig config;
+    config.branding.background_image = file.string();
+    config.branding.logo_image = file.string();
+    config.payments.enabled = true;
+    for (auto* account : {&config.payments.zelle, &config.payments.cash_app, &config.payments.venmo,
+                          &config.payments.paypal, &config.payments.custom})
+        *account = {true, "", "", file.string(), std::nullopt};
+    struct Held {
+        std::promise<void> entered, release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> calls{0}, running{0}, most_running{0};
+        std::string held_outcome;
+    };
+    auto held = std::make_shared<Held>();
+    auto meter = std::make_shared<PixelMeter>();
+    PictureLoader loader({.upload = counted_upload(meter),
+                          .meter = meter,
+                          .decode = [held](std::string_view bytes, PictureBounds bounds, TextureFilter filter,
+                                           PixelMeter* decoder_meter, const platform::KeepDecoding& keep_going) {
+                              const int running = ++held->running;
+                              for (int most = held->most_running;
+                                   running > most && !held->most_running.compare_exchange_weak(most, running);) {
+                              }
+                              const bool first = held->calls++ == 0;
+                              bool waited = false;
+                              auto image = decode_to_fit(bytes, bounds, filter, decoder_meter, [&] {
+                                  if (first && !waited) {
+                                      waited = true;
+                                      held->entered.set_value();
+                                      held->released.wait();
+                                  }
+                                  return keep_going();
+                              });
+                              if (first) held->held_outcome = image ? "decoded" : image.error();
+                              --held->running;
+                              return image;
+                          }});
+    const PictureBounds window{1280, 720};
+    loader.start(config, "", window);
+    held->entered.get_future().wait();
+    for (int rebuild = 0; rebuild < 10; ++rebuild) loader.start(config, "", window);
+    // Nothing of the last configuration is decoded while the abandoned decode is held: a loader
+    // that decoded beside it would have the pictures by now.
+    EXPECT_FALSE(finish_loading(loader, std::chrono::seconds(1)));
+    EXPECT_EQ(held->running, 1);
+    held->release.set_value();
+    ASSERT_TRUE(finish_loading(loader));
+
+    EXPECT_EQ(held->held_outcome, "failed to decode image: PNG: given up") << "stopped at its next row";
+    EXPECT_EQ(held->most_running, 1);
+    EXPECT_EQ(held->calls, 1 + 7) << "the ten abandoned configurations' decodes were dropped unrun";
+    EXPECT_TRUE(loader.textures().background);
+    const std::size_t fitted = std::size_t{720} * 720 * 4;
+    EXPECT_LE(meter->peak(), 8 * fitted + std::size_t{platform::kMaxImageSide} * 4 * 2)
+        << "peak " << meter->peak() / (1024 * 1024) << " MiB";
+    loader.clear();
+    fs::remove(file);
 }
 
 TEST(ScaledToFit, KeepsTheProportionsWithinTheWindow) {

@@ -8,6 +8,7 @@
 
 #include "platform/image.h"
 #include "support/image_encode.h"
+#include "support/libjpeg_encode.h"
 
 namespace korvane::platform {
 namespace {
@@ -16,6 +17,7 @@ using test_support::claiming;
 using test_support::deflated;
 using test_support::PngChunk;
 using test_support::rgba_png;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -241,6 +243,77 @@ TEST(JpegDecode, LargerThanWantedIsDecodedAtAReducedScale) {
     }
     EXPECT_EQ(meter.peak(), std::size_t{250} * 200 * 4) << "never the whole picture";
     EXPECT_EQ(meter.current(), 0u);
+}
+
+TEST(ImageDecode, StopsAtTheRowOrScanWhereItIsToldTo) {
+    // Each decode is told to stop at the fourth time it asks; it asks no more after that.
+    const RgbaImage image = noise(64, 48);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ImageFit fit;
+    } cases[] = {
+        {"png", rgba_png(image, false), {}},
+        {"png shrunk", rgba_png(image, false), {16, 16}},
+        {"interlaced png", rgba_png(image, true), {16, 16}},
+        {"baseline jpeg", jpeg_of(image, TJSAMP_420, 0), {}},
+        {"progressive jpeg shrunk", jpeg_of(image, TJSAMP_444, TJFLAG_PROGRESSIVE), {20, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        PixelMeter meter;
+        auto stopped = decode_image_to_fit(c.bytes, c.fit, &meter, [&] { return ++asked < 4; });
+        ASSERT_FALSE(stopped);
+        EXPECT_THAT(stopped.error(), StartsWith("failed to decode image: "));
+        EXPECT_THAT(stopped.error(), EndsWith(": given up"));
+        EXPECT_EQ(asked, 4);
+        EXPECT_EQ(meter.current(), 0u);
+        EXPECT_TRUE(decode_image_to_fit(c.bytes, c.fit, nullptr, [] { return true; }));
+    }
+}
+
+TEST(PngDecode, CompressedDataPastTheLastRowIsNotInflated) {
+    // Rows of one grey followed by data that would inflate to a GiB: the picture is its rows.
+    for (std::uint32_t side : {1u, 16u, 300u}) {
+        SCOPED_TRACE(side);
+        auto decoded = decode_image(test_support::png_with_excess_pixel_data(side, 90, 1024));
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, side);
+        std::vector<std::uint8_t> grey;
+        for (std::uint32_t i = 0; i < side * side; ++i) grey.insert(grey.end(), {90, 90, 90, 255});
+        EXPECT_EQ(decoded->pixels, grey);
+    }
+}
+
+TEST(JpegDecode, ScansAreCountedAndWeighedBeforeAnyIsDecoded) {
+    // A picture's scans are held to the limits by their headers: the work of a few full scans
+    // over a large picture is known before a block of it is decoded, and its data (that of a small
+    // picture) is never reached.
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        std::string cause;  // "": decoded
+    } cases[] = {
+        {"baseline of the largest size", claiming(solid_jpeg(8, 8, 1, 2, 3), 8192, 8192),
+         "JPEG: Corrupt JPEG data: premature end"},
+        {"progressive 4:2:0 of the largest size",
+         claiming(jpeg_of(noise(64, 48), TJSAMP_420, TJFLAG_PROGRESSIVE), 8192, 8192),
+         "JPEG: Corrupt JPEG data: premature end"},
+        {"full scans over the largest grey picture", claiming(test_support::grey_jpeg_full_scans(64, 12), 8192, 8192),
+         "JPEG: the picture's scans would take longer to decode than the limit allows"},
+        {"the same scans over a smaller picture", test_support::grey_jpeg_full_scans(1024, 12), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = decode_image_to_fit(c.jpeg, {64, 64});
+        if (c.cause.empty()) {
+            EXPECT_TRUE(decoded) << decoded.error();
+        } else {
+            ASSERT_FALSE(decoded);
+            EXPECT_THAT(decoded.error(), HasSubstr(c.cause));
+        }
+    }
 }
 
 TEST(PngEncode, RefusesABufferOfTheWrongSize) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/image.h"
@@ -124,6 +125,61 @@ inline std::string claiming(std::string jpeg, std::uint16_t w, std::uint16_t h) 
             break;
         }
     return jpeg;
+}
+
+// A grey PNG whose compressed pixel data goes on past its last row: rows of `shade` and then
+// `excess_mib` MiB of zeros, written as one block of a MiB repeated, so the file stays small.
+inline std::string png_with_excess_pixel_data(std::uint32_t side, std::uint8_t shade, std::uint32_t excess_mib) {
+    const std::string rows = [&] {
+        std::string r;
+        for (std::uint32_t y = 0; y < side; ++y) r += '\0' + std::string(side, static_cast<char>(shade));
+        return r;
+    }();
+    const std::string zeros(1 << 20, '\0');
+    z_stream z{};
+    deflateInit(&z, 9);
+    auto deflate_some = [&](const std::string& in, int flush) {
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    // Each flushed block stands alone, so the block of zeros can be repeated as it is.
+    std::string data = deflate_some(rows, Z_FULL_FLUSH);
+    const std::string block = deflate_some(zeros, Z_FULL_FLUSH);
+    std::string end = deflate_some("", Z_FINISH);
+    deflateEnd(&z);
+    uLong check = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+    const uLong block_check =
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+    data.reserve(data.size() + block.size() * excess_mib + end.size());
+    for (std::uint32_t i = 0; i < excess_mib; ++i) {
+        data += block;
+        check = adler32_combine(check, block_check, static_cast<z_off_t>(zeros.size()));
+    }
+    for (int i = 0; i < 4; ++i) end[end.size() - 4 + i] = static_cast<char>(check >> (24 - 8 * i));
+    data += end;
+
+    auto chunk = [](const std::string& type, std::string_view body) {
+        std::string c(4, '\0');
+        for (int i = 0; i < 4; ++i) c[i] = static_cast<char>(body.size() >> (24 - 8 * i));
+        c += type;
+        c += body;
+        const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(c.data() + 4), c.size() - 4);
+        for (int i = 0; i < 4; ++i) c += static_cast<char>(crc >> (24 - 8 * i));
+        return c;
+    };
+    std::string header(13, '\0');
+    for (int i = 0; i < 4; ++i) header[i] = header[4 + i] = static_cast<char>(side >> (24 - 8 * i));
+    header[8] = 8;  // 8-bit grey, not interlaced
+    std::string png = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header);
+    for (std::size_t at = 0; at < data.size(); at += 1 << 20)
+        png += chunk("IDAT", std::string_view(data).substr(at, 1 << 20));
+    return png + chunk("IEND", "");
 }
 
 }  // namespace korvane::test_support
