@@ -369,10 +369,6 @@ std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_d
     if (experimental.web_embed_enabled && is_blank(experimental.web_embed_url))
         add(key(&AppConfig::experimental, &ExperimentalConfig::web_embed_url),
             "Live stream URL cannot be empty while embedding is enabled.");
-    // It becomes an argument of the decoder and the players, which the system bounds.
-    if (experimental.web_embed_url.size() > 8192)
-        add(key(&AppConfig::experimental, &ExperimentalConfig::web_embed_url),
-            "Live stream URL must be at most 8192 bytes.");
 
     if (remote_management.enabled) {
         if (!detail::https_origin(remote_management.service_url))

@@ -210,13 +210,13 @@ TEST(Validation, EachCheckAlone) {
              c.experimental.web_embed_url = " ";
          },
          {"Live stream URL cannot be empty while embedding is enabled."}},
-        // The address becomes a program's argument, which the system bounds.
+        // The address becomes a program's argument, which the system bounds: it has a web address's bound.
         {"embed address at its bound",
-         [](AppConfig& c) { c.experimental.web_embed_url = "https://a.test/" + std::string(8192 - 15, 'a'); },
+         [](AppConfig& c) { c.experimental.web_embed_url = "https://a.test/" + std::string(2048 - 15, 'a'); },
          {}},
         {"embed address too long",
          [](AppConfig& c) { c.experimental.web_embed_url = "https://a.test/" + std::string(200000, 'a'); },
-         {"Live stream URL must be at most 8192 bytes."}},
+         {"experimental.web_embed_url must not be longer than 2048 characters."}},
         {"remote passes",
          [](AppConfig& c) {
              c.remote_management.enabled = true;
