@@ -2206,10 +2206,12 @@ TEST_F(OwnerWindow, ABackupHeldByAnotherProgramRestoresAndAFragmentNeedsASecondW
         frames_until_paste_taken();
     };
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    for (std::size_t size : {2u << 20, 11u << 20}) {
+    // Up to the longest image source a document may hold (an imported 8 MiB picture).
+    const std::string data_uri = "data:image/png;base64,";
+    for (std::size_t size : {std::size_t{2u << 20}, config::max_image_source_chars - data_uri.size()}) {
         SCOPED_TRACE(size);
         ui.working_config = config;
-        ui.working_config.payments.zelle.qr_image_data = "data:image/png;base64," + std::string(size, 'A');
+        ui.working_config.payments.zelle.qr_image_data = data_uri + std::string(size, 'A');
         ui.note_change();
         const config::AppConfig copied = ui.working_config;
         const std::string backup = configuration_copy_text(ui);

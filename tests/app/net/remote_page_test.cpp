@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/board_save.h"
+#include "app/computer_zone.h"
 #include "app/page_driver.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/owner_actions.h"
@@ -122,6 +123,7 @@ TEST(RemotePageActions, ARotationFinishingWhileTheWindowIsOpenKeepsTheEdits) {
     running.onboarding_completed = true;
     running.remote_management.board_id = "b9";
     running.remote_management.board_token = "old-token";
+    const testing::ComputerZone new_york("America/New_York");  // the default place's
     ConfigUi ui = ConfigUi::create(running, dir / "config.toml");
     ui.toggle(running);
     ui.working_config.remote_management.display_name = "Lobby screen";
