@@ -2126,6 +2126,7 @@ protected:
 // another program's) and a text that sets no key of the document load nothing and say so; a
 // backup written by Copy restores whatever its size.
 TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
+    hold_the_clipboard_until_exit();
     auto config = new_york_config();
     config.ticker_text = "Before the restore";
     open_on(OwnerPage::advanced, config);
@@ -2194,6 +2195,7 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
 // and the paste box shows the beginning of it. A fragment of a backup loads only at the owner's
 // second word, which names how many settings it sets.
 TEST_F(OwnerWindow, ABackupHeldByAnotherProgramRestoresAndAFragmentNeedsASecondWord) {
+    hold_the_clipboard_until_exit();
     auto config = new_york_config();
     config.ticker_text = "Before the restore";
     open_on(OwnerPage::advanced, config);
@@ -2304,6 +2306,7 @@ TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAn
 // it with Ctrl+V from the real clipboard are kept byte for byte, and the field draws each as a
 // mark of its own, not as the replacement mark of a broken character.
 TEST_F(OwnerWindow, TypedAndPastedCharactersBeyondTheBasicPlaneAreKept) {
+    hold_the_clipboard_until_exit();
     auto config = new_york_config();
     config.location.name = "Shul";
     open_on(OwnerPage::location, config);

@@ -2,10 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +28,19 @@ struct Transfer {
 };
 
 }  // namespace
+
+void hold_the_clipboard_until_exit() {
+    static const bool held = [] {
+        std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        for (char& c : display)
+            if (c == '/' || c == ':') c = '_';
+        const std::string path = "/tmp/korvane-test-clipboard" + display + ".lock";
+        // Never closed: the lock goes with the process.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    }();
+    (void)held;
+}
 
 ForeignClipboardOwner::ForeignClipboardOwner(std::string text) : text_(std::move(text)) {
     Display* display = XOpenDisplay(nullptr);

@@ -29,4 +29,10 @@ private:
     std::thread thread_;
 };
 
+// The CLIPBOARD selection is one for the whole X display, and the window tests run side by side
+// on one, each in a process of its own: a test that sets or reads it takes this turn, a lock on a
+// file named after the display, held until its process ends (when its window, which may still
+// own the selection, is gone).
+void hold_the_clipboard_until_exit();
+
 }  // namespace korvane::app
