@@ -665,11 +665,10 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     center.frame();
     io.MouseDown[0] = false;
     center.frame();
-    constexpr int kLetterKey = 4;
-    io.KeysDown[kLetterKey] = true;
+    ui::compat::set_key(ImGuiKey_X, true);
     io.AddInputCharacter('x');
     center.frame();
-    io.KeysDown[kLetterKey] = false;
+    ui::compat::set_key(ImGuiKey_X, false);
     center.frame();
     EXPECT_EQ(ui.state_computations, settled) << "nothing was edited";
     EXPECT_EQ(ui.working_config, running_config());

@@ -34,10 +34,6 @@ class PageDriver {
 public:
     explicit PageDriver(std::function<void()> draw, ImVec2 display = {1400, 3000})
         : context_(display), draw_(std::move(draw)) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyMap[ImGuiKey_A] = key_a;
-        io.KeyMap[ImGuiKey_Enter] = key_enter;
-        io.KeyMap[ImGuiKey_Backspace] = key_backspace;
         kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
         frame();
     }
@@ -55,7 +51,7 @@ public:
             draw_();
             if (after) after();
         });
-        for (int& k : pressed_) ImGui::GetIO().KeysDown[k] = false;
+        for (ImGuiKey k : pressed_) ui::compat::set_key(k, false);
         pressed_.clear();
     }
 
@@ -93,13 +89,13 @@ public:
     void click(const kit::WidgetSeen& w, bool ctrl = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = {(w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2};
-        io.KeyCtrl = ctrl;
+        ui::compat::set_ctrl(ctrl);
         frame();
         io.MouseDown[0] = true;
         frame();
         io.MouseDown[0] = false;
         frame();
-        io.KeyCtrl = false;
+        ui::compat::set_ctrl(false);
         frame();  // what the click changed shows in the next frame
     }
 
@@ -114,18 +110,17 @@ public:
     }
     void type(const kit::WidgetSeen& w, const std::string& text, bool ctrl_click = false) {
         click(w, ctrl_click);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        press(key_a);
+        ui::compat::set_ctrl(true);
+        press(ImGuiKey_A);
         frame();
-        io.KeyCtrl = false;
+        ui::compat::set_ctrl(false);
         if (text.empty()) {
-            press(key_backspace);
+            press(ImGuiKey_Backspace);
         } else {
-            io.AddInputCharactersUTF8(text.c_str());
+            ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
         }
         frame();
-        press(key_enter);
+        press(ImGuiKey_Enter);
         frame();
         frame();
     }
@@ -202,16 +197,15 @@ public:
     }
 
 private:
-    static constexpr int key_a = 1, key_enter = 2, key_backspace = 3;
-    void press(int key) {
-        ImGui::GetIO().KeysDown[key] = true;
+    void press(ImGuiKey key) {
+        ui::compat::set_key(key, true);
         pressed_.push_back(key);
     }
 
     ui::HeadlessContext context_;
     std::function<void()> draw_;
     std::vector<kit::WidgetSeen> seen_;
-    std::vector<int> pressed_;
+    std::vector<ImGuiKey> pressed_;
 };
 
 }  // namespace korvane::app::testing

@@ -46,6 +46,26 @@ inline void activate_item(ImGuiID id) {
 #endif
 }
 
+// A key held or let go, or the Ctrl modifier, as a backend reports them; for tests that drive
+// the toolkit without a window. They take effect at the next frame.
+inline void set_key(ImGuiKey key, bool down) {
+#if IMGUI_VERSION_NUM >= 19000
+    ImGui::GetIO().AddKeyEvent(key, down);
+#else
+    // Keys are read from the backend's own numbering: each key stands for itself.
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[key] = key;
+    io.KeysDown[key] = down;
+#endif
+}
+inline void set_ctrl(bool down) {
+#if IMGUI_VERSION_NUM >= 19000
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, down);
+#else
+    ImGui::GetIO().KeyCtrl = down;
+#endif
+}
+
 // Trades every member of two font atlases, fonts and texture included, each font keeping the
 // atlas it is in: the context's own atlas takes a new one built elsewhere.
 void trade_atlases(ImFontAtlas& a, ImFontAtlas& b);

@@ -839,7 +839,9 @@ TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
         move_pointer(area->Pos.x + area->Size.x / 2, area->Pos.y + area->Size.y / 2);
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
+        // As SDL reports a turn, in whole and precise steps: backends read one or the other.
         e.wheel.y = -10;
+        e.wheel.preciseY = -10;
         push(e);
         frame();
         frame();
