@@ -2,7 +2,6 @@
 #include "app/computer_zone.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,8 @@
 #include "app/settings/owner_actions.h"
 #include "config/document_forms.h"
 #include "core/file.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 using namespace std::chrono_literals;
 
@@ -665,11 +665,10 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     center.frame();
     io.MouseDown[0] = false;
     center.frame();
-    constexpr int kLetterKey = 4;
-    io.KeysDown[kLetterKey] = true;
+    ui::compat::set_key(ImGuiKey_X, true);
     io.AddInputCharacter('x');
     center.frame();
-    io.KeysDown[kLetterKey] = false;
+    ui::compat::set_key(ImGuiKey_X, false);
     center.frame();
     EXPECT_EQ(ui.state_computations, settled) << "nothing was edited";
     EXPECT_EQ(ui.working_config, running_config());

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
-#include <imgui_internal.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <unistd.h>
 
@@ -39,6 +38,7 @@
 #include "support/wait.h"
 #include "text/visual.h"
 #include "ui/board_layout.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 using namespace std::chrono_literals;
@@ -839,7 +839,9 @@ TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
         move_pointer(area->Pos.x + area->Size.x / 2, area->Pos.y + area->Size.y / 2);
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
+        // As SDL reports a turn, in whole and precise steps: backends read one or the other.
         e.wheel.y = -10;
+        e.wheel.preciseY = -10;
         push(e);
         frame();
         frame();
