@@ -2,12 +2,15 @@
 # make install  install what `make board` built under PREFIX (default /usr/local; DESTDIR honoured), as root
 # make package  build the board's Debian package, build/package/korvane_VERSION_ARCH.deb
 # make test     install, check the format, build everything, run every test, then the same tests in a sanitizer build
+# make test-debian13  build everything and run every test in a Debian 13 chroot, with Debian 13's packages
 # make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
 # make soak     a simulated year of the whole board under the sanitizers
 # make tsan     the unit and net tests under ThreadSanitizer (run before each stop; not in `make test`)
 # make fuzz     the fuzz targets of the outside-input readers, FUZZ_SECONDS each, under clang's libFuzzer
 # make tidy     clang-tidy-16 over our own sources (.clang-tidy)
 BUILD      ?= build
+# The Debian 13 chroot of `make test-debian13` (scripts/debian13; `scripts/debian13 remove` deletes it).
+DEBIAN13_ROOT ?= /var/cache/korvane/debian13
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
@@ -25,7 +28,7 @@ export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps configure build board asan-build run install package test test-normal test-asan bench soak clean format \
-        format-check tsan fuzz tidy
+        format-check tsan fuzz tidy test-debian13
 
 # The sections of debian-packages.txt to install: the board's own, and what each target adds
 # (a target's additions hold for everything it runs first).
@@ -35,6 +38,7 @@ test test-normal test-asan asan-build format-check soak tsan: DEPS += test
 bench: DEPS += bench
 fuzz: DEPS += fuzz
 tidy: DEPS += test tidy
+test-debian13: DEPS += chroot
 
 deps:
 	@scripts/install-deps $(sort $(DEPS))
@@ -78,6 +82,11 @@ test-asan: asan-build
 	xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
 
 test: format-check test-normal test-asan
+
+# The chroot is made on the first run and reused; its packages are installed by the same
+# scripts/install-deps, and its build goes into build-deb13/.
+test-debian13: deps
+	DEBIAN13_ROOT="$(DEBIAN13_ROOT)" JOBS=$(JOBS) CTEST_ARGS="$(CTEST_ARGS)" scripts/debian13 test
 
 bench: build
 	./$(BUILD)/korvane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
