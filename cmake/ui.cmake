@@ -8,3 +8,10 @@ korvane_module(ui
   DEPS korvane_text korvane_data korvane_config korvane_platform PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::GL
        ${CMAKE_DL_LIBS}
   TEST_DEPS korvane_fakes PkgConfig::TURBOJPEG)
+# ImGui's internals, and what differs between its releases, are met in the toolkit's
+# compatibility header alone.
+if(KORVANE_TESTS)
+  add_test(NAME ImGuiSeam.OnlyTheCompatibilityHeaderKnowsImGuiInternals
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/imgui_seam_check.cmake)
+  set_tests_properties(ImGuiSeam.OnlyTheCompatibilityHeaderKnowsImGuiInternals PROPERTIES LABELS unit)
+endif()

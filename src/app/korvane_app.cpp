@@ -1,7 +1,5 @@
 #include "app/korvane_app.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -15,6 +13,7 @@
 #include "data/sample_provider.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {

@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <bit>
@@ -24,7 +22,9 @@
 #include "core/log.h"
 #include "ui/frame_presenter.h"
 #include "ui/toolkit/font_texture.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
+#include KORVANE_IMGUI_IMPL_SDL2
 
 namespace korvane::app {
 

@@ -2,7 +2,6 @@
 #include "app/computer_zone.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "config/document_forms.h"
 #include "core/file.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 using namespace std::chrono_literals;
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <functional>
 #include <initializer_list>
@@ -17,6 +16,7 @@
 
 #include "app/settings/kit.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app::testing {
 
@@ -156,7 +156,7 @@ public:
 
     // A click on the widget: activated at the end of one frame, pressed in the next.
     void click(const Id& id) {
-        frame([&] { ImGui::ActivateItem(id_of(id)); });
+        frame([&] { ui::compat::activate_item(id_of(id)); });
         frame();
     }
 
@@ -164,7 +164,7 @@ public:
     // unless told to keep it, leaves the field again.
     void type(const Id& id, const std::string& text, bool leave_focus = true) {
         frame([&] {
-            ImGui::ActivateItem(id_of(id));
+            ui::compat::activate_item(id_of(id));
             GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         });
         frame();
@@ -180,10 +180,10 @@ public:
 
     // Picks `item` of the drop-down: the first click opens its list.
     void choose(const Id& id, const std::string& item) {
-        frame([&] { ImGui::ActivateItem(id_of(id)); });
+        frame([&] { ui::compat::activate_item(id_of(id)); });
         frame([&] {
             ASSERT_NE(ImGui::FindWindowByName("##Combo_00"), nullptr) << "the drop-down did not open";
-            ImGui::ActivateItem(id_of(Id({item}, "##Combo_00")));
+            ui::compat::activate_item(id_of(Id({item}, "##Combo_00")));
         });
         frame();
     }
@@ -191,7 +191,7 @@ public:
     // True when activating the widget makes it the active one: it is drawn and can be used.
     bool can_use(const Id& id) {
         frame([&] {
-            ImGui::ActivateItem(id_of(id));
+            ui::compat::activate_item(id_of(id));
             GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         });
         frame();

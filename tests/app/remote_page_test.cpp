@@ -2,8 +2,7 @@
 
 #include "app/settings/remote_page.h"
 #include "ui/toolkit/headless.h"
-
-#include <imgui_internal.h>
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

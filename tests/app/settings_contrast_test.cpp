@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <functional>
 #include <set>
@@ -9,6 +8,7 @@
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <stb_truetype.h>
 
-#include <imgui_internal.h>
-
 #include <atomic>
 #include <climits>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "ui/rich_html.h"
 #include "ui/theme.h"
 #include "ui/toolkit/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {

@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 #include "platform/file_dialog.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 

@@ -1,6 +1,5 @@
 #include "app/settings/kit.h"
 
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "app/settings/stand_ins.h"
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app::kit {
@@ -413,10 +413,7 @@ void ReadingOrderField::finish(const std::string& text) {
     const ImVec2 preview_padding{4, 2};
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     const float preview_height = ImGui::GetTextLineHeight() + 2 * preview_padding.y;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorPos.y += preview_height + spacing;
-    window->DC.PrevLineSize.y += preview_height + spacing;
-    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, window->DC.CursorPos.y - spacing);
+    ui::compat::lengthen_last_line(preview_height + spacing);
     if (editing_) {
         // On a box of its own, so it reads the same on dark cards and on the window's fill.
         const ImVec2 at(min.x, max.y + spacing);
@@ -533,9 +530,7 @@ void framed(const FrameLook& look, const std::function<void()>& body) {
 
     // The body sees the frame's inside as its available width, so wrapping rows and wide widgets
     // stay within the frame.
-    const float saved_work = window->WorkRect.Max.x;
-    const float saved_content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x = window->ContentRegionRect.Max.x = start.x + look.padding.x + inner_width;
+    const ui::compat::WorkRight saved = ui::compat::narrow_work_right(start.x + look.padding.x + inner_width);
 
     ImDrawListSplitter layers;
     layers.Split(draw, 2);
@@ -545,8 +540,7 @@ void framed(const FrameLook& look, const std::function<void()>& body) {
     body();
     ImGui::EndGroup();
     const ImVec2 content_max = ImGui::GetItemRectMax();
-    window->WorkRect.Max.x = saved_work;
-    window->ContentRegionRect.Max.x = saved_content;
+    ui::compat::restore_work_right(saved);
 
     const float width = std::max(content_max.x - start.x - look.padding.x, inner_width) + 2 * look.padding.x;
     const float height = std::max(content_max.y - start.y, look.padding.y) + look.padding.y;
@@ -905,7 +899,7 @@ bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLo
         ImGui::PopStyleColor();
         draw_box_lines(window, label_id, text, text_colour);
     }
-    // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
+    // The toolkit has no hint on multi-line fields; the hint is drawn over an empty one.
     if (text.empty() && !look.hint.empty() && !ImGui::IsItemActive()) {
         const ImVec2 at = ImGui::GetItemRectMin();
         const ImVec2 pad = ImGui::GetStyle().FramePadding;

@@ -1,4 +1,3 @@
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -8,6 +7,7 @@
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "config/document_forms.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 

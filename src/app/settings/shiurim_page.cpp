@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <string>
 
@@ -7,6 +6,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 

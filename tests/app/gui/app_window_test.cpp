@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
-#include <imgui_internal.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <unistd.h>
 
@@ -39,6 +38,7 @@
 #include "support/wait.h"
 #include "text/visual.h"
 #include "ui/board_layout.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 using namespace std::chrono_literals;

@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
 #include <dlfcn.h>
@@ -17,8 +16,10 @@
 
 #include "ui/capture.h"
 #include "ui/fonts.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/toolkit.h"
+#include KORVANE_IMGUI_IMPL_SDL2
 
 namespace korvane::ui::testing {
 
