@@ -9,6 +9,10 @@
 # make tsan     the unit and net tests under ThreadSanitizer (run before each stop; not in `make test`)
 # make fuzz     the fuzz targets of the outside-input readers, FUZZ_SECONDS each, under clang's libFuzzer
 # make tidy     clang-tidy-16 over our own sources (.clang-tidy)
+# The cross build leaves out debug information, which costs a good part of its compile time: the
+# package is stripped anyway, and its tests run under an emulator, not a debugger.
+ARM64_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+  '-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG' '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG'
 # The Debian architecture to build for: another than this machine's is cross-built with Debian's
 # cross toolchain into its own folder. Only an ARCH given to make counts: some environments export
 # ARCH for other tools.
@@ -20,13 +24,13 @@ ifeq ($(ARCH),$(HOST_ARCH))
 CROSS_CMAKE :=
 BUILD      ?= build
 else ifeq ($(ARCH),arm64)
-CROSS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+CROSS_CMAKE := $(ARM64_CMAKE_FLAGS)
 BUILD      ?= build-arm64
 else
 $(error ARCH=$(ARCH): only arm64 is cross-built)
 endif
 ARM64_BUILD ?= build-arm64
-ARM64_CMAKE := $(if $(filter arm64,$(HOST_ARCH)),,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake)
+ARM64_CMAKE := $(if $(filter arm64,$(HOST_ARCH)),,$(ARM64_CMAKE_FLAGS))
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
