@@ -34,7 +34,7 @@ file(STRINGS "${PROJECT_SOURCE_DIR}/debian-packages.txt" korvane_package_lines)
 set(korvane_run_time_packages "")
 set(korvane_in_run_time FALSE)
 foreach(line IN LISTS korvane_package_lines)
-  if(line MATCHES "^\\[([a-z-]+)\\]")
+  if(line MATCHES "^\\[([a-z0-9-]+)\\]")
     if(CMAKE_MATCH_1 STREQUAL "run")
       set(korvane_in_run_time TRUE)
     else()
@@ -77,7 +77,22 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package is for the release it was built on, and says so: korvane_VERSION_RELEASE_ARCH.deb,
+# RELEASE as debian12 (os-release's ID and VERSION_ID; its codename where a release has no number).
+cmake_host_system_information(RESULT korvane_os_id QUERY DISTRIB_ID)
+cmake_host_system_information(RESULT korvane_os_version QUERY DISTRIB_VERSION_ID)
+if(NOT korvane_os_version)
+  cmake_host_system_information(RESULT korvane_os_version QUERY DISTRIB_VERSION_CODENAME)
+endif()
+set(korvane_release "${korvane_os_id}${korvane_os_version}")
+if(KORVANE_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KORVANE_DEBIAN_ARCH})
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(CPACK_DEBIAN_FILE_NAME
+    "korvane_${PROJECT_VERSION}_${korvane_release}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The shared libraries the board links, as dpkg-shlibdeps finds them, and the programs, fonts and
 # data it uses at run time.
