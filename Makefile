@@ -128,14 +128,22 @@ format-check: deps
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(ARM64_BUILD)
 
-# The unit and net tests built for arm64 and run under qemu-user (the window tests need a GL
-# display that the emulator cannot give them); only their executables and the programs they run
-# are built.
+# What qemu-user cannot do, so these tests are left out under it (they run in `make test`): it
+# starts a vfork child as a copy of the parent, so a program that cannot start goes unreported
+# (the tests of a missing program), and it keeps two real-time signals of its own ignored in
+# every child.
+EMULATOR_CANNOT := Process.ReportsAProgramThatCannotStart Process.ChildrenInheritNoneOfOurPipesNorOurSignalSettings \
+  ExternalOpen.PlayersGetTheStreamAndTheOpenerGetsTheAddress InlineWorker.DecoderEndingsAndAMissingDecoder
+nothing :=
+space := $(nothing) $(nothing)
+# The unit and net tests built for arm64 and run under qemu-user, not the window tests: only their
+# executables (with the fuzz targets' corpus replays) and the programs they run are built.
 test-arm64: deps
 	@cmake -S . -B $(ARM64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(ARM64_CMAKE) >/dev/null
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target \
-	  $$(ninja -C $(ARM64_BUILD) -t targets all | grep -oE '^test_[a-z_]+' | grep -v '_gui$$' | sort -u)
-	ctest --test-dir $(ARM64_BUILD) -j $(JOBS) -L 'unit|net' --output-on-failure --no-tests=error $(CTEST_ARGS)
+	  $$(ninja -C $(ARM64_BUILD) -t targets all | grep -oE '^(test|fuzz)_[a-z_]+' | grep -v '_gui$$' | sort -u)
+	ctest --test-dir $(ARM64_BUILD) -j $(JOBS) -L 'unit|net' $(if $(ARM64_CMAKE),-E '^($(subst $(space),|,$(strip $(EMULATOR_CANNOT))))$$') \
+	  --output-on-failure --no-tests=error $(CTEST_ARGS)
 
 # A simulated year of the whole board in the sanitizer build (not part of `make test`).
 SOAK_DAYS ?= 365
