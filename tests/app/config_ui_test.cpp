@@ -12,7 +12,7 @@
 #include "app/settings/owner_actions.h"
 #include "config/document_forms.h"
 #include "core/file.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 
 using namespace std::chrono_literals;

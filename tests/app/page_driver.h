@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/settings/kit.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app::testing {

@@ -7,7 +7,7 @@
 #include "app/contrast_scan.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {

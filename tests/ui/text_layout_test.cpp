@@ -16,10 +16,10 @@
 #include "core/unicode.h"
 #include "support/headless_imgui.h"
 #include "text/visual.h"
+#include "ui/headless.h"
 #include "ui/measure.h"
 #include "ui/rich_html.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/text.h"
 

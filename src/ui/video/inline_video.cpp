@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/text_hash.h"
 #include "core/unicode.h"
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 #include "ui/gl/texture.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"

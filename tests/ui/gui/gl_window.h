@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/capture.h"
 #include "ui/fonts.h"
+#include "ui/gl/capture.h"
 #include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/toolkit.h"

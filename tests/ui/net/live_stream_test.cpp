@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "platform/image.h"
+#include "ui/headless.h"
 #include "ui/test_hls.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/video/inline_video.h"
 #include "ui/video_fakes.h"
 

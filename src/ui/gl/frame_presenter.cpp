@@ -1,4 +1,4 @@
-#include "ui/frame_presenter.h"
+#include "ui/gl/frame_presenter.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/capture.h"
+#include "ui/gl/capture.h"
 #include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::ui {
