@@ -759,6 +759,25 @@ TEST(Validation, ADocumentAtTheListsBoundsSavesAndReadsBack) {
     EXPECT_EQ(*read, c);
 }
 
+// Each picture is bounded on its own; together they must still fit the file, or a document that
+// validates could never be saved. Two of the largest fit, and read back.
+TEST(Validation, PicturesTogetherFitTheConfigurationFile) {
+    const std::string picture = "data:image/png;base64," + std::string(11'000'000, 'A');
+    const std::string too_large = "Pictures together make the configuration larger than 32 MiB; use smaller pictures.";
+    AppConfig four;
+    for (auto* account : {&four.payments.zelle, &four.payments.cash_app, &four.payments.venmo, &four.payments.paypal})
+        account->qr_image_data = picture;
+    EXPECT_EQ(four.validation_errors(), Messages{too_large});
+
+    AppConfig two;
+    two.branding.background_image = picture;
+    two.payments.custom.qr_image_data = picture;
+    ASSERT_EQ(two.validation_errors(), Messages{});
+    auto read = AppConfig::from_validated_toml(to_toml(two, TomlLayout::file));
+    ASSERT_TRUE(read.has_value()) << read.error().substr(0, 300);
+    EXPECT_EQ(*read, two);
+}
+
 TEST(Validation, SeveralProblemsInCheckOrder) {
     AppConfig c;
     c.content.bottom_status_he = "not checked";
