@@ -467,6 +467,14 @@ std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_d
             add(path.key, path.label + " must not contain control characters.");
 
     check_text_bounds(*this, {}, add);
+    // A week has seven days; more would only repeat them, and every list is bounded so that a
+    // document that validates has fewer values than a file may hold.
+    constexpr std::size_t days_in_week = 7;
+    for (std::size_t i = 0; i < services.rules.size(); ++i)
+        if (services.rules[i].days.size() > days_in_week)
+            add(indexed(key(&AppConfig::services, &ServicesConfig::rules), i) + "." + key(&ServiceRule::days),
+                indexed(key(&AppConfig::services, &ServicesConfig::rules), i) + "." + key(&ServiceRule::days) +
+                    " must not hold more than 7 entries.");
     if (auto picture = pictures_too_large(*this))
         add(std::move(*picture), "Pictures together make the configuration larger than 32 MiB; use smaller pictures.");
 
