@@ -861,6 +861,9 @@ TEST_F(AppWindow, TheKeyboardAloneSeesWhereItIsAndLeavesTheTestClock) {
     frame();
     ASSERT_TRUE(app->settings_open());
     EXPECT_TRUE(focused("BEGIN SETUP", kit::WidgetKind::button)) << "the welcome has no field";
+    // After the pointer was used the first key only shows the focus; nothing is below the button.
+    press(SDL_SCANCODE_DOWN);
+    EXPECT_TRUE(focused("BEGIN SETUP", kit::WidgetKind::button));
     press(SDL_SCANCODE_SPACE);
     ASSERT_EQ(app->config_ui().onboarding_step, 1);
     EXPECT_TRUE(focused("zip_code", kit::WidgetKind::text));
