@@ -501,11 +501,12 @@ TEST(AdvancedUi, FontFileBrowseReplacesThePathOnlyWhenAFileIsChosen) {
     };
     for (const auto& c : cases) {
         SectionDriver driver;
-        std::string path = "fonts/old.ttf";
+        config::FontConfig font{.custom_path = "fonts/old.ttf"};
+        const std::string& path = font.custom_path;
         std::optional<PathRefusal> refusal;
         int asked = 0;
         const auto row = [&] {
-            font_file_row(path, refusal, [&] {
+            font_file_row(font, refusal, [&] {
                 ++asked;
                 return c.chosen;
             });

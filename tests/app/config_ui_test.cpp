@@ -687,6 +687,37 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     io.MousePos = {-FLT_MAX, -FLT_MAX};
 }
 
+// The place summary's zone is read once for each name in a row: the window's state is taken
+// again on every edit.
+TEST(PlaceSummary, TheZoneIsReadOncePerName) {
+    std::vector<std::string> read;
+    ZoneByName zones([&](std::string_view name) {
+        read.emplace_back(name);
+        return data::Zone::named(name);
+    });
+    for (const char* name : {"America/New_York", "America/New_York", "Asia/Jerusalem", "Asia/Jerusalem",
+                             "Nowhere/At_All", "Nowhere/At_All"})
+        EXPECT_EQ(zones(name).has_value(), std::string_view(name) != "Nowhere/At_All") << name;
+    EXPECT_EQ(read, (std::vector<std::string>{"America/New_York", "Asia/Jerusalem", "Nowhere/At_All"}));
+}
+
+// A page that settles the working copy as it is drawn (the weekly names page holds two entries)
+// marks that as an edit: the header no longer says SAVED over a copy that differs.
+TEST(OwnerCenterWindow, APageThatSettlesTheCopyMarksAnEdit) {
+    config::AppConfig running = running_config();
+    running.content.mispalelim_he = {"one"};
+    ConfigUi ui = opened(running);
+    HeadlessOwnerCenter center(ui);
+    center.frame();
+    center.frame();
+    ASSERT_FALSE(ui.shown_state.dirty);
+    ui.owner_page = OwnerPage::weekly_content;  // as its Home card leaves it
+    center.frame();
+    center.frame();
+    ASSERT_EQ(ui.working_config.content.mispalelim_he.size(), 2u);
+    EXPECT_TRUE(ui.shown_state.dirty);
+}
+
 TEST(TestingControls, TheDrawnSectionMovesTheLentClockAndLeavesTheDocument) {
     ConfigUi ui = opened();
     ui.owner_page = OwnerPage::advanced;
