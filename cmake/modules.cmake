@@ -113,7 +113,10 @@ function(korvane_module name)
     endif()
     if(tsrcs AND KORVANE_TESTS)
       add_executable(${exe} ${tsrcs})
-      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+      # The test files' own code: the code under test is built as the board is, in its library.
+      # Line tables are enough for a failure's trace, and at -O1 -g1 the test files compile in
+      # two thirds of the time they take at -O2 -g.
+      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS} -O1 -g1)
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
       target_link_libraries(${exe} PRIVATE korvane_${id} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
                             GTest::gtest_main)
