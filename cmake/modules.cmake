@@ -115,8 +115,15 @@ function(korvane_module name)
       add_executable(${exe} ${tsrcs})
       # The test files' own code: the code under test is built as the board is, in its library.
       # Line tables are enough for a failure's trace, and at -O1 -g1 the test files compile in
-      # two thirds of the time they take at -O2 -g.
+      # about half the time they take at -O2 -g.
       target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS} -O1 -g1)
+      if(KORVANE_SANITIZE)
+        # The undefined-behaviour checks are for the code under test, which has them in its
+        # library; in the test files' own code they cost a third of a sanitized test file's compile.
+        # AddressSanitizer stays on there: a dangling view the code under test hands back is
+        # caught where the test reads it.
+        target_compile_options(${exe} PRIVATE -fno-sanitize=undefined)
+      endif()
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
       target_link_libraries(${exe} PRIVATE korvane_${id} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
                             GTest::gtest_main)
