@@ -230,7 +230,7 @@ bool Window::frame(const Update& update) {
         // The toolkit's keyboard input keeps 16-bit characters: text typed with characters beyond
         // goes to the field being edited another way.
         if (event.type == SDL_TEXTINPUT && kit::needs_typing_into_field(event.text.text))
-            kit::type_into_field(event.text.text);
+            input.wide_text += event.text.text;
         else
             ImGui_ImplSDL2_ProcessEvent(&event);
         note_event(input, event);

@@ -74,6 +74,21 @@ Window* shared_window() {
 }
 
 // A board in a hidden window whose clocks the test moves; events go through SDL's queue.
+// The observer a test sets for what the settings window's kit reports; each frame hands it to the
+// window of the board under test.
+kit::WidgetObserver& widget_observer() {
+    static kit::WidgetObserver observer;
+    return observer;
+}
+void set_widget_observer(kit::WidgetObserver observer) {
+    widget_observer() = std::move(observer);
+}
+void observe_widgets_of(KorvaneApp& app) {
+    app.config_ui().kit.observer = [](const kit::WidgetSeen& w) {
+        if (widget_observer()) widget_observer()(w);
+    };
+}
+
 class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,11 +183,11 @@ protected:
         ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
         ui.note_change();
         std::optional<kit::WidgetSeen> section;
-        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        set_widget_observer([&](const kit::WidgetSeen& w) {
             if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
         });
         frame();
-        kit::set_widget_observer({});
+        set_widget_observer({});
         EXPECT_TRUE(section);
         if (!section) return {};
         ImGuiWindow* area = testing::page_area("Owner Center");
@@ -186,6 +201,7 @@ protected:
         steady_now += 16ms;
         utc_now += 16ms;
         const auto began = std::chrono::steady_clock::now();
+        observe_widgets_of(*app);
         window->frame(*app);
         longest_frame = std::max(longest_frame, std::chrono::steady_clock::now() - began);
     }
@@ -237,11 +253,11 @@ protected:
     // draws it; false when none draws it.
     bool point_at(std::string_view name) {
         std::optional<kit::WidgetSeen> seen;
-        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        set_widget_observer([&](const kit::WidgetSeen& w) {
             if (w.name == name) seen = w;
         });
         for (int i = 0; i < 3; ++i) frame();
-        kit::set_widget_observer({});
+        set_widget_observer({});
         if (!seen) return false;
         move_pointer((seen->min.x + seen->max.x) / 2, (seen->min.y + seen->max.y) / 2);
         return true;
@@ -647,9 +663,9 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
 class SeenWidgets {
 public:
     SeenWidgets() {
-        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
+        set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
     }
-    ~SeenWidgets() { kit::set_widget_observer({}); }
+    ~SeenWidgets() { set_widget_observer({}); }
     SeenWidgets(const SeenWidgets&) = delete;
     SeenWidgets& operator=(const SeenWidgets&) = delete;
     void clear() { seen_.clear(); }
