@@ -2108,6 +2108,45 @@ TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
     ASSERT_NE(window->last_capture(), nullptr);
 }
 
+// An exception thrown where the frame is begun or drawn out, outside its drawing, is caught,
+// counted and logged as one inside it is, and the next frame draws and is shown.
+TEST(WindowFrame, ExceptionOutsideTheDrawingIsCaughtAndTheNextFrameDraws) {
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    for (const ImGuiContextHookType where : {ImGuiContextHookType_NewFramePre, ImGuiContextHookType_RenderPre}) {
+        SCOPED_TRACE(where);
+        const auto failed = window->failed_frames();
+        bool throw_once = true;
+        ImGuiContextHook hook{};
+        hook.Type = where;
+        hook.UserData = &throw_once;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* self) {
+            if (std::exchange(*static_cast<bool*>(self->UserData), false))
+                throw std::runtime_error("outside the drawing");
+        };
+        struct Installed {
+            ImGuiContext* context;
+            ImGuiID id;
+            ~Installed() { ImGui::RemoveContextHook(context, id); }
+        } const installed{window->context(), ImGui::AddContextHook(window->context(), &hook)};
+        EXPECT_TRUE(window->frame([](ImGuiContext*, const FrameInput&) {}));
+        EXPECT_EQ(window->failed_frames() - failed, 1u);
+
+        bool drawn = false;
+        window->request_capture();
+        EXPECT_TRUE(window->frame([&](ImGuiContext*, const FrameInput&) {
+            ImGui::Begin("whole");
+            ImGui::TextUnformatted("fine");
+            ImGui::End();
+            drawn = true;
+        }));
+        EXPECT_TRUE(window->frame([](ImGuiContext*, const FrameInput&) {}));
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(window->failed_frames() - failed, 1u);
+        EXPECT_NE(window->last_capture(), nullptr);
+    }
+}
+
 // A screenshot is a whole frame's pixels: the owner's copy is the window's own picture, not a second
 // one made in the frame.
 TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
