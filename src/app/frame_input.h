@@ -26,6 +26,9 @@ struct FrameInput {
     bool escape = false;
     bool any_input = false;
     bool quit = false;
+    // Text typed with characters beyond U+FFFF, which the toolkit's keyboard input cannot carry:
+    // the settings window's field takes it in.
+    std::string wide_text;
     // Captures of the previous frame's picture, one per request, in the order asked.
     std::vector<CapturedScreenshot> screenshots;
 };

@@ -7,6 +7,7 @@
 
 #include "app/impression.h"
 #include "app/settings/remote_page.h"
+#include "app/settings/stand_ins.h"
 #include "app/system_status.h"
 #include "core/log.h"
 #include "data/config_provider.h"
@@ -162,7 +163,10 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
             if (config_.onboarding_completed) reloaded->onboarding_completed = true;
             keep_own_credential(*reloaded);
             rebuild_runtime(context, std::move(*reloaded));
+            // The window's kit state outlives its working copy: stand-ins given out stay given.
+            kit::KitState kit = std::move(config_ui_.kit);
             config_ui_ = ConfigUi::create(config_, config_path_);
+            config_ui_.kit = std::move(kit);
         }
     } else {
         watcher_.start_waiting_save_if_settled(clocks_.steady());
@@ -231,7 +235,10 @@ void KorvaneApp::update(ImGuiContext* context, const FrameInput& input) {
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     else
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
-    if (config_ui_.open) settings_window();
+    if (config_ui_.open) {
+        if (!input.wide_text.empty()) kit::type_into_field(config_ui_.kit, input.wide_text);
+        settings_window();
+    }
 
     // 18. When the next frame is due; the window shell waits for it, or for input.
     repaint_after_ = next_repaint();

@@ -230,7 +230,7 @@ bool Window::frame(const Update& update) {
         // The toolkit's keyboard input keeps 16-bit characters: text typed with characters beyond
         // goes to the field being edited another way.
         if (event.type == SDL_TEXTINPUT && kit::needs_typing_into_field(event.text.text))
-            kit::type_into_field(event.text.text);
+            input.wide_text += event.text.text;
         else
             ImGui_ImplSDL2_ProcessEvent(&event);
         note_event(input, event);
@@ -243,39 +243,52 @@ bool Window::frame(const Update& update) {
     }
 
     times_.events = lap(mark);
-    // Fonts change only between frames.
-    const bool fonts_rebuilt = ui::prepare_frame();
-    if (fonts_rebuilt) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        if (!ui::upload_alpha_font_texture(*ImGui::GetIO().Fonts, font_texture_))
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
-    times_.fonts = lap(mark);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    // The position that the pointer events carried is the pointer's. The backend polls SDL's
-    // global pointer state, which on X11 moves only with raw device events: a pointer moved
-    // without them (a warp, some touch panels' emulated pointer) would stay where the last click
-    // put it, and the clicked widget would keep its fill under the pointer. Without keyboard or
-    // pointer focus (a kiosk without a window manager) the backend reports no pointer at all.
-    ImGuiIO& frame_io = ImGui::GetIO();
-    if (pointer_) frame_io.MousePos = *pointer_;
-    lay_out_in_points(frame_io, display_scale_);
-    ImGui::NewFrame();
-    try {
-        update(context_, input);
-    } catch (const std::exception& e) {
-        ++failed_frames_;
-        // Every failure is counted; the log gets the first ones and then every power of two.
-        if (failed_frames_ <= 10 || std::has_single_bit(failed_frames_))
-            logger()->error("frame failed ({} so far): {}", failed_frames_, e.what());
-        ImGui::ErrorCheckEndFrameRecover(log_recovery);
-    } catch (...) {
+    // Whatever throws, in the frame's drawing or around it, is counted and logged; the first ones
+    // and then every power of two reach the log. The board goes on with the next frame.
+    const auto guarded = [this](const auto& step) {
+        std::string failure;
+        try {
+            step();
+            return true;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
         ++failed_frames_;
         if (failed_frames_ <= 10 || std::has_single_bit(failed_frames_))
-            logger()->error("frame failed ({} so far): unknown exception", failed_frames_);
-        ImGui::ErrorCheckEndFrameRecover(log_recovery);
+            logger()->error("frame failed ({} so far): {}", failed_frames_, failure);
+        return false;
+    };
+    bool fonts_rebuilt = false;
+    const bool begun = guarded([&] {
+        // Fonts change only between frames.
+        fonts_rebuilt = ui::prepare_frame();
+        if (fonts_rebuilt) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            if (!ui::upload_alpha_font_texture(*ImGui::GetIO().Fonts, font_texture_))
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        times_.fonts = lap(mark);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        // The position that the pointer events carried is the pointer's. The backend polls SDL's
+        // global pointer state, which on X11 moves only with raw device events: a pointer moved
+        // without them (a warp, some touch panels' emulated pointer) would stay where the last click
+        // put it, and the clicked widget would keep its fill under the pointer. Without keyboard or
+        // pointer focus (a kiosk without a window manager) the backend reports no pointer at all.
+        ImGuiIO& frame_io = ImGui::GetIO();
+        if (pointer_) frame_io.MousePos = *pointer_;
+        lay_out_in_points(frame_io, display_scale_);
+        ImGui::NewFrame();
+    });
+    ++frames_;
+    if (!begun) {
+        // The captures delivered with this frame's input go with the next one.
+        delivered_ = std::move(input.screenshots);
+        return !input.quit;
     }
+    if (!guarded([&] { update(context_, input); })) ImGui::ErrorCheckEndFrameRecover(log_recovery);
     // The prebuilt toolkit's assertions end the process: one at the frame's end, for a window,
     // a colour or an id that a drawing path left open, is forestalled by mending the stacks
     // first. (Its other assertions guard state that is already wrong; they stay fatal.)
@@ -283,11 +296,11 @@ bool Window::frame(const Update& update) {
     unbalanced.counted = false;
     ImGui::ErrorCheckEndFrameRecover(log_unbalanced_frame, &unbalanced);
     times_.update = lap(mark);
-    ImGui::Render();
-    times_.render = lap(mark);
-
-    present(fonts_rebuilt);
-    ++frames_;
+    guarded([&] {
+        ImGui::Render();
+        times_.render = lap(mark);
+        present(fonts_rebuilt);
+    });
     return !input.quit;
 }
 

@@ -611,12 +611,12 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAChange) {
     ConfigUi ui = opened();
     HeadlessOwnerCenter center(ui);
     std::optional<kit::WidgetSeen> home_tab;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+    ui.kit.observer = [&](const kit::WidgetSeen& w) {
         if (w.kind == kit::WidgetKind::button && w.name == "Home") home_tab = w;
-    });
+    };
     center.frame();
     center.frame();
-    kit::set_widget_observer({});
+    ui.kit.observer = {};
     ASSERT_TRUE(home_tab);
     const std::uint64_t settled = ui.state_computations;
     for (int i = 0; i < 5; ++i) center.frame();
@@ -650,12 +650,12 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     ui.owner_page = OwnerPage::location;
     HeadlessOwnerCenter center(ui);
     std::optional<kit::WidgetSeen> name_field;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+    ui.kit.observer = [&](const kit::WidgetSeen& w) {
         if (w.kind == kit::WidgetKind::text && w.key == "location.name") name_field = w;
-    });
+    };
     center.frame();
     center.frame();
-    kit::set_widget_observer({});
+    ui.kit.observer = {};
     ASSERT_TRUE(name_field);
     const std::uint64_t settled = ui.state_computations;
 

@@ -447,9 +447,9 @@ std::set<std::string> outlined_on_pages(ui::HeadlessContext& context, const conf
     if (!ui.open) ui.toggle(document);
     ui.show_onboarding = false;
     std::set<std::string> outlined;
-    kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+    ui.kit.observer = [&](const kit::WidgetSeen& w) {
         if (w.name.starts_with("flagged: ")) outlined.insert(w.name.substr(9));
-    });
+    };
     std::int32_t offset = 0;
     std::string text;
     std::optional<std::chrono::nanoseconds> override_time;
@@ -468,7 +468,6 @@ std::set<std::string> outlined_on_pages(ui::HeadlessContext& context, const conf
             });
         }
     }
-    kit::set_widget_observer({});
     return outlined;
 }
 

@@ -30,6 +30,8 @@ protected:
         ui.working_config.onboarding_completed = false;
         ui.config_path = dir / "config.toml";
         ui.open = ui.show_onboarding = true;
+        // The window draws with its own kit state: what it reports goes to the page's observer.
+        ui.kit.observer = page.kit().observer;
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -97,6 +99,7 @@ TEST_F(GuidedSetup, SetUpLaterFromTheHomePageReturnsToTheOwnerCenter) {
         else
             ui.show_owner_home();
     }};
+    ui.kit.observer = center.kit().observer;
     center.click(Id{"Guided setup", "##button"});
     ASSERT_TRUE(ui.show_onboarding);
     center.click(Id{"SET UP LATER"});

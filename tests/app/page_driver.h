@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/settings/kit.h"
+#include "app/settings/kit_state.h"
 #include "ui/headless.h"
 #include "ui/toolkit/imgui_compat.h"
 
@@ -34,12 +35,14 @@ class PageDriver {
 public:
     explicit PageDriver(std::function<void()> draw, ImVec2 display = {1400, 3000})
         : context_(display), draw_(std::move(draw)) {
-        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
+        kit_.observer = [this](const kit::WidgetSeen& w) { seen_.push_back(w); };
         frame();
     }
-    ~PageDriver() { kit::set_widget_observer({}); }
     PageDriver(const PageDriver&) = delete;
     PageDriver& operator=(const PageDriver&) = delete;
+
+    // The kit state the pages are drawn with, as a settings window's.
+    kit::KitState& kit() { return kit_; }
 
     // Draws `draw` from the next frame on.
     void show(std::function<void()> draw) { draw_ = std::move(draw); }
@@ -203,6 +206,8 @@ private:
     }
 
     ui::HeadlessContext context_;
+    kit::KitState kit_;
+    const kit::BoundKit bound_{kit_};
     std::function<void()> draw_;
     std::vector<kit::WidgetSeen> seen_;
     std::vector<ImGuiKey> pressed_;

@@ -23,7 +23,10 @@ TEST(RemotePage, PollIntervalIsPulledIntoItsRangeWhenDrawn) {
         ui.working_config.remote_management.poll_seconds = stored;
         // With credentials, so the connection section is drawn as well.
         ui.working_config.remote_management.board_token = "tok";
-        context.frame([&](ui::Rect) { ui.show_owner_remote(); });
+        context.frame([&](ui::Rect) {
+            const kit::BoundKit bound(ui.kit);
+            ui.show_owner_remote();
+        });
         EXPECT_EQ(ui.working_config.remote_management.poll_seconds, shown);
     }
 }
@@ -37,7 +40,11 @@ TEST(RemotePage, KeepsItsLayoutInPointsAtDisplayScaleTwo) {
     auto content = [&](float display_scale) {
         ImGui::GetIO().DisplayFramebufferScale = {display_scale, display_scale};
         // The fonts are baked for the scale and the sizes asked for; the page then settles.
-        for (int f = 0; f < 4; ++f) context.frame([&](ui::Rect) { ui.show_owner_remote(); });
+        for (int f = 0; f < 4; ++f)
+            context.frame([&](ui::Rect) {
+                const kit::BoundKit bound(ui.kit);
+                ui.show_owner_remote();
+            });
         ImGuiWindow* window = ImGui::FindWindowByName("board");
         return window != nullptr ? window->ContentSize : ImVec2{};
     };

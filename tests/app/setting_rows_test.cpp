@@ -184,6 +184,9 @@ TEST(SettingRows, AValuesKeyIsFoundByWhereItLies) {
     document.classes.items = {{"07:00", "a"}, {"08:00", "b"}};
     document.content.mispalelim_he = {"x", "y"};
     const AppConfig elsewhere;
+    ui::HeadlessContext context;
+    kit::KitState state;
+    const kit::BoundKit bound(state);
     const kit::EditedDocument edited(document);
     struct Case {
         std::string key;

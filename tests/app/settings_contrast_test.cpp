@@ -37,6 +37,7 @@ public:
         return *ImGui::GetDrawData();
     }
     const char* name() const { return ui_.show_onboarding ? "Welcome to Korvane" : "Owner Center"; }
+    ConfigUi& ui() { return ui_; }
 
 private:
     ConfigUi& ui_;
@@ -135,19 +136,22 @@ const std::vector<std::string_view> kPopupLists{"##Tooltip", "##Combo", "##Popup
 // Every widget the kit reports, from the frames drawn while alive.
 class Widgets {
 public:
-    Widgets() {
-        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen.push_back(w); });
+    explicit Widgets(SettingsWindow& window) : ui_(window.ui()) {
+        ui_.kit.observer = [this](const kit::WidgetSeen& w) { seen.push_back(w); };
     }
-    ~Widgets() { kit::set_widget_observer({}); }
+    ~Widgets() { ui_.kit.observer = {}; }
     Widgets(const Widgets&) = delete;
     Widgets& operator=(const Widgets&) = delete;
     std::vector<kit::WidgetSeen> seen;
+
+private:
+    ConfigUi& ui_;
 };
 
 // Opens every collapsible section of the page area, and the sections they hold.
 void open_every_section(SettingsWindow& window) {
     for (int round = 0; round < 4; ++round) {
-        Widgets widgets;
+        Widgets widgets(window);
         window.frame();
         ImGuiWindow* area = testing::page_area(window.name());
         if (area == nullptr) return;
@@ -225,7 +229,7 @@ TEST(SettingsContrast, RefusalsReadyCardTooltipsAndPopupsAreReadable) {
         testing::each_screenful(
             window.name(), [&] { window.frame(); },
             [&] {
-                Widgets widgets;
+                Widgets widgets(window);
                 scan("as shown");
                 const std::vector<kit::WidgetSeen> shown = widgets.seen;
                 for (const kit::WidgetSeen& w : shown) {

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <system_error>
 #include <thread>
 
+#include "core/log.h"
 #include "ui/video_fakes.h"
 
 namespace korvane::ui {
@@ -213,6 +220,31 @@ TEST(InlineWorker, GonePanelEndsTheAttemptAtTheNextFrame) {
     run.rx.reset();
     run.thread.join();  // the stop sender is still held: only the failed send can end it
     EXPECT_TRUE(process_gone(pid));
+}
+
+// A frame reader that cannot start ends the attempt: the decoder is stopped, the panel finds the
+// channel closed, and the failure is logged as the board's others are.
+TEST(InlineWorker, AFrameReaderThatCannotStartEndsTheAttemptAndIsLogged) {
+    std::ostringstream lines;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+    sink->set_pattern("%n %l %v");
+    log::get("korvane::ui")->sinks().push_back(sink);
+    FakePrograms programs;
+    install_ffmpeg(programs, make_jpeg(16, 8), "exec sleep 600");
+    auto [tx, rx] = bounded_channel<InlineVideoMsg>(2);
+    auto [stop_tx, stop_rx] = stop_channel();
+    const VideoWorkerEnv env{.start_reader = [](std::move_only_function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }};
+    std::thread([&, tx = std::move(tx), stop_rx = std::move(stop_rx)]() mutable {
+        run_inline_ffmpeg_worker("https://cdn.test/a.m3u8", std::move(tx), std::move(stop_rx), {}, env);
+    }).join();  // ends by itself
+    EXPECT_TRUE(drain(rx).empty());
+    EXPECT_EQ(rx.try_recv().status, RecvStatus::disconnected);
+    auto& sinks = log::get("korvane::ui")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    EXPECT_NE(lines.str().find("korvane::ui error no thread for worker=frame reader error="), std::string::npos)
+        << lines.str();
 }
 
 TEST(InlineWorker, DecoderEndingsAndAMissingDecoder) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings/kit.h"
+#include "app/settings/kit_internal.h"
 #include "app/settings/page_edits.h"
 #include "config/clock_time.h"
 
@@ -35,8 +36,7 @@ namespace {
 // The raw field being typed into: it stays a text field until the owner leaves it, as "7:3" on
 // the way to "7:30" already reads as a time.
 ImGuiID& raw_field_in_edit() {
-    static ImGuiID id = 0;
-    return id;
+    return detail::state().raw_time_field;
 }
 
 // Digits only, and at most two of them (the buffer holds two).

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings/kit_state.h"
 #include "app/zip_lookup.h"
 #include "config/app_config.h"
 #include "config/defaults.h"
@@ -190,6 +191,8 @@ struct ConfigUi {
     bool state_ready = false;       // `shown_state` was computed since the last change noted
     bool state_refresh_due = true;  // and is to be computed again after the next frame
     bool pictures_due = true;       // the pictures or the opening document may have changed since
+    // What the widget kit keeps between the window's frames; each window binds it while it draws.
+    kit::KitState kit;
 
     // A state for the running configuration; opens at once in the guided setup on a board that
     // has not finished it.

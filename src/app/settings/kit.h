@@ -1,7 +1,8 @@
 #pragma once
 
 // The widget kit that every owner settings page is built of: one helper per widget kind. Pages
-// keep only their layout and wording. Texts from the owner or from files are always drawn
+// keep only their layout and wording. What the kit keeps between frames is the settings window's
+// own (kit_state.h), bound for the frames the window draws. Texts from the owner or from files are always drawn
 // unformatted and never used as widget identities; identities are fixed texts of the program.
 // Every field names the configuration key it edits: it is outlined while that key is flagged,
 // and the widget observer is told of it.
@@ -74,9 +75,8 @@ struct WidgetSeen {
     std::string key;
     ImGuiID id = 0;
 };
-// While set, told of every widget drawn through the kit.
+// Told of every widget drawn through the kit, while set in the window's kit state (kit_state.h).
 using WidgetObserver = std::function<void(const WidgetSeen&)>;
-void set_widget_observer(WidgetObserver observer);
 // Tells the observer of the last item drawn, under `name`.
 void report_seen(std::string_view name, WidgetKind kind = WidgetKind::other, std::string_view key = {});
 

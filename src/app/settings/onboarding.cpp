@@ -7,6 +7,7 @@
 
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
+#include "app/settings/kit_state.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
@@ -261,6 +262,7 @@ void finish_onboarding(ConfigUi& ui, std::optional<config::AppConfig>& pending, 
 }
 
 void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending) {
+    const kit::BoundKit bound(kit);
     OwnerPaletteScope palette;
     begin_state_frame();
     // Its steps count apart from the Owner Center's pages.

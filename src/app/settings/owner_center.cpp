@@ -4,6 +4,7 @@
 
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
+#include "app/settings/kit_state.h"
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "config/document_forms.h"
@@ -172,6 +173,7 @@ void reset_changes(ConfigUi& ui) {
 
 void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, const TestClockAccess& clock) {
     using namespace kit;
+    const BoundKit bound(kit);
     OwnerPaletteScope palette;
     begin_state_frame();
     set_flagged_fields(shown_state.flagged, static_cast<int>(owner_page));

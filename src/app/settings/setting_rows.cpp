@@ -1,11 +1,12 @@
 #include "app/settings/setting_rows.h"
 
+#include "app/settings/kit_internal.h"
+
 namespace korvane::app::kit {
 
 namespace {
 const config::AppConfig*& innermost() {
-    static const config::AppConfig* document = nullptr;
-    return document;
+    return detail::state().edited_document;
 }
 }  // namespace
 

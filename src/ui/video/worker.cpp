@@ -1,12 +1,12 @@
 #include "ui/video/worker.h"
 
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
 
 #include "core/lines.h"
+#include "core/log.h"
 #include "core/unicode.h"
 #include "platform/http.h"
 #include "platform/image.h"
@@ -51,6 +51,14 @@ void reporting_exceptions(FrameSender& frames, Job&& job) {
     }
 }
 
+}  // namespace
+
+std::thread start_thread(std::move_only_function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+namespace {
+
 // Ends one decoder run on every way out: the decoder is killed and reaped (and its place in the
 // board's count given back) before the reader, whose read then ends, is joined.
 class DecoderEnding {
@@ -83,7 +91,8 @@ std::string resolve_reference(const std::string& base, std::string_view referenc
 }
 
 void decode_stream(const std::string& address, FrameSender& frames, const ChildWatch& watch,
-                   const InlineVideoSettings& settings, const StreamLookups* lookups = nullptr) {
+                   const InlineVideoSettings& settings, const ThreadStart& start_reader,
+                   const StreamLookups* lookups = nullptr) {
     auto decoder = spawn_watched(watch, "ffmpeg", ffmpeg_arguments(address, settings),
                                  {.stdin_mode = platform::Stdio::null,
                                   .stdout_mode = platform::Stdio::pipe,
@@ -104,9 +113,13 @@ void decode_stream(const std::string& address, FrameSender& frames, const ChildW
     std::thread reader;
     const DecoderEnding ending(*decoder, reader);
     try {
-        reader = std::thread(read_mjpeg_frames, std::move(output), std::move(images_tx));
+        reader = start_reader([output = std::move(output), images_tx = std::move(images_tx)]() mutable {
+            read_mjpeg_frames(std::move(output), std::move(images_tx));
+        });
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+        // The output pipe closed with the reader's body: the decoder stops at its next write and
+        // is reaped on the way out; the panel finds the channel closed.
+        log::get("korvane::ui")->error("no thread for worker=frame reader error={}", e.what());
         return;
     }
 
@@ -243,7 +256,7 @@ void run_inline_ffmpeg_worker(const std::string& address, FrameSender frames, St
                               const InlineVideoSettings& settings, const VideoWorkerEnv& env) {
     StopLatch latch(stop);
     const ChildWatch watch = watch_of(env, latch);
-    reporting_exceptions(frames, [&] { decode_stream(address, frames, watch, settings); });
+    reporting_exceptions(frames, [&] { decode_stream(address, frames, watch, settings, env.start_reader); });
     stop.reset();
     frames.reset();
 }
@@ -268,7 +281,7 @@ void native_inline_video_start_worker(FrameSender frames, StopReceiver stop, std
                 return;
             }
             send_once(frames, InlineVideoDecoding{});
-            decode_stream(*resolved, frames, watch, settings, &env.lookups);
+            decode_stream(*resolved, frames, watch, settings, env.start_reader, &env.lookups);
         });
         stop.reset();
         frames.reset();

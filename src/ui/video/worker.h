@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -78,10 +79,16 @@ inline constexpr std::string_view kFfmpegProtocols = "http,https,tls,tcp,crypto,
 
 // What a worker needs beside its channels: the board's video children, its clock and the
 // services that resolution may ask.
+// Starts a thread running `body`; a thread that cannot start throws std::system_error.
+using ThreadStart = std::function<std::thread(std::move_only_function<void()> body)>;
+std::thread start_thread(std::move_only_function<void()> body);
+
 struct VideoWorkerEnv {
     std::shared_ptr<VideoChildren> children;
     VideoNow now = steady_video_now();
     StreamLookups lookups;
+    // How the frame reader's thread starts; tests stand in one that cannot.
+    ThreadStart start_reader = start_thread;
 };
 
 // The reader's bound: output holding no complete image is thrown away beyond this.

@@ -74,6 +74,21 @@ Window* shared_window() {
 }
 
 // A board in a hidden window whose clocks the test moves; events go through SDL's queue.
+// The observer a test sets for what the settings window's kit reports; each frame hands it to the
+// window of the board under test.
+kit::WidgetObserver& widget_observer() {
+    static kit::WidgetObserver observer;
+    return observer;
+}
+void set_widget_observer(kit::WidgetObserver observer) {
+    widget_observer() = std::move(observer);
+}
+void observe_widgets_of(KorvaneApp& app) {
+    app.config_ui().kit.observer = [](const kit::WidgetSeen& w) {
+        if (widget_observer()) widget_observer()(w);
+    };
+}
+
 class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,11 +183,11 @@ protected:
         ui.path_refusal = PathRefusal{"font_file", "Font file refused: /fonts/Frank.ttf is not a font"};
         ui.note_change();
         std::optional<kit::WidgetSeen> section;
-        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        set_widget_observer([&](const kit::WidgetSeen& w) {
             if (w.name == "UI" && w.kind == kit::WidgetKind::section) section = w;
         });
         frame();
-        kit::set_widget_observer({});
+        set_widget_observer({});
         EXPECT_TRUE(section);
         if (!section) return {};
         ImGuiWindow* area = testing::page_area("Owner Center");
@@ -186,6 +201,7 @@ protected:
         steady_now += 16ms;
         utc_now += 16ms;
         const auto began = std::chrono::steady_clock::now();
+        observe_widgets_of(*app);
         window->frame(*app);
         longest_frame = std::max(longest_frame, std::chrono::steady_clock::now() - began);
     }
@@ -237,11 +253,11 @@ protected:
     // draws it; false when none draws it.
     bool point_at(std::string_view name) {
         std::optional<kit::WidgetSeen> seen;
-        kit::set_widget_observer([&](const kit::WidgetSeen& w) {
+        set_widget_observer([&](const kit::WidgetSeen& w) {
             if (w.name == name) seen = w;
         });
         for (int i = 0; i < 3; ++i) frame();
-        kit::set_widget_observer({});
+        set_widget_observer({});
         if (!seen) return false;
         move_pointer((seen->min.x + seen->max.x) / 2, (seen->min.y + seen->max.y) / 2);
         return true;
@@ -647,9 +663,9 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
 class SeenWidgets {
 public:
     SeenWidgets() {
-        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
+        set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
     }
-    ~SeenWidgets() { kit::set_widget_observer({}); }
+    ~SeenWidgets() { set_widget_observer({}); }
     SeenWidgets(const SeenWidgets&) = delete;
     SeenWidgets& operator=(const SeenWidgets&) = delete;
     void clear() { seen_.clear(); }
@@ -2090,6 +2106,45 @@ TEST(WindowFrame, ExceptionInsideAFrameIsCaughtAndTheNextFrameDraws) {
     EXPECT_EQ(window->failed_frames() - failed, 2u);
     EXPECT_EQ(window->frames() - frames, 3u);
     ASSERT_NE(window->last_capture(), nullptr);
+}
+
+// An exception thrown where the frame is begun or drawn out, outside its drawing, is caught,
+// counted and logged as one inside it is, and the next frame draws and is shown.
+TEST(WindowFrame, ExceptionOutsideTheDrawingIsCaughtAndTheNextFrameDraws) {
+    Window* window = shared_window();
+    ASSERT_NE(window, nullptr);
+    for (const ImGuiContextHookType where : {ImGuiContextHookType_NewFramePre, ImGuiContextHookType_RenderPre}) {
+        SCOPED_TRACE(where);
+        const auto failed = window->failed_frames();
+        bool throw_once = true;
+        ImGuiContextHook hook{};
+        hook.Type = where;
+        hook.UserData = &throw_once;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* self) {
+            if (std::exchange(*static_cast<bool*>(self->UserData), false))
+                throw std::runtime_error("outside the drawing");
+        };
+        struct Installed {
+            ImGuiContext* context;
+            ImGuiID id;
+            ~Installed() { ImGui::RemoveContextHook(context, id); }
+        } const installed{window->context(), ImGui::AddContextHook(window->context(), &hook)};
+        EXPECT_TRUE(window->frame([](ImGuiContext*, const FrameInput&) {}));
+        EXPECT_EQ(window->failed_frames() - failed, 1u);
+
+        bool drawn = false;
+        window->request_capture();
+        EXPECT_TRUE(window->frame([&](ImGuiContext*, const FrameInput&) {
+            ImGui::Begin("whole");
+            ImGui::TextUnformatted("fine");
+            ImGui::End();
+            drawn = true;
+        }));
+        EXPECT_TRUE(window->frame([](ImGuiContext*, const FrameInput&) {}));
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(window->failed_frames() - failed, 1u);
+        EXPECT_NE(window->last_capture(), nullptr);
+    }
 }
 
 // A screenshot is a whole frame's pixels: the owner's copy is the window's own picture, not a second

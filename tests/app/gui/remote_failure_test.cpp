@@ -40,9 +40,7 @@ protected:
     void SetUp() override {
         window = shared_window();
         ASSERT_NE(window, nullptr);
-        kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen.push_back(w.name); });
     }
-    void TearDown() override { kit::set_widget_observer({}); }
 
     void start(platform::HttpOptions http) {
         config::AppConfig config = remote::testing::paired_board({}, owner.base_url());
@@ -57,6 +55,7 @@ protected:
     void frame() {
         steady_now += 16ms;
         utc_now += 16ms;
+        app->config_ui().kit.observer = [this](const kit::WidgetSeen& w) { seen.push_back(w.name); };
         window->frame(*app);
     }
     static void key(SDL_Keycode sym) {
