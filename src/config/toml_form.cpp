@@ -163,8 +163,10 @@ SourceSpan duplicate_key_span(std::string_view text, SourcePos reported) {
     return SourceSpan{toml_position(text, i), toml_position(text, key_end)};
 }
 
-SourceSpan span_of(const toml::source_region& region) {
-    return SourceSpan{{region.begin.line, region.begin.column}, {region.end.line, region.end.column}};
+// A region of the parser's text in the input.
+SourceSpan span_of(const toml::source_region& region, const PreparedToml& prepared) {
+    return SourceSpan{input_position(prepared, {region.begin.line, region.begin.column}),
+                      input_position(prepared, {region.end.line, region.end.column})};
 }
 
 using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
@@ -172,6 +174,7 @@ using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
 using StandIns = std::vector<std::pair<char32_t, char32_t>>;
 
 struct Literals {
+    const PreparedToml& prepared;
     const Replacements& replacements;
     const StandIns& stand_ins;
     const std::vector<std::pair<SourcePos, std::string_view>>& floats;
@@ -194,7 +197,7 @@ Node convert(const toml::node& from, const Literals& literals) {
     const Replacements& replacements = literals.replacements;
     const StandIns& stand_ins = literals.stand_ins;
     Node out;
-    out.span = span_of(from.source());
+    out.span = span_of(from.source(), literals.prepared);
     switch (from.type()) {
         case toml::node_type::table:
             out.kind = Node::Kind::table;
@@ -262,20 +265,25 @@ bool before(SourcePos a, SourcePos b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-ReadError parser_error(const toml::parse_error& error, std::string_view text, const StandIns& stand_ins) {
-    const std::string description = restore_letters(error.description(), stand_ins, true);
-    const SourcePos pos{error.source().begin.line, error.source().begin.column};
+// `text`: the parser's.
+ReadError parser_error(const toml::parse_error& error, std::string_view text, const PreparedToml& prepared) {
+    const std::string description = restore_letters(error.description(), prepared.stand_ins, true);
+    const SourcePos parsed{error.source().begin.line, error.source().begin.column};
+    const SourcePos pos = input_position(prepared, parsed);
     ReadError failure{description, SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
     for (const auto& mapping : message_mappings)
         if (description.find(mapping.contains) != std::string::npos) failure.message = mapping.message;
-    if (failure.message == "duplicate key") failure.span = duplicate_key_span(text, pos);
+    if (failure.message == "duplicate key") {
+        const SourceSpan span = duplicate_key_span(text, parsed);
+        failure.span = SourceSpan{input_position(prepared, span.begin), input_position(prepared, span.end)};
+    }
     return failure;
 }
 
 }  // namespace
 
-Read<Node> parse_toml_tree(std::string_view text) {
-    PreparedToml prepared = prepare_toml(text);
+Read<Node> parse_toml_tree(std::string_view text, bool shorten) {
+    PreparedToml prepared = prepare_toml(text, shorten);
     if (prepared.fault && !prepared.fault->span.known()) return std::unexpected(std::move(*prepared.fault));
 
     Replacements replacements;
@@ -296,7 +304,8 @@ Read<Node> parse_toml_tree(std::string_view text) {
     const std::string_view parsed_text = prepared.text ? std::string_view(*prepared.text) : text;
     toml::parse_result parsed = toml::parse(parsed_text);
     if (!parsed) {
-        const SourcePos reported{parsed.error().source().begin.line, parsed.error().source().begin.column};
+        const SourcePos reported =
+            input_position(prepared, {parsed.error().source().begin.line, parsed.error().source().begin.column});
         // The fault that stands first in the text is reported. At the same place the parser's
         // error comes first, since it checks a key before it reads the value; but where we cut the
         // text short, the parser only finds its end there, which is no fault of the text.
@@ -306,7 +315,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
         if (ours &&
             (cut_short || before(ours->span.begin, reported) || (ours->span.begin == reported && !ours_is_literal)))
             return std::unexpected(std::move(*ours));
-        ReadError failure = parser_error(parsed.error(), parsed_text, prepared.stand_ins);
+        ReadError failure = parser_error(parsed.error(), parsed_text, prepared);
         // A message that names the character at a literal we replaced names the literal's own.
         for (const auto& literal : prepared.literals) {
             if (literal.begin == reported) {
@@ -318,7 +327,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
         return std::unexpected(std::move(failure));
     }
     if (ours) return std::unexpected(std::move(*ours));
-    Node root = convert(parsed.table(), Literals{replacements, prepared.stand_ins, prepared.float_literals});
+    Node root = convert(parsed.table(), Literals{prepared, replacements, prepared.stand_ins, prepared.float_literals});
     root.span = SourceSpan{{1, 1}, {1, 1}};
     return root;
 }

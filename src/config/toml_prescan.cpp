@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -13,6 +14,10 @@ namespace korvane::config::detail {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Runs of text longer than this that the parser reads as a shorter one (a string's characters,
+// a comment, blanks) reach it shortened: it spends tens of nanoseconds on every byte.
+constexpr std::size_t long_run = 64;
 
 // The parser's own limit of nested arrays and inline tables: it refuses a deeper value itself.
 constexpr int max_nesting = 256;
@@ -227,11 +232,24 @@ public:
         char replacement;
     };
 
-    // `find_secrets`: also note where secret values stand (for error texts only).
-    explicit Scanner(std::string_view text, bool find_secrets = false) : s_(text), find_secrets_(find_secrets) {}
+    // A part of the text the parser need not see: its reading is known without it.
+    struct Cut {
+        std::size_t at, end;
+    };
+    // A string value read by us, given to the parser shortened.
+    struct LongString {
+        std::size_t at, end;
+        std::string value;
+    };
+
+    // `find_secrets`: also note where secret values stand (for error texts only). `shorten`: note
+    // the long runs of text that the parser can be given shortened.
+    explicit Scanner(std::string_view text, bool find_secrets = false, bool shorten = false)
+        : s_(text), find_secrets_(find_secrets), shorten_(shorten) {}
 
     void run() {
         if (s_.starts_with(byte_order_mark)) i_ = byte_order_mark.size();
+        filler_lines();
         int table_parts = 0;
         int headers = 0;
         while (!at_end()) {
@@ -240,6 +258,7 @@ public:
             const char c = s_[i_];
             if (c == '\n' || c == '\r') {
                 if (!line_break()) return;
+                filler_lines();
             } else if (c == '#') {
                 skip_comment();
             } else if (c == '[') {
@@ -263,6 +282,9 @@ public:
     std::vector<Patch> patches;
     // Non-ASCII blanks that TOML keeps after a line-ending backslash and the parser would trim.
     std::vector<std::size_t> kept_blanks;
+    // In text order, none inside another.
+    std::vector<Cut> cuts;
+    std::vector<LongString> long_strings;
     // Where the walk ended: the text's size when it went through.
     std::size_t stopped_at() const { return i_; }
 
@@ -382,7 +404,11 @@ private:
 
     bool at_end() const { return i_ >= s_.size(); }
     void skip_blanks() {
+        const std::size_t begin = i_;
         while (!at_end() && is_blank(s_[i_])) ++i_;
+        // Three blanks read as any more do (a date and a time are apart at two; at the end of the
+        // text the parser names the last one's place).
+        if (shorten_ && i_ - begin > long_run) cuts.push_back({begin + 2, i_ - 1});
     }
     // "\n" or "\r\n"; the parser refuses a carriage return alone.
     bool line_break() {
@@ -392,7 +418,55 @@ private:
         return true;
     }
     void skip_comment() {
+        if (shorten_) {
+            // The last character is kept: at the end of the text the parser names its place.
+            std::size_t last = i_;
+            const std::size_t end = clean_comment_end(i_, &last);
+            if (last - i_ > long_run) cuts.push_back({i_ + 1, last});
+            i_ = end;
+        }
         while (!at_end() && s_[i_] != '\n') ++i_;
+    }
+    // From a comment's "#" to its line break, or to the first character the parser may refuse
+    // there; `last`, when given, is set to where the last character before that starts.
+    std::size_t clean_comment_end(std::size_t at, std::size_t* last = nullptr) const {
+        ++at;
+        while (at < s_.size()) {
+            const auto c = static_cast<unsigned char>(s_[at]);
+            std::size_t size = 0;
+            if (c == '\t' || (c >= 0x20 && c < 0x7F))
+                size = 1;
+            else if (c >= 0x80)
+                size = decode(s_, at).size;
+            if (size == 0) break;
+            if (last) *last = at;
+            at += size;
+        }
+        return at;
+    }
+    // At the start of a line: the lines that follow of blanks and comments only, ended by "\n" or
+    // "\r\n", which the parser reads as it reads none.
+    void filler_lines() {
+        if (!shorten_) return;
+        // The last line is kept: at the end of the text the parser names the place of its end.
+        std::size_t at = i_, end = i_;
+        while (at < s_.size()) {
+            const std::size_t line = at;
+            while (at < s_.size() && is_blank(s_[at])) ++at;
+            if (at < s_.size() && s_[at] == '#') at = clean_comment_end(at);
+            if (at < s_.size() && s_[at] == '\n') {
+                ++at;
+            } else if (at + 1 < s_.size() && s_[at] == '\r' && s_[at + 1] == '\n') {
+                at += 2;
+            } else {
+                break;
+            }
+            end = line;
+        }
+        if (end - i_ > long_run) {
+            cuts.push_back({i_, end});
+            i_ = end;
+        }
     }
     bool fail_at(std::size_t at, std::string message) {
         fault = Fault{at, std::move(message)};
@@ -495,8 +569,11 @@ private:
         if (++values_ > max_values)
             return fail_at(i_, "the text has more than " + std::to_string(max_values) + " values");
         const char c = s_[i_];
-        if (c == '"' || c == '\'')
-            return s_.substr(i_, 3) == std::string(3, c) ? multi_line_string(c) : one_line_string(c);
+        if (c == '"' || c == '\'') {
+            const bool multi_line = s_.substr(i_, 3) == std::string(3, c);
+            if (shorten_) long_string(multi_line);
+            return multi_line ? multi_line_string(c) : one_line_string(c);
+        }
         if (c == '[') return array(parts);
         if (c == '{') return inline_table(parts);
         return bare_value();
@@ -540,14 +617,17 @@ private:
         for (bool after_value = false;;) {
             while (!at_end()) {
                 const char c = s_[i_];
-                if (is_blank(c))
-                    ++i_;
-                else if (c == '#')
+                if (is_blank(c)) {
+                    skip_blanks();
+                } else if (c == '#') {
                     skip_comment();
-                else if (c != '\n' && c != '\r')
+                } else if (c != '\n' && c != '\r') {
                     break;
-                else if (!line_break())
+                } else if (!line_break()) {
                     return false;
+                } else {
+                    filler_lines();
+                }
             }
             if (at_end()) return false;
             if (s_[i_] == ']') {
@@ -589,6 +669,115 @@ private:
                 return false;
             }
         }
+    }
+
+    // How the parser reads a part of a string.
+    enum class Unit {
+        read,     // a character, escape, line break or run of quotes in the text
+        closed,   // the closing quotes
+        refused,  // a fault the parser reports there
+        unknown,  // what we do not read ourselves (a line-ending backslash)
+    };
+
+    // A string value at `i_` read as the parser reads it, up to its end or its first fault: when
+    // that is long, all of it but its first two and its last character or escape is cut from the
+    // parser's text, and a string that closes there is read by us. The parser then reads the same
+    // characters after the cut as it would have: the cut starts after a character that is no
+    // quote and ends before a whole character, escape or line break; it looks three characters
+    // ahead for the kind of string, and at the end of the text it names the last character's place.
+    void long_string(bool multi_line) {
+        const char quote = s_[i_];
+        std::size_t body = i_ + (multi_line ? 3 : 1);
+        // The parser drops a line break right after the opening quotes.
+        if (multi_line && body < s_.size() && s_[body] == '\n')
+            ++body;
+        else if (multi_line && body + 1 < s_.size() && s_[body] == '\r' && s_[body + 1] == '\n')
+            body += 2;
+        std::size_t kept = std::string::npos;  // the end of the second unit or a later one that is no quote
+        std::size_t last = 0;                  // where the last unit read starts
+        std::size_t at = body, end = 0;
+        Unit unit = Unit::read;
+        for (int units = 1;; ++units) {
+            const std::size_t begin = at;
+            unit = string_unit(quote, multi_line, at, nullptr, end);
+            if (unit != Unit::read) break;
+            last = begin;
+            if (kept == std::string::npos && units >= 2 && s_[begin] != quote) kept = at;
+        }
+        if (unit == Unit::unknown || kept == std::string::npos || last < kept || last - kept <= long_run) return;
+        cuts.push_back({kept, last});
+        if (unit != Unit::closed) return;
+        std::string value;
+        value.reserve(at - body);
+        for (std::size_t read = body; read < at;) string_unit(quote, multi_line, read, &value, end);
+        if (multi_line) value.append(end - at - 3, quote);  // up to two quotes before the closing three
+        long_strings.push_back({i_, end, std::move(value)});
+    }
+
+    // One unit of a string at `at`, added to `out`. At the closing quotes `at` stays before them
+    // and `end` is set after them.
+    Unit string_unit(char quote, bool multi_line, std::size_t& at, std::string* out, std::size_t& end) const {
+        if (at >= s_.size()) return Unit::refused;
+        const auto c = static_cast<unsigned char>(s_[at]);
+        if (c == static_cast<unsigned char>(quote)) {
+            std::size_t run = 0;
+            while (at + run < s_.size() && s_[at + run] == quote) ++run;
+            if (!multi_line || (run >= 3 && run <= 5)) {
+                end = at + (multi_line ? run : 1);
+                return Unit::closed;
+            }
+            if (run > 2) return Unit::unknown;
+            if (out) out->append(run, quote);
+            at += run;
+            return Unit::read;
+        }
+        if (c == '\\' && quote == '"') return escape_unit(multi_line, at, out);
+        if (multi_line && c == '\n') {
+            if (out) *out += '\n';
+            ++at;
+            return Unit::read;
+        }
+        if (multi_line && c == '\r' && at + 1 < s_.size() && s_[at + 1] == '\n') {
+            if (out) *out += '\n';
+            at += 2;
+            return Unit::read;
+        }
+        if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            if (out) *out += static_cast<char>(c);
+            ++at;
+            return Unit::read;
+        }
+        if (c < 0x80) return Unit::refused;  // a control character
+        const CodePoint cp = decode(s_, at);
+        if (cp.size == 0) return Unit::unknown;
+        if (out) out->append(s_.substr(at, cp.size));
+        at += cp.size;
+        return Unit::read;
+    }
+
+    // At a backslash of a basic string.
+    Unit escape_unit(bool multi_line, std::size_t& at, std::string* out) const {
+        if (at + 1 >= s_.size()) return Unit::refused;
+        const char e = s_[at + 1];
+        constexpr std::string_view named = "bfnrt\"\\", meant = "\b\f\n\r\t\"\\";
+        if (const auto k = named.find(e); k != std::string_view::npos) {
+            if (out) *out += meant[k];
+            at += 2;
+            return Unit::read;
+        }
+        if (multi_line && (is_blank(e) || e == '\n' || e == '\r')) return Unit::unknown;
+        if (e != 'u' && e != 'U') return Unit::refused;
+        const std::size_t digits = e == 'u' ? 4 : 8;
+        char32_t value = 0;
+        for (std::size_t k = 0; k < digits; ++k) {
+            const int h = at + 2 + k < s_.size() ? hex_value(s_[at + 2 + k]) : -1;
+            if (h < 0) return Unit::refused;
+            value = value * 16 + static_cast<char32_t>(h);
+        }
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return Unit::refused;
+        if (out) append_utf8(*out, value);
+        at += 2 + digits;
+        return Unit::read;
     }
 
     // After a line-ending backslash TOML trims spaces, tabs and line breaks; the parser trims its
@@ -674,6 +863,7 @@ private:
 
     std::string_view s_;
     bool find_secrets_;
+    bool shorten_;
     std::size_t i_ = 0;
     int nesting_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> parts_;  // of the key just read
@@ -813,6 +1003,19 @@ void append_hex(std::string& out, char32_t value, std::size_t digits) {
     out += buf;
 }
 
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const CodePoint cp = decode(text, i);
+        if (cp.size == 0) return false;
+        i += cp.size;
+    }
+    return true;
+}
+
 bool has_unclassifiable_letter(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) < 0xC2) continue;
@@ -889,9 +1092,12 @@ SourcePos toml_position(std::string_view text, std::size_t offset) {
     return PositionWalk(text).at(offset);
 }
 
-PreparedToml prepare_toml(std::string_view text) {
+PreparedToml prepare_toml(std::string_view text, bool shorten) {
     PreparedToml out;
-    Scanner scan(text);
+    // The parser's reader finds a fault of UTF-8 as it reads ahead a block of bytes, so where it
+    // reports one depends on where the blocks start: such a text is given to it as it is.
+    shorten = shorten && valid_utf8(text);
+    Scanner scan(text, false, shorten);
     scan.run();
 
     std::vector<Edit> edits;
@@ -924,26 +1130,83 @@ PreparedToml prepare_toml(std::string_view text) {
         out.literals.push_back(OwnLiteral{begin, std::move(reading->node), std::move(reading->message), span});
     }
     for (const auto& patch : scan.patches) edits.push_back({patch.at, patch.size, std::string(1, patch.replacement)});
-    if (edits.empty() && !scan.fault) return out;
+
+    // The strings we read stand in the parser's text shortened; their values replace its own.
+    if (!scan.long_strings.empty()) {
+        std::vector<OwnLiteral> strings;
+        PositionWalk string_walk(text);
+        for (auto& string : scan.long_strings) {
+            if (string.end > end) break;
+            const SourcePos begin = string_walk.at(string.at);
+            Node node;
+            node.kind = Node::Kind::string;
+            node.text = std::move(string.value);
+            strings.push_back(OwnLiteral{begin, std::move(node), {}, SourceSpan{begin, string_walk.at(string.end)}});
+        }
+        std::vector<OwnLiteral> merged;
+        merged.reserve(out.literals.size() + strings.size());
+        std::merge(std::make_move_iterator(out.literals.begin()), std::make_move_iterator(out.literals.end()),
+                   std::make_move_iterator(strings.begin()), std::make_move_iterator(strings.end()),
+                   std::back_inserter(merged), [](const OwnLiteral& a, const OwnLiteral& b) {
+                       return std::pair{a.begin.line, a.begin.column} < std::pair{b.begin.line, b.begin.column};
+                   });
+        out.literals = std::move(merged);
+    }
+    std::vector<Scanner::Cut> cuts;
+    for (const auto& cut : scan.cuts)
+        if (cut.end <= end && cut.end > cut.at) cuts.push_back(cut);
+    if (edits.empty() && cuts.empty() && !scan.fault) return out;
 
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
     std::string prepared;
     prepared.reserve(text.size());
     std::size_t copied = 0;
+    // Where each cut leaves the parser's text, and where the input goes on.
+    std::vector<std::pair<std::size_t, std::size_t>> resumed;
+    auto next_cut = cuts.begin();
+    auto copy_to = [&](std::size_t to) {
+        for (; next_cut != cuts.end() && next_cut->at < to; ++next_cut) {
+            prepared.append(text.substr(copied, next_cut->at - copied));
+            resumed.emplace_back(prepared.size(), next_cut->end);
+            copied = next_cut->end;
+        }
+        if (to > copied) prepared.append(text.substr(copied, to - copied));
+    };
     for (const auto& edit : edits) {
         if (edit.at >= end) break;
-        prepared.append(text.substr(copied, edit.at - copied));
+        copy_to(edit.at);
+        if (edit.at < copied) continue;  // inside a cut: the parser does not read it
         prepared += edit.replacement;
         copied = edit.at + edit.size;
     }
-    prepared.append(text.substr(copied, end - copied));
+    copy_to(end);
     out.text = std::move(prepared);
+    if (!resumed.empty()) {
+        PositionWalk parsed_walk(*out.text);
+        PositionWalk input_walk(text);
+        out.shifts.reserve(resumed.size());
+        for (const auto& [parsed_at, input_at] : resumed)
+            out.shifts.push_back({parsed_walk.at(parsed_at), input_walk.at(input_at)});
+    }
 
     if (scan.fault) {
         const SourcePos pos = walk.at(scan.fault->at);
         out.fault = ReadError{std::move(scan.fault->message), SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
     }
     return out;
+}
+
+SourcePos input_position(const PreparedToml& prepared, SourcePos parsed) {
+    const auto& shifts = prepared.shifts;
+    const auto after =
+        std::upper_bound(shifts.begin(), shifts.end(), parsed, [](SourcePos pos, const TextShift& shift) {
+            return std::pair{pos.line, pos.column} < std::pair{shift.parsed.line, shift.parsed.column};
+        });
+    if (after == shifts.begin()) return parsed;
+    const TextShift& shift = *std::prev(after);
+    if (parsed.line == shift.parsed.line)
+        return {shift.original.line, shift.original.column + (parsed.column - shift.parsed.column)};
+    return {parsed.line + (shift.original.line - shift.parsed.line), parsed.column};
 }
 
 std::string restore_letters(std::string_view text, const std::vector<std::pair<char32_t, char32_t>>& stand_ins,
