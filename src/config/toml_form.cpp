@@ -175,7 +175,7 @@ using StandIns = std::vector<std::pair<char32_t, char32_t>>;
 
 struct Literals {
     const PreparedToml& prepared;
-    const Replacements& replacements;
+    Replacements& replacements;  // each taken once
     const StandIns& stand_ins;
     const std::vector<std::pair<SourcePos, std::string_view>>& floats;
 };
@@ -194,7 +194,7 @@ std::string float_literal(const Literals& literals, SourcePos at) {
 }
 
 Node convert(const toml::node& from, const Literals& literals) {
-    const Replacements& replacements = literals.replacements;
+    Replacements& replacements = literals.replacements;
     const StandIns& stand_ins = literals.stand_ins;
     Node out;
     out.span = span_of(from.source(), literals.prepared);
@@ -219,7 +219,7 @@ Node convert(const toml::node& from, const Literals& literals) {
                 auto it = replacements.find({out.span.begin.line, out.span.begin.column});
                 if (it != replacements.end()) {
                     SourceSpan span = out.span;
-                    out = it->second;
+                    out = std::move(it->second);
                     out.span = span;
                     break;
                 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -693,25 +694,49 @@ private:
             ++body;
         else if (multi_line && body + 1 < s_.size() && s_[body] == '\r' && s_[body + 1] == '\n')
             body += 2;
-        std::size_t kept = std::string::npos;  // the end of the second unit or a later one that is no quote
-        std::size_t last = 0;                  // where the last unit read starts
+        // The end of the second unit or a later one that is no quote nor line-ending backslash.
+        std::size_t kept = std::string::npos;
+        std::size_t last = 0;  // where the last unit read starts
         std::size_t at = body, end = 0;
         Unit unit = Unit::read;
         for (int units = 1;; ++units) {
+            if (kept != std::string::npos) {
+                // Characters that stand for themselves, many at a time.
+                const std::size_t from = at;
+                while (at < s_.size() && plain_in_string(s_[at], quote)) ++at;
+                if (at > from) last = at - 1;
+            }
             const std::size_t begin = at;
             unit = string_unit(quote, multi_line, at, nullptr, end);
             if (unit != Unit::read) break;
             last = begin;
-            if (kept == std::string::npos && units >= 2 && s_[begin] != quote) kept = at;
+            const bool line_ending = s_[begin] == '\\' && quote == '"' && multi_line &&
+                                     (is_blank(s_[begin + 1]) || s_[begin + 1] == '\n' || s_[begin + 1] == '\r');
+            if (kept == std::string::npos && units >= 2 && s_[begin] != quote && !line_ending) kept = at;
         }
         if (unit == Unit::unknown || kept == std::string::npos || last < kept || last - kept <= long_run) return;
         cuts.push_back({kept, last});
+        string_cut_ = cuts.back();
         if (unit != Unit::closed) return;
         std::string value;
         value.reserve(at - body);
-        for (std::size_t read = body; read < at;) string_unit(quote, multi_line, read, &value, end);
+        for (std::size_t read = body; read < at;) {
+            const std::size_t from = read;
+            while (read < at && plain_in_string(s_[read], quote)) ++read;
+            value.append(s_.substr(from, read - from));
+            if (read < at) string_unit(quote, multi_line, read, &value, end);
+        }
         if (multi_line) value.append(end - at - 3, quote);  // up to two quotes before the closing three
         long_strings.push_back({i_, end, std::move(value)});
+    }
+
+    // Within a string: over the part cut from the parser's text, read already.
+    void skip_cut() {
+        if (i_ == string_cut_.at) i_ = string_cut_.end;
+    }
+
+    static bool plain_in_string(char c, char quote) {
+        return (c >= 0x20 && c < 0x7F && c != quote && c != '\\') || c == '\t';
     }
 
     // One unit of a string at `at`, added to `out`. At the closing quotes `at` stays before them
@@ -765,7 +790,24 @@ private:
             at += 2;
             return Unit::read;
         }
-        if (multi_line && (is_blank(e) || e == '\n' || e == '\r')) return Unit::unknown;
+        if (multi_line && (is_blank(e) || e == '\n' || e == '\r')) {
+            // A line-ending backslash: blanks, a line break, then every blank and line break.
+            std::size_t next = at + 1;
+            while (next < s_.size() && is_blank(s_[next])) ++next;
+            if (next >= s_.size() || (s_[next] != '\n' && s_[next] != '\r')) return Unit::refused;
+            for (;;) {
+                if (next < s_.size() && (is_blank(s_[next]) || s_[next] == '\n'))
+                    ++next;
+                else if (next + 1 < s_.size() && s_[next] == '\r' && s_[next + 1] == '\n')
+                    next += 2;
+                else
+                    break;
+            }
+            // The parser trims blanks that TOML keeps there.
+            if (next < s_.size() && is_unicode_blank(decode(s_, next).value)) return Unit::unknown;
+            at = next;
+            return Unit::read;
+        }
         if (e != 'u' && e != 'U') return Unit::refused;
         const std::size_t digits = e == 'u' ? 4 : 8;
         char32_t value = 0;
@@ -828,6 +870,7 @@ private:
     bool one_line_string(char quote) {
         ++i_;
         while (!at_end()) {
+            skip_cut();
             const char c = s_[i_];
             if (c == quote) {
                 ++i_;
@@ -846,6 +889,7 @@ private:
     bool multi_line_string(char quote) {
         i_ += 3;
         while (!at_end()) {
+            skip_cut();
             const char c = s_[i_];
             if (c == quote) {
                 // Up to two quotes before the closing three belong to the text.
@@ -865,6 +909,7 @@ private:
     bool find_secrets_;
     bool shorten_;
     std::size_t i_ = 0;
+    Cut string_cut_{std::string::npos, 0};  // the last string's
     int nesting_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> parts_;  // of the key just read
     std::unordered_map<std::string, Table> tables_;
@@ -882,13 +927,21 @@ public:
         if (text.starts_with(byte_order_mark)) offset_ = byte_order_mark.size();
     }
     SourcePos at(std::size_t offset) {
-        for (; offset_ < offset && offset_ < text_.size(); ++offset_) {
-            const auto c = static_cast<unsigned char>(text_[offset_]);
-            if (c == '\n') {
+        offset = std::min(offset, text_.size());
+        while (offset_ < offset) {
+            // Line by line, the characters of a line counted in one simple loop.
+            const void* found = std::memchr(text_.data() + offset_, '\n', offset - offset_);
+            const std::size_t end =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : offset;
+            std::uint32_t characters = 0;
+            for (std::size_t i = offset_; i < end; ++i)
+                characters += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80 ? 1 : 0;
+            pos_.column += characters;
+            offset_ = end;
+            if (found) {
                 ++pos_.line;
                 pos_.column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++pos_.column;
+                ++offset_;
             }
         }
         return pos_;
@@ -1033,6 +1086,11 @@ bool choose_stand_ins(std::string_view text, const Scanner& scan, std::vector<Ed
     std::vector<bool> used(0x110000);
     std::vector<std::pair<std::size_t, CodePoint>> letters;
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            used[static_cast<unsigned char>(text[i])] = true;
+            ++i;
+            continue;
+        }
         const CodePoint cp = decode(text, i);
         if (cp.size == 0) {
             ++i;
@@ -1109,6 +1167,7 @@ PreparedToml prepare_toml(std::string_view text, bool shorten) {
     }
 
     const std::size_t end = scan.fault ? scan.fault->at : text.size();
+    std::vector<Scanner::Cut> literal_cuts;
     PositionWalk walk(text);
     for (const auto& token : scan.tokens) {
         if (token.at >= end) break;
@@ -1120,7 +1179,16 @@ PreparedToml prepare_toml(std::string_view text, bool shorten) {
                                              : LiteralReading{std::nullopt, token.message};
         if (!reading || token.size < 3) continue;
         // A string of the same length holds the place; the token is ASCII, bytes are characters.
-        edits.push_back({token.at, token.size, "\"" + std::string(token.size - 2, 'x') + "\""});
+        // A long one is given to the parser as five characters.
+        const std::string_view raw = text.substr(token.at, token.size);
+        if (shorten && token.size > long_run &&
+            std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            edits.push_back({token.at, 3, "\"xx"});
+            literal_cuts.push_back({token.at + 3, token.at + token.size - 2});
+            edits.push_back({token.at + token.size - 2, 2, "x\""});
+        } else {
+            edits.push_back({token.at, token.size, "\"" + std::string(token.size - 2, 'x') + "\""});
+        }
         const SourcePos begin = walk.at(token.at);
         SourceSpan span{begin, {begin.line, begin.column + static_cast<std::uint32_t>(token.size)}};
         if (!token.message.empty()) {
@@ -1155,6 +1223,10 @@ PreparedToml prepare_toml(std::string_view text, bool shorten) {
     std::vector<Scanner::Cut> cuts;
     for (const auto& cut : scan.cuts)
         if (cut.end <= end && cut.end > cut.at) cuts.push_back(cut);
+    if (!literal_cuts.empty()) {
+        cuts.insert(cuts.end(), literal_cuts.begin(), literal_cuts.end());
+        std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    }
     if (edits.empty() && cuts.empty() && !scan.fault) return out;
 
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });

@@ -123,6 +123,21 @@ std::vector<std::string> documents() {
         "a = '''" + x + "\n" + x + "\n",
         "a = \"\"\"" + x + "\n" + x + "\"\"\"\nb = 1\nb = 2\n",
         "a = '''\n" + x + "\n" + x + "''' x\n",
+        "a = \"\"\"" + x + "\\  \r\n  \n\t " + x + "\\\n\"\"\"\nb = \"\"\"" + x + "\\\n" + x + "\\ \n\"\"\" x\n",
+        "a = \"\"\"" + x + "\\ x" + x + "\"\"\"\n",
+        "a = \"\"\"" + x + "\\  ",
+        "a = \"\"\"" + x + "\\\n\r" + x + "\"\"\"\n",
+        "a = \"\"\"\\\n" + x + "\"\"\"\n",
+        "a = \"\"\"" + repeat("line of text \\\n  ", 40) + "\"\"\"\nb = x\n",
+        "a = \"" + x + "\\ x\"\n",
+        // Long number literals, read by us.
+        "a = " + std::string(200, '1') + "\nb = x\n",
+        "a = [" + std::string(200, '1') + ", -" + std::string(100, '9') + "] x\n",
+        "a = 1." + std::string(200, '0') + "1\nb = 0x" + std::string(150, '0') + "1f\nc = 1_" + repeat("000_", 40) +
+            "0\n",
+        "a = " + std::string(200, '9') + " x\n",
+        "a = 1979-05-27Tx:" + x + "\n",
+        "a = 1" + x + "\n",
         // Keys that look like strings, strings in arrays and inline tables.
         "\"" + x + "\" = 1\n'" + x + "'.b = \"" + x + "\"\nc.\"" + x + "\" = 2\n",
         "[\"" + x + "\"]\nk = '" + x + "'\n[[t.'" + x + "']]\nk = 1\n",
@@ -209,6 +224,8 @@ TEST(TomlShortened, TheParserIsGivenFewBytesOfLongRuns) {
         "a = \"\"\"\n" + repeat(std::string(100, 'x') + "\n", static_cast<int>(size / 101)) + "\"\"\"\n",
         "a = '''" + repeat(std::string(100, 'x') + "\r\n", static_cast<int>(size / 102)) + "'''\n",
         "a = \"" + repeat("\\u00e9", static_cast<int>(size / 6)) + "\"\n",
+        "a = \"\"\"" + repeat(std::string(100, 'x') + "\\\n  ", static_cast<int>(size / 104)) + "\"\"\"\n",
+        "a = " + std::string(size, '1') + "\n",
         "# " + long_x + "\na = 1\n",
         "a =" + std::string(size, ' ') + "1\n",
         repeat("# a comment\n\n", static_cast<int>(size / 13)) + "a = 1\n",
@@ -219,6 +236,7 @@ TEST(TomlShortened, TheParserIsGivenFewBytesOfLongRuns) {
         ASSERT_TRUE(prepared.text.has_value()) << shape.substr(0, 20);
         EXPECT_LT(prepared.text->size(), 200u) << shape.substr(0, 20);
         EXPECT_FALSE(prepared.fault.has_value());
+        EXPECT_FALSE(prepared.shifts.empty());
     }
     auto tree = detail::parse_toml_tree(shapes[0]);
     ASSERT_TRUE(tree.has_value());
