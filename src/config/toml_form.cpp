@@ -448,13 +448,28 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
     if (column + length > line_chars + 1 && line_chars >= column) length = line_chars - column + 1;
     if (length == 0) length = 1;
 
+    // Appended in place: the line may be as long as the file.
     const std::string line_number = std::to_string(line);
     const std::string gutter(line_number.size() + 1, ' ');
-    out += "TOML parse error at line " + line_number + ", column " + std::to_string(column) + "\n";
-    out += gutter + "|\n";
-    out += line_number + " | " + shown + "\n";
-    out += gutter + "|" + std::string(column, ' ') + std::string(length, '^') + "\n";
-    out += message + "\n";
+    out.reserve(64 + 3 * line_number.size() + shown.size() + column + length + message.size());
+    out += "TOML parse error at line ";
+    out += line_number;
+    out += ", column ";
+    out += std::to_string(column);
+    out += "\n";
+    out += gutter;
+    out += "|\n";
+    out += line_number;
+    out += " | ";
+    out += shown;
+    out += "\n";
+    out += gutter;
+    out += "|";
+    out.append(column, ' ');
+    out.append(length, '^');
+    out += "\n";
+    out += message;
+    out += "\n";
     return out;
 }
 
