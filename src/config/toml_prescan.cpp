@@ -537,6 +537,10 @@ private:
                 return false;  // a multi-line string is no key
             }
             key.end = i_;
+            key_bytes_ += key.end - key.last_begin;
+            if (key_bytes_ > max_key_bytes)
+                return fail_at(key.last_begin,
+                               "the text's keys are longer than " + std::to_string(max_key_bytes) + " bytes together");
             parts_.emplace_back(key.last_begin, key.end);
             skip_blanks();
             if (at_end() || s_[i_] != '.') return true;
@@ -918,6 +922,7 @@ private:
     std::uint32_t dotted_tables_ = 0, implicit_tables_ = 0, table_arrays_ = 0;
     std::uint64_t searches_ = 0;
     int values_ = 0;
+    std::size_t key_bytes_ = 0;
 };
 
 // Positions of increasing offsets in one walk.

@@ -39,6 +39,11 @@ inline constexpr std::uint64_t max_table_searches = 100'000'000;
 // holds about ten thousand.
 inline constexpr int max_values = 50000;
 
+// Bytes of all the keys of one text, the table headers' among them. The parser spends tens of
+// nanoseconds on each byte of a key and must be given every one; the largest document of ours has
+// a few hundred kilobytes of keys.
+inline constexpr std::size_t max_key_bytes = 4u << 20;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {
