@@ -233,7 +233,8 @@ void BM_TomlMostValuesPaddedTo32MiB(benchmark::State& state) {
 BENCHMARK(BM_TomlMostValuesPaddedTo32MiB)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // Texts of the file's size that are mostly one long run of one kind, which the parser is given
-// shortened, and texts whose length is in their keys, which it is given as they are. Arg: the shape.
+// shortened, and texts of keys, which it is given as they are: as many as a text may hold, and
+// more, refused. Arg: the shape.
 std::string long_run(int shape) {
     const auto fill = [](std::string_view part, std::size_t room) {
         std::string out;
@@ -242,6 +243,7 @@ std::string long_run(int shape) {
         return out;
     };
     const std::size_t room = file_bytes - 64;
+    const std::size_t key_room = korvane::config::detail::max_key_bytes;
     switch (shape) {
         case 0: return "a = \"" + fill("\\u00e9", room) + "\"\n";
         case 1: return "a = \"\"\"\n" + fill("a line of text that goes on \\\n  ", room) + "\"\"\"\n";
@@ -249,21 +251,25 @@ std::string long_run(int shape) {
         case 3: return "# " + fill("a comment ", room) + "\na = 1\n";
         case 4: return fill("# a comment\n\n", room) + "a = 1\n";
         case 5: return "a =" + std::string(room, ' ') + "1\n";
-        case 6: return "a = " + std::string(room, '1') + "\n";  // refused: beyond 64 bits
-        case 7: return std::string(room, 'k') + " = 1\n";
+        case 6:
+            return "a = " + std::string(room, '1') + "\n";  // refused: beyond 64 bits
+        // Keys as long as a text may hold together, padded with one string.
+        case 7: return padded(std::string(key_room - 8, 'k') + " = 1\n");
         case 8:
-            return numbered(korvane::config::detail::max_table_headers,
-                            [](int i) { return "[" + std::string(3300, 'h') + std::to_string(i) + "]\n"; });
-        default:
-            return numbered(korvane::config::detail::max_values - 1,
-                            [](int i) { return "\"" + std::string(660, 'k') + std::to_string(i) + "\" = 1\n"; });
+            return padded(numbered(static_cast<int>(key_room / 3306),
+                                   [](int i) { return "[" + std::string(3300, 'h') + std::to_string(i) + "]\n"; }));
+        case 9:
+            return padded(numbered(static_cast<int>(key_room / 667), [](int i) {
+                return "\"" + std::string(660, 'k') + std::to_string(i) + "\" = 1\n";
+            }));
+        default: return std::string(room, 'k') + " = 1\n";  // refused: keys beyond the limit
     }
 }
 
 void BM_TomlLongRuns32MiB(benchmark::State& state) {
-    table_lookups(state, long_run(static_cast<int>(state.range(0))), state.range(0) != 6);
+    table_lookups(state, long_run(static_cast<int>(state.range(0))), state.range(0) != 6 && state.range(0) != 10);
 }
-BENCHMARK(BM_TomlLongRuns32MiB)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TomlLongRuns32MiB)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 void BM_TomlLongHeadersAndDottedKeysRefused(benchmark::State& state) {
     table_lookups(state, long_headers_and_dotted_keys(), false);

@@ -350,12 +350,12 @@ std::string_view line_of(std::string_view text, std::uint32_t line) {
     return result;
 }
 
-std::string first_characters(std::string_view text, std::size_t count) {
+std::string_view first_characters(std::string_view text, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t seen = 0; end < text.size(); ++end) {
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count) break;
     }
-    return std::string(text.substr(0, end));
+    return text.substr(0, end);
 }
 
 std::size_t character_count(std::string_view text) {
@@ -405,35 +405,42 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
         return out;
     }
     const auto [line, column] = error.span.begin;
-    std::string shown(line_of(text, line));
+    // The line as it is, or what is shown in its place.
+    std::string_view shown = line_of(text, line);
+    std::string replaced;
     std::string message = error.message;
     bool secret = false;
     if (const auto key = shown.find(secret_key); key != std::string::npos) {
-        shown = shown.substr(0, key + secret_key.size()) + " = <redacted>";
+        replaced = std::string(shown.substr(0, key + secret_key.size())) + " = <redacted>";
+        shown = replaced;
         secret = true;
     } else {
         // A value over several lines, or under a key written with escapes.
         std::optional<SourcePos> stopped;
         for (const auto& span : detail::secret_spans(text, &stopped)) {
             if (line < span.key_end.line || line > span.last_line) continue;
-            shown = line == span.key_end.line ? first_characters(shown, span.key_end.column - 1) + " = <redacted>"
-                                              : "<redacted>";
+            replaced = line == span.key_end.line
+                           ? std::string(first_characters(shown, span.key_end.column - 1)) + " = <redacted>"
+                           : "<redacted>";
+            shown = replaced;
             secret = true;
             break;
         }
         // Past where the walk ended nothing is known: a key given a quoted value there, or the
         // record's positional form, may be the token's, so that part of the line is not shown.
         if (!secret && stopped && stopped->line < line) {
-            shown = "<redacted>";
+            replaced = "<redacted>";
+            shown = replaced;
             secret = true;
         } else if (!secret && stopped && stopped->line == line) {
-            const std::string before = first_characters(shown, stopped->column - 1);
-            const std::string_view rest = std::string_view(shown).substr(before.size());
+            const std::string_view before = first_characters(shown, stopped->column - 1);
+            const std::string_view rest = shown.substr(before.size());
             const bool may_hold_token = rest.find('=') != std::string_view::npos &&
                                         (rest.find_first_of("\"'") != std::string_view::npos ||
                                          rest.find(positional_secret_key) != std::string_view::npos);
             if (may_hold_token) {
-                shown = before + "<redacted>";
+                replaced = std::string(before) + "<redacted>";
+                shown = replaced;
                 secret = true;
             }
         }
