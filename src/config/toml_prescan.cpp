@@ -109,6 +109,7 @@ bool is_unicode_line_break(char32_t c) {
 bool ends_value_at(std::string_view text, std::size_t at) {
     if (at >= text.size()) return false;
     if (ends_value(text[at])) return true;
+    if (static_cast<unsigned char>(text[at]) < 0x80) return false;
     const CodePoint cp = decode(text, at);
     return cp.size != 0 && (is_unicode_blank(cp.value) || is_unicode_line_break(cp.value));
 }
