@@ -2,7 +2,10 @@
 // same tree, or fail with the same error, as when the parser is given all of it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,14 +191,34 @@ std::vector<std::string> documents() {
     return docs;
 }
 
+// The fuzzers' seed texts of configurations and day files.
+std::vector<std::string> corpus() {
+    std::vector<std::string> texts;
+    for (const char* kind : {"config_toml", "day_file"}) {
+        const auto dir = std::filesystem::path(KORVANE_SOURCE_DIR) / "tests/fuzz/corpus" / kind;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            texts.push_back(bytes.str());
+        }
+    }
+    return texts;
+}
+
 TEST(TomlShortened, EveryTextReadsAsWhenTheParserIsGivenAllOfIt) {
-    const auto docs = documents();
+    auto docs = documents();
+    const auto seeds = corpus();
+    EXPECT_FALSE(seeds.empty());
+    docs.insert(docs.end(), seeds.begin(), seeds.end());
     for (std::size_t i = 0; i < docs.size(); ++i) expect_same_reading(docs[i], "document " + std::to_string(i));
 }
 
-// The same documents with bytes changed, inserted or dropped at random places (a fixed seed).
+// The same texts with bytes changed, inserted or dropped at random places (a fixed seed).
 TEST(TomlShortened, ChangedTextsReadAsWhenTheParserIsGivenAllOfThem) {
-    const auto docs = documents();
+    auto docs = documents();
+    const auto seeds = corpus();
+    docs.insert(docs.end(), seeds.begin(), seeds.end());
     std::mt19937 random(57);
     constexpr std::string_view bytes = "\"'\\\n\r\t #=[]{},.ux0\x01\x7F\xC3\xA9\xD7";
     for (int round = 0; round < 4000; ++round) {
