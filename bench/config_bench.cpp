@@ -228,7 +228,8 @@ std::string many_values(int shape) {
 }
 
 void BM_TomlMostValuesPaddedTo32MiB(benchmark::State& state) {
-    table_lookups(state, many_values(static_cast<int>(state.range(0))), true);
+    // 4: refused where its keys pass the bytes a text's keys may have together.
+    table_lookups(state, many_values(static_cast<int>(state.range(0))), state.range(0) != 4);
 }
 BENCHMARK(BM_TomlMostValuesPaddedTo32MiB)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
