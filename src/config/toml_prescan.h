@@ -4,7 +4,8 @@
 // it is: keys of so many parts that the tables built from them outgrow the stack, table headers
 // without a key (a failed debug check in the parser), letters its white-space table has no answer
 // for (undefined behaviour), and number literals beyond its signed 64-bit integers and its buffers,
-// which we read ourselves.
+// which we read ourselves. It also spends tens of nanoseconds on every byte it is given, so long
+// strings, comments and blanks reach it shortened.
 
 #include <cstdint>
 #include <optional>
