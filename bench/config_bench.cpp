@@ -228,9 +228,49 @@ std::string many_values(int shape) {
 }
 
 void BM_TomlMostValuesPaddedTo32MiB(benchmark::State& state) {
-    table_lookups(state, many_values(static_cast<int>(state.range(0))), true);
+    // 4: refused where its keys pass the bytes a text's keys may have together.
+    table_lookups(state, many_values(static_cast<int>(state.range(0))), state.range(0) != 4);
 }
 BENCHMARK(BM_TomlMostValuesPaddedTo32MiB)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Texts of the file's size that are mostly one long run of one kind, which the parser is given
+// shortened, and texts of keys, which it is given as they are: as many as a text may hold, and
+// more, refused. Arg: the shape.
+std::string long_run(int shape) {
+    const auto fill = [](std::string_view part, std::size_t room) {
+        std::string out;
+        out.reserve(room + part.size());
+        while (out.size() + part.size() <= room) out += part;
+        return out;
+    };
+    const std::size_t room = file_bytes - 64;
+    const std::size_t key_room = korvane::config::detail::max_key_bytes;
+    switch (shape) {
+        case 0: return "a = \"" + fill("\\u00e9", room) + "\"\n";
+        case 1: return "a = \"\"\"\n" + fill("a line of text that goes on \\\n  ", room) + "\"\"\"\n";
+        case 2: return "a = '''\n" + fill("a line of text that goes on\r\n", room) + "'''\n";
+        case 3: return "# " + fill("a comment ", room) + "\na = 1\n";
+        case 4: return fill("# a comment\n\n", room) + "a = 1\n";
+        case 5: return "a =" + std::string(room, ' ') + "1\n";
+        case 6:
+            return "a = " + std::string(room, '1') + "\n";  // refused: beyond 64 bits
+        // Keys as long as a text may hold together, padded with one string.
+        case 7: return padded(std::string(key_room - 8, 'k') + " = 1\n");
+        case 8:
+            return padded(numbered(static_cast<int>(key_room / 3306),
+                                   [](int i) { return "[" + std::string(3300, 'h') + std::to_string(i) + "]\n"; }));
+        case 9:
+            return padded(numbered(static_cast<int>(key_room / 667), [](int i) {
+                return "\"" + std::string(660, 'k') + std::to_string(i) + "\" = 1\n";
+            }));
+        default: return std::string(room, 'k') + " = 1\n";  // refused: keys beyond the limit
+    }
+}
+
+void BM_TomlLongRuns32MiB(benchmark::State& state) {
+    table_lookups(state, long_run(static_cast<int>(state.range(0))), state.range(0) != 6 && state.range(0) != 10);
+}
+BENCHMARK(BM_TomlLongRuns32MiB)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 void BM_TomlLongHeadersAndDottedKeysRefused(benchmark::State& state) {
     table_lookups(state, long_headers_and_dotted_keys(), false);

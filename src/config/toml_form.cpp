@@ -163,8 +163,10 @@ SourceSpan duplicate_key_span(std::string_view text, SourcePos reported) {
     return SourceSpan{toml_position(text, i), toml_position(text, key_end)};
 }
 
-SourceSpan span_of(const toml::source_region& region) {
-    return SourceSpan{{region.begin.line, region.begin.column}, {region.end.line, region.end.column}};
+// A region of the parser's text in the input.
+SourceSpan span_of(const toml::source_region& region, const PreparedToml& prepared) {
+    return SourceSpan{input_position(prepared, {region.begin.line, region.begin.column}),
+                      input_position(prepared, {region.end.line, region.end.column})};
 }
 
 using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
@@ -172,7 +174,8 @@ using Replacements = std::map<std::pair<std::uint32_t, std::uint32_t>, Node>;
 using StandIns = std::vector<std::pair<char32_t, char32_t>>;
 
 struct Literals {
-    const Replacements& replacements;
+    const PreparedToml& prepared;
+    Replacements& replacements;  // each taken once
     const StandIns& stand_ins;
     const std::vector<std::pair<SourcePos, std::string_view>>& floats;
 };
@@ -191,10 +194,10 @@ std::string float_literal(const Literals& literals, SourcePos at) {
 }
 
 Node convert(const toml::node& from, const Literals& literals) {
-    const Replacements& replacements = literals.replacements;
+    Replacements& replacements = literals.replacements;
     const StandIns& stand_ins = literals.stand_ins;
     Node out;
-    out.span = span_of(from.source());
+    out.span = span_of(from.source(), literals.prepared);
     switch (from.type()) {
         case toml::node_type::table:
             out.kind = Node::Kind::table;
@@ -216,7 +219,7 @@ Node convert(const toml::node& from, const Literals& literals) {
                 auto it = replacements.find({out.span.begin.line, out.span.begin.column});
                 if (it != replacements.end()) {
                     SourceSpan span = out.span;
-                    out = it->second;
+                    out = std::move(it->second);
                     out.span = span;
                     break;
                 }
@@ -262,20 +265,25 @@ bool before(SourcePos a, SourcePos b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-ReadError parser_error(const toml::parse_error& error, std::string_view text, const StandIns& stand_ins) {
-    const std::string description = restore_letters(error.description(), stand_ins, true);
-    const SourcePos pos{error.source().begin.line, error.source().begin.column};
+// `text`: the parser's.
+ReadError parser_error(const toml::parse_error& error, std::string_view text, const PreparedToml& prepared) {
+    const std::string description = restore_letters(error.description(), prepared.stand_ins, true);
+    const SourcePos parsed{error.source().begin.line, error.source().begin.column};
+    const SourcePos pos = input_position(prepared, parsed);
     ReadError failure{description, SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
     for (const auto& mapping : message_mappings)
         if (description.find(mapping.contains) != std::string::npos) failure.message = mapping.message;
-    if (failure.message == "duplicate key") failure.span = duplicate_key_span(text, pos);
+    if (failure.message == "duplicate key") {
+        const SourceSpan span = duplicate_key_span(text, parsed);
+        failure.span = SourceSpan{input_position(prepared, span.begin), input_position(prepared, span.end)};
+    }
     return failure;
 }
 
 }  // namespace
 
-Read<Node> parse_toml_tree(std::string_view text) {
-    PreparedToml prepared = prepare_toml(text);
+Read<Node> parse_toml_tree(std::string_view text, bool shorten) {
+    PreparedToml prepared = prepare_toml(text, shorten);
     if (prepared.fault && !prepared.fault->span.known()) return std::unexpected(std::move(*prepared.fault));
 
     Replacements replacements;
@@ -296,7 +304,8 @@ Read<Node> parse_toml_tree(std::string_view text) {
     const std::string_view parsed_text = prepared.text ? std::string_view(*prepared.text) : text;
     toml::parse_result parsed = toml::parse(parsed_text);
     if (!parsed) {
-        const SourcePos reported{parsed.error().source().begin.line, parsed.error().source().begin.column};
+        const SourcePos reported =
+            input_position(prepared, {parsed.error().source().begin.line, parsed.error().source().begin.column});
         // The fault that stands first in the text is reported. At the same place the parser's
         // error comes first, since it checks a key before it reads the value; but where we cut the
         // text short, the parser only finds its end there, which is no fault of the text.
@@ -306,7 +315,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
         if (ours &&
             (cut_short || before(ours->span.begin, reported) || (ours->span.begin == reported && !ours_is_literal)))
             return std::unexpected(std::move(*ours));
-        ReadError failure = parser_error(parsed.error(), parsed_text, prepared.stand_ins);
+        ReadError failure = parser_error(parsed.error(), parsed_text, prepared);
         // A message that names the character at a literal we replaced names the literal's own.
         for (const auto& literal : prepared.literals) {
             if (literal.begin == reported) {
@@ -318,7 +327,7 @@ Read<Node> parse_toml_tree(std::string_view text) {
         return std::unexpected(std::move(failure));
     }
     if (ours) return std::unexpected(std::move(*ours));
-    Node root = convert(parsed.table(), Literals{replacements, prepared.stand_ins, prepared.float_literals});
+    Node root = convert(parsed.table(), Literals{prepared, replacements, prepared.stand_ins, prepared.float_literals});
     root.span = SourceSpan{{1, 1}, {1, 1}};
     return root;
 }
@@ -341,12 +350,12 @@ std::string_view line_of(std::string_view text, std::uint32_t line) {
     return result;
 }
 
-std::string first_characters(std::string_view text, std::size_t count) {
+std::string_view first_characters(std::string_view text, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t seen = 0; end < text.size(); ++end) {
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count) break;
     }
-    return std::string(text.substr(0, end));
+    return text.substr(0, end);
 }
 
 std::size_t character_count(std::string_view text) {
@@ -396,35 +405,42 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
         return out;
     }
     const auto [line, column] = error.span.begin;
-    std::string shown(line_of(text, line));
+    // The line as it is, or what is shown in its place.
+    std::string_view shown = line_of(text, line);
+    std::string replaced;
     std::string message = error.message;
     bool secret = false;
     if (const auto key = shown.find(secret_key); key != std::string::npos) {
-        shown = shown.substr(0, key + secret_key.size()) + " = <redacted>";
+        replaced = std::string(shown.substr(0, key + secret_key.size())) + " = <redacted>";
+        shown = replaced;
         secret = true;
     } else {
         // A value over several lines, or under a key written with escapes.
         std::optional<SourcePos> stopped;
         for (const auto& span : detail::secret_spans(text, &stopped)) {
             if (line < span.key_end.line || line > span.last_line) continue;
-            shown = line == span.key_end.line ? first_characters(shown, span.key_end.column - 1) + " = <redacted>"
-                                              : "<redacted>";
+            replaced = line == span.key_end.line
+                           ? std::string(first_characters(shown, span.key_end.column - 1)) + " = <redacted>"
+                           : "<redacted>";
+            shown = replaced;
             secret = true;
             break;
         }
         // Past where the walk ended nothing is known: a key given a quoted value there, or the
         // record's positional form, may be the token's, so that part of the line is not shown.
         if (!secret && stopped && stopped->line < line) {
-            shown = "<redacted>";
+            replaced = "<redacted>";
+            shown = replaced;
             secret = true;
         } else if (!secret && stopped && stopped->line == line) {
-            const std::string before = first_characters(shown, stopped->column - 1);
-            const std::string_view rest = std::string_view(shown).substr(before.size());
+            const std::string_view before = first_characters(shown, stopped->column - 1);
+            const std::string_view rest = shown.substr(before.size());
             const bool may_hold_token = rest.find('=') != std::string_view::npos &&
                                         (rest.find_first_of("\"'") != std::string_view::npos ||
                                          rest.find(positional_secret_key) != std::string_view::npos);
             if (may_hold_token) {
-                shown = before + "<redacted>";
+                replaced = std::string(before) + "<redacted>";
+                shown = replaced;
                 secret = true;
             }
         }
@@ -439,13 +455,28 @@ std::string toml_error_text(const ReadError& error, std::string_view text) {
     if (column + length > line_chars + 1 && line_chars >= column) length = line_chars - column + 1;
     if (length == 0) length = 1;
 
+    // Appended in place: the line may be as long as the file.
     const std::string line_number = std::to_string(line);
     const std::string gutter(line_number.size() + 1, ' ');
-    out += "TOML parse error at line " + line_number + ", column " + std::to_string(column) + "\n";
-    out += gutter + "|\n";
-    out += line_number + " | " + shown + "\n";
-    out += gutter + "|" + std::string(column, ' ') + std::string(length, '^') + "\n";
-    out += message + "\n";
+    out.reserve(64 + 3 * line_number.size() + shown.size() + column + length + message.size());
+    out += "TOML parse error at line ";
+    out += line_number;
+    out += ", column ";
+    out += std::to_string(column);
+    out += "\n";
+    out += gutter;
+    out += "|\n";
+    out += line_number;
+    out += " | ";
+    out += shown;
+    out += "\n";
+    out += gutter;
+    out += "|";
+    out.append(column, ' ');
+    out.append(length, '^');
+    out += "\n";
+    out += message;
+    out += "\n";
     return out;
 }
 

@@ -121,7 +121,8 @@ std::string join_toml_blocks(const std::vector<TomlBlock>& blocks);
 
 // The text to a value tree with positions, in one parse; what toml++ cannot be given as it is
 // (numbers beyond its limits, keys of too many parts, ...) is found first (toml_prescan.h).
-Read<Node> parse_toml_tree(std::string_view text);
+// `shorten`: as prepare_toml's.
+Read<Node> parse_toml_tree(std::string_view text, bool shorten = true);
 
 }  // namespace detail
 

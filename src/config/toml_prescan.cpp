@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -13,6 +15,10 @@ namespace korvane::config::detail {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Runs of text longer than this that the parser reads as a shorter one (a string's characters,
+// a comment, blanks) reach it shortened: it spends tens of nanoseconds on every byte.
+constexpr std::size_t long_run = 64;
 
 // The parser's own limit of nested arrays and inline tables: it refuses a deeper value itself.
 constexpr int max_nesting = 256;
@@ -103,6 +109,7 @@ bool is_unicode_line_break(char32_t c) {
 bool ends_value_at(std::string_view text, std::size_t at) {
     if (at >= text.size()) return false;
     if (ends_value(text[at])) return true;
+    if (static_cast<unsigned char>(text[at]) < 0x80) return false;
     const CodePoint cp = decode(text, at);
     return cp.size != 0 && (is_unicode_blank(cp.value) || is_unicode_line_break(cp.value));
 }
@@ -227,11 +234,24 @@ public:
         char replacement;
     };
 
-    // `find_secrets`: also note where secret values stand (for error texts only).
-    explicit Scanner(std::string_view text, bool find_secrets = false) : s_(text), find_secrets_(find_secrets) {}
+    // A part of the text the parser need not see: its reading is known without it.
+    struct Cut {
+        std::size_t at, end;
+    };
+    // A string value read by us, given to the parser shortened.
+    struct LongString {
+        std::size_t at, end;
+        std::string value;
+    };
+
+    // `find_secrets`: also note where secret values stand (for error texts only). `shorten`: note
+    // the long runs of text that the parser can be given shortened.
+    explicit Scanner(std::string_view text, bool find_secrets = false, bool shorten = false)
+        : s_(text), find_secrets_(find_secrets), shorten_(shorten) {}
 
     void run() {
         if (s_.starts_with(byte_order_mark)) i_ = byte_order_mark.size();
+        filler_lines();
         int table_parts = 0;
         int headers = 0;
         while (!at_end()) {
@@ -240,6 +260,7 @@ public:
             const char c = s_[i_];
             if (c == '\n' || c == '\r') {
                 if (!line_break()) return;
+                filler_lines();
             } else if (c == '#') {
                 skip_comment();
             } else if (c == '[') {
@@ -263,6 +284,9 @@ public:
     std::vector<Patch> patches;
     // Non-ASCII blanks that TOML keeps after a line-ending backslash and the parser would trim.
     std::vector<std::size_t> kept_blanks;
+    // In text order, none inside another.
+    std::vector<Cut> cuts;
+    std::vector<LongString> long_strings;
     // Where the walk ended: the text's size when it went through.
     std::size_t stopped_at() const { return i_; }
 
@@ -382,7 +406,11 @@ private:
 
     bool at_end() const { return i_ >= s_.size(); }
     void skip_blanks() {
+        const std::size_t begin = i_;
         while (!at_end() && is_blank(s_[i_])) ++i_;
+        // Three blanks read as any more do (a date and a time are apart at two; at the end of the
+        // text the parser names the last one's place).
+        if (shorten_ && i_ - begin > long_run) cuts.push_back({begin + 2, i_ - 1});
     }
     // "\n" or "\r\n"; the parser refuses a carriage return alone.
     bool line_break() {
@@ -392,7 +420,55 @@ private:
         return true;
     }
     void skip_comment() {
+        if (shorten_) {
+            // The last character is kept: at the end of the text the parser names its place.
+            std::size_t last = i_;
+            const std::size_t end = clean_comment_end(i_, &last);
+            if (last - i_ > long_run) cuts.push_back({i_ + 1, last});
+            i_ = end;
+        }
         while (!at_end() && s_[i_] != '\n') ++i_;
+    }
+    // From a comment's "#" to its line break, or to the first character the parser may refuse
+    // there; `last`, when given, is set to where the last character before that starts.
+    std::size_t clean_comment_end(std::size_t at, std::size_t* last = nullptr) const {
+        ++at;
+        while (at < s_.size()) {
+            const auto c = static_cast<unsigned char>(s_[at]);
+            std::size_t size = 0;
+            if (c == '\t' || (c >= 0x20 && c < 0x7F))
+                size = 1;
+            else if (c >= 0x80)
+                size = decode(s_, at).size;
+            if (size == 0) break;
+            if (last) *last = at;
+            at += size;
+        }
+        return at;
+    }
+    // At the start of a line: the lines that follow of blanks and comments only, ended by "\n" or
+    // "\r\n", which the parser reads as it reads none.
+    void filler_lines() {
+        if (!shorten_) return;
+        // The last line is kept: at the end of the text the parser names the place of its end.
+        std::size_t at = i_, end = i_;
+        while (at < s_.size()) {
+            const std::size_t line = at;
+            while (at < s_.size() && is_blank(s_[at])) ++at;
+            if (at < s_.size() && s_[at] == '#') at = clean_comment_end(at);
+            if (at < s_.size() && s_[at] == '\n') {
+                ++at;
+            } else if (at + 1 < s_.size() && s_[at] == '\r' && s_[at + 1] == '\n') {
+                at += 2;
+            } else {
+                break;
+            }
+            end = line;
+        }
+        if (end - i_ > long_run) {
+            cuts.push_back({i_, end});
+            i_ = end;
+        }
     }
     bool fail_at(std::size_t at, std::string message) {
         fault = Fault{at, std::move(message)};
@@ -462,6 +538,10 @@ private:
                 return false;  // a multi-line string is no key
             }
             key.end = i_;
+            key_bytes_ += key.end - key.last_begin;
+            if (key_bytes_ > max_key_bytes)
+                return fail_at(key.last_begin,
+                               "the text's keys are longer than " + std::to_string(max_key_bytes) + " bytes together");
             parts_.emplace_back(key.last_begin, key.end);
             skip_blanks();
             if (at_end() || s_[i_] != '.') return true;
@@ -495,8 +575,11 @@ private:
         if (++values_ > max_values)
             return fail_at(i_, "the text has more than " + std::to_string(max_values) + " values");
         const char c = s_[i_];
-        if (c == '"' || c == '\'')
-            return s_.substr(i_, 3) == std::string(3, c) ? multi_line_string(c) : one_line_string(c);
+        if (c == '"' || c == '\'') {
+            const bool multi_line = s_.substr(i_, 3) == std::string(3, c);
+            if (shorten_) long_string(multi_line);
+            return multi_line ? multi_line_string(c) : one_line_string(c);
+        }
         if (c == '[') return array(parts);
         if (c == '{') return inline_table(parts);
         return bare_value();
@@ -540,14 +623,17 @@ private:
         for (bool after_value = false;;) {
             while (!at_end()) {
                 const char c = s_[i_];
-                if (is_blank(c))
-                    ++i_;
-                else if (c == '#')
+                if (is_blank(c)) {
+                    skip_blanks();
+                } else if (c == '#') {
                     skip_comment();
-                else if (c != '\n' && c != '\r')
+                } else if (c != '\n' && c != '\r') {
                     break;
-                else if (!line_break())
+                } else if (!line_break()) {
                     return false;
+                } else {
+                    filler_lines();
+                }
             }
             if (at_end()) return false;
             if (s_[i_] == ']') {
@@ -589,6 +675,156 @@ private:
                 return false;
             }
         }
+    }
+
+    // How the parser reads a part of a string.
+    enum class Unit {
+        read,     // a character, escape, line break or run of quotes in the text
+        closed,   // the closing quotes
+        refused,  // a fault the parser reports there
+        unknown,  // what we do not read ourselves (a line-ending backslash)
+    };
+
+    // A string value at `i_` read as the parser reads it, up to its end or its first fault: when
+    // that is long, all of it but its first two and its last character or escape is cut from the
+    // parser's text, and a string that closes there is read by us. The parser then reads the same
+    // characters after the cut as it would have: the cut starts after a character that is no
+    // quote and ends before a whole character, escape or line break; it looks three characters
+    // ahead for the kind of string, and at the end of the text it names the last character's place.
+    void long_string(bool multi_line) {
+        const char quote = s_[i_];
+        std::size_t body = i_ + (multi_line ? 3 : 1);
+        // The parser drops a line break right after the opening quotes.
+        if (multi_line && body < s_.size() && s_[body] == '\n')
+            ++body;
+        else if (multi_line && body + 1 < s_.size() && s_[body] == '\r' && s_[body + 1] == '\n')
+            body += 2;
+        // The end of the second unit or a later one that is no quote nor line-ending backslash.
+        std::size_t kept = std::string::npos;
+        std::size_t last = 0;  // where the last unit read starts
+        std::size_t at = body, end = 0;
+        Unit unit = Unit::read;
+        for (int units = 1;; ++units) {
+            if (kept != std::string::npos) {
+                // Characters that stand for themselves, many at a time.
+                const std::size_t from = at;
+                while (at < s_.size() && plain_in_string(s_[at], quote)) ++at;
+                if (at > from) last = at - 1;
+            }
+            const std::size_t begin = at;
+            unit = string_unit(quote, multi_line, at, nullptr, end);
+            if (unit != Unit::read) break;
+            last = begin;
+            const bool line_ending = s_[begin] == '\\' && quote == '"' && multi_line &&
+                                     (is_blank(s_[begin + 1]) || s_[begin + 1] == '\n' || s_[begin + 1] == '\r');
+            if (kept == std::string::npos && units >= 2 && s_[begin] != quote && !line_ending) kept = at;
+        }
+        if (unit == Unit::unknown || kept == std::string::npos || last < kept || last - kept <= long_run) return;
+        cuts.push_back({kept, last});
+        string_cut_ = cuts.back();
+        if (unit != Unit::closed) return;
+        std::string value;
+        value.reserve(at - body);
+        for (std::size_t read = body; read < at;) {
+            const std::size_t from = read;
+            while (read < at && plain_in_string(s_[read], quote)) ++read;
+            value.append(s_.substr(from, read - from));
+            if (read < at) string_unit(quote, multi_line, read, &value, end);
+        }
+        if (multi_line) value.append(end - at - 3, quote);  // up to two quotes before the closing three
+        long_strings.push_back({i_, end, std::move(value)});
+    }
+
+    // Within a string: over the part cut from the parser's text, read already.
+    void skip_cut() {
+        if (i_ == string_cut_.at) i_ = string_cut_.end;
+    }
+
+    static bool plain_in_string(char c, char quote) {
+        return (c >= 0x20 && c < 0x7F && c != quote && c != '\\') || c == '\t';
+    }
+
+    // One unit of a string at `at`, added to `out`. At the closing quotes `at` stays before them
+    // and `end` is set after them.
+    Unit string_unit(char quote, bool multi_line, std::size_t& at, std::string* out, std::size_t& end) const {
+        if (at >= s_.size()) return Unit::refused;
+        const auto c = static_cast<unsigned char>(s_[at]);
+        if (c == static_cast<unsigned char>(quote)) {
+            std::size_t run = 0;
+            while (at + run < s_.size() && s_[at + run] == quote) ++run;
+            if (!multi_line || (run >= 3 && run <= 5)) {
+                end = at + (multi_line ? run : 1);
+                return Unit::closed;
+            }
+            if (run > 2) return Unit::unknown;
+            if (out) out->append(run, quote);
+            at += run;
+            return Unit::read;
+        }
+        if (c == '\\' && quote == '"') return escape_unit(multi_line, at, out);
+        if (multi_line && c == '\n') {
+            if (out) *out += '\n';
+            ++at;
+            return Unit::read;
+        }
+        if (multi_line && c == '\r' && at + 1 < s_.size() && s_[at + 1] == '\n') {
+            if (out) *out += '\n';
+            at += 2;
+            return Unit::read;
+        }
+        if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            if (out) *out += static_cast<char>(c);
+            ++at;
+            return Unit::read;
+        }
+        if (c < 0x80) return Unit::refused;  // a control character
+        const CodePoint cp = decode(s_, at);
+        if (cp.size == 0) return Unit::unknown;
+        if (out) out->append(s_.substr(at, cp.size));
+        at += cp.size;
+        return Unit::read;
+    }
+
+    // At a backslash of a basic string.
+    Unit escape_unit(bool multi_line, std::size_t& at, std::string* out) const {
+        if (at + 1 >= s_.size()) return Unit::refused;
+        const char e = s_[at + 1];
+        constexpr std::string_view named = "bfnrt\"\\", meant = "\b\f\n\r\t\"\\";
+        if (const auto k = named.find(e); k != std::string_view::npos) {
+            if (out) *out += meant[k];
+            at += 2;
+            return Unit::read;
+        }
+        if (multi_line && (is_blank(e) || e == '\n' || e == '\r')) {
+            // A line-ending backslash: blanks, a line break, then every blank and line break.
+            std::size_t next = at + 1;
+            while (next < s_.size() && is_blank(s_[next])) ++next;
+            if (next >= s_.size() || (s_[next] != '\n' && s_[next] != '\r')) return Unit::refused;
+            for (;;) {
+                if (next < s_.size() && (is_blank(s_[next]) || s_[next] == '\n'))
+                    ++next;
+                else if (next + 1 < s_.size() && s_[next] == '\r' && s_[next + 1] == '\n')
+                    next += 2;
+                else
+                    break;
+            }
+            // The parser trims blanks that TOML keeps there.
+            if (next < s_.size() && is_unicode_blank(decode(s_, next).value)) return Unit::unknown;
+            at = next;
+            return Unit::read;
+        }
+        if (e != 'u' && e != 'U') return Unit::refused;
+        const std::size_t digits = e == 'u' ? 4 : 8;
+        char32_t value = 0;
+        for (std::size_t k = 0; k < digits; ++k) {
+            const int h = at + 2 + k < s_.size() ? hex_value(s_[at + 2 + k]) : -1;
+            if (h < 0) return Unit::refused;
+            value = value * 16 + static_cast<char32_t>(h);
+        }
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return Unit::refused;
+        if (out) append_utf8(*out, value);
+        at += 2 + digits;
+        return Unit::read;
     }
 
     // After a line-ending backslash TOML trims spaces, tabs and line breaks; the parser trims its
@@ -639,6 +875,7 @@ private:
     bool one_line_string(char quote) {
         ++i_;
         while (!at_end()) {
+            skip_cut();
             const char c = s_[i_];
             if (c == quote) {
                 ++i_;
@@ -657,6 +894,7 @@ private:
     bool multi_line_string(char quote) {
         i_ += 3;
         while (!at_end()) {
+            skip_cut();
             const char c = s_[i_];
             if (c == quote) {
                 // Up to two quotes before the closing three belong to the text.
@@ -674,7 +912,9 @@ private:
 
     std::string_view s_;
     bool find_secrets_;
+    bool shorten_;
     std::size_t i_ = 0;
+    Cut string_cut_{std::string::npos, 0};  // the last string's
     int nesting_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> parts_;  // of the key just read
     std::unordered_map<std::string, Table> tables_;
@@ -683,6 +923,7 @@ private:
     std::uint32_t dotted_tables_ = 0, implicit_tables_ = 0, table_arrays_ = 0;
     std::uint64_t searches_ = 0;
     int values_ = 0;
+    std::size_t key_bytes_ = 0;
 };
 
 // Positions of increasing offsets in one walk.
@@ -692,13 +933,21 @@ public:
         if (text.starts_with(byte_order_mark)) offset_ = byte_order_mark.size();
     }
     SourcePos at(std::size_t offset) {
-        for (; offset_ < offset && offset_ < text_.size(); ++offset_) {
-            const auto c = static_cast<unsigned char>(text_[offset_]);
-            if (c == '\n') {
+        offset = std::min(offset, text_.size());
+        while (offset_ < offset) {
+            // Line by line, the characters of a line counted in one simple loop.
+            const void* found = std::memchr(text_.data() + offset_, '\n', offset - offset_);
+            const std::size_t end =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : offset;
+            std::uint32_t characters = 0;
+            for (std::size_t i = offset_; i < end; ++i)
+                characters += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80 ? 1 : 0;
+            pos_.column += characters;
+            offset_ = end;
+            if (found) {
                 ++pos_.line;
                 pos_.column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++pos_.column;
+                ++offset_;
             }
         }
         return pos_;
@@ -813,6 +1062,19 @@ void append_hex(std::string& out, char32_t value, std::size_t digits) {
     out += buf;
 }
 
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const CodePoint cp = decode(text, i);
+        if (cp.size == 0) return false;
+        i += cp.size;
+    }
+    return true;
+}
+
 bool has_unclassifiable_letter(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) < 0xC2) continue;
@@ -830,6 +1092,11 @@ bool choose_stand_ins(std::string_view text, const Scanner& scan, std::vector<Ed
     std::vector<bool> used(0x110000);
     std::vector<std::pair<std::size_t, CodePoint>> letters;
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            used[static_cast<unsigned char>(text[i])] = true;
+            ++i;
+            continue;
+        }
         const CodePoint cp = decode(text, i);
         if (cp.size == 0) {
             ++i;
@@ -889,9 +1156,12 @@ SourcePos toml_position(std::string_view text, std::size_t offset) {
     return PositionWalk(text).at(offset);
 }
 
-PreparedToml prepare_toml(std::string_view text) {
+PreparedToml prepare_toml(std::string_view text, bool shorten) {
     PreparedToml out;
-    Scanner scan(text);
+    // The parser's reader finds a fault of UTF-8 as it reads ahead a block of bytes, so where it
+    // reports one depends on where the blocks start: such a text is given to it as it is.
+    shorten = shorten && valid_utf8(text);
+    Scanner scan(text, false, shorten);
     scan.run();
 
     std::vector<Edit> edits;
@@ -903,6 +1173,7 @@ PreparedToml prepare_toml(std::string_view text) {
     }
 
     const std::size_t end = scan.fault ? scan.fault->at : text.size();
+    std::vector<Scanner::Cut> literal_cuts;
     PositionWalk walk(text);
     for (const auto& token : scan.tokens) {
         if (token.at >= end) break;
@@ -914,7 +1185,16 @@ PreparedToml prepare_toml(std::string_view text) {
                                              : LiteralReading{std::nullopt, token.message};
         if (!reading || token.size < 3) continue;
         // A string of the same length holds the place; the token is ASCII, bytes are characters.
-        edits.push_back({token.at, token.size, "\"" + std::string(token.size - 2, 'x') + "\""});
+        // A long one is given to the parser as five characters.
+        const std::string_view raw = text.substr(token.at, token.size);
+        if (shorten && token.size > long_run &&
+            std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            edits.push_back({token.at, 3, "\"xx"});
+            literal_cuts.push_back({token.at + 3, token.at + token.size - 2});
+            edits.push_back({token.at + token.size - 2, 2, "x\""});
+        } else {
+            edits.push_back({token.at, token.size, "\"" + std::string(token.size - 2, 'x') + "\""});
+        }
         const SourcePos begin = walk.at(token.at);
         SourceSpan span{begin, {begin.line, begin.column + static_cast<std::uint32_t>(token.size)}};
         if (!token.message.empty()) {
@@ -924,26 +1204,87 @@ PreparedToml prepare_toml(std::string_view text) {
         out.literals.push_back(OwnLiteral{begin, std::move(reading->node), std::move(reading->message), span});
     }
     for (const auto& patch : scan.patches) edits.push_back({patch.at, patch.size, std::string(1, patch.replacement)});
-    if (edits.empty() && !scan.fault) return out;
+
+    // The strings we read stand in the parser's text shortened; their values replace its own.
+    if (!scan.long_strings.empty()) {
+        std::vector<OwnLiteral> strings;
+        PositionWalk string_walk(text);
+        for (auto& string : scan.long_strings) {
+            if (string.end > end) break;
+            const SourcePos begin = string_walk.at(string.at);
+            Node node;
+            node.kind = Node::Kind::string;
+            node.text = std::move(string.value);
+            strings.push_back(OwnLiteral{begin, std::move(node), {}, SourceSpan{begin, string_walk.at(string.end)}});
+        }
+        std::vector<OwnLiteral> merged;
+        merged.reserve(out.literals.size() + strings.size());
+        std::merge(std::make_move_iterator(out.literals.begin()), std::make_move_iterator(out.literals.end()),
+                   std::make_move_iterator(strings.begin()), std::make_move_iterator(strings.end()),
+                   std::back_inserter(merged), [](const OwnLiteral& a, const OwnLiteral& b) {
+                       return std::pair{a.begin.line, a.begin.column} < std::pair{b.begin.line, b.begin.column};
+                   });
+        out.literals = std::move(merged);
+    }
+    std::vector<Scanner::Cut> cuts;
+    for (const auto& cut : scan.cuts)
+        if (cut.end <= end && cut.end > cut.at) cuts.push_back(cut);
+    if (!literal_cuts.empty()) {
+        cuts.insert(cuts.end(), literal_cuts.begin(), literal_cuts.end());
+        std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    }
+    if (edits.empty() && cuts.empty() && !scan.fault) return out;
 
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
     std::string prepared;
     prepared.reserve(text.size());
     std::size_t copied = 0;
+    // Where each cut leaves the parser's text, and where the input goes on.
+    std::vector<std::pair<std::size_t, std::size_t>> resumed;
+    auto next_cut = cuts.begin();
+    auto copy_to = [&](std::size_t to) {
+        for (; next_cut != cuts.end() && next_cut->at < to; ++next_cut) {
+            prepared.append(text.substr(copied, next_cut->at - copied));
+            resumed.emplace_back(prepared.size(), next_cut->end);
+            copied = next_cut->end;
+        }
+        if (to > copied) prepared.append(text.substr(copied, to - copied));
+    };
     for (const auto& edit : edits) {
         if (edit.at >= end) break;
-        prepared.append(text.substr(copied, edit.at - copied));
+        copy_to(edit.at);
+        if (edit.at < copied) continue;  // inside a cut: the parser does not read it
         prepared += edit.replacement;
         copied = edit.at + edit.size;
     }
-    prepared.append(text.substr(copied, end - copied));
+    copy_to(end);
     out.text = std::move(prepared);
+    if (!resumed.empty()) {
+        PositionWalk parsed_walk(*out.text);
+        PositionWalk input_walk(text);
+        out.shifts.reserve(resumed.size());
+        for (const auto& [parsed_at, input_at] : resumed)
+            out.shifts.push_back({parsed_walk.at(parsed_at), input_walk.at(input_at)});
+    }
 
     if (scan.fault) {
         const SourcePos pos = walk.at(scan.fault->at);
         out.fault = ReadError{std::move(scan.fault->message), SourceSpan{pos, {pos.line, pos.column + 1}}, {}};
     }
     return out;
+}
+
+SourcePos input_position(const PreparedToml& prepared, SourcePos parsed) {
+    const auto& shifts = prepared.shifts;
+    const auto after =
+        std::upper_bound(shifts.begin(), shifts.end(), parsed, [](SourcePos pos, const TextShift& shift) {
+            return std::pair{pos.line, pos.column} < std::pair{shift.parsed.line, shift.parsed.column};
+        });
+    if (after == shifts.begin()) return parsed;
+    const TextShift& shift = *std::prev(after);
+    if (parsed.line == shift.parsed.line)
+        return {shift.original.line, shift.original.column + (parsed.column - shift.parsed.column)};
+    return {parsed.line + (shift.original.line - shift.parsed.line), parsed.column};
 }
 
 std::string restore_letters(std::string_view text, const std::vector<std::pair<char32_t, char32_t>>& stand_ins,

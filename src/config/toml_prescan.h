@@ -4,7 +4,8 @@
 // it is: keys of so many parts that the tables built from them outgrow the stack, table headers
 // without a key (a failed debug check in the parser), letters its white-space table has no answer
 // for (undefined behaviour), and number literals beyond its signed 64-bit integers and its buffers,
-// which we read ourselves.
+// which we read ourselves. It also spends tens of nanoseconds on every byte it is given, so long
+// strings, comments and blanks reach it shortened.
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ inline constexpr std::uint64_t max_table_searches = 100'000'000;
 // holds about ten thousand.
 inline constexpr int max_values = 50000;
 
+// Bytes of all the keys of one text, the table headers' among them. The parser spends tens of
+// nanoseconds on each byte of a key and must be given every one; the largest document of ours has
+// a few hundred kilobytes of keys.
+inline constexpr std::size_t max_key_bytes = 4u << 20;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {
@@ -48,10 +54,18 @@ struct OwnLiteral {
     SourceSpan span;  // the literal, or the character its message is about
 };
 
+// Where the parser's text leaves out a part of the input: from `parsed` on it stands for the
+// input from `original` on.
+struct TextShift {
+    SourcePos parsed, original;
+};
+
 struct PreparedToml {
-    // The text for the parser when it differs from the input. It has the same lines with the same
-    // number of characters each, so a position means the same in both.
+    // The text for the parser when it differs from the input. Letters and literals are replaced by
+    // as many characters; the long runs that it reads as shorter ones are cut (`shifts`).
     std::optional<std::string> text;
+    // In text order.
+    std::vector<TextShift> shifts;
     // Each stand-in code point with the letter it replaces, ordered by stand-in.
     std::vector<std::pair<char32_t, char32_t>> stand_ins;
     // Literals given to the parser as strings of the same length, in text order.
@@ -63,7 +77,12 @@ struct PreparedToml {
     std::vector<std::pair<SourcePos, std::string_view>> float_literals;
 };
 
-PreparedToml prepare_toml(std::string_view text);
+// `shorten`: cut the long runs of text (strings, comments, blanks) that the parser reads as
+// shorter ones; without it the parser is given every character (for comparison in tests).
+PreparedToml prepare_toml(std::string_view text, bool shorten = true);
+
+// A position in the parser's text as a position in the input.
+SourcePos input_position(const PreparedToml& prepared, SourcePos parsed);
 
 // A text of the parser's (a string, a key, a message) with its stand-ins turned back into their
 // letters; in a message also those it writes as "\uXXXX".

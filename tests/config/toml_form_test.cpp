@@ -535,6 +535,30 @@ TEST(TomlRead, TextsOfVeryManyValuesAreRefused) {
     }
 }
 
+TEST(TomlRead, TextsOfVeryLongKeysAreRefused) {
+    const std::string message = "the text's keys are longer than 4194304 bytes together\n";
+    const std::string part(1u << 20, 'k');
+    // Bare and quoted keys, dotted keys and table headers count alike, from the first byte on
+    // that passes the limit.
+    const std::pair<std::string, std::string_view> refused[] = {
+        {std::string(4u << 20, 'k') + "x = 1\n", "TOML parse error at line 1, column 1\n"},
+        {"a = 1\n" + part + "a = 1\n" + part + "b = 1\n[" + part + "c]\n" + part + "d.e = 1\n",
+         "TOML parse error at line 5, column 1\n"},
+        {"'" + part + "' = 1\n\"" + part + "x\".\"" + part + "\" = 1\nt = { " + part + " = 1, x = 1 }\n",
+         "TOML parse error at line 3, column 7\n"},
+    };
+    for (const auto& [text, position] : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value()) << text.substr(0, 80);
+        EXPECT_TRUE(r.error().starts_with(position)) << r.error().substr(0, 80);
+        EXPECT_TRUE(r.error().ends_with(message)) << r.error().substr(r.error().size() - 80);
+    }
+    const std::string within =
+        part + "a = 1\n" + part + "b = 1\n[" + part + "c]\n" + std::string((1u << 20) - 4, 'd') + " = 1\n";
+    auto r = from_toml_text<Sample>(within);
+    EXPECT_TRUE(r.has_value()) << r.error().substr(0, 300);
+}
+
 TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {
     struct Case {
         std::string literal;
