@@ -219,7 +219,7 @@ TEST(TomlShortened, ChangedTextsReadAsWhenTheParserIsGivenAllOfThem) {
     auto docs = documents();
     const auto seeds = corpus();
     docs.insert(docs.end(), seeds.begin(), seeds.end());
-    std::mt19937 random(57);
+    std::mt19937 random(20240601);
     constexpr std::string_view bytes = "\"'\\\n\r\t #=[]{},.ux0\x01\x7F\xC3\xA9\xD7";
     for (int round = 0; round < 4000; ++round) {
         std::string text = docs[random() % docs.size()];
