@@ -2486,7 +2486,7 @@ TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
     std::ostringstream lines;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     sink->set_pattern("%l %n: %v");
-    log::get("korvane::app")->sinks().push_back(sink);
+    log::attach("korvane::app", sink);
     open_on(OwnerPage::home, new_york_config(), path);
     ConfigUi& ui = app->config_ui();
     ui.working_config.ticker_text = "Not to be lost";
@@ -2498,8 +2498,7 @@ TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
     EXPECT_THAT(ui.error_text.value_or(""), ::testing::StartsWith("Failed to save: " + path.string() + ": "));
     EXPECT_THAT(lines.str(),
                 ::testing::HasSubstr("warning korvane::app: failed to save the configuration " + path.string() + ": "));
-    auto& sinks = log::get("korvane::app")->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    log::detach(sink);
     std::filesystem::remove_all(dir);
 }
 
