@@ -40,9 +40,16 @@ struct Tap {
     spdlog::sink_ptr sink;
 };
 // Kept apart from the loggers: a logger's own list of sinks is read unguarded by every thread
-// that logs, so it never changes once the logger is registered.
-std::mutex g_taps_mutex;
-std::vector<Tap> g_taps;
+// that logs, so it never changes once the logger is registered. Never destroyed, as a worker may
+// still log while the process exits.
+struct Taps {
+    std::mutex mutex;
+    std::vector<Tap> list;
+};
+Taps& taps() {
+    static Taps* const all = new Taps;
+    return *all;
+}
 
 // The one output, and the sinks attached to a target.
 class Output final : public spdlog::sinks::sink {
@@ -50,16 +57,16 @@ public:
     explicit Output(spdlog::sink_ptr out) : out_(std::move(out)) {}
     void log(const spdlog::details::log_msg& msg) override {
         out_->log(msg);
-        std::lock_guard lock(g_taps_mutex);
-        for (const Tap& tap : g_taps)
+        std::lock_guard lock(taps().mutex);
+        for (const Tap& tap : taps().list)
             if (tap.target == std::string_view(msg.logger_name.data(), msg.logger_name.size()) &&
                 tap.sink->should_log(msg.level))
                 tap.sink->log(msg);
     }
     void flush() override {
         out_->flush();
-        std::lock_guard lock(g_taps_mutex);
-        for (const Tap& tap : g_taps) tap.sink->flush();
+        std::lock_guard lock(taps().mutex);
+        for (const Tap& tap : taps().list) tap.sink->flush();
     }
     // The board's form is for its own output; an attached sink keeps the one it was given.
     void set_pattern(const std::string& pattern) override { out_->set_pattern(pattern); }
@@ -114,13 +121,13 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
 }
 
 void attach(std::string_view target, spdlog::sink_ptr sink) {
-    std::lock_guard lock(g_taps_mutex);
-    g_taps.push_back({std::string(target), std::move(sink)});
+    std::lock_guard lock(taps().mutex);
+    taps().list.push_back({std::string(target), std::move(sink)});
 }
 
 void detach(const spdlog::sink_ptr& sink) {
-    std::lock_guard lock(g_taps_mutex);
-    std::erase_if(g_taps, [&](const Tap& tap) { return tap.sink == sink; });
+    std::lock_guard lock(taps().mutex);
+    std::erase_if(taps().list, [&](const Tap& tap) { return tap.sink == sink; });
 }
 
 void flush() {
