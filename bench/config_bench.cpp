@@ -133,9 +133,12 @@ std::string numbered(int count, const std::function<std::string(int)>& line) {
     return text;
 }
 
+constexpr std::size_t file_bytes = 32u << 20;
+
+// To the configuration file's size with one long string: a text may hold only so many values, and
+// the parser's cost of the bytes themselves is the same in any value.
 std::string padded(std::string text) {
-    const std::string pad = "p.";
-    for (int i = 0; text.size() < (32u << 20) - 64; ++i) text += pad + "k" + std::to_string(i) + " = 1\n";
+    if (text.size() + 64 < file_bytes) text += "p.s = '" + std::string(file_bytes - text.size() - 64, 'x') + "'\n";
     return text;
 }
 
@@ -196,11 +199,38 @@ void BM_TomlImplicitTablesWorstUnderLimits(benchmark::State& state) {
 }
 BENCHMARK(BM_TomlImplicitTablesWorstUnderLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A file of 32 MiB of plain keys in one dotted table, for comparison with the padded texts.
-void BM_TomlPlainKeys32MiB(benchmark::State& state) {
-    table_lookups(state, padded("p.k = 1\n"), true);
+// A file of 32 MiB of plain keys in one dotted table (2.6 million values), refused where it
+// passes the number of values a text may hold.
+void BM_TomlPlainKeys32MiBRefused(benchmark::State& state) {
+    std::string text = "p.k = 1\n";
+    for (int i = 0; text.size() < file_bytes - 64; ++i) text += "p.k" + std::to_string(i) + " = 1\n";
+    table_lookups(state, text, false);
 }
-BENCHMARK(BM_TomlPlainKeys32MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TomlPlainKeys32MiBRefused)->Unit(benchmark::kMillisecond);
+
+// The costliest values the parser reads, as many as a text may hold, padded to 32 MiB; beside
+// them the padding alone, the parser's cost of 32 MiB whatever they hold. Arg: the shape.
+std::string many_values(int shape) {
+    const int count = korvane::config::detail::max_values - 1;  // the padding is one more
+    std::string escapes;
+    for (int i = 0; i < 40; ++i) escapes += "\\u00e9";
+    switch (shape) {
+        case 0: return padded("");
+        case 1:
+            return padded(numbered(
+                count, [](int i) { return "k" + std::to_string(i) + " = 1979-05-27T07:32:00.999999-07:00\n"; }));
+        case 2:
+            return padded(numbered(count, [&](int i) { return "k" + std::to_string(i) + " = \"" + escapes + "\"\n"; }));
+        case 3: return padded("a = [" + numbered(count - 1, [](int) { return "1.5e300, "; }) + "]\n");  // and the array
+        default:
+            return padded(numbered(count, [](int i) { return std::string(300, 'k') + std::to_string(i) + " = 1\n"; }));
+    }
+}
+
+void BM_TomlMostValuesPaddedTo32MiB(benchmark::State& state) {
+    table_lookups(state, many_values(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_TomlMostValuesPaddedTo32MiB)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_TomlLongHeadersAndDottedKeysRefused(benchmark::State& state) {
     table_lookups(state, long_headers_and_dotted_keys(), false);

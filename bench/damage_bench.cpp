@@ -4,9 +4,9 @@
 
 #include "data/sample_provider.h"
 #include "ui/board.h"
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
+#include "ui/headless.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace {

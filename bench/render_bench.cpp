@@ -9,8 +9,8 @@
 #include "data/sample_provider.h"
 #include "ui/board.h"
 #include "ui/fonts.h"
+#include "ui/headless.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "text/visual.h"
+#include "ui/headless.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "ui/headless.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/video/inline_video.h"
 #include "ui/video/resolve.h"
 #include "ui/video/worker.h"

@@ -14,3 +14,11 @@ endif()
 if(TARGET test_app)
   add_dependencies(test_app korvane_fake_dialog)
 endif()
+# The date library's parser keeps a seconds field in a long double that it sets only when the
+# format has seconds; where long double is a 128-bit software type (arm64), g++ 12 takes it for
+# a value used before it is set, inside the library's own inlined code, where no pragma of ours
+# reaches.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/app/system_status.cpp PROPERTIES
+    COMPILE_OPTIONS -Wno-maybe-uninitialized)
+endif()

@@ -3,7 +3,12 @@
 #   tests/NAME/net/*.cpp  -> test_NAME_net  (label net: fake peers on 127.0.0.1)
 #   tests/NAME/gui/*.cpp  -> test_NAME_gui  (label gui: needs an X display, run under xvfb-run)
 # TEST_DEPS names extra libraries that only the tests link (fakes, cpp-httplib).
+# A module in a folder of another (ui/toolkit in ui) is declared before it and is a library of its
+# own, korvane_ui_toolkit (tests test_ui_toolkit...); the outer module leaves its folder alone.
+# LINK_CHECK links every object of the library into a program of nothing else at each build, so a
+# call into a module above it fails the build.
 set(KORVANE_ALL_MODULES "" CACHE INTERNAL "")
+set(KORVANE_MODULE_FOLDERS "" CACHE INTERNAL "")
 
 # The one object that knows the absolute paths of this clone (tests/support/build_paths.h).
 add_library(korvane_build_paths STATIC ${PROJECT_SOURCE_DIR}/tests/support/build_paths.cpp)
@@ -66,32 +71,56 @@ function(korvane_test_pch exe)
 endfunction()
 
 function(korvane_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(M "LINK_CHECK" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;DEFINITIONS" ${ARGN})
+  string(REPLACE "/" "_" id ${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  add_library(korvane_${name} STATIC ${srcs})
-  target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
-  target_link_libraries(korvane_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  foreach(inner ${KORVANE_MODULE_FOLDERS})
+    set(inner_dir ${PROJECT_SOURCE_DIR}/src/${inner})
+    set(kept "")
+    foreach(src ${srcs})
+      cmake_path(IS_PREFIX inner_dir "${src}" NORMALIZE inside)
+      if(NOT inside)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
+  add_library(korvane_${id} STATIC ${srcs})
+  target_include_directories(korvane_${id} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(korvane_${id} PRIVATE ${KORVANE_WARNINGS})
+  target_link_libraries(korvane_${id} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   if(M_DEFINITIONS)
-    target_compile_definitions(korvane_${name} PRIVATE ${M_DEFINITIONS})
+    target_compile_definitions(korvane_${id} PRIVATE ${M_DEFINITIONS})
   endif()
-  set(KORVANE_ALL_MODULES ${KORVANE_ALL_MODULES} korvane_${name} CACHE INTERNAL "")
+  set(KORVANE_ALL_MODULES ${KORVANE_ALL_MODULES} korvane_${id} CACHE INTERNAL "")
+  set(KORVANE_MODULE_FOLDERS ${KORVANE_MODULE_FOLDERS} ${name} CACHE INTERNAL "")
+  if(M_LINK_CHECK)
+    set(main ${PROJECT_BINARY_DIR}/link_check_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(korvane_${id}_link_check ${main})
+    target_link_libraries(korvane_${id}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,korvane_${id}>")
+  endif()
 
   foreach(kind unit net gui)
     if(kind STREQUAL "unit")
       file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
-      set(exe test_${name})
+      set(exe test_${id})
     else()
       file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/${kind}/*.cpp)
-      set(exe test_${name}_${kind})
+      set(exe test_${id}_${kind})
     endif()
     if(tsrcs AND KORVANE_TESTS)
       add_executable(${exe} ${tsrcs})
-      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+      # The test files' own code: the code under test is built as the board is, in its library.
+      # Line tables are enough for a failure's trace, and at -O1 -g1 the test files compile in
+      # two thirds of the time they take at -O2 -g.
+      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS} -O1 -g1)
       target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-      target_link_libraries(${exe} PRIVATE korvane_${name} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
+      target_link_libraries(${exe} PRIVATE korvane_${id} korvane_build_paths ${M_TEST_DEPS} GTest::gmock
                             GTest::gtest_main)
-      korvane_test_pch(${exe} korvane_${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+      korvane_test_pch(${exe} korvane_${id} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
       set(test_env "")
       if(KORVANE_SANITIZE AND kind STREQUAL "gui")
         # Mesa leaks from code it has already unloaded when the last GL context goes; such frames

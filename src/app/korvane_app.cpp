@@ -1,7 +1,5 @@
 #include "app/korvane_app.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -15,6 +13,7 @@
 #include "data/sample_provider.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {
@@ -372,8 +371,9 @@ void KorvaneApp::settings_window() {
 }
 
 void KorvaneApp::handle_keys(const FrameInput& input) {
-    // Keys typed into a text field belong to the field.
-    if (!ImGui::GetIO().WantTextInput) {
+    // The settings window takes the page keys for its own navigation, and a text field the keys
+    // typed into it.
+    if (!config_ui_.open && !ImGui::GetIO().WantTextInput) {
         if (input.page_up) test_clock_.shift_days(1);
         if (input.page_down) test_clock_.shift_days(-1);
         if (input.home) test_clock_.day_offset = 0;

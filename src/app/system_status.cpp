@@ -95,7 +95,6 @@ std::string location_label(const config::AppConfig& config) {
 }  // namespace korvane::app
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +103,7 @@ std::string location_label(const config::AppConfig& config) {
 
 #include "config/defaults.h"
 #include "text/visual.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 #include "ui/gl/texture.h"
 
 namespace korvane::app {

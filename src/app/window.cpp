@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,12 +17,14 @@
 #include "app/display_scale.h"
 #include "app/korvane_app.h"
 #include "app/settings/stand_ins.h"
-#include "app/sub_buffer_copy.h"
 #include "core/file.h"
 #include "core/log.h"
-#include "ui/frame_presenter.h"
-#include "ui/toolkit/font_texture.h"
+#include "ui/gl/font_texture.h"
+#include "ui/gl/frame_presenter.h"
+#include "ui/gl/sub_buffer_copy.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
+#include KORVANE_IMGUI_IMPL_SDL2
 
 namespace korvane::app {
 
@@ -156,7 +156,7 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     // backend's from the start.
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     w->presenter_ = std::make_unique<ui::FramePresenter>();
-    w->sub_buffer_copy_ = SubBufferCopy::for_current_context();
+    w->sub_buffer_copy_ = ui::SubBufferCopy::for_current_context();
     // Its back buffer keeps the picture, so the changes are drawn there and nothing is copied twice.
     if (w->sub_buffer_copy_) w->presenter_->draw_into_window();
     return w;

@@ -21,12 +21,12 @@ struct SDL_Window;
 
 namespace korvane::ui {
 class FramePresenter;
-}
+class SubBufferCopy;
+}  // namespace korvane::ui
 
 namespace korvane::app {
 
 class KorvaneApp;
-class SubBufferCopy;
 
 struct WindowOptions {
     std::string title = "Korvane";
@@ -97,7 +97,7 @@ private:
     std::optional<ImVec2> pointer_;                 // where the last pointer event was, in window points
     float display_scale_ = 1;                       // pixels per point of a window that reports pixels
     std::unique_ptr<ui::FramePresenter> presenter_;
-    std::unique_ptr<SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped
+    std::unique_ptr<ui::SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped
     std::uint32_t font_texture_ = 0;
     ImVec4 last_clear_{0, 0, 0, 1};
     bool present_needed_ = true;

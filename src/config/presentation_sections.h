@@ -226,6 +226,8 @@ struct RecordInfo<UiConfig> {
         field("language", &UiConfig::language), field("theme", &UiConfig::theme), field("font", &UiConfig::font),
         field("scroll_speed_multiplier", &UiConfig::scroll_speed_multiplier).within(0.1f, 3.0f));
 };
+// The Appearance page's slider offers less than validation accepts.
+inline constexpr Bounds<float> appearance_page_scroll_speed{0.1f, 2.0f};
 
 template <>
 struct RecordInfo<BrandingConfig> {
@@ -237,6 +239,9 @@ struct RecordInfo<BrandingConfig> {
         field("logo_opacity", &BrandingConfig::logo_opacity), field("logo_height", &BrandingConfig::logo_height),
         field("logo_position", &BrandingConfig::logo_position));
 };
+// What the Branding section offers; validation bounds neither.
+inline constexpr Bounds<float> offered_opacity{0.0f, 1.0f};
+inline constexpr Bounds<float> offered_logo_height{8.0f, 64.0f};
 
 template <>
 struct RecordInfo<ExternalDisplayConfig> {
@@ -289,23 +294,32 @@ struct RecordInfo<WeatherConfig> {
                         field("user_agent", &WeatherConfig::user_agent).chars(max_line_chars),
                         field("max_periods", &WeatherConfig::max_periods).within(2, 40));
 };
+// What the settings pages offer of these, narrower than what validation accepts: the Location
+// page refreshes every 5 to 240 minutes, the Advanced page from validation's least to the same
+// most, and both show 2 to 20 forecast periods.
+inline constexpr Bounds<std::uint64_t> location_page_refresh_minutes{5, 240};
+inline constexpr Bounds<std::uint64_t> advanced_page_refresh_minutes{bounds_of(&WeatherConfig::refresh_minutes).min,
+                                                                     location_page_refresh_minutes.max};
+inline constexpr Bounds<std::uint64_t> offered_forecast_periods{2, 20};
 
 template <>
 struct RecordInfo<ExperimentalConfig> {
     static constexpr std::string_view name = "ExperimentalConfig";
-    static constexpr auto fields =
-        std::make_tuple(field("web_embed_enabled", &ExperimentalConfig::web_embed_enabled),
-                        field("web_embed_preset", &ExperimentalConfig::web_embed_preset),
-                        field("web_embed_url", &ExperimentalConfig::web_embed_url).chars(max_address_chars),
-                        field("web_embed_kind", &ExperimentalConfig::web_embed_kind),
-                        field("web_embed_autoplay", &ExperimentalConfig::web_embed_autoplay),
-                        field("web_embed_muted", &ExperimentalConfig::web_embed_muted),
-                        field("web_embed_replace", &ExperimentalConfig::web_embed_replace),
-                        field("native_inline_fps", &ExperimentalConfig::native_inline_fps),
-                        field("native_inline_max_width", &ExperimentalConfig::native_inline_max_width),
-                        field("native_inline_jpeg_quality", &ExperimentalConfig::native_inline_jpeg_quality),
-                        field("native_inline_queue", &ExperimentalConfig::native_inline_queue),
-                        field("native_inline_repaint_ms", &ExperimentalConfig::native_inline_repaint_ms));
+    static constexpr auto fields = std::make_tuple(
+        field("web_embed_enabled", &ExperimentalConfig::web_embed_enabled),
+        field("web_embed_preset", &ExperimentalConfig::web_embed_preset),
+        field("web_embed_url", &ExperimentalConfig::web_embed_url).chars(max_address_chars),
+        field("web_embed_kind", &ExperimentalConfig::web_embed_kind),
+        field("web_embed_autoplay", &ExperimentalConfig::web_embed_autoplay),
+        field("web_embed_muted", &ExperimentalConfig::web_embed_muted),
+        field("web_embed_replace", &ExperimentalConfig::web_embed_replace),
+        // The decoder's limits: a value outside is held at the nearer end where
+        // it is used, not refused.
+        field("native_inline_fps", &ExperimentalConfig::native_inline_fps).within(1, 30),
+        field("native_inline_max_width", &ExperimentalConfig::native_inline_max_width).within(320, 1920),
+        field("native_inline_jpeg_quality", &ExperimentalConfig::native_inline_jpeg_quality).within(2, 31),
+        field("native_inline_queue", &ExperimentalConfig::native_inline_queue).within(1, 8),
+        field("native_inline_repaint_ms", &ExperimentalConfig::native_inline_repaint_ms).within(16, 500));
 };
 
 }  // namespace korvane::config

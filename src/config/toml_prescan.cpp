@@ -492,6 +492,8 @@ private:
 
     bool value(int parts) {
         if (at_end()) return false;
+        if (++values_ > max_values)
+            return fail_at(i_, "the text has more than " + std::to_string(max_values) + " values");
         const char c = s_[i_];
         if (c == '"' || c == '\'')
             return s_.substr(i_, 3) == std::string(3, c) ? multi_line_string(c) : one_line_string(c);
@@ -680,6 +682,7 @@ private:
     std::uint32_t last_id_ = 0;
     std::uint32_t dotted_tables_ = 0, implicit_tables_ = 0, table_arrays_ = 0;
     std::uint64_t searches_ = 0;
+    int values_ = 0;
 };
 
 // Positions of increasing offsets in one walk.

@@ -34,6 +34,11 @@ inline constexpr int max_made_tables = 10000;
 // The entries of those lists that the lookups of one text may pass, a small part of a second.
 inline constexpr std::uint64_t max_table_searches = 100'000'000;
 
+// Values in one text: every key's value and every element of an array, at any depth. The parser
+// spends microseconds on each, so a file of millions takes seconds; the largest document of ours
+// holds about ten thousand.
+inline constexpr int max_values = 50000;
+
 // A number literal read by us in place of the parser: its value, or the message it fails with. A
 // value the parser's debug build must not read is given to it this way too, with its message.
 struct OwnLiteral {

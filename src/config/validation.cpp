@@ -11,7 +11,9 @@
 #include "config/app_config.h"
 #include "config/clock_time.h"
 #include "config/defaults.h"
+#include "config/document_forms.h"
 #include "config/https_origin.h"
+#include "config/load_save.h"
 #include "core/unicode.h"
 #include "platform/zone_rules.h"
 
@@ -230,6 +232,32 @@ std::string method_problem(std::string_view label, const std::string& problem) {
     return std::string(label) + " " + problem;
 }
 
+// The key of the largest picture when the pictures together make the file larger than a file may
+// be. Each is bounded on its own; the rest of the document, within its bounds, is a few MiB at
+// most, so the document is written to measure it only when the pictures alone are half a file.
+std::optional<std::string> pictures_too_large(const AppConfig& config) {
+    std::size_t total = 0, largest = 0;
+    std::string largest_key;
+    const auto count = [&](const std::string* picture, std::string key) {
+        if (!picture) return;
+        total += picture->size();
+        if (picture->size() > largest) largest = picture->size(), largest_key = std::move(key);
+    };
+    count(config.branding.background_image ? &*config.branding.background_image : nullptr,
+          key_path(&AppConfig::branding, &BrandingConfig::background_image));
+    count(config.branding.logo_image ? &*config.branding.logo_image : nullptr,
+          key_path(&AppConfig::branding, &BrandingConfig::logo_image));
+    for (const auto& info : payment_methods) {
+        const PaymentAccountConfig& account = config.payments.*(info.account);
+        count(&account.qr_image, key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::qr_image));
+        count(account.qr_image_data ? &*account.qr_image_data : nullptr,
+              key_path(&AppConfig::payments, info.account, &PaymentAccountConfig::qr_image_data));
+    }
+    if (total <= config_file_limit_bytes / 2) return std::nullopt;
+    if (document_to_toml(config, TomlLayout::file).size() <= config_file_limit_bytes) return std::nullopt;
+    return largest_key;
+}
+
 // The folders and the file that the board opens by path: a control character in a path names
 // another file than the one shown.
 struct PathCheck {
@@ -439,6 +467,16 @@ std::vector<ValidationProblem> AppConfig::validation_problems(std::chrono::sys_d
             add(path.key, path.label + " must not contain control characters.");
 
     check_text_bounds(*this, {}, add);
+    // A week has seven days; more would only repeat them, and every list is bounded so that a
+    // document that validates has fewer values than a file may hold.
+    constexpr std::size_t days_in_week = 7;
+    for (std::size_t i = 0; i < services.rules.size(); ++i)
+        if (services.rules[i].days.size() > days_in_week)
+            add(indexed(key(&AppConfig::services, &ServicesConfig::rules), i) + "." + key(&ServiceRule::days),
+                indexed(key(&AppConfig::services, &ServicesConfig::rules), i) + "." + key(&ServiceRule::days) +
+                    " must not hold more than 7 entries.");
+    if (auto picture = pictures_too_large(*this))
+        add(std::move(*picture), "Pictures together make the configuration larger than 32 MiB; use smaller pictures.");
 
     return problems;
 }

@@ -272,9 +272,29 @@ Result<void> add_header(CurlList& list, const HttpHeader& header) {
     return {};
 }
 
+// The board's own words for the failures an owner meets: libcurl rewords its texts between
+// releases ("Couldn't" became "Could not"), and what the board says must not change with them.
+std::string cause_text(CURLcode code) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL: return "Unsupported protocol";
+        case CURLE_URL_MALFORMAT: return "URL using bad/illegal format or missing URL";
+        case CURLE_COULDNT_RESOLVE_PROXY: return "Couldn't resolve proxy name";
+        case CURLE_COULDNT_RESOLVE_HOST: return "Couldn't resolve host name";
+        case CURLE_COULDNT_CONNECT: return "Couldn't connect to server";
+        case CURLE_OPERATION_TIMEDOUT: return "Timeout was reached";
+        case CURLE_SSL_CONNECT_ERROR: return "SSL connect error";
+        case CURLE_PEER_FAILED_VERIFICATION: return "SSL peer certificate or SSH remote key was not OK";
+        case CURLE_TOO_MANY_REDIRECTS: return "Number of redirects hit maximum amount";
+        case CURLE_GOT_NOTHING: return "Server returned nothing (no headers, no data)";
+        case CURLE_SEND_ERROR: return "Failed sending data to the peer";
+        case CURLE_RECV_ERROR: return "Failure when receiving data from the peer";
+        default: return curl_easy_strerror(code);
+    }
+}
+
 std::string transport_error(CURLcode code, const char* detail) {
-    std::string text = curl_easy_strerror(code);
-    if (detail[0] != '\0' && text != detail) {
+    std::string text = cause_text(code);
+    if (detail[0] != '\0' && text != detail && std::string_view(curl_easy_strerror(code)) != detail) {
         std::string_view d(detail);
         while (!d.empty() && (d.back() == '\n' || d.back() == '\r')) d.remove_suffix(1);
         text += ": ";
@@ -450,7 +470,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             return fail(
                 fmt::format("redirect to {} refused: only redirects within {} are followed", shown, own_origin));
         if (redirects == max_redirects)
-            return fail(fmt::format("{}: Maximum ({}) redirects followed", curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS),
+            return fail(fmt::format("{}: Maximum ({}) redirects followed", cause_text(CURLE_TOO_MANY_REDIRECTS),
                                     max_redirects));
         // As browsers and curl do: a 303, and a 301 or 302 of a POST, become a GET without the body.
         if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post)) method = HttpMethod::get;

@@ -422,8 +422,12 @@ std::shared_ptr<platform::ByteBudget> answers_budget() {
 }
 
 void return_answer_memory() {
-    // Also after an answer refused on its way in: its bytes were held all the same.
+    // Also after an answer refused on its way in: its bytes were held all the same. Under
+    // AddressSanitizer the heap is the sanitizer's: glibc's own allocator is never set up, and
+    // trims from several workers at once race in setting it up.
+#ifndef __SANITIZE_ADDRESS__
     malloc_trim(0);
+#endif
 }
 
 Result<platform::HttpResponse> send_owner_request(const OwnerRequest& request, const platform::HttpOptions& http) {

@@ -1,7 +1,5 @@
 #include "ui/board.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -12,6 +10,7 @@
 #include "ui/panels.h"
 #include "ui/rows.h"
 #include "ui/theme.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_actions.h"
 #include "config/defaults.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {
@@ -501,11 +501,12 @@ TEST(AdvancedUi, FontFileBrowseReplacesThePathOnlyWhenAFileIsChosen) {
     };
     for (const auto& c : cases) {
         SectionDriver driver;
-        std::string path = "fonts/old.ttf";
+        config::FontConfig font{.custom_path = "fonts/old.ttf"};
+        const std::string& path = font.custom_path;
         std::optional<PathRefusal> refusal;
         int asked = 0;
         const auto row = [&] {
-            font_file_row(path, refusal, [&] {
+            font_file_row(font, refusal, [&] {
                 ++asked;
                 return c.chosen;
             });

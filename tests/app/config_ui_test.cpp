@@ -2,7 +2,6 @@
 #include "app/computer_zone.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,8 @@
 #include "app/settings/owner_actions.h"
 #include "config/document_forms.h"
 #include "core/file.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 using namespace std::chrono_literals;
 
@@ -665,11 +665,10 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     center.frame();
     io.MouseDown[0] = false;
     center.frame();
-    constexpr int kLetterKey = 4;
-    io.KeysDown[kLetterKey] = true;
+    ui::compat::set_key(ImGuiKey_X, true);
     io.AddInputCharacter('x');
     center.frame();
-    io.KeysDown[kLetterKey] = false;
+    ui::compat::set_key(ImGuiKey_X, false);
     center.frame();
     EXPECT_EQ(ui.state_computations, settled) << "nothing was edited";
     EXPECT_EQ(ui.working_config, running_config());
@@ -686,6 +685,37 @@ TEST(OwnerCenterWindow, StateIsRecomputedOnlyAfterAnEdit) {
     EXPECT_GT(ui.state_computations, before_typing);
     EXPECT_TRUE(ui.shown_state.dirty);
     io.MousePos = {-FLT_MAX, -FLT_MAX};
+}
+
+// The place summary's zone is read once for each name in a row: the window's state is taken
+// again on every edit.
+TEST(PlaceSummary, TheZoneIsReadOncePerName) {
+    std::vector<std::string> read;
+    ZoneByName zones([&](std::string_view name) {
+        read.emplace_back(name);
+        return data::Zone::named(name);
+    });
+    for (const char* name : {"America/New_York", "America/New_York", "Asia/Jerusalem", "Asia/Jerusalem",
+                             "Nowhere/At_All", "Nowhere/At_All"})
+        EXPECT_EQ(zones(name).has_value(), std::string_view(name) != "Nowhere/At_All") << name;
+    EXPECT_EQ(read, (std::vector<std::string>{"America/New_York", "Asia/Jerusalem", "Nowhere/At_All"}));
+}
+
+// A page that settles the working copy as it is drawn (the weekly names page holds two entries)
+// marks that as an edit: the header no longer says SAVED over a copy that differs.
+TEST(OwnerCenterWindow, APageThatSettlesTheCopyMarksAnEdit) {
+    config::AppConfig running = running_config();
+    running.content.mispalelim_he = {"one"};
+    ConfigUi ui = opened(running);
+    HeadlessOwnerCenter center(ui);
+    center.frame();
+    center.frame();
+    ASSERT_FALSE(ui.shown_state.dirty);
+    ui.owner_page = OwnerPage::weekly_content;  // as its Home card leaves it
+    center.frame();
+    center.frame();
+    ASSERT_EQ(ui.working_config.content.mispalelim_he.size(), 2u);
+    EXPECT_TRUE(ui.shown_state.dirty);
 }
 
 TEST(TestingControls, TheDrawnSectionMovesTheLentClockAndLeavesTheDocument) {

@@ -5,13 +5,14 @@
 // the textured quads of the font atlas.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app::testing {
 

@@ -5,7 +5,6 @@
 // the text a widget was given.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/unicode.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app::testing {
 

@@ -9,7 +9,7 @@
 #include "app/computer_zone.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 
 namespace korvane::app {
 namespace {

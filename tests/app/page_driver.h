@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <functional>
 #include <initializer_list>
@@ -16,7 +15,8 @@
 #include <vector>
 
 #include "app/settings/kit.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app::testing {
 
@@ -34,10 +34,6 @@ class PageDriver {
 public:
     explicit PageDriver(std::function<void()> draw, ImVec2 display = {1400, 3000})
         : context_(display), draw_(std::move(draw)) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyMap[ImGuiKey_A] = key_a;
-        io.KeyMap[ImGuiKey_Enter] = key_enter;
-        io.KeyMap[ImGuiKey_Backspace] = key_backspace;
         kit::set_widget_observer([this](const kit::WidgetSeen& w) { seen_.push_back(w); });
         frame();
     }
@@ -55,7 +51,7 @@ public:
             draw_();
             if (after) after();
         });
-        for (int& k : pressed_) ImGui::GetIO().KeysDown[k] = false;
+        for (ImGuiKey k : pressed_) ui::compat::set_key(k, false);
         pressed_.clear();
     }
 
@@ -94,13 +90,13 @@ public:
     void click(const kit::WidgetSeen& w, bool ctrl = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = {(w.min.x + w.max.x) / 2, (w.min.y + w.max.y) / 2};
-        io.KeyCtrl = ctrl;
+        ui::compat::set_ctrl(ctrl);
         frame();
         io.MouseDown[0] = true;
         frame();
         io.MouseDown[0] = false;
         frame();
-        io.KeyCtrl = false;
+        ui::compat::set_ctrl(false);
         frame();  // what the click changed shows in the next frame
     }
 
@@ -115,18 +111,17 @@ public:
     }
     void type(const kit::WidgetSeen& w, const std::string& text, bool ctrl_click = false) {
         click(w, ctrl_click);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        press(key_a);
+        ui::compat::set_ctrl(true);
+        press(ImGuiKey_A);
         frame();
-        io.KeyCtrl = false;
+        ui::compat::set_ctrl(false);
         if (text.empty()) {
-            press(key_backspace);
+            press(ImGuiKey_Backspace);
         } else {
-            io.AddInputCharactersUTF8(text.c_str());
+            ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
         }
         frame();
-        press(key_enter);
+        press(ImGuiKey_Enter);
         frame();
         frame();
     }
@@ -157,7 +152,7 @@ public:
 
     // A click on the widget: activated at the end of one frame, pressed in the next.
     void click(const Id& id) {
-        frame([&] { ImGui::ActivateItem(id_of(id)); });
+        frame([&] { ui::compat::activate_item(id_of(id)); });
         frame();
     }
 
@@ -165,7 +160,7 @@ public:
     // unless told to keep it, leaves the field again.
     void type(const Id& id, const std::string& text, bool leave_focus = true) {
         frame([&] {
-            ImGui::ActivateItem(id_of(id));
+            ui::compat::activate_item(id_of(id));
             GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         });
         frame();
@@ -181,10 +176,10 @@ public:
 
     // Picks `item` of the drop-down: the first click opens its list.
     void choose(const Id& id, const std::string& item) {
-        frame([&] { ImGui::ActivateItem(id_of(id)); });
+        frame([&] { ui::compat::activate_item(id_of(id)); });
         frame([&] {
             ASSERT_NE(ImGui::FindWindowByName("##Combo_00"), nullptr) << "the drop-down did not open";
-            ImGui::ActivateItem(id_of(Id({item}, "##Combo_00")));
+            ui::compat::activate_item(id_of(Id({item}, "##Combo_00")));
         });
         frame();
     }
@@ -192,7 +187,7 @@ public:
     // True when activating the widget makes it the active one: it is drawn and can be used.
     bool can_use(const Id& id) {
         frame([&] {
-            ImGui::ActivateItem(id_of(id));
+            ui::compat::activate_item(id_of(id));
             GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         });
         frame();
@@ -203,16 +198,15 @@ public:
     }
 
 private:
-    static constexpr int key_a = 1, key_enter = 2, key_backspace = 3;
-    void press(int key) {
-        ImGui::GetIO().KeysDown[key] = true;
+    void press(ImGuiKey key) {
+        ui::compat::set_key(key, true);
         pressed_.push_back(key);
     }
 
     ui::HeadlessContext context_;
     std::function<void()> draw_;
     std::vector<kit::WidgetSeen> seen_;
-    std::vector<int> pressed_;
+    std::vector<ImGuiKey> pressed_;
 };
 
 }  // namespace korvane::app::testing

@@ -213,6 +213,22 @@ TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
     EXPECT_EQ(ui.qr_import_status, "QR image imported. Select Save changes to apply it.");
 }
 
+// A double click on the button opens one dialog: the second press finds it open already.
+TEST_F(QrImportTest, ADoubleClickOpensOneDialog) {
+    ConfigUi ui;
+    const fs::path held = root / "held";
+    dialog->holds(held);
+    dialog_cancels();
+    testing::PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
+    page.click("Choose QR image...");
+    page.click("Choose QR image...");
+    EXPECT_EQ(ui.qr_import_method, PaymentMethod::zelle);
+    EXPECT_TRUE(ui.qr_imports_waiting.empty());
+    std::ofstream(held / "release-1");
+    wait_for_answer(ui);
+    EXPECT_EQ(ui.qr_import_status, "QR image selection cancelled.");
+}
+
 TEST_F(QrImportTest, DonationsPageStartsTheImportForTheClickedMethod) {
     ConfigUi ui;  // Zelle's picture section is open while it has no link
     testing::PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/remote_page.h"
-#include "ui/toolkit/headless.h"
-
-#include <imgui_internal.h>
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <functional>
 #include <set>
@@ -8,7 +7,8 @@
 #include "app/contrast_scan.h"
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <imgui_internal.h>
 #include <algorithm>
 
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

@@ -207,11 +207,13 @@ TEST_F(ConfigFiles, AFileOver32MiBIsRefusedWithAMessage) {
     ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
     EXPECT_TRUE(at_limit->used_last_good);
 
-    // Texts are bounded one by one; four imported pictures of 8 MiB together are not.
+    // Four imported pictures of 8 MiB are refused together before anything is written.
     AppConfig huge;
     for (auto* account : {&huge.payments.zelle, &huge.payments.cash_app, &huge.payments.venmo, &huge.payments.paypal})
         account->qr_image_data = "data:image/png;base64," + std::string(11'000'000, 'A');
-    EXPECT_EQ(huge.save(path).error(), "the configuration would be larger than 32 MiB");
+    EXPECT_EQ(huge.save(path).error(),
+              "configuration is invalid:\nPictures together make the configuration larger than 32 MiB; use smaller "
+              "pictures.");
     EXPECT_EQ(fs::file_size(path), config_file_limit_bytes);
 }
 

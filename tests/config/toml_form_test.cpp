@@ -502,6 +502,39 @@ TEST(TomlRead, TextsThatMakeOrSearchVeryManyImplicitTablesAreRefused) {
     }
 }
 
+// The parser spends microseconds on every value, so a file of millions of small values takes
+// many seconds: beyond a fixed number, far above what any document holds, the text is refused
+// where that number is passed.
+TEST(TomlRead, TextsOfVeryManyValuesAreRefused) {
+    auto lines = [](int count, auto line) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line(std::to_string(i));
+        return text;
+    };
+    auto key = [](const std::string& i) { return "k" + i + " = 1\n"; };
+    auto element = [](std::string piece) { return [piece](const std::string&) { return piece; }; };
+    const std::string message = "the text has more than 50000 values\n";
+    // Every key's value counts, and every element of an array, at any depth.
+    const std::pair<std::string, std::string_view> refused[] = {
+        {lines(50001, key), "TOML parse error at line 50001, column 10\n"},
+        {"a = [" + lines(50000, element("1, ")) + "1]\n", "TOML parse error at line 1, column 150003\n"},
+        {"a = [" + lines(50000, element("[], ")) + "]\n", "TOML parse error at line 1, column 200002\n"},
+        {lines(30000, key) + "t = { " + lines(20000, [](const std::string& i) { return "x" + i + " = 1, "; }) +
+             "y = 1 }\n",
+         "TOML parse error at line 30001, column "},
+    };
+    for (const auto& [text, position] : refused) {
+        auto r = from_toml_text<Sample>(text);
+        ASSERT_FALSE(r.has_value()) << text.substr(0, 80);
+        EXPECT_TRUE(r.error().starts_with(position)) << text.substr(0, 80) << "\n" << r.error().substr(0, 300);
+        EXPECT_TRUE(r.error().ends_with(message)) << text.substr(0, 80) << "\n" << r.error().substr(0, 300);
+    }
+    for (const std::string& text : {lines(50000, key), "a = [" + lines(49999, element("1, ")) + "]\n"}) {
+        auto r = from_toml_text<Sample>(text);
+        EXPECT_TRUE(r.has_value()) << text.substr(0, 80) << "\n" << r.error().substr(0, 300);
+    }
+}
+
 TEST(TomlRead, HexOctalAndBinaryUpToTwoToThe64) {
     struct Case {
         std::string literal;

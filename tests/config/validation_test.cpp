@@ -706,6 +706,12 @@ TEST(Validation, TextsAndListsWithinTheirBounds) {
              c.classes.items.assign(10000, {"07:00", "x"});
          },
          {"classes.items must not hold more than 1000 entries."}},
+        // A week has seven days: a rule names each at most once.
+        {[&](AppConfig& c) {
+             c.services.rules.resize(2);
+             c.services.rules[1].days.assign(8, ScheduleDay::monday);
+         },
+         {"services.rules[1].days must not hold more than 7 entries."}},
     };
     for (const auto& test : cases) {
         AppConfig c;
@@ -745,18 +751,40 @@ TEST(Validation, EveryTextFieldHasABound) {
 }
 
 // A document at every list's bound, with long texts, saves and reads back: its table headers
-// stay under the file's limit.
+// and its values stay under what a file may hold.
 TEST(Validation, ADocumentAtTheListsBoundsSavesAndReadsBack) {
     AppConfig c;
     c.classes.items.assign(max_class_items, {"07:00", std::string(max_line_chars, 'x')});
-    c.services.rules.assign(max_service_rules, ServiceRule{});
-    c.services.shacharis.assign(max_fixed_times, "06:30");
+    ServiceRule weekly;
+    for (int d = 0; d < 7; ++d) weekly.days.push_back(static_cast<ScheduleDay>(d));
+    c.services.rules.assign(max_service_rules, weekly);
+    for (auto* list : {&c.services.shacharis, &c.services.mincha, &c.services.maariv})
+        list->assign(max_fixed_times, "06:30");
     c.content.mispalelim_he.assign(max_mispalelim, std::string(max_line_chars, 'm'));
     c.ticker_text = std::string(max_panel_text_chars, 't');
     ASSERT_EQ(c.validation_errors(), Messages{});
     auto read = AppConfig::from_validated_toml(to_toml(c, TomlLayout::file));
     ASSERT_TRUE(read.has_value()) << read.error().substr(0, 300);
     EXPECT_EQ(*read, c);
+}
+
+// Each picture is bounded on its own; together they must still fit the file, or a document that
+// validates could never be saved. Two of the largest fit, and read back.
+TEST(Validation, PicturesTogetherFitTheConfigurationFile) {
+    const std::string picture = "data:image/png;base64," + std::string(11'000'000, 'A');
+    const std::string too_large = "Pictures together make the configuration larger than 32 MiB; use smaller pictures.";
+    AppConfig four;
+    for (auto* account : {&four.payments.zelle, &four.payments.cash_app, &four.payments.venmo, &four.payments.paypal})
+        account->qr_image_data = picture;
+    EXPECT_EQ(four.validation_errors(), Messages{too_large});
+
+    AppConfig two;
+    two.branding.background_image = picture;
+    two.payments.custom.qr_image_data = picture;
+    ASSERT_EQ(two.validation_errors(), Messages{});
+    auto read = AppConfig::from_validated_toml(to_toml(two, TomlLayout::file));
+    ASSERT_TRUE(read.has_value()) << read.error().substr(0, 300);
+    EXPECT_EQ(*read, two);
 }
 
 TEST(Validation, SeveralProblemsInCheckOrder) {

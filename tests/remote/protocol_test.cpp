@@ -138,7 +138,7 @@ TEST(OwnerProtocol, PairingAnswersAreReadStrictly) {
         {R"({"board_id":"b","board_token":"t","pairing_code":"C"})", "missing field `expires_at`"},
         {R"({"board_id":5,"board_token":"t","pairing_code":"C","expires_at":"s"})", "expected a string for `board_id`"},
         {R"(["board_id"])", "expected PairingResult as a JSON object"},
-        {"", "unexpected end of input"},
+        {"", "parse error at line 1, column 1"},
         {R"({"board_id":"b",)", "parse error"},
     };
     for (const auto& b : bad) {

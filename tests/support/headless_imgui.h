@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 
 namespace korvane::test_support {
 

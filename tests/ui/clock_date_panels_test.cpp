@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "text/visual.h"
+#include "ui/headless.h"
 #include "ui/measure.h"
 #include "ui/panels/clock_date.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/toolkit.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/headless_imgui.h"
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 #include "ui/toolkit/text.h"
 
 using namespace std::chrono_literals;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "ui/headless.h"
 #include "ui/panels/framed.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 
 namespace korvane::ui {
 namespace {

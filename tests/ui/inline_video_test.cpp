@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "ui/toolkit/headless.h"
+#include "ui/headless.h"
 #include "ui/toolkit/text.h"
 #include "ui/video_fakes.h"
 

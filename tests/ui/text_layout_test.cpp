@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <stb_truetype.h>
 
-#include <imgui_internal.h>
-
 #include <atomic>
 #include <climits>
 #include <functional>
@@ -18,10 +16,11 @@
 #include "core/unicode.h"
 #include "support/headless_imgui.h"
 #include "text/visual.h"
+#include "ui/headless.h"
 #include "ui/measure.h"
 #include "ui/rich_html.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/text.h"
 
 namespace korvane::ui {

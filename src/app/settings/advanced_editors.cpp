@@ -7,6 +7,7 @@
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
 
 namespace korvane::app {
 
@@ -20,12 +21,12 @@ void remove_requested(std::vector<T>& list, std::optional<std::size_t> index) {
 
 }  // namespace
 
-void edit_fixed_times(std::string_view heading, std::vector<std::string>& times, std::string_view key) {
+void edit_fixed_times(std::string_view heading, std::vector<std::string>& times) {
     kit::label(heading);
     std::optional<std::size_t> remove;
     for (std::size_t i = 0; i < times.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        kit::text_field("time", times[i], {.key = std::string(key) + "[" + std::to_string(i) + "]"});
+        kit::text_field("time", times[i], {.key = kit::key_at(times[i])});
         ImGui::SameLine();
         if (kit::button("Remove")) remove = i;
         ImGui::PopID();
@@ -39,14 +40,13 @@ void edit_class_items(std::vector<config::ClassItem>& items) {
     std::optional<std::size_t> remove;
     for (std::size_t i = 0; i < items.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string key = "classes.items[" + std::to_string(i) + "]";
         kit::label("Time:");
         ImGui::SameLine();
-        kit::text_field("time", items[i].time, {.width = 90, .key = key + ".time"});
+        kit::text_field("time", items[i], &config::ClassItem::time, {.width = 90});
         ImGui::SameLine();
         kit::label("Label:");
         ImGui::SameLine();
-        kit::text_field("label", items[i].label_he, {.width = 260, .key = key + ".label_he"});
+        kit::text_field("label", items[i], &config::ClassItem::label_he, {.width = 260});
         ImGui::SameLine();
         if (kit::button("Remove")) remove = i;
         ImGui::PopID();
@@ -58,7 +58,7 @@ void edit_class_items(std::vector<config::ClassItem>& items) {
 void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start) {
     kit::label("ZIP (US):");
     ImGui::SameLine();
-    kit::text_field("zip", ui.working_config.location.zip_code, {.key = "location.zip_code"});
+    kit::text_field("zip", ui.working_config.location, &config::LocationConfig::zip_code);
     if (ImGui::IsItemActive()) ui.location_fields_editing = true;
     ImGui::SameLine();
     // The toolkit still lets keyboard navigation press a disabled button; the kit's button does not.
@@ -77,10 +77,11 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start) {
     ui.zip_lookup_rx = start(*zip);
 }
 
-void font_file_row(std::string& custom_path, std::optional<PathRefusal>& refusal, const FilePicker& pick) {
+void font_file_row(config::FontConfig& font, std::optional<PathRefusal>& refusal, const FilePicker& pick) {
+    std::string& custom_path = font.custom_path;
     kit::label("Font file (.ttf/.otf):");
     ImGui::SameLine();
-    kit::text_field("font_file", custom_path, {.key = "ui.font.custom_path"});
+    kit::text_field("font_file", font, &config::FontConfig::custom_path);
     ImGui::SameLine();
     if (kit::button("Browse\u2026"))
         if (auto chosen = pick()) take_chosen_path(std::move(*chosen), custom_path, "font_file", refusal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/zip_lookup.h"
+#include "config/presentation_sections.h"
 #include "config/schedule_sections.h"
 #include "core/channel.h"
 #include "core/result.h"
@@ -20,8 +21,7 @@ struct ConfigUi;
 struct PathRefusal;
 
 // One service's fixed times: a row per time with Remove, then "Add time".
-// `key` is the list's configuration key; row i edits `key`[i].
-void edit_fixed_times(std::string_view heading, std::vector<std::string>& times, std::string_view key);
+void edit_fixed_times(std::string_view heading, std::vector<std::string>& times);
 // The class list: time, label and Remove per row, then "Add class".
 void edit_class_items(std::vector<config::ClassItem>& items);
 
@@ -31,6 +31,6 @@ void advanced_zip_row(ConfigUi& ui, const ZipLookupStarter& start);
 
 // The font file row: its path field and Browse, which asks `pick` for a font file.
 using FilePicker = std::function<std::optional<std::string>()>;
-void font_file_row(std::string& custom_path, std::optional<PathRefusal>& refusal, const FilePicker& pick);
+void font_file_row(config::FontConfig& font, std::optional<PathRefusal>& refusal, const FilePicker& pick);
 
 }  // namespace korvane::app

@@ -79,20 +79,24 @@ std::chrono::nanoseconds local_time_of_day_now() {
 }  // namespace
 
 const std::array<AdvancedSection, 13>& advanced_settings_sections() {
-    static constexpr std::array<AdvancedSection, 13> kSettings{{
-        {"Location", true, &ConfigUi::show_advanced_location, "location."},
-        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, "zmanim."},
-        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, "services."},
-        {"Classes", false, &ConfigUi::show_advanced_classes, "classes."},
-        {"UI", false, &ConfigUi::show_advanced_ui, "ui."},
-        {"Alerts", false, &ConfigUi::show_advanced_alerts, "alerts."},
-        {"Experimental", false, &ConfigUi::show_advanced_experimental, "experimental."},
-        {"Content (Panels)", false, &ConfigUi::show_advanced_content, "content."},
-        {"Overrides", false, &ConfigUi::show_advanced_overrides, "overrides."},
-        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, "datasets."},
-        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, "weather."},
-        {"Branding", false, &ConfigUi::show_advanced_branding, "branding."},
-        {"Other", false, &ConfigUi::show_advanced_other, "ticker_text"},
+    using config::AppConfig;
+    using config::key_path;
+    // A section's fields are the keys under its record's.
+    const auto under = [](auto member) { return key_path(member) + "."; };
+    static const std::array<AdvancedSection, 13> kSettings{{
+        {"Location", true, &ConfigUi::show_advanced_location, under(&AppConfig::location)},
+        {"Zmanim", false, &ConfigUi::show_advanced_zmanim, under(&AppConfig::zmanim)},
+        {"Tefillos (Times)", true, &ConfigUi::show_advanced_tefillos, under(&AppConfig::services)},
+        {"Classes", false, &ConfigUi::show_advanced_classes, under(&AppConfig::classes)},
+        {"UI", false, &ConfigUi::show_advanced_ui, under(&AppConfig::ui)},
+        {"Alerts", false, &ConfigUi::show_advanced_alerts, under(&AppConfig::alerts)},
+        {"Experimental", false, &ConfigUi::show_advanced_experimental, under(&AppConfig::experimental)},
+        {"Content (Panels)", false, &ConfigUi::show_advanced_content, under(&AppConfig::content)},
+        {"Overrides", false, &ConfigUi::show_advanced_overrides, under(&AppConfig::overrides)},
+        {"Datasets (Offline Content)", false, &ConfigUi::show_advanced_datasets, under(&AppConfig::datasets)},
+        {"Weather (NWS)", false, &ConfigUi::show_advanced_weather, under(&AppConfig::weather)},
+        {"Branding", false, &ConfigUi::show_advanced_branding, under(&AppConfig::branding)},
+        {"Other", false, &ConfigUi::show_advanced_other, key_path(&AppConfig::ticker_text)},
     }};
     return kSettings;
 }

@@ -11,7 +11,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/setting_range.h"
+#include "app/settings/setting_rows.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -21,56 +21,56 @@ void ConfigUi::show_advanced_zip_row() {
 }
 
 void ConfigUi::show_advanced_location() {
+    const kit::EditedDocument document(working_config);
     auto& location = working_config.location;
     show_advanced_zip_row();
     if (zip_status) kit::label(*zip_status);
     kit::spacer(6);
-    kit::text_row("Name:", location.name, "location.name");
+    using config::LocationConfig;
+    kit::text_row("Name:", location, &LocationConfig::name);
     if (ImGui::IsItemActive()) location_fields_editing = true;
-    kit::number_row("Latitude:", location.latitude, setting_range(&config::LocationConfig::latitude, 0.0001f),
-                    "location.latitude");
-    kit::number_row("Longitude:", location.longitude, setting_range(&config::LocationConfig::longitude, 0.0001f),
-                    "location.longitude");
-    kit::number_row("Elevation (m):", location.elevation_meters,
-                    setting_range(&config::LocationConfig::elevation_meters, 1.0f), "location.elevation_meters");
+    kit::number_row("Latitude:", location, &LocationConfig::latitude, {.speed = 0.0001f});
+    kit::number_row("Longitude:", location, &LocationConfig::longitude, {.speed = 0.0001f});
+    kit::number_row("Elevation (m):", location, &LocationConfig::elevation_meters, {.speed = 1.0f});
     kit::spacer(6);
-    kit::text_row("Timezone (IANA):", timezone_text, "timezone");
-    kit::check("Use Israel rules", location.israel, "location.israel");
+    // The zone is typed as text beside the document, which holds it only when it is not blank.
+    kit::text_row("Timezone (IANA):", timezone_text, config::key_path(&config::AppConfig::timezone));
+    kit::check("Use Israel rules", location, &LocationConfig::israel);
 }
 
 void ConfigUi::show_advanced_zmanim() {
-    // Any signed value is accepted here; validation reports what is outside 0 to 300.
-    const auto minutes = kit::whole_range<std::int64_t>();
+    const kit::EditedDocument document(working_config);
+    // Any signed value is accepted here; validation reports what is outside its bounds.
+    const kit::NumberLook<std::int64_t> minutes{.whole = true};
     auto& zmanim = working_config.zmanim;
-    kit::number_row("Alos (minutes before sunrise):", zmanim.alos_minutes_before_sunrise, minutes,
-                    "zmanim.alos_minutes_before_sunrise");
-    kit::number_row("Tefillin (minutes before sunrise):", zmanim.tefillin_minutes_before_sunrise, minutes,
-                    "zmanim.tefillin_minutes_before_sunrise");
-    kit::number_row("Tzeis (minutes after sunset):", zmanim.tzeis_minutes_after_sunset, minutes,
-                    "zmanim.tzeis_minutes_after_sunset");
-    kit::number_row("Motzaei Shabbos (minutes after sunset):", zmanim.motzaei_shabbat_minutes_after_sunset, minutes,
-                    "zmanim.motzaei_shabbat_minutes_after_sunset");
-    kit::number_row("Candle lighting (min before sunset):", zmanim.candle_lighting_minutes_before_sunset, minutes,
-                    "zmanim.candle_lighting_minutes_before_sunset");
+    using config::ZmanimConfig;
+    kit::number_row("Alos (minutes before sunrise):", zmanim, &ZmanimConfig::alos_minutes_before_sunrise, minutes);
+    kit::number_row("Tefillin (minutes before sunrise):", zmanim, &ZmanimConfig::tefillin_minutes_before_sunrise,
+                    minutes);
+    kit::number_row("Tzeis (minutes after sunset):", zmanim, &ZmanimConfig::tzeis_minutes_after_sunset, minutes);
+    kit::number_row("Motzaei Shabbos (minutes after sunset):", zmanim,
+                    &ZmanimConfig::motzaei_shabbat_minutes_after_sunset, minutes);
+    kit::number_row("Candle lighting (min before sunset):", zmanim,
+                    &ZmanimConfig::candle_lighting_minutes_before_sunset, minutes);
 }
 
 void ConfigUi::show_advanced_tefillos() {
+    const kit::EditedDocument document(working_config);
     struct FixedList {
         const char* scope;
         const char* heading;
         std::vector<std::string> config::ServicesConfig::*times;
-        const char* key;
     };
     static constexpr FixedList lists[] = {
-        {"svc_shacharis", "Shacharis", &config::ServicesConfig::shacharis, "services.shacharis"},
-        {"svc_mincha", "Mincha", &config::ServicesConfig::mincha, "services.mincha"},
-        {"svc_maariv", "Maariv", &config::ServicesConfig::maariv, "services.maariv"},
+        {"svc_shacharis", "Shacharis", &config::ServicesConfig::shacharis},
+        {"svc_mincha", "Mincha", &config::ServicesConfig::mincha},
+        {"svc_maariv", "Maariv", &config::ServicesConfig::maariv},
     };
     auto& services = working_config.services;
     kit::wrapped_label("Use 24h format HH:MM (example: 07:45, 17:50).");
     for (const auto& list : lists) {
         ImGui::PushID(list.scope);
-        edit_fixed_times(list.heading, services.*(list.times), list.key);
+        edit_fixed_times(list.heading, services.*(list.times));
         ImGui::PopID();
     }
     kit::spacer(3);
@@ -80,6 +80,7 @@ void ConfigUi::show_advanced_tefillos() {
 }
 
 void ConfigUi::show_advanced_classes() {
+    const kit::EditedDocument document(working_config);
     kit::wrapped_label("Use 24h format HH:MM. Labels are currently Hebrew-only.");
     ImGui::PushID("classes_editor");
     edit_class_items(working_config.classes.items);

@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -10,7 +9,9 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
 #include "platform/file_dialog.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 
@@ -46,13 +47,12 @@ struct ImageRow {
     std::string_view title;
     std::string_view hint;
     std::optional<std::string> config::BrandingConfig::*field;
-    std::string_view key;
 };
 constexpr std::array<ImageRow, 2> kImageRows{{
     {"owner_logo", "Logo", "Transparent PNG recommended. It appears in the ticker bar.",
-     &config::BrandingConfig::logo_image, "branding.logo_image"},
+     &config::BrandingConfig::logo_image},
     {"owner_background", "Background", "Use a 16:9 image, ideally 1920 x 1080 pixels.",
-     &config::BrandingConfig::background_image, "branding.background_image"},
+     &config::BrandingConfig::background_image},
 }};
 
 // The button of one colour scheme: its preview fill, a gold outline (wide on the current one).
@@ -75,15 +75,17 @@ bool scheme_button(const SchemeCard& card, bool current) {
     return clicked;
 }
 
-void image_row(const ImageRow& row, std::optional<std::string>& field, const ImagePicker& pick,
+void image_row(const ImageRow& row, config::BrandingConfig& branding, const ImagePicker& pick,
                std::optional<PathRefusal>& refusal) {
     using namespace kit;
+    std::optional<std::string>& field = branding.*row.field;
+    const std::string key = key_of(branding, row.field);
     ImGui::PushID(row.identity);
     strong_label(row.title, kLight);
     small_label(row.hint);
     image_path("path", field, row.identity, pick, refusal,
                {.browse = "Choose image",
-                .field = {.width = 360, .hint = "No image selected", .key = row.key, .dark = true},
+                .field = {.width = 360, .hint = "No image selected", .key = key, .dark = true},
                 .wrap = true});
     gap(8);
     ImGui::PopID();
@@ -142,7 +144,7 @@ void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick) {
             look.language == DisplayLanguage::english ? DisplayLanguage::english : DisplayLanguage::hebrew;
         const DisplayLanguage before = shown;
         if (choice<DisplayLanguage>("language", shown, kLanguages,
-                                    {.width = 140, .key = "ui.language", .dark = true}) &&
+                                    {.width = 140, .key = key_of(look, &config::UiConfig::language), .dark = true}) &&
             shown != before)
             look.language = shown;
         same_line_if_fits(13);
@@ -150,13 +152,13 @@ void draw_appearance_page(ConfigUi& ui, const ImagePicker& pick) {
         same_line_if_fits(ImGui::CalcTextSize("Scroll speed").x + 200);
         label("Scroll speed");
         ImGui::SameLine();
-        slider("scroll_speed", look.scroll_speed_multiplier, 0.1f, 2.0f, "%.1fx",
-               {.width = 200, .key = "ui.scroll_speed_multiplier", .dark = true});
+        const config::Bounds<float> offered = config::appearance_page_scroll_speed;
+        slider("scroll_speed", look.scroll_speed_multiplier, *offered.min, *offered.max, "%.1fx",
+               {.width = 200, .key = key_of(look, &config::UiConfig::scroll_speed_multiplier), .dark = true});
     });
 
     section_card("Logo and background", [&] {
-        for (const ImageRow& row : kImageRows)
-            image_row(row, ui.working_config.branding.*row.field, pick, ui.path_refusal);
+        for (const ImageRow& row : kImageRows) image_row(row, ui.working_config.branding, pick, ui.path_refusal);
     });
 }
 

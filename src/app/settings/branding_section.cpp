@@ -11,6 +11,7 @@
 #include "app/settings/config_ui.h"
 #include "app/settings/kit.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
 #include "platform/file_dialog.h"
 
 namespace korvane::app {
@@ -28,13 +29,15 @@ constexpr std::array<PositionChoice, 3> position_choices{{
     {LogoPosition::right, "Right"},
 }};
 
-void image_row(const char* label, const char* id, std::optional<std::string>& field,
-               std::optional<PathRefusal>& refusal) {
+using config::BrandingConfig;
+
+void image_row(const char* label, const char* id, BrandingConfig& branding,
+               std::optional<std::string> BrandingConfig::*member, std::optional<PathRefusal>& refusal) {
     ImGui::PushID(id);
     kit::row_label(label);
     ImGui::SameLine();
-    const std::string key = std::string("branding.") + id;
-    kit::image_path(id, field, id,
+    const std::string key = kit::key_of(branding, member);
+    kit::image_path(id, branding.*member, id,
                     [] {
                         return platform::pick_file(platform::FileFilter{"Image", {"png", "jpg", "jpeg"}});
                     },
@@ -43,8 +46,10 @@ void image_row(const char* label, const char* id, std::optional<std::string>& fi
 }
 
 // The pictures of one asset folder to pick from, or a tip on where to put them.
-void asset_list(const char* id, const char* face, const char* folder, const char* tip, std::string_view key,
-                std::optional<std::string>& field, std::optional<PathRefusal>& refusal) {
+void asset_list(const char* id, const char* face, const char* folder, const char* tip, BrandingConfig& branding,
+                std::optional<std::string> BrandingConfig::*member, std::optional<PathRefusal>& refusal) {
+    std::optional<std::string>& field = branding.*member;
+    const std::string key = kit::key_of(branding, member);
     const auto paths = list_image_paths(folder);
     if (paths.empty()) {
         kit::label(tip);
@@ -58,30 +63,34 @@ void asset_list(const char* id, const char* face, const char* folder, const char
     show_path_refusal(id, refusal);
 }
 
-void number_row(const char* label, const char* id, float& value, float speed, float lo, float hi, const char* format) {
+void number_row(const char* label, const char* id, BrandingConfig& branding, float BrandingConfig::*member, float speed,
+                const config::Bounds<float>& offered, const char* format) {
     kit::row_label(label);
     ImGui::SameLine();
-    kit::number<float>(id, value, {lo, hi, speed}, format, {.key = std::string("branding.") + id});
+    kit::number(id, branding, member, {.format = format, .speed = speed, .offered = offered});
 }
 
 }  // namespace
 
 void branding_section_body(config::BrandingConfig& branding, std::optional<PathRefusal>& refusal) {
     kit::label("Background is stretched to fill the screen. Recommended: 1920x1080 (or 3840x2160).");
-    image_row("Background image:", "background_image", branding.background_image, refusal);
+    image_row("Background image:", "background_image", branding, &BrandingConfig::background_image, refusal);
     asset_list("bg_assets", "Pick from assets/backgrounds\u2026", "assets/backgrounds",
-               "Tip: put images in assets/backgrounds/ to pick them from a list.", "branding.background_image",
-               branding.background_image, refusal);
-    number_row("BG opacity:", "background_opacity", branding.background_opacity, 0.01f, 0.0f, 1.0f, "%.2f");
+               "Tip: put images in assets/backgrounds/ to pick them from a list.", branding,
+               &BrandingConfig::background_image, refusal);
+    number_row("BG opacity:", "background_opacity", branding, &BrandingConfig::background_opacity, 0.01f,
+               config::offered_opacity, "%.2f");
     ImGui::Dummy({0, 8});
 
     kit::label("Logo is drawn on the ticker bar. Recommended: transparent PNG; height ~22px.");
-    image_row("Logo image:", "logo_image", branding.logo_image, refusal);
+    image_row("Logo image:", "logo_image", branding, &BrandingConfig::logo_image, refusal);
     asset_list("logo_assets", "Pick from assets/logos\u2026", "assets/logos",
-               "Tip: put images in assets/logos/ to pick them from a list.", "branding.logo_image", branding.logo_image,
+               "Tip: put images in assets/logos/ to pick them from a list.", branding, &BrandingConfig::logo_image,
                refusal);
-    number_row("Logo opacity:", "logo_opacity", branding.logo_opacity, 0.01f, 0.0f, 1.0f, "%.2f");
-    number_row("Logo height:", "logo_height", branding.logo_height, 1.0f, 8.0f, 64.0f, "%.1f");
+    number_row("Logo opacity:", "logo_opacity", branding, &BrandingConfig::logo_opacity, 0.01f, config::offered_opacity,
+               "%.2f");
+    number_row("Logo height:", "logo_height", branding, &BrandingConfig::logo_height, 1.0f, config::offered_logo_height,
+               "%.1f");
 
     std::vector<std::string> labels;
     std::optional<std::size_t> current;
@@ -90,8 +99,9 @@ void branding_section_body(config::BrandingConfig& branding, std::optional<PathR
         if (position_choices[i].value == branding.logo_position) current = i;
     }
     const char* face = current ? position_choices[*current].label : "";
-    if (auto chosen = kit::choose_index("logo_pos", face, labels, current,
-                                        {.key = "branding.logo_position", .fixed_entries = false}))
+    if (auto chosen =
+            kit::choose_index("logo_pos", face, labels, current,
+                              {.key = kit::key_of(branding, &BrandingConfig::logo_position), .fixed_entries = false}))
         branding.logo_position = position_choices[*chosen].value;
 }
 

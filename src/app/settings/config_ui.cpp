@@ -45,14 +45,20 @@ std::string computer_zone_name() {
     return data::Zone::system_local().name();
 }
 
+std::optional<data::Zone> ZoneByName::operator()(std::string_view name) {
+    if (!last_ || last_->first != name) last_.emplace(std::string(name), lookup_(name));
+    return last_->second;
+}
+
 std::vector<std::pair<std::string, std::string>> place_summary(const config::AppConfig& config,
                                                                const std::string& computer_zone,
-                                                               std::chrono::sys_days today) {
+                                                               std::chrono::sys_days today,
+                                                               const ZoneLookup& zone_named) {
     const config::LocationConfig& location = config.location;
     std::vector<std::pair<std::string, std::string>> rows;
     rows.emplace_back("Coordinates", fmt::format("{:.4f}, {:.4f}", location.latitude, location.longitude));
     rows.emplace_back("Time zone", config.timezone ? *config.timezone : "this computer's: " + computer_zone);
-    const auto zone = data::Zone::named(config.timezone.value_or(computer_zone));
+    const auto zone = zone_named(config.timezone.value_or(computer_zone));
     if (!zone) {
         rows.emplace_back("Sun today", "unknown: the time zone is not known");
         return rows;
@@ -242,7 +248,8 @@ SettingsState computed_state(ConfigUi& ui) {
     if (std::exchange(ui.pictures_due, false)) look_at_pictures(ui);
     const config::AppConfig effective = effective_without_pictures(ui);
     SettingsState state;
-    state.place = place_summary(effective, ui.computer_zone, today());
+    state.place =
+        place_summary(effective, ui.computer_zone, today(), [&](std::string_view name) { return ui.place_zone(name); });
     for (config::ValidationProblem& problem : ui.problems_of(effective)) {
         if (!problem.key.empty()) state.flagged.push_back(problem.key);
         state.issues.push_back(std::move(problem.message));

@@ -18,6 +18,7 @@
 #include "config/payments.h"
 #include "core/channel.h"
 #include "core/result.h"
+#include "data/zone.h"
 #include "remote/pairing.h"
 
 // The owner settings window's state between frames. Only the user-interface thread touches it.
@@ -84,9 +85,24 @@ struct SettingsState {
 std::string computer_zone_name();
 // The coordinates, the zone the board will use (named, or the computer's) and that day's sunrise
 // and sunset there, as the review and the Location page show them: label and value.
+// `zone_named` finds a zone by its name (reading its file).
+using ZoneLookup = std::function<std::optional<data::Zone>(std::string_view name)>;
 std::vector<std::pair<std::string, std::string>> place_summary(const config::AppConfig& config,
                                                                const std::string& computer_zone,
-                                                               std::chrono::sys_days today);
+                                                               std::chrono::sys_days today,
+                                                               const ZoneLookup& zone_named = data::Zone::named);
+
+// The zone of the last name asked for, kept: the window's state is taken again on each edit, and
+// each lookup reads the zone's file.
+class ZoneByName {
+public:
+    explicit ZoneByName(ZoneLookup lookup = data::Zone::named) : lookup_(std::move(lookup)) {}
+    std::optional<data::Zone> operator()(std::string_view name);
+
+private:
+    ZoneLookup lookup_;
+    std::optional<std::pair<std::string, std::optional<data::Zone>>> last_;
+};
 
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> configuration_file_bytes(const std::filesystem::path& path);
@@ -98,6 +114,7 @@ struct ConfigUi {
     // The computer's zone when the window opened, the board's zone while `timezone` is blank
     // (none: not checked).
     std::string computer_zone;
+    ZoneByName place_zone;  // for the place summary
     std::filesystem::path config_path;
     std::optional<std::string> error_text;
     std::optional<std::string> testing_status;

@@ -11,7 +11,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/setting_range.h"
+#include "app/settings/setting_rows.h"
 #include "config/defaults.h"
 #include "core/unicode.h"
 
@@ -70,7 +70,7 @@ void show_status_line(const PaymentStatusLine& status) {
     }
 }
 
-void show_qr_image_body(PaymentAccountConfig& account, std::string_view prefix, bool& choose_clicked,
+void show_qr_image_body(PaymentAccountConfig& account, const std::string& qr_key, bool& choose_clicked,
                         std::optional<PathRefusal>& refusal) {
     {
         kit::DarkTextScope dark;
@@ -78,7 +78,7 @@ void show_qr_image_body(PaymentAccountConfig& account, std::string_view prefix, 
     }
     if (!account.qr_image_data) {
         labelled_field("Image URL or file:", "qr_image", account.qr_image, 360, "https://... or assets/payments/...",
-                       std::string(prefix) + ".qr_image");
+                       qr_key);
     } else {
         kit::strong_label("Imported image ready (" + std::to_string(imported_image_kib(account.qr_image_data->size())) +
                           " KiB)");
@@ -91,7 +91,6 @@ void show_qr_image_body(PaymentAccountConfig& account, std::string_view prefix, 
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const auto& path : paths) names.push_back(kit::file_name_label(path));
-    const std::string qr_key = std::string(prefix) + ".qr_image";
     if (auto chosen = kit::choose_index("packaged_qr", "Choose a packaged QR image...", names, std::nullopt,
                                         {.key = qr_key, .dark = true, .fixed_entries = false})) {
         take_chosen_path(paths[*chosen], account.qr_image, "packaged_qr", refusal);
@@ -159,24 +158,27 @@ bool live_stream_shares_card(const config::PaymentsConfig& payments, const confi
 bool payment_account_editor(PaymentAccountConfig& account, std::string_view display_label, PaymentMethod method,
                             std::string_view label_hint, std::string_view link_note, bool is_zelle,
                             std::optional<PathRefusal>& refusal, const config::PaymentsConfig& payments) {
-    const std::string prefix = "payments." + std::string(config::payment_method_info(method).account_key);
+    // The account is the method's member of the payments, whichever copy of them it lies in.
+    const std::string prefix = kit::key_of(payments, config::payment_method_info(method).account);
+    const auto key = [&](auto member) { return prefix + "." + std::string(config::field_of(member).key); };
     const std::string use_text = "Use " + std::string(display_label);
-    kit::check(use_text, account.enabled, prefix + ".enabled");
+    kit::check(use_text, account.enabled, key(&PaymentAccountConfig::enabled));
     if (!account.enabled) return false;
 
     const std::string label_hint_text(label_hint);
     labelled_field("Label shown on board:", "account_label", account.account_label, 300, label_hint_text.c_str(),
-                   prefix + ".account_label");
+                   key(&PaymentAccountConfig::account_label));
     const bool cash_app = method == PaymentMethod::cash_app;
     labelled_field(cash_app ? "Payment link or $Cashtag:" : "Payment URL:", "payment_url", account.payment_url, 430,
-                   cash_app ? cash_app_link_hint.c_str() : "https://...", prefix + ".payment_url");
+                   cash_app ? cash_app_link_hint.c_str() : "https://...", key(&PaymentAccountConfig::payment_url));
     kit::small_print(link_note);
     show_status_line(payment_status_line(method, account, payments));
 
     bool choose_clicked = false;
     const char* title = is_zelle ? "Import official QR image" : "Use a QR image instead of a payment URL";
-    if (kit::tree_section(title, is_zelle && is_blank(account.payment_url), {prefix + ".qr_image"})) {
-        show_qr_image_body(account, prefix, choose_clicked, refusal);
+    const std::string qr_key = key(&PaymentAccountConfig::qr_image);
+    if (kit::tree_section(title, is_zelle && is_blank(account.payment_url), {qr_key})) {
+        show_qr_image_body(account, qr_key, choose_clicked, refusal);
         kit::end_tree_section();
     }
     return choose_clicked;
@@ -188,7 +190,7 @@ void ConfigUi::show_owner_donations() {
                        "Paste a payment link and Korvane creates the QR code. No separate QR generator is needed.");
 
     kit::section_card("1. Turn on the donation card", [&] {
-        kit::check("Show donations on the board", payments.enabled, "payments.enabled");
+        kit::check("Show donations on the board", payments, &config::PaymentsConfig::enabled);
         kit::row_label("Replace this board card:");
         same_row_if_fits(200);
         std::vector<std::string> labels;
@@ -198,9 +200,11 @@ void ConfigUi::show_owner_donations() {
             if (replace_choices[i].value == payments.replace) current = i;
         }
         const std::string_view face = current ? replace_choices[*current].label : std::string_view{};
-        if (auto chosen =
-                kit::choose_index("replace", face, labels, current,
-                                  {.width = 200, .key = "payments.replace", .dark = true, .fixed_entries = false}))
+        if (auto chosen = kit::choose_index("replace", face, labels, current,
+                                            {.width = 200,
+                                             .key = kit::key_of(payments, &config::PaymentsConfig::replace),
+                                             .dark = true,
+                                             .fixed_entries = false}))
             payments.replace = replace_choices[*chosen].value;
         if (live_stream_shares_card(payments, working_config.experimental))
             kit::label("The live stream uses this same card. Donations will take precedence.", kit::kYellow);
@@ -230,8 +234,8 @@ void ConfigUi::show_owner_donations() {
     });
 
     kit::section_card("3. Campaign tracking", [&] {
-        kit::check("Use campaign links and anonymous scan tracking", payments.gateway_enabled,
-                   "payments.gateway_enabled");
+        kit::check("Use campaign links and anonymous scan tracking", payments,
+                   &config::PaymentsConfig::gateway_enabled);
         kit::small_print(
             "Portable payment links are routed through your HTTPS gateway. Imported bank-issued QR images remain "
             "unchanged.");
@@ -242,38 +246,35 @@ void ConfigUi::show_owner_donations() {
             struct Row {
                 const char* label;
                 const char* id;
-                std::string* value;
+                std::string config::PaymentsConfig::*member;
                 float width;
                 const char* hint;
-                const char* key;
             };
             const Row rows[] = {
-                {"Gateway URL:", "gateway_base_url", &payments.gateway_base_url, 390, gateway_hint.c_str(),
-                 "payments.gateway_base_url"},
-                {"Board ID:", "board_id", &payments.board_id, 220, "main", "payments.board_id"},
-                {"Campaign ID:", "campaign_id", &payments.campaign_id, 220, "general", "payments.campaign_id"},
+                {"Gateway URL:", "gateway_base_url", &config::PaymentsConfig::gateway_base_url, 390,
+                 gateway_hint.c_str()},
+                {"Board ID:", "board_id", &config::PaymentsConfig::board_id, 220, "main"},
+                {"Campaign ID:", "campaign_id", &config::PaymentsConfig::campaign_id, 220, "general"},
             };
             for (const auto& row : rows) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
                 kit::row_label(row.label);
                 ImGui::TableNextColumn();
-                kit::text_field(row.id, *row.value,
-                                {.width = row.width, .hint = row.hint, .key = row.key, .dark = true});
+                kit::text_field(row.id, payments, row.member, {.width = row.width, .hint = row.hint, .dark = true});
             }
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
-        kit::check("Count each payment card appearance", payments.track_impressions, "payments.track_impressions");
+        kit::check("Count each payment card appearance", payments, &config::PaymentsConfig::track_impressions);
         kit::small_print("Only anonymous board, campaign, provider, app version, and timestamp data are sent.");
     });
 
     kit::section_card("4. Rotation", [&] {
         kit::row_label("Show each enabled method for");
         same_row_if_fits(120);
-        kit::number<std::uint64_t>("rotation_seconds", payments.rotation_seconds,
-                                   setting_range(&config::PaymentsConfig::rotation_seconds), "%llu seconds",
-                                   {.width = 120, .key = "payments.rotation_seconds", .dark = true});
+        kit::number("rotation_seconds", payments, &config::PaymentsConfig::rotation_seconds,
+                    {.width = 120, .format = "%llu seconds", .dark = true});
         kit::small_print("Recommended: 10 seconds per method.");
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 
@@ -35,25 +36,8 @@ constexpr ImGuiDataType imgui_data_type() {
         static_assert(sizeof(T) == 0, "unsupported numeric field type");
 }
 
-// What is typed into the last item while it is being typed into, or in the frame its typing
-// ends, with the text it held when the typing began; nothing when it is not being typed into.
-struct TypedNumber {
-    std::string text;
-    std::string initial;
-};
-inline std::optional<TypedNumber> typed_into_last_item() {
-    const ImGuiID id = ImGui::GetItemID();
-    if (id == 0 || !(ImGui::TempInputIsActive(id) || ImGui::IsItemDeactivated())) return std::nullopt;
-    const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
-    if (state == nullptr) return std::nullopt;
-    TypedNumber typed;
-    // Number fields take ASCII only.
-    for (int i = 0; i < state->CurLenW && i < state->TextW.Size; ++i)
-        typed.text.push_back(static_cast<char>(state->TextW[i] & 0x7F));
-    typed.initial.assign(state->InitialTextA.Data,
-                         state->InitialTextA.Data + std::max(state->InitialTextA.Size - 1, 0));
-    return typed;
-}
+using ui::compat::typed_into_last_item;
+using ui::compat::TypedNumber;
 
 // A typed entry with a negative number in it: "-5", or an operation on the value as it was,
 // "+-5", "*-1", "/-2". The toolkit reads the negative number as a huge unsigned one, so the

@@ -1,6 +1,5 @@
 #include "app/settings/kit.h"
 
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -10,12 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "app/settings/drag_types.h"
 #include "app/settings/page_edits.h"
 #include "app/settings/stand_ins.h"
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app::kit {
@@ -247,11 +248,21 @@ bool edit_through_stand_ins(std::string& text, const Widget& widget) {
 }
 
 // The frame in which something happened, by context and frame count.
+// A context made after another one ends may take its address, and counts its frames from the
+// start again: a mark is forgotten when its context ends.
+void forget_marks_of(ImGuiContext* context, ImGuiContextHook*);
 struct FrameMark {
     const ImGuiContext* context = nullptr;
     int frame = -1;
     void set() {
-        context = ImGui::GetCurrentContext();
+        ImGuiContext* current = ImGui::GetCurrentContext();
+        if (context != current) {
+            ImGuiContextHook hook{};
+            hook.Type = ImGuiContextHookType_Shutdown;
+            hook.Callback = forget_marks_of;
+            ImGui::AddContextHook(current, &hook);
+        }
+        context = current;
         frame = ImGui::GetFrameCount();
     }
     bool now() const { return context == ImGui::GetCurrentContext() && frame == ImGui::GetFrameCount(); }
@@ -263,6 +274,10 @@ FrameMark& value_edit_mark() {
 FrameMark& press_mark() {
     static FrameMark mark;
     return mark;
+}
+void forget_marks_of(ImGuiContext* context, ImGuiContextHook*) {
+    for (FrameMark* mark : {&value_edit_mark(), &press_mark()})
+        if (mark->context == context) *mark = {};
 }
 bool noted_edit(bool changed) {
     if (changed) value_edit_mark().set();
@@ -282,6 +297,42 @@ bool same_value(T a, T b) {
 
 }  // namespace
 
+namespace {
+// The keyboard's focus asked for by a step or page shown anew, until a field takes it.
+bool& focus_asked() {
+    static bool asked = false;
+    return asked;
+}
+
+bool takes_focus(WidgetKind kind) {
+    return kind == WidgetKind::button || kind == WidgetKind::text || kind == WidgetKind::number ||
+           kind == WidgetKind::check || kind == WidgetKind::choice;
+}
+}  // namespace
+
+void ask_focus() {
+    focus_asked() = true;
+}
+
+bool end_focus_ask() {
+    return std::exchange(focus_asked(), false);
+}
+
+void focus_last_item() {
+    const ImGuiID id = ImGui::GetItemID();
+    if (id == 0) return;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool shown = !g.NavDisableHighlight;
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    // A window that has just appeared has already found its first item for the toolkit's own
+    // first focus, which would replace this one in the next frame.
+    g.NavInitRequest = false;
+    g.NavInitResultId = 0;
+    // The frame shows where the owner was already looking by keyboard; a pointer's click keeps
+    // it hidden until the next key, as the toolkit does.
+    g.NavDisableHighlight = !shown;
+}
+
 void set_widget_observer(WidgetObserver o) {
     observer() = std::move(o);
 }
@@ -290,6 +341,12 @@ void report_seen(std::string_view name, WidgetKind kind, std::string_view key) {
     if (observer())
         observer()(WidgetSeen{std::string(name), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), kind,
                               std::string(key), ImGui::GetItemID()});
+    // Every widget of the kit reports itself: the first one that takes input takes an asked focus.
+    if (focus_asked() && takes_focus(kind) && ImGui::GetItemID() != 0 &&
+        (ImGui::GetCurrentContext()->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0) {
+        focus_asked() = false;
+        focus_last_item();
+    }
 }
 
 DarkTextScope::DarkTextScope() {
@@ -413,10 +470,7 @@ void ReadingOrderField::finish(const std::string& text) {
     const ImVec2 preview_padding{4, 2};
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     const float preview_height = ImGui::GetTextLineHeight() + 2 * preview_padding.y;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorPos.y += preview_height + spacing;
-    window->DC.PrevLineSize.y += preview_height + spacing;
-    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, window->DC.CursorPos.y - spacing);
+    ui::compat::lengthen_last_line(preview_height + spacing);
     if (editing_) {
         // On a box of its own, so it reads the same on dark cards and on the window's fill.
         const ImVec2 at(min.x, max.y + spacing);
@@ -444,6 +498,10 @@ FrameEdits frame_edits() {
     // The toolkit marks every edit of its value widgets; the kit marks what it settles and presses.
     return {.value_edited = ImGui::GetCurrentContext()->ActiveIdHasBeenEditedThisFrame || value_edit_mark().now(),
             .button_pressed = press_mark().now()};
+}
+
+void mark_edit() {
+    value_edit_mark().set();
 }
 
 std::string readable(std::string_view text) {
@@ -533,9 +591,7 @@ void framed(const FrameLook& look, const std::function<void()>& body) {
 
     // The body sees the frame's inside as its available width, so wrapping rows and wide widgets
     // stay within the frame.
-    const float saved_work = window->WorkRect.Max.x;
-    const float saved_content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x = window->ContentRegionRect.Max.x = start.x + look.padding.x + inner_width;
+    const ui::compat::WorkRight saved = ui::compat::narrow_work_right(start.x + look.padding.x + inner_width);
 
     ImDrawListSplitter layers;
     layers.Split(draw, 2);
@@ -545,8 +601,7 @@ void framed(const FrameLook& look, const std::function<void()>& body) {
     body();
     ImGui::EndGroup();
     const ImVec2 content_max = ImGui::GetItemRectMax();
-    window->WorkRect.Max.x = saved_work;
-    window->ContentRegionRect.Max.x = saved_content;
+    ui::compat::restore_work_right(saved);
 
     const float width = std::max(content_max.x - start.x - look.padding.x, inner_width) + 2 * look.padding.x;
     const float height = std::max(content_max.y - start.y, look.padding.y) + look.padding.y;
@@ -613,6 +668,8 @@ bool shown_button(std::string_view id, const Shown& label, std::string_view name
     const ImVec2 text = shown_size(label, look.label);
     const float x = look.left_aligned ? min.x + ImGui::GetStyle().FramePadding.x : (min.x + max.x - text.x) / 2;
     draw_shown_at(ImVec2(x, (min.y + max.y - text.y) / 2), label, look.label);
+    // Painted by hand, so the keyboard's focus is drawn here as the toolkit draws it on its own.
+    ImGui::RenderNavHighlight(ImRect(min, max), ImGui::GetItemID());
     if (!enabled) ImGui::EndDisabled();
     report_seen(name, WidgetKind::button);
     return noted_press(clicked && enabled);
@@ -905,7 +962,7 @@ bool text_box(std::string_view id, std::string& text, ImVec2 size, const FieldLo
         ImGui::PopStyleColor();
         draw_box_lines(window, label_id, text, text_colour);
     }
-    // ImGui 1.86 has no hint on multi-line fields; the hint is drawn over an empty one.
+    // The toolkit has no hint on multi-line fields; the hint is drawn over an empty one.
     if (text.empty() && !look.hint.empty() && !ImGui::IsItemActive()) {
         const ImVec2 at = ImGui::GetItemRectMin();
         const ImVec2 pad = ImGui::GetStyle().FramePadding;

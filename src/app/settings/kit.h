@@ -80,6 +80,15 @@ void set_widget_observer(WidgetObserver observer);
 // Tells the observer of the last item drawn, under `name`.
 void report_seen(std::string_view name, WidgetKind kind = WidgetKind::other, std::string_view key = {});
 
+// --- Keyboard focus ---
+
+// A step or page shown anew asks for the keyboard's focus: the first button or field the kit
+// draws after this takes it, until `end_focus_ask`, which is true when none did.
+void ask_focus();
+bool end_focus_ask();
+// Gives the keyboard's focus to the last item drawn.
+void focus_last_item();
+
 // --- Texts ---
 
 // The text with every byte that is not UTF-8 shown as U+FFFD.
@@ -364,6 +373,8 @@ struct FrameEdits {
     bool button_pressed = false;
 };
 FrameEdits frame_edits();
+// A page that changes the working copy as it is drawn, not through a widget, says so here.
+void mark_edit();
 
 // Around a one-line field with the toolkit identity `imgui_label` over `text`. The toolkit lays
 // text out strictly left to right, which reads right-to-left text backwards: while the field is

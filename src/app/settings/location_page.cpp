@@ -7,7 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/setting_range.h"
+#include "app/settings/setting_rows.h"
 #include "config/defaults.h"
 
 namespace korvane::app {
@@ -31,6 +31,9 @@ ZipLookupStarter default_zip_lookup(std::string base) {
 
 void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     using namespace kit;
+    using config::LocationConfig;
+    using config::WeatherConfig;
+    const EditedDocument document(ui.working_config);
     owner_page_heading("Location and weather",
                        "A correct location controls zmanim, candle lighting, Shabbos ending, and the forecast.");
     config::LocationConfig& location = ui.working_config.location;
@@ -38,8 +41,7 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
 
     section_card("Find your location", [&] {
         label("US ZIP code");
-        text_field("zip_code", location.zip_code,
-                   {.width = 120, .hint = "e.g. 11213", .key = "location.zip_code", .dark = true});
+        text_field("zip_code", location, &LocationConfig::zip_code, {.width = 120, .hint = "e.g. 11213", .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
         const std::string_view button = ui.zip_lookup_pending ? "Looking up..." : "Find location";
         same_line_if_fits(button_width(button));
@@ -51,9 +53,9 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
         if (ui.zip_status) wrapped_label(*ui.zip_status);
         gap(8);
         label("Location shown on the board");
-        text_field("location_name", location.name, {.width = 360, .key = "location.name", .dark = true});
+        text_field("location_name", location, &LocationConfig::name, {.width = 360, .dark = true});
         if (ImGui::IsItemActive()) ui.location_fields_editing = true;
-        check("Use Israel calendar rules", location.israel, "location.israel");
+        check("Use Israel calendar rules", location, &LocationConfig::israel);
         // What the board will compute with, whether or not the coordinates below were opened.
         gap(6);
         for (const auto& [name, value] : ui.shown_state.place) {
@@ -64,18 +66,19 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     });
 
     section_card("Weather", [&] {
-        check("Show weather in the ticker", weather.enabled, "weather.enabled");
+        check("Show weather in the ticker", weather, &WeatherConfig::enabled);
         if (!weather.enabled) return;
         ImGui::AlignTextToFramePadding();
         label("Refresh every");
         ImGui::SameLine();
-        number<std::uint64_t>("refresh_minutes", weather.refresh_minutes, {5, 240}, "%llu minutes",
-                              {.width = 130, .key = "weather.refresh_minutes", .dark = true});
+        number(
+            "refresh_minutes", weather, &WeatherConfig::refresh_minutes,
+            {.width = 130, .format = "%llu minutes", .dark = true, .offered = config::location_page_refresh_minutes});
         same_line_if_fits(ImGui::CalcTextSize("Forecast length").x + 130);
         label("Forecast length");
         ImGui::SameLine();
-        number<std::uint64_t>("max_periods", weather.max_periods, {2, 20}, "%llu periods",
-                              {.width = 130, .key = "weather.max_periods", .dark = true});
+        number("max_periods", weather, &WeatherConfig::max_periods,
+               {.width = 130, .format = "%llu periods", .dark = true, .offered = config::offered_forecast_periods});
         if (weather.user_agent.find("set contact") != std::string::npos)
             label("Weather requires operator contact information in Advanced settings.", kErrorRed);
     });
@@ -83,7 +86,9 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
     // After a failed lookup the place is typed by hand: its fields open at once.
     const bool opening = std::exchange(ui.open_coordinates, false);
     if (opening) ImGui::SetNextItemOpen(true);
-    if (header_section("Precise coordinates and timezone", false, {"location.", "timezone"})) {
+    const std::string location_keys = config::key_path(&config::AppConfig::location) + ".";
+    const std::string timezone_key = config::key_path(&config::AppConfig::timezone);
+    if (header_section("Precise coordinates and timezone", false, {location_keys, timezone_key})) {
         DarkTextScope dark;  // on the window's own light fill
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 4));
         if (ImGui::BeginTable("##coordinates", 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -95,21 +100,18 @@ void draw_location_page(ConfigUi& ui, const ZipLookupStarter& start) {
                 ImGui::TableNextColumn();
             };
             // Fixed widths: a fit-to-content column has no width of its own to give its fields.
-            const auto coordinate = [](std::string_view key) {
-                return FieldLook{.width = 160, .key = key, .dark = true};
+            const auto coordinate = [](const char* format, float speed) {
+                return NumberLook<double>{.width = 160, .format = format, .speed = speed, .dark = true};
             };
             row("Latitude");
-            number<double>("latitude", location.latitude, setting_range(&config::LocationConfig::latitude, 0.0001f),
-                           "%.4f", coordinate("location.latitude"));
+            number("latitude", location, &LocationConfig::latitude, coordinate("%.4f", 0.0001f));
             row("Longitude");
-            number<double>("longitude", location.longitude, setting_range(&config::LocationConfig::longitude, 0.0001f),
-                           "%.4f", coordinate("location.longitude"));
+            number("longitude", location, &LocationConfig::longitude, coordinate("%.4f", 0.0001f));
             row("Elevation (meters)");
-            number<double>("elevation", location.elevation_meters,
-                           setting_range(&config::LocationConfig::elevation_meters, 1.0f), "%.0f",
-                           coordinate("location.elevation_meters"));
+            number("elevation", location, &LocationConfig::elevation_meters, coordinate("%.0f", 1.0f));
             row("Timezone");
-            text_field("timezone", ui.timezone_text, {.width = 280, .key = "timezone", .dark = true});
+            // Typed beside the document, which holds the zone only when it is not blank.
+            text_field("timezone", ui.timezone_text, {.width = 280, .key = timezone_key, .dark = true});
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
 #include "config/document_forms.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 
@@ -118,13 +118,17 @@ void finish_step(const ConfigUi& ui) {
 }
 
 // The step body in a scroll area `height` high whatever the step holds, so the button bar under
-// it stays in place from step to step.
-void step_body(ConfigUi& ui, float height) {
+// it stays in place from step to step. True when the step is shown anew and has no field to take
+// the keyboard's focus.
+bool step_body(ConfigUi& ui, float height) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
-    // Each step, and the window each time it opens, starts at the top.
+    // Each step, and the window each time it opens, starts at the top, with the focus on its
+    // first field.
     const ImGuiID shown_key = ImGui::GetID("##step_shown");
-    if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != ui.onboarding_step)
+    if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != ui.onboarding_step) {
         ImGui::SetNextWindowScroll(ImVec2(0, 0));
+        ask_focus();
+    }
     storage->SetInt(shown_key, ui.onboarding_step);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     ImGui::BeginChild("##onboarding_step", ImVec2(0, height), false,
@@ -138,9 +142,11 @@ void step_body(ConfigUi& ui, float height) {
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();
+    return end_focus_ask();
 }
 
-void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
+// `focus_forward`: the button that moves on takes the keyboard's focus.
+void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending, bool focus_forward) {
     const ButtonColours back{.label = kLight, .fill = kButtonFill, .min_size = {90, 36}, .strong = true};
     const ButtonColours next{.label = kDark, .fill = kGold, .outline = kLight, .min_size = {140, 36}, .strong = true};
     ButtonColours finish = next;
@@ -161,14 +167,19 @@ void navigation_bar(ConfigUi& ui, std::optional<config::AppConfig>& pending) {
         // Read again after BACK, so a step moved back to the welcome already offers BEGIN SETUP.
         if (ui.onboarding_step == 0) {
             place("BEGIN SETUP", next);
-            if (coloured_button("BEGIN SETUP", next)) onboarding_next(ui);
+            const bool pressed = coloured_button("BEGIN SETUP", next);
+            if (focus_forward) focus_last_item();
+            if (pressed) onboarding_next(ui);
         } else if (ui.onboarding_step < 4) {
             place("NEXT", next);
-            if (coloured_button("NEXT", next)) onboarding_next(ui);
+            const bool pressed = coloured_button("NEXT", next);
+            if (focus_forward) focus_last_item();
+            if (pressed) onboarding_next(ui);
         } else {
             place("FINISH & START DISPLAY", finish);
-            if (coloured_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty()))
-                finish_onboarding(ui, pending);
+            const bool pressed = coloured_button("FINISH & START DISPLAY", finish, ui.shown_state.issues.empty());
+            if (focus_forward) focus_last_item();
+            if (pressed) finish_onboarding(ui, pending);
         }
         if (ui.file_changed_under_window) {
             place("RELOAD FROM FILE", later);
@@ -258,13 +269,13 @@ void ConfigUi::show_onboarding_window(std::optional<config::AppConfig>& pending)
     const float height = ImGui::GetWindowHeight();
     step_strip(onboarding_step);
     gap(8);
-    step_body(*this, std::max(height - 300, 160.0f));
+    const bool focus_forward = step_body(*this, std::max(height - 300, 160.0f));
     if (error_text) {
         gap(6);
         owner_message_box(*error_text, ImGui::GetContentRegionAvail().x);
     }
     gap(8);
-    navigation_bar(*this, pending);
+    navigation_bar(*this, pending, focus_forward);
     const kit::FrameEdits edits = kit::frame_edits();
     end_state_frame(edits.value_edited, edits.button_pressed);
 }

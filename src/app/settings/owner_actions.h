@@ -83,7 +83,7 @@ struct AdvancedSection {
     const char* title;
     bool open_at_start;
     void (ConfigUi::*body)();
-    std::string_view flagged_prefix;  // the configuration keys of the section's fields
+    std::string flagged_prefix;  // the configuration keys of the section's fields
 };
 const std::array<AdvancedSection, 13>& advanced_settings_sections();
 

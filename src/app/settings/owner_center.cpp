@@ -1,4 +1,3 @@
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -8,6 +7,7 @@
 #include "app/settings/owner_actions.h"
 #include "app/settings/owner_look.h"
 #include "config/document_forms.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 
@@ -206,16 +206,20 @@ void ConfigUi::show_owner_center(std::optional<config::AppConfig>& pending, cons
     if (n > 0) below += 10 + issues_height + spacing;
     most = std::min(most, std::max(h - below, 120.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    // One scroll area serves every page: each page, and the window each time it opens, starts at the top.
+    // One scroll area serves every page: each page, and the window each time it opens, starts at the top,
+    // with the keyboard's focus on its first field.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID shown_key = ImGui::GetID("##owner_page_shown");
-    if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != static_cast<int>(owner_page))
+    if (ImGui::IsWindowAppearing() || storage->GetInt(shown_key, -1) != static_cast<int>(owner_page)) {
         ImGui::SetNextWindowScroll(ImVec2(0, 0));
+        ask_focus();
+    }
     storage->SetInt(shown_key, static_cast<int>(owner_page));
     // The arrow keys cross between the page and the tabs and bottom bar around it.
     ImGui::BeginChild("##owner_page", ImVec2(0, std::min(h, most)), false, ImGuiWindowFlags_NavFlattened);
     draw_page(*this, clock);
     ImGui::EndChild();
+    end_focus_ask();
     ImGui::PopStyleColor();
 
     if (error_text) {

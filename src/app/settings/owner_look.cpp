@@ -1,13 +1,12 @@
 #include "app/settings/owner_look.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cfloat>
 
 #include "app/settings/kit.h"
 #include "core/unicode.h"
 #include "text/visual.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::app {

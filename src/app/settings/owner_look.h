@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/presentation_sections.h"
 #include "config/schedule_sections.h"
 
 // The owner windows' masthead, page heading and message box, and the editors that several pages
@@ -27,6 +28,7 @@ void owner_page_heading(std::string_view title, std::string_view subtitle);
 // The automatic tefillah rules, edited in place.
 void edit_service_rules(std::vector<config::ServiceRule>& rules);
 // One manual fallback text of the content section.
-void manual_content_editor(std::string_view label, std::string& text, std::string_view key);
+void manual_content_editor(std::string_view label, config::ContentConfig& content,
+                           std::string config::ContentConfig::*member);
 
 }  // namespace korvane::app

@@ -56,8 +56,8 @@ config::ClassItem new_class_item();
 // split of any text gives that text again.
 std::vector<std::string> split_rows(std::string_view entry);
 std::string join_rows(const std::vector<std::string>& rows);
-// The Weekly content page holds the boxes' list at exactly two entries.
-void hold_two_entries(std::vector<std::string>& entries);
+// The Weekly content page holds the boxes' list at exactly two entries; true when that changed it.
+bool hold_two_entries(std::vector<std::string>& entries);
 
 // "Find location": checks the typed ZIP and starts its lookup through `start`.
 using ZipLookupStarter = std::function<OneshotReceiver<Result<ZipLookupResult>>(std::string zip)>;

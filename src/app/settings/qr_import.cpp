@@ -37,6 +37,12 @@ void start_payment_qr_import(OneshotSender<Result<std::string>> sender, const st
 
 void ConfigUi::begin_qr_import(config::PaymentMethod method, std::string_view name) {
     // One dialog at a time: two would both wait on the owner, and the first answer would be lost.
+    // A method already asked for is not asked again (a double click is two presses).
+    const auto asked = [&](config::PaymentMethod m) {
+        return (qr_import_rx && qr_import_method == m) ||
+               std::ranges::any_of(qr_imports_waiting, [&](const auto& w) { return w.first == m; });
+    };
+    if (asked(method)) return;
     if (qr_import_rx) {
         qr_imports_waiting.emplace_back(method, std::string(name));
         return;

@@ -11,7 +11,7 @@
 
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
-#include "app/settings/setting_range.h"
+#include "app/settings/setting_rows.h"
 #include "config/document_forms.h"
 #include "core/unicode.h"
 #include "remote/pairing.h"
@@ -113,30 +113,30 @@ std::optional<std::string> refusal_note(const std::optional<remote::PollFailure>
 void ConfigUi::show_owner_remote() {
     owner_page_heading("Remote management",
                        "Pair this display with the Tremaly to update it securely from a phone, tablet, or computer.");
+    using config::RemoteManagementConfig;
     auto& rm = working_config.remote_management;
 
     kit::section_card("This display", [&] {
         kit::label("Display name:");
         same_row_if_room(280.0f);
-        kit::text_field("remote_display_name", rm.display_name,
-                        {.width = 280.0f, .key = "remote_management.display_name", .dark = true});
+        kit::text_field("remote_display_name", rm, &RemoteManagementConfig::display_name,
+                        {.width = 280.0f, .dark = true});
         kit::label("Companion service:");
         same_row_if_room(360.0f);
-        kit::text_field("remote_service_url", rm.service_url,
-                        {.width = 360.0f, .key = "remote_management.service_url", .dark = true});
+        kit::text_field("remote_service_url", rm, &RemoteManagementConfig::service_url,
+                        {.width = 360.0f, .dark = true});
         kit::label("Check for changes every");
         same_row_if_room(90.0f);
-        kit::number<std::uint64_t>("remote_poll_seconds", rm.poll_seconds,
-                                   setting_range(&config::RemoteManagementConfig::poll_seconds), "%llu",
-                                   {.width = 90.0f, .key = "remote_management.poll_seconds", .dark = true});
+        kit::number("remote_poll_seconds", rm, &RemoteManagementConfig::poll_seconds,
+                    {.width = 90.0f, .format = "%llu", .dark = true});
         ImGui::SameLine();
         kit::label("seconds");
         kit::label("Remote protocol:");
         same_row_if_room(300.0f);
         const std::size_t shown = rm.protocol_version < 2 ? 1 : 0;
-        if (auto picked =
-                kit::choose_index("remote_protocol", kProtocolLabels[shown], kProtocolLabels, shown,
-                                  {.width = 300.0f, .key = "remote_management.protocol_version", .dark = true}))
+        if (auto picked = kit::choose_index(
+                "remote_protocol", kProtocolLabels[shown], kProtocolLabels, shown,
+                {.width = 300.0f, .key = kit::key_of(rm, &RemoteManagementConfig::protocol_version), .dark = true}))
             rm.protocol_version = kProtocolChoices[*picked].version;
     });
 
@@ -186,7 +186,7 @@ void ConfigUi::show_owner_remote() {
 
     if (rm.board_token.empty()) return;
     kit::section_card("Connection", [&] {
-        kit::check("Receive settings from the paired Tremaly", rm.enabled, "remote_management.enabled");
+        kit::check("Receive settings from the paired Tremaly", rm, &RemoteManagementConfig::enabled);
         kit::wrapped_label("Last applied remote revision: " + std::to_string(rm.applied_revision));
         bool remove = false;
         remove = kit::dark_button("REMOVE REMOTE CONNECTION");  // the button has the light widget fill

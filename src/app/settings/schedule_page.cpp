@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
 
 namespace korvane::app {
 
@@ -18,14 +19,12 @@ struct FixedTimeCard {
     std::string_view subtitle;
     std::vector<std::string> config::ServicesConfig::*list;
     std::string_view new_time;
-    std::string_view key;
 };
 
 constexpr std::array<FixedTimeCard, 3> kCards{{
-    {"owner_shacharis", "Shacharis", "Morning services", &config::ServicesConfig::shacharis, "08:00",
-     "services.shacharis"},
-    {"owner_mincha", "Mincha", "Afternoon services", &config::ServicesConfig::mincha, "17:00", "services.mincha"},
-    {"owner_maariv", "Maariv", "Evening services", &config::ServicesConfig::maariv, "18:00", "services.maariv"},
+    {"owner_shacharis", "Shacharis", "Morning services", &config::ServicesConfig::shacharis, "08:00"},
+    {"owner_mincha", "Mincha", "Afternoon services", &config::ServicesConfig::mincha, "17:00"},
+    {"owner_maariv", "Maariv", "Evening services", &config::ServicesConfig::maariv, "18:00"},
 }};
 
 void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times) {
@@ -39,7 +38,7 @@ void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times)
             ImGui::AlignTextToFramePadding();
             label("Service " + std::to_string(i + 1));
             same_line_if_fits(190);
-            clock_time("clock", times[i], std::string(card.key) + "[" + std::to_string(i) + "]");
+            clock_time("clock", times[i], key_at(times[i]));
             same_line_if_fits(button_width("Remove"));
             if (dark_button("Remove")) action.remove = i;
             ImGui::PopID();
@@ -54,13 +53,15 @@ void fixed_time_card(const FixedTimeCard& card, std::vector<std::string>& times)
 }  // namespace
 
 void ConfigUi::show_owner_schedule() {
+    const kit::EditedDocument document(working_config);
     owner_page_heading("Tefillah schedule",
                        "Enter times as they appear on a clock. Automatic zman-based times can be configured below.");
     config::ServicesConfig& services = working_config.services;
     for (const FixedTimeCard& card : kCards) fixed_time_card(card, services.*card.list);
 
     // Open when rules exist: the fixed-time cards alone would show no Mincha for a rule-given one.
-    if (kit::header_section("Calculated times based on zmanim", !services.rules.empty(), {"services.rules"})) {
+    const std::string rule_keys = kit::key_of(services, &config::ServicesConfig::rules);
+    if (kit::header_section("Calculated times based on zmanim", !services.rules.empty(), {rule_keys})) {
         kit::DarkTextScope dark;  // on the window's own light fill
         kit::wrapped_label("Use these rules only when a service should move automatically with sunrise or sunset.");
         edit_service_rules(services.rules);

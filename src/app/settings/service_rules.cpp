@@ -7,7 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
-#include "app/settings/setting_range.h"
+#include "app/settings/setting_rows.h"
 
 namespace korvane::app {
 
@@ -81,8 +81,8 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
         ImGui::PushID(static_cast<int>(i));
         {
             FramedGroup group(6, /*fill_width=*/true);
-            const std::string key = "services.rules[" + std::to_string(i) + "]";
-            check("##enabled", rule.enabled, key + ".enabled");
+            using config::ServiceRule;
+            check("##enabled", rule, &ServiceRule::enabled);
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
             strong_label("Rule " + std::to_string(i + 1), kDark);
@@ -92,22 +92,19 @@ void edit_service_rules(std::vector<config::ServiceRule>& rules) {
             ImGui::AlignTextToFramePadding();
             label("Service:");
             ImGui::SameLine();
-            choice<ServiceKind>("service", rule.service, kServices, {.width = 120, .key = key + ".service"});
+            choice<ServiceKind>("service", rule, &ServiceRule::service, kServices, {.width = 120});
             row_label("Anchor:", 150);
-            choice<ScheduleAnchor>("anchor", rule.anchor, kAnchors, {.key = key + ".anchor"});
+            choice<ScheduleAnchor>("anchor", rule, &ServiceRule::anchor, kAnchors);
             row_label("Offset:", 110);
-            number<std::int64_t>("offset", rule.offset_minutes, setting_range(&config::ServiceRule::offset_minutes),
-                                 "%lld min", {.key = key + ".offset_minutes"});
+            number("offset", rule, &ServiceRule::offset_minutes, {.format = "%lld min"});
 
             ImGui::AlignTextToFramePadding();
             label("Rounding:");
             ImGui::SameLine();
-            choice<ScheduleRounding>("rounding", rule.rounding, kRoundings, {.width = 130, .key = key + ".rounding"});
+            choice<ScheduleRounding>("rounding", rule, &ServiceRule::rounding, kRoundings, {.width = 130});
             if (rule.rounding != ScheduleRounding::none) {
                 same_line_if_fits(100);
-                number<std::uint32_t>("rounding_minutes", rule.rounding_minutes,
-                                      setting_range(&config::ServiceRule::rounding_minutes), "%u min",
-                                      {.width = 100, .key = key + ".rounding_minutes"});
+                number("rounding_minutes", rule, &ServiceRule::rounding_minutes, {.width = 100, .format = "%u min"});
             }
 
             ImGui::AlignTextToFramePadding();

@@ -1,5 +1,4 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <string>
 
@@ -7,6 +6,8 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 
@@ -16,6 +17,7 @@ config::ClassItem new_class_item() {
 
 void ConfigUi::show_owner_shiurim() {
     using namespace kit;
+    const EditedDocument document(working_config);
     owner_page_heading("Shiurim",
                        "Add the recurring classes shown in the Shiurim panel and arrange them in display order.");
     std::vector<config::ClassItem>& items = working_config.classes.items;
@@ -28,17 +30,15 @@ void ConfigUi::show_owner_shiurim() {
             ImGui::AlignTextToFramePadding();
             label("Time");
             same_line_if_fits(190);
-            const std::string key = "classes.items[" + std::to_string(i) + "]";
-            clock_time("time", item.time, key + ".time");
+            clock_time("time", item.time, key_of(item, &config::ClassItem::time));
             same_line_if_fits(1);
             ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
             same_line_if_fits(ImGui::CalcTextSize("Hebrew title").x);
             label("Hebrew title");
             same_line_if_fits(240);
-            text_field("label_he", item.label_he,
+            text_field("label_he", item, &config::ClassItem::label_he,
                        {.width = 240,
                         .hint = "\u05DC\u05D3\u05D5\u05D2\u05DE\u05D4: \u05D7\u05E1\u05D9\u05D3\u05D5\u05EA",
-                        .key = key + ".label_he",
                         .dark = true});
 
             if (dark_button("Move up", i > 0)) action.swap = {i, i - 1};

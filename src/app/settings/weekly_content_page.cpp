@@ -7,6 +7,7 @@
 #include "app/settings/kit.h"
 #include "app/settings/owner_look.h"
 #include "app/settings/page_edits.h"
+#include "app/settings/setting_rows.h"
 #include "core/lines.h"
 
 namespace korvane::app {
@@ -14,8 +15,9 @@ namespace korvane::app {
 namespace {
 
 // One mispalelim box: one text field per line of its entry.
-void box_editor(std::string_view title, std::string& entry, float width, std::string_view key) {
+void box_editor(std::string_view title, std::string& entry, float width) {
     using namespace kit;
+    const std::string key = key_at(entry);
     strong_label(title, kLight);
     std::vector<std::string> rows = split_rows(entry);
     ListAction action;
@@ -50,12 +52,17 @@ std::string join_rows(const std::vector<std::string>& rows) {
     return out;
 }
 
-void hold_two_entries(std::vector<std::string>& entries) {
+bool hold_two_entries(std::vector<std::string>& entries) {
+    if (entries.size() == 2) return false;
     entries.resize(2);
+    return true;
 }
 
-void manual_content_editor(std::string_view label, std::string& text, std::string_view key) {
+void manual_content_editor(std::string_view label, config::ContentConfig& content,
+                           std::string config::ContentConfig::*member) {
     using namespace kit;
+    std::string& text = content.*member;
+    const std::string key = key_of(content, member);
     gap(8);
     strong_label(label, kDark);
     const float rows = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
@@ -64,17 +71,19 @@ void manual_content_editor(std::string_view label, std::string& text, std::strin
 
 void ConfigUi::show_owner_weekly_content() {
     using namespace kit;
+    using config::ContentConfig;
+    const EditedDocument document(working_config);
     owner_page_heading("Weekly names and notices",
                        "This is the content owners are most likely to update during the week.");
     config::ContentConfig& content = working_config.content;
-    hold_two_entries(content.mispalelim_he);
+    if (hold_two_entries(content.mispalelim_he)) mark_edit();
 
     section_card("Mispallelim / yahrzeits", [&] {
         wrapped_label("Enter one person or notice per row. The two groups match the two board boxes.");
         const auto box = [&](const char* identity, std::string_view title, std::size_t n, float width) {
             ImGui::PushID(identity);
             ImGui::BeginGroup();
-            box_editor(title, content.mispalelim_he[n], width, "content.mispalelim_he[" + std::to_string(n) + "]");
+            box_editor(title, content.mispalelim_he[n], width);
             ImGui::EndGroup();
             ImGui::PopID();
         };
@@ -98,11 +107,13 @@ void ConfigUi::show_owner_weekly_content() {
         label("Scrolling ticker text");
         const float two_rows = 2 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
         text_box("ticker_text", working_config.ticker_text, ImVec2(ImGui::CalcItemWidth(), two_rows),
-                 {.hint = "Announcement or community message", .key = "ticker_text", .dark = true});
+                 {.hint = "Announcement or community message",
+                  .key = key_of(working_config, &config::AppConfig::ticker_text),
+                  .dark = true});
         gap(6);
         label("Extra note on the bottom status line");
-        text_field("bottom_status", content.bottom_status_he,
-                   {.width = ImGui::GetContentRegionAvail().x, .key = "content.bottom_status_he", .dark = true});
+        text_field("bottom_status", content, &ContentConfig::bottom_status_he,
+                   {.width = ImGui::GetContentRegionAvail().x, .dark = true});
         small_label("Seasonal prayer text is generated automatically; use this only for an additional note.");
     });
 
@@ -111,10 +122,10 @@ void ConfigUi::show_owner_weekly_content() {
         wrapped_label(
             "Normally these panels are populated by the offline daily dataset. Text entered here is used only when "
             "daily data is unavailable.");
-        manual_content_editor("Daily learning (Hebrew)", content.shiurei_limud_he, "content.shiurei_limud_he");
-        manual_content_editor("Jewish History (Hebrew)", content.jewish_history_he, "content.jewish_history_he");
-        manual_content_editor("Hayom Yom (Hebrew)", content.hayom_yom_he, "content.hayom_yom_he");
-        manual_content_editor("Hayom Yom (English)", content.hayom_yom_en, "content.hayom_yom_en");
+        manual_content_editor("Daily learning (Hebrew)", content, &ContentConfig::shiurei_limud_he);
+        manual_content_editor("Jewish History (Hebrew)", content, &ContentConfig::jewish_history_he);
+        manual_content_editor("Hayom Yom (Hebrew)", content, &ContentConfig::hayom_yom_he);
+        manual_content_editor("Hayom Yom (English)", content, &ContentConfig::hayom_yom_en);
     }
 }
 

@@ -4,7 +4,6 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 #include <imgui_freetype.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::ui {
 
@@ -218,34 +218,6 @@ bool build_faces(ImFontAtlas& atlas, const FontDefinitions& definitions,
                 baked[fam].push_back({pixels, f, frame});
     }
     return atlas.Build() && !baked[0].empty();
-}
-
-// The atlas in use is ImGui's own object, which the context owns and the renderer reads: a new
-// one built elsewhere trades places with it member by member.
-static_assert(IMGUI_VERSION_NUM == 18600, "the members traded are those of ImGui 1.86's ImFontAtlas");
-void trade_atlases(ImFontAtlas& a, ImFontAtlas& b) {
-    std::swap(a.Flags, b.Flags);
-    std::swap(a.TexID, b.TexID);
-    std::swap(a.TexDesiredWidth, b.TexDesiredWidth);
-    std::swap(a.TexGlyphPadding, b.TexGlyphPadding);
-    std::swap(a.TexReady, b.TexReady);
-    std::swap(a.TexPixelsUseColors, b.TexPixelsUseColors);
-    std::swap(a.TexPixelsAlpha8, b.TexPixelsAlpha8);
-    std::swap(a.TexPixelsRGBA32, b.TexPixelsRGBA32);
-    std::swap(a.TexWidth, b.TexWidth);
-    std::swap(a.TexHeight, b.TexHeight);
-    std::swap(a.TexUvScale, b.TexUvScale);
-    std::swap(a.TexUvWhitePixel, b.TexUvWhitePixel);
-    a.Fonts.swap(b.Fonts);
-    a.CustomRects.swap(b.CustomRects);
-    a.ConfigData.swap(b.ConfigData);  // the fonts point into its buffer, which moves with it
-    std::swap(a.TexUvLines, b.TexUvLines);
-    std::swap(a.FontBuilderIO, b.FontBuilderIO);
-    std::swap(a.FontBuilderFlags, b.FontBuilderFlags);
-    std::swap(a.PackIdMouseCursors, b.PackIdMouseCursors);
-    std::swap(a.PackIdLines, b.PackIdLines);
-    for (ImFont* f : a.Fonts) f->ContainerAtlas = &a;
-    for (ImFont* f : b.Fonts) f->ContainerAtlas = &b;
 }
 
 }  // namespace
@@ -546,7 +518,7 @@ void FontLibrary::run(Build& b) {
 }
 
 void FontLibrary::install(ImFontAtlas& atlas, Build& b) {
-    trade_atlases(atlas, *b.atlas);
+    compat::trade_atlases(atlas, *b.atlas);
     b.atlas.reset();  // the old fonts
     // Faces built for measuring were built from the fonts and scale of the running atlas: a
     // rebuild that only adds sizes or characters leaves them right.

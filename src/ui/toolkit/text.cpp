@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include <imgui_internal.h>
-
 #include "core/lines.h"
 #include "core/unicode.h"
 #include "text/visual.h"
 #include "ui/toolkit/glyph_coverage.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/layout_cache.h"
 #include "ui/toolkit/pixel_text.h"
 #include "ui/toolkit/symbols.h"

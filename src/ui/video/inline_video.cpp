@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/text_hash.h"
 #include "core/unicode.h"
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 #include "ui/gl/texture.h"
 #include "ui/panels/framed.h"
 #include "ui/toolkit/text.h"
@@ -57,9 +57,11 @@ void drop_texture(NativeInlineVideoState& state) {
     state.texture.reset();
 }
 
-template <class T>
-T clamp_to(std::uint64_t value, std::uint64_t low, std::uint64_t high) {
-    return static_cast<T>(std::clamp<std::uint64_t>(value, low, high));
+// A decoder limit held within the bounds its descriptor declares.
+template <class T, class M>
+T clamp_to(const config::ExperimentalConfig& e, M config::ExperimentalConfig::*member) {
+    const config::Bounds<M> bounds = config::bounds_of(member);
+    return static_cast<T>(std::clamp<M>(e.*member, *bounds.min, *bounds.max));
 }
 
 std::string_view by_language(bool english, std::string_view hebrew, std::string_view english_text) {
@@ -113,11 +115,12 @@ NativeInlineVideoState::~NativeInlineVideoState() {
 }
 
 InlineVideoSettings inline_video_settings(const config::ExperimentalConfig& e) {
-    return {.fps = clamp_to<std::uint32_t>(e.native_inline_fps, 1, 30),
-            .max_width = clamp_to<std::uint32_t>(e.native_inline_max_width, 320, 1920),
-            .jpeg_quality = clamp_to<std::uint8_t>(e.native_inline_jpeg_quality, 2, 31),
-            .queue = clamp_to<std::size_t>(e.native_inline_queue, 1, 8),
-            .repaint_ms = clamp_to<std::uint64_t>(e.native_inline_repaint_ms, 16, 500)};
+    using config::ExperimentalConfig;
+    return {.fps = clamp_to<std::uint32_t>(e, &ExperimentalConfig::native_inline_fps),
+            .max_width = clamp_to<std::uint32_t>(e, &ExperimentalConfig::native_inline_max_width),
+            .jpeg_quality = clamp_to<std::uint8_t>(e, &ExperimentalConfig::native_inline_jpeg_quality),
+            .queue = clamp_to<std::size_t>(e, &ExperimentalConfig::native_inline_queue),
+            .repaint_ms = clamp_to<std::uint64_t>(e, &ExperimentalConfig::native_inline_repaint_ms)};
 }
 
 std::string inline_video_key(std::string_view address, WebEmbedKind kind, bool muted, const InlineVideoSettings& s) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
-#include <imgui_internal.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <unistd.h>
 
@@ -39,6 +38,7 @@
 #include "support/wait.h"
 #include "text/visual.h"
 #include "ui/board_layout.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 using namespace std::chrono_literals;
@@ -658,6 +658,11 @@ public:
             if (it->name == name) return *it;
         return std::nullopt;
     }
+    std::optional<kit::WidgetSeen> find_starting(std::string_view prefix) const {
+        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+            if (it->name.starts_with(prefix)) return *it;
+        return std::nullopt;
+    }
     std::optional<kit::WidgetSeen> find(std::string_view name, kit::WidgetKind kind) const {
         for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
             if (it->name == name && it->kind == kind) return *it;
@@ -804,7 +809,12 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
     key(SDLK_F1);
     frame();
     ASSERT_TRUE(app->settings_open());
-    ASSERT_TRUE(reach("Location", kit::WidgetKind::button, SDL_SCANCODE_RIGHT));
+    // The focus starts on the Home page's first card; Up reaches the tabs above it (a first key
+    // may only show where the focus is).
+    press(SDL_SCANCODE_UP);
+    press(SDL_SCANCODE_UP);
+    ASSERT_TRUE(reach("Location", kit::WidgetKind::button, SDL_SCANCODE_RIGHT) ||
+                reach("Location", kit::WidgetKind::button, SDL_SCANCODE_LEFT));
     press(SDL_SCANCODE_SPACE);
     ASSERT_EQ(app->config_ui().owner_page, OwnerPage::location);
     ASSERT_TRUE(reach("Use Israel calendar rules", kit::WidgetKind::check, SDL_SCANCODE_DOWN));
@@ -823,6 +833,99 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
     std::filesystem::remove_all(dir);
 }
 
+// Driven by the keyboard alone: each setup step and page puts the focus on its first field (a
+// step without one, on its button forward), a kit button with the focus is drawn as the toolkit
+// draws a focused widget, and the page keys stay with the window while it is open. Writes
+// build/settings-pictures/focused-tab.png to look at.
+TEST_F(AppWindow, TheKeyboardAloneSeesWhereItIsAndLeavesTheTestClock) {
+    SeenWidgets seen;
+    const auto press = [&](SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        push(e);
+        frame();
+        e.type = SDL_KEYUP;
+        push(e);
+        frame();
+    };
+    const auto focused = [&](std::string_view name, kit::WidgetKind kind) {
+        const auto target = seen.find(name, kind);
+        return target && target->id != 0 && ImGui::GetCurrentContext()->NavId == target->id;
+    };
+
+    auto first_run = new_york_config();
+    first_run.onboarding_completed = false;
+    start(first_run);
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    EXPECT_TRUE(focused("BEGIN SETUP", kit::WidgetKind::button)) << "the welcome has no field";
+    // After the pointer was used the first key only shows the focus; nothing is below the button.
+    press(SDL_SCANCODE_DOWN);
+    EXPECT_TRUE(focused("BEGIN SETUP", kit::WidgetKind::button));
+    press(SDL_SCANCODE_SPACE);
+    ASSERT_EQ(app->config_ui().onboarding_step, 1);
+    EXPECT_TRUE(focused("zip_code", kit::WidgetKind::text));
+    press(SDL_SCANCODE_DOWN);
+    EXPECT_FALSE(focused("zip_code", kit::WidgetKind::text)) << "Down moves on from the first field";
+    EXPECT_NE(ImGui::GetCurrentContext()->NavId, 0u);
+    for (std::uint8_t step = 2; step <= 4; ++step) {
+        app->config_ui().onboarding_step = step;  // as NEXT leaves it
+        frame();
+        frame();
+    }
+    EXPECT_TRUE(focused("FINISH & START DISPLAY", kit::WidgetKind::button)) << "the review has no field";
+
+    start(new_york_config());
+    key(SDLK_F1);
+    frame();
+    frame();
+    ASSERT_TRUE(app->settings_open());
+    const auto first_card = seen.find_starting("Tefillah times\n");
+    ASSERT_TRUE(first_card);
+    EXPECT_EQ(ImGui::GetCurrentContext()->NavId, first_card->id) << "the Home page's first card has the focus";
+    for (const SDL_Scancode code :
+         {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_PAGEUP}) {
+        press(code);
+        EXPECT_EQ(app->test_clock().day_offset, 0) << "the page keys stay with the window";
+    }
+    // Up from the page reaches the tabs, and along them the Location tab.
+    press(SDL_SCANCODE_UP);
+    for (int i = 0; i < 10 && !focused("Location", kit::WidgetKind::button); ++i) press(SDL_SCANCODE_RIGHT);
+    for (int i = 0; i < 10 && !focused("Location", kit::WidgetKind::button); ++i) press(SDL_SCANCODE_LEFT);
+    ASSERT_TRUE(focused("Location", kit::WidgetKind::button));
+    const auto tab = *seen.find("Location", kit::WidgetKind::button);
+    window->request_capture();
+    frame();
+    const platform::RgbaImage* picture = window->last_capture();
+    ASSERT_NE(picture, nullptr);
+    const auto dir = std::filesystem::path(KORVANE_BINARY_DIR) / "settings-pictures";
+    std::filesystem::create_directories(dir);
+    auto png = platform::encode_png(*picture);
+    ASSERT_TRUE(png) << png.error();
+    std::ofstream(dir / "focused-tab.png", std::ios::binary) << *png;
+    // The toolkit's focus frame: its navigation colour in a ring just outside the button.
+    const ImVec4 nav = ImGui::GetStyle().Colors[ImGuiCol_NavHighlight];
+    const auto near = [](int a, float b) { return std::abs(a - static_cast<int>(b * 255)) <= 24; };
+    int ring = 0;
+    for (int y = static_cast<int>(tab.min.y) - 6; y <= static_cast<int>(tab.max.y) + 6; ++y)
+        for (int x = static_cast<int>(tab.min.x) - 6; x <= static_cast<int>(tab.max.x) + 6; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int>(picture->width) || y >= static_cast<int>(picture->height))
+                continue;
+            const bool inside = x > tab.min.x && x < tab.max.x - 1 && y > tab.min.y && y < tab.max.y - 1;
+            if (inside) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * picture->width + static_cast<std::size_t>(x)) * 4;
+            if (near(picture->pixels[i], nav.x) && near(picture->pixels[i + 1], nav.y) &&
+                near(picture->pixels[i + 2], nav.z))
+                ++ring;
+        }
+    EXPECT_GT(ring, static_cast<int>(tab.max.x - tab.min.x)) << "the focused tab is drawn with the focus frame";
+    press(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(app->config_ui().owner_page, OwnerPage::location);
+    EXPECT_TRUE(focused("zip_code", kit::WidgetKind::text)) << "a page opens with the focus on its first field";
+}
+
 // One scroll area serves every page and every setup step: each opens at its top, after another
 // was left scrolled down and when the window opens again.
 TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
@@ -839,7 +942,9 @@ TEST_F(AppWindow, PagesAndStepsOpenAtTheirTop) {
         move_pointer(area->Pos.x + area->Size.x / 2, area->Pos.y + area->Size.y / 2);
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
+        // As SDL reports a turn, in whole and precise steps: backends read one or the other.
         e.wheel.y = -10;
+        e.wheel.preciseY = -10;
         push(e);
         frame();
         frame();

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "ui/fonts.h"
 #include "ui/gui/gl_window.h"
 #include "ui/theme.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::app {
 namespace {

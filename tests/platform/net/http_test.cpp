@@ -306,7 +306,9 @@ protected:
         });
         auto to_plain = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
-            res.set_header("Location", req.get_param_value("to"));
+            // Written as given, past the checks of newer cpp-httplib releases, which drop a value
+            // that begins with a space: a hostile service sends what it likes.
+            res.headers.emplace("Location", req.get_param_value("to"));
         };
         secure.get(R"(/to-plain/(\d+))", to_plain);
         secure.post(R"(/to-plain/(\d+))", to_plain);

@@ -88,7 +88,8 @@ TEST(OwnerService, EveryAnswerIsClassifiedWithItsRequestsPrefix) {
             {{500, R"({"id":"x"})"}, kind.failed, "HTTP status 500"},
             {{404, ""}, kind.failed, "HTTP status 404"},
             {{200, "not json"}, std::string(kind.invalid) + "Failed to read JSON: ", "parse error"},
-            {{200, ""}, std::string(kind.invalid) + "Failed to read JSON: ", "unexpected end of input"},
+            // The library words an empty text its own way (3.11.3: "attempting to parse an empty input").
+            {{200, ""}, std::string(kind.invalid) + "Failed to read JSON: ", "parse error at line 1, column 1"},
             {{200, "[1]"}, std::string(kind.invalid) + "Failed to read JSON: ", "as a JSON object"},
             {{200, "{}", &gate}, kind.failed, "Timeout"},
         };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gl_window.h"
-#include "ui/capture.h"
-#include "ui/frame_presenter.h"
+#include "ui/gl/capture.h"
+#include "ui/gl/frame_presenter.h"
 
 namespace korvane::ui {
 namespace {

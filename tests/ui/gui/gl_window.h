@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
 #include <dlfcn.h>
@@ -15,10 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "ui/capture.h"
 #include "ui/fonts.h"
+#include "ui/gl/capture.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/toolkit.h"
+#include KORVANE_IMGUI_IMPL_SDL2
 
 namespace korvane::ui::testing {
 

@@ -11,13 +11,13 @@
 #include "core/file.h"
 #include "data/sample_provider.h"
 #include "gl_window.h"
-#include "imgui_internal.h"
 #include "platform/image.h"
 #include "platform/qr.h"
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/toolkit/imgui_compat.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace korvane::ui {

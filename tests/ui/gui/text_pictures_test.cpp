@@ -16,7 +16,7 @@
 #include "ui/board.h"
 #include "ui/board_layout.h"
 #include "ui/fonts.h"
-#include "ui/frame_presenter.h"
+#include "ui/gl/frame_presenter.h"
 #include "ui/panels/framed.h"
 #include "ui/panels/text_panels.h"
 #include "ui/theme.h"

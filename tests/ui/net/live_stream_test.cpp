@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "platform/image.h"
+#include "ui/headless.h"
 #include "ui/test_hls.h"
 #include "ui/theme.h"
-#include "ui/toolkit/headless.h"
 #include "ui/video/inline_video.h"
 #include "ui/video_fakes.h"
 
@@ -113,7 +113,9 @@ TEST(LiveStream, AStreamOnLocalFilesIsRefusedByTheDecoder) {
     ASSERT_EQ(stream.error(), "");
     LivePanel panel("file://" + (stream.dir() / "index.m3u8").string());
     ASSERT_TRUE(panel.draw_until([&] { return panel.state.retry_at.has_value(); }));
-    EXPECT_EQ(panel.state.last_error, "ffmpeg exited with status exit status: 1");
+    // Refused on opening; the status it ends with is the decoder's own (1, or 234 from ffmpeg 7).
+    EXPECT_TRUE(panel.state.last_error.value_or("").starts_with("ffmpeg exited with status exit status: "))
+        << panel.state.last_error.value_or("");
     EXPECT_EQ(panel.textures->created, 0);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include <memory>
 #include <span>
 
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 
-namespace korvane::app {
+namespace korvane::ui {
 
 // Copies rectangles of the window's back buffer to the screen without a swap, so a frame that
 // changed a line of text sends only that line. Made only where it saves work: a GLX context on a
@@ -21,7 +21,7 @@ public:
     SubBufferCopy& operator=(const SubBufferCopy&) = delete;
 
     // `regions` are top-down in a framebuffer `height` pixels high.
-    void copy(std::span<const ui::PixelRect> regions, int height) const;
+    void copy(std::span<const PixelRect> regions, int height) const;
 
 private:
     struct Glx;
@@ -29,4 +29,4 @@ private:
     std::unique_ptr<Glx> glx_;
 };
 
-}  // namespace korvane::app
+}  // namespace korvane::ui

@@ -1,4 +1,4 @@
-#include "ui/toolkit/font_texture.h"
+#include "ui/gl/font_texture.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 #include "ui/gl/texture.h"
 
 namespace korvane::ui {

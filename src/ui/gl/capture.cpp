@@ -1,4 +1,4 @@
-#include "ui/capture.h"
+#include "ui/gl/capture.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "ui/frame_presenter.h"
+#include "ui/gl/frame_presenter.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -10,7 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/capture.h"
+#include "ui/gl/capture.h"
+#include "ui/toolkit/imgui_compat.h"
 
 namespace korvane::ui {
 
@@ -132,8 +133,7 @@ void FramePresenter::render_merged(const ImDrawData& data) {
     if (merged_.CmdBuffer.Size == 0) return;
     ImDrawData one = data;
     ImDrawList* list = &merged_;
-    one.CmdLists = &list;
-    one.CmdListsCount = 1;
+    ui::compat::set_only_draw_list(one, list);
     one.TotalVtxCount = merged_.VtxBuffer.Size;
     one.TotalIdxCount = merged_.IdxBuffer.Size;
     // Its viewport and scissor boxes then cover the framebuffer's pixels, not one fewer.

@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "platform/image.h"
-#include "ui/frame_damage.h"
+#include "ui/gl/frame_damage.h"
 
 namespace korvane::ui {
 

@@ -1,4 +1,4 @@
-#include "app/sub_buffer_copy.h"
+#include "ui/gl/sub_buffer_copy.h"
 
 #if defined(__linux__)
 #include <GL/gl.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace korvane::app {
+namespace korvane::ui {
 
 #if defined(__linux__)
 
@@ -64,10 +64,10 @@ std::unique_ptr<SubBufferCopy> SubBufferCopy::for_current_context() {
     return std::unique_ptr<SubBufferCopy>(new SubBufferCopy(std::move(glx)));
 }
 
-void SubBufferCopy::copy(std::span<const ui::PixelRect> regions, int height) const {
+void SubBufferCopy::copy(std::span<const PixelRect> regions, int height) const {
     // GLX counts rows from the bottom; the copy flushes the drawing before it, and the X requests
     // leave with the next frame's event poll.
-    for (const ui::PixelRect& r : regions)
+    for (const PixelRect& r : regions)
         glx_->copy(glx_->display, glx_->drawable, r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
 }
 
@@ -79,8 +79,8 @@ SubBufferCopy::~SubBufferCopy() = default;
 std::unique_ptr<SubBufferCopy> SubBufferCopy::for_current_context() {
     return nullptr;
 }
-void SubBufferCopy::copy(std::span<const ui::PixelRect>, int) const {}
+void SubBufferCopy::copy(std::span<const PixelRect>, int) const {}
 
 #endif
 
-}  // namespace korvane::app
+}  // namespace korvane::ui

@@ -1,0 +1,21 @@
+# cmake -DROOT=<source dir> -P imgui_seam_check.cmake: fails when a file outside the toolkit's
+# compatibility header includes ImGui's internal header or tests for an ImGui version, so that
+# the next ImGui release is met in that one place.
+cmake_minimum_required(VERSION 3.25)
+set(allowed src/ui/toolkit/imgui_compat.h src/ui/toolkit/imgui_compat.cpp)
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/src/* ${ROOT}/tests/* ${ROOT}/bench/* ${ROOT}/tools/*)
+set(found "")
+foreach(f ${files})
+  if(f IN_LIST allowed OR NOT f MATCHES "\\.(h|hpp|cpp|cc|c)$")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${f} hits REGEX "imgui_internal|IMGUI_VERSION|imgui_impl_sdl|ImGui 1\\.[0-9]")
+  foreach(hit ${hits})
+    string(STRIP "${hit}" hit)
+    list(APPEND found "${f}: ${hit}")
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " shown)
+  message(FATAL_ERROR "ImGui's internals or versions named outside src/ui/toolkit/imgui_compat.*:\n  ${shown}")
+endif()
