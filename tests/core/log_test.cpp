@@ -52,6 +52,7 @@ TEST(Log, ATargetFirstUsedOnManyThreadsAtOnceWritesTheBoardsForm) {
         const std::string name = "korvane::race" + std::to_string(t);
         std::atomic<int> ready{0};
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (int i = 0; i < threads; ++i)
             pool.emplace_back([&] {
                 ++ready;

@@ -630,8 +630,8 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
     first_run.onboarding_completed = false;
     start(first_run);
     ASSERT_TRUE(app->config_ui().show_onboarding);
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         shoot("setup-" + std::string(onboarding_step_labels[step]));
     }
 
@@ -1051,8 +1051,8 @@ TEST_F(AppWindow, GuidedSetupButtonBarStaysInPlaceFromStepToStep) {
     ASSERT_TRUE(app->config_ui().show_onboarding);
     SeenWidgets seen;
     std::optional<float> bar_top;
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         frame();
         seen.clear();
         frame();
@@ -1250,8 +1250,8 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
     config.onboarding_completed = false;
     start(config);
     with_issues();
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         check("setup-" + std::string(onboarding_step_labels[step]));
     }
 
@@ -2117,6 +2117,7 @@ TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
 
     // The next picture is read into the last one's memory, but never while an upload holds it.
     const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy shows the held picture unchanged
     const platform::RgbaImage before = *held;
     const std::uint8_t* memory = held->pixels.data();
     window->request_capture();
@@ -2218,7 +2219,7 @@ protected:
         std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
     }
     static std::filesystem::path fresh_dir(const std::string& name) {
-        const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         return dir;
@@ -2243,13 +2244,13 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         std::string_view status;
     };
     const auto sdl_text = [](std::string text) {
-        return [text] {
+        return [text = std::move(text)] {
             EXPECT_EQ(SDL_SetClipboardText(text.c_str()), 0) << SDL_GetError();
             return std::unique_ptr<ForeignClipboardOwner>();
         };
     };
     const auto foreign = [](std::string text) {
-        return [text] {
+        return [text = std::move(text)] {
             auto owner = std::make_unique<ForeignClipboardOwner>(text);
             EXPECT_TRUE(owner->ok());
             return owner;
