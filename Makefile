@@ -178,13 +178,12 @@ fuzz: deps
 
 # Our own sources only, with the normal build's compile commands. Clang 16 calls C++23 "c++2b",
 # and is told the concepts level libstdc++ 12's <expected> asks for (see CMakeLists.txt). It
-# cannot read g++'s precompiled headers, so it parses the tests' common header itself.
-# The folders it passes clean; src/ui, src/app and tests still have findings
-# (TIDY_FILES='$(CURDIR)/(src|tests|tools|bench)/' runs over everything).
-TIDY_FILES ?= $(CURDIR)/(src/(core|platform|weather|remote|config|schedule|alarm|text|data)|tools|bench)/
+# cannot read g++'s precompiled headers, so it parses the tests' common header itself, and it
+# passes over the g++-only warning options the tests are given. TIDY_FILES narrows the run.
+TIDY_FILES ?= $(CURDIR)/(src|tests|tools|bench)/
 tidy: configure
 	@mkdir -p $(BUILD)/tidy
 	@sed -e 's/-std=c++23/-std=c++2b/g' -e 's|-include [^ ]*/cmake_pch\.hxx|-include $(CURDIR)/tests/support/test_pch.h|g' \
 	  $(BUILD)/compile_commands.json > $(BUILD)/tidy/compile_commands.json
-	run-clang-tidy-16 -quiet -p $(BUILD)/tidy -j $(JOBS) -extra-arg=-U__cpp_concepts \
+	run-clang-tidy-16 -quiet -p $(BUILD)/tidy -j $(JOBS) -extra-arg=-Wno-unknown-warning-option -extra-arg=-U__cpp_concepts \
 	  -extra-arg=-D__cpp_concepts=202002L '^$(TIDY_FILES)'

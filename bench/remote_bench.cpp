@@ -153,6 +153,7 @@ void BM_FramesTakingAnAnswerOfCommands(benchmark::State& state) {
     for (auto _ : state) {
         app::KorvaneApp board(window->context(), config, path, app::Clocks::system(), owner.http);
         std::vector<double> warm;
+        warm.reserve(60);
         auto timed = [&] {
             const auto started = std::chrono::steady_clock::now();
             window->frame(board);
@@ -201,8 +202,9 @@ double resident_mib() {
 // text): the memory before and once they are done, with how many the shared budget let through.
 void BM_MemoryAfterFiveConcurrentAnswers(benchmark::State& state) {
     remote::testing::OwnerFake owner;
-    const std::string body = R"({"id":"shot","board_token":")" + std::string(48, 'n') + R"(","pad":")" +
-                             std::string(20'000'000, 'p') + "\"}";
+    // NOLINTNEXTLINE(bugprone-string-constructor): a 20 MB answer is what this measures
+    std::string body = R"({"id":"shot","board_token":")" + std::string(48, 'n') + R"(","pad":")" +
+                       std::string(20'000'000, 'p') + "\"}";
     auto shared = std::make_shared<const std::string>(std::move(body));
     owner.stream("/api/v2/device/screenshots", shared);
     owner.stream("/api/v2/device/credentials/rotate", shared);
@@ -214,6 +216,7 @@ void BM_MemoryAfterFiveConcurrentAnswers(benchmark::State& state) {
     int answered = 0;
     for (auto _ : state) {
         std::vector<OneshotReceiver<Result<std::string>>> jobs;
+        jobs.reserve(5);
         for (int i = 0; i < 4; ++i)
             jobs.push_back(remote::start_screenshot_upload(config, "s" + std::to_string(i), image, owner.http));
         jobs.push_back(remote::start_credential_rotation(config, "r", owner.http));

@@ -44,7 +44,7 @@ std::optional<ImpressionPost> impression_step(std::optional<std::string>& key, c
         {std::string(trim(payments.board_id)), std::string(trim(payments.campaign_id)), std::string(slug)}};
 }
 
-void send_payment_impression(std::string endpoint, PaymentImpressionEvent event, platform::HttpOptions http) {
+void send_payment_impression(std::string endpoint, const PaymentImpressionEvent& event, platform::HttpOptions http) {
     if (!endpoint.starts_with("https://")) return;
     http.total_timeout = std::chrono::seconds(5);
     if (http.connect_timeout > http.total_timeout) http.connect_timeout = http.total_timeout;

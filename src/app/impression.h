@@ -39,6 +39,7 @@ std::optional<ImpressionPost> impression_step(std::optional<std::string>& key, c
 
 // Posts the event on a detached worker (5 s for the whole request) and returns at once; the
 // answer and any failure are dropped. The gateway speaks HTTPS only: other addresses are not posted.
-void send_payment_impression(std::string endpoint, PaymentImpressionEvent event, platform::HttpOptions http = {});
+void send_payment_impression(std::string endpoint, const PaymentImpressionEvent& event,
+                             platform::HttpOptions http = {});
 
 }  // namespace korvane::app

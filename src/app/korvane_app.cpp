@@ -283,7 +283,7 @@ void KorvaneApp::payment_impression() {
     auto post = impression_step(
         impression_key_, config_.payments,
         [this](config::PaymentMethod method) { return pictures_.textures().payment_loaded(method); }, elapsed);
-    if (post) send_payment_impression(std::move(post->endpoint), std::move(post->event), http_);
+    if (post) send_payment_impression(std::move(post->endpoint), post->event, http_);
 }
 
 bool KorvaneApp::system_status() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/pattern_formatter.h>
@@ -34,6 +35,49 @@ public:
 std::mutex g_mutex;
 spdlog::sink_ptr g_sink;
 
+struct Tap {
+    std::string target;
+    spdlog::sink_ptr sink;
+};
+// Kept apart from the loggers: a logger's own list of sinks is read unguarded by every thread
+// that logs, so it never changes once the logger is registered. Never destroyed, as a worker may
+// still log while the process exits.
+struct Taps {
+    std::mutex mutex;
+    std::vector<Tap> list;
+};
+Taps& taps() {
+    static Taps* const all = new Taps;
+    return *all;
+}
+
+// The one output, and the sinks attached to a target.
+class Output final : public spdlog::sinks::sink {
+public:
+    explicit Output(spdlog::sink_ptr out) : out_(std::move(out)) {}
+    void log(const spdlog::details::log_msg& msg) override {
+        out_->log(msg);
+        std::lock_guard lock(taps().mutex);
+        for (const Tap& tap : taps().list)
+            if (tap.target == std::string_view(msg.logger_name.data(), msg.logger_name.size()) &&
+                tap.sink->should_log(msg.level))
+                tap.sink->log(msg);
+    }
+    void flush() override {
+        out_->flush();
+        std::lock_guard lock(taps().mutex);
+        for (const Tap& tap : taps().list) tap.sink->flush();
+    }
+    // The board's form is for its own output; an attached sink keeps the one it was given.
+    void set_pattern(const std::string& pattern) override { out_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override {
+        out_->set_formatter(std::move(formatter));
+    }
+
+private:
+    spdlog::sink_ptr out_;
+};
+
 std::unique_ptr<spdlog::formatter> make_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
     formatter->add_flag<LevelWord>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %n: %v");
@@ -41,8 +85,9 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
 }
 
 spdlog::sink_ptr make_sink(Stream stream) {
-    if (stream == Stream::stderr_stream) return std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    return std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    if (stream == Stream::stderr_stream)
+        return std::make_shared<Output>(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    return std::make_shared<Output>(std::make_shared<spdlog::sinks::stdout_sink_mt>());
 }
 
 }  // namespace
@@ -73,6 +118,16 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     // may be set on it afterwards.
     spdlog::initialize_logger(logger);
     return logger;
+}
+
+void attach(std::string_view target, spdlog::sink_ptr sink) {
+    std::lock_guard lock(taps().mutex);
+    taps().list.push_back({std::string(target), std::move(sink)});
+}
+
+void detach(const spdlog::sink_ptr& sink) {
+    std::lock_guard lock(taps().mutex);
+    std::erase_if(taps().list, [&](const Tap& tap) { return tap.sink == sink; });
 }
 
 void flush() {

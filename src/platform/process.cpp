@@ -200,6 +200,7 @@ CloneFunction clone_function() {
 std::expected<pid_t, int> clone_spawn(const std::vector<std::string>& candidate_texts, char* const* argv,
                                       const int (&stdio)[3], const SpawnOptions& options) {
     std::vector<const char*> candidates;
+    candidates.reserve(candidate_texts.size() + 1);
     for (const auto& c : candidate_texts) candidates.push_back(c.c_str());
     candidates.push_back(nullptr);
     CloneSetup setup;

@@ -68,9 +68,8 @@ TEST(NoSoundCard, OneWarnAndSilenceAndNothingOnStandardError) {
     ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
     ScopedEnv config("ALSA_CONFIG_PATH", conf.string());
 
-    auto logger = log::get("korvane::alarm");
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    logger->sinks().push_back(sink);
+    log::attach("korvane::alarm", sink);
     StderrCapture capture;
     {
         AlarmEngine engine;
@@ -79,7 +78,7 @@ TEST(NoSoundCard, OneWarnAndSilenceAndNothingOnStandardError) {
         EXPECT_EQ(engine.beep_count(), 1u);
     }
     const std::string err = capture.stop();
-    logger->sinks().pop_back();
+    log::detach(sink);
     fs::remove(conf);
 
     EXPECT_EQ(err, "");

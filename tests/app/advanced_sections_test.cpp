@@ -465,7 +465,7 @@ TEST(AdvancedLocation, LookupStartsOnlyForAFiveDigitZip) {
         std::vector<OneshotSender<Result<ZipLookupResult>>> senders;
         const auto row = [&] {
             advanced_zip_row(driver.ui, [&](std::string zip) {
-                started.push_back(zip);
+                started.push_back(std::move(zip));
                 auto [tx, rx] = oneshot_channel<Result<ZipLookupResult>>();
                 senders.push_back(std::move(tx));
                 return rx;

@@ -124,7 +124,7 @@ TEST_F(BrandingSectionTest, NamesThatAreNotUtf8AreRefusedWithAMessage) {
     EXPECT_TRUE(page->shows(refused));
 
     fs::create_directories("assets/logos");
-    std::ofstream("assets/logos/\xe9t\xe9.png");
+    std::ofstream("assets/logos/\xe9t\xe9.png").close();  // an empty file by that name
     page->frame();
     page->choose("logo_assets", "\uFFFDt\uFFFD.png");
     EXPECT_EQ(branding().logo_image, std::nullopt);

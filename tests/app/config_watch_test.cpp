@@ -35,11 +35,10 @@ protected:
         path = dir / "config.toml";
         sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines);
         sink->set_pattern("%l %v");
-        log::get("korvane::app")->sinks().push_back(sink);
+        log::attach("korvane::app", sink);
     }
     void TearDown() override {
-        auto& sinks = log::get("korvane::app")->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        log::detach(sink);
         fs::remove_all(dir);
     }
 

@@ -163,7 +163,7 @@ TEST(DonationsPage, PackagedPictureWhoseNameIsNotUtf8IsRefused) {
     InFolder folder("packaged-not-utf8");
     ConfigUi ui;
     fs::create_directories("assets/payments");
-    std::ofstream("assets/payments/zelle-\xff.png");
+    std::ofstream("assets/payments/zelle-\xff.png").close();  // an empty file by that name
     PageDriver page{[&] { ui.show_owner_donations(); }, {1280, 3000}};
     const std::string before = ui.working_config.payments.zelle.qr_image;
     page.choose("packaged_qr", "zelle-\uFFFD.png");

@@ -38,7 +38,7 @@ inline std::string jpeg_claiming(std::uint16_t w, std::uint16_t h) {
 
 // Stands in for the GPU: a texture of the picture's size whose pixels the meter counts while it lives.
 inline PictureLoader::Upload counted_upload(std::shared_ptr<PixelMeter> meter) {
-    return [meter](const platform::RgbaImage& image, TextureFilter) {
+    return [meter = std::move(meter)](const platform::RgbaImage& image, TextureFilter) {
         const std::size_t bytes = image.pixels.size();
         if (meter) meter->add(bytes);
         return std::shared_ptr<GpuTexture>(new GpuTexture(0, image.width, image.height),
@@ -67,8 +67,8 @@ inline ImVec2 texture_size(const std::shared_ptr<GpuTexture>& texture) {
 // Collects the WARN lines of korvane::app while alive.
 class WarnCapture {
 public:
-    WarnCapture() : logger_(log::get("korvane::app")) { logger_->sinks().push_back(sink_); }
-    ~WarnCapture() { logger_->sinks().pop_back(); }
+    WarnCapture() { log::attach("korvane::app", sink_); }
+    ~WarnCapture() { log::detach(sink_); }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (const auto& m : sink_->last_raw())
@@ -77,7 +77,6 @@ public:
     }
 
 private:
-    std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
 };
 

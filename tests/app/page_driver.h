@@ -71,6 +71,7 @@ public:
     int count(const std::string& name) const { return static_cast<int>(all(name).size()); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
+        out.reserve(seen_.size());
         for (const auto& w : seen_) out.push_back(w.name);
         return out;
     }

@@ -281,11 +281,10 @@ protected:
         Startup::SetUp();
         sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
         sink->set_pattern("%l %v");
-        log::get("korvane::config")->sinks().push_back(sink);
+        log::attach("korvane::config", sink);
     }
     void TearDown() override {
-        auto& sinks = log::get("korvane::config")->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        log::detach(sink);
         Startup::TearDown();
     }
     std::ostringstream lines;

@@ -32,11 +32,10 @@ protected:
         copy = dir / "config.toml.last-good";
         sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines);
         sink->set_pattern("%l %v");
-        log::get("korvane::config")->sinks().push_back(sink);
+        log::attach("korvane::config", sink);
     }
     void TearDown() override {
-        auto& sinks = log::get("korvane::config")->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+        log::detach(sink);
         fs::remove_all(dir);
     }
 

@@ -22,16 +22,17 @@ protected:
         logger_ = log::get("korvane::config");
         old_level_ = logger_->level();
         logger_->set_level(spdlog::level::debug);
-        logger_->sinks().push_back(sink_);
+        log::attach("korvane::config", sink_);
     }
     void TearDown() override {
-        logger_->sinks().pop_back();
+        log::detach(sink_);
         logger_->set_level(old_level_);
     }
     // A fresh buffer: the ring buffer keeps what it was given.
     void reset() {
+        log::detach(sink_);
         sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
-        logger_->sinks().back() = sink_;
+        log::attach("korvane::config", sink_);
     }
     std::vector<std::string> warnings() {
         std::vector<std::string> out;

@@ -79,7 +79,7 @@ TEST(Job, ItsValueOrWhatItThrewArrivesAsItsResult) {
     std::ostringstream lines;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     sink->set_pattern("%n %l %v");
-    log::get("korvane::test")->sinks().push_back(sink);
+    log::attach("korvane::test", sink);
 
     auto value = spawn_job("counting", "korvane::test", [] { return 7; });
     value.wait();
@@ -108,8 +108,7 @@ TEST(Job, ItsValueOrWhatItThrewArrivesAsItsResult) {
         EXPECT_EQ(got.value->error(), c.error) << c.what;
         EXPECT_NE(lines.str().find("korvane::test error " + c.error), std::string::npos) << lines.str();
     }
-    auto& sinks = log::get("korvane::test")->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    log::detach(sink);
 }
 
 TEST(Bounded, FullQueueDropsAndEachEndSeesTheOtherGo) {

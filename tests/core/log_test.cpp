@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <spdlog/sinks/base_sink.h>
 
 #include "core/log.h"
 
@@ -48,6 +52,7 @@ TEST(Log, ATargetFirstUsedOnManyThreadsAtOnceWritesTheBoardsForm) {
         const std::string name = "korvane::race" + std::to_string(t);
         std::atomic<int> ready{0};
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (int i = 0; i < threads; ++i)
             pool.emplace_back([&] {
                 ++ready;
@@ -67,6 +72,68 @@ TEST(Log, ATargetFirstUsedOnManyThreadsAtOnceWritesTheBoardsForm) {
         if (!std::regex_match(l, line) && wrong++ == 0) first_wrong = l;
     EXPECT_EQ(count, targets * threads);
     EXPECT_EQ(wrong, 0) << first_wrong;
+}
+
+// Counts the lines it is given and those of any target but the one it is for.
+class CountingSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit CountingSink(std::string target) : target_(std::move(target)) {}
+    int lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    int strangers() {
+        std::lock_guard lock(mutex_);
+        return strangers_;
+    }
+
+private:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        ++lines_;
+        if (std::string_view(msg.logger_name.data(), msg.logger_name.size()) != target_) ++strangers_;
+    }
+    void flush_() override {}
+    std::string target_;
+    int lines_ = 0, strangers_ = 0;
+};
+
+// A test reads one module's lines while its workers go on logging: a sink attached and detached
+// meanwhile gets that target's lines, no other's, and none once detached.
+TEST(Log, ASinkAttachedWhileWorkersLogGetsItsTargetsLinesUntilDetached) {
+    ::setenv("KORVANE_LOG", "info", 1);
+    testing::internal::CaptureStdout();
+    log::init();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (const char* target : {"korvane::tapped", "korvane::other"})
+        workers.emplace_back([&stop, target] {
+            auto logger = log::get(target);
+            while (!stop) {
+                logger->info("line");
+                std::this_thread::sleep_for(std::chrono::microseconds(200));  // a modest stream
+            }
+        });
+    const auto wait_for = [](CountingSink& sink, int lines) {
+        while (sink.lines() < lines) std::this_thread::yield();
+    };
+    auto kept = std::make_shared<CountingSink>("korvane::tapped");
+    log::attach("korvane::tapped", kept);
+    for (int round = 0; round < 20; ++round) {
+        auto sink = std::make_shared<CountingSink>("korvane::tapped");
+        log::attach("korvane::tapped", sink);
+        wait_for(*sink, 10);
+        log::detach(sink);
+        const int held = sink->lines();
+        wait_for(*kept, kept->lines() + 10);
+        EXPECT_EQ(sink->lines(), held) << "round " << round;
+        EXPECT_EQ(sink->strangers(), 0) << "round " << round;
+    }
+    log::detach(kept);
+    EXPECT_EQ(kept->strangers(), 0);
+    stop = true;
+    for (auto& worker : workers) worker.join();
+    log::flush();
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

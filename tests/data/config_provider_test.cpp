@@ -240,17 +240,16 @@ TEST(ConfigProvider, ASunThatFailsLeavesTheListsAndHeadsTheTicker) {
 
 TEST(ConfigProvider, LogsEachValidationProblemAndIsBuiltAllTheSame) {
     std::ostringstream lines;
-    auto logger = log::get("korvane::data");
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     sink->set_pattern("%l %n: %v");
-    logger->sinks().push_back(sink);
+    log::attach("korvane::data", sink);
     auto config = new_york();
     config.location.latitude = 95.0;
     config.timezone = "Bad/Zone";
     const auto problems = config.validation_errors();
     ASSERT_EQ(problems.size(), 2u);
     ConfigProvider provider(config);
-    logger->sinks().pop_back();
+    log::detach(sink);
     EXPECT_EQ(lines.str(), "warning korvane::data: configuration validation: " + problems[0] +
                                "\nwarning korvane::data: configuration validation: " + problems[1] + "\n");
     EXPECT_FALSE(provider.get(utc(date::year{2026} / 12 / 15, 17h), "").civil_date.empty());

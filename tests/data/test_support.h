@@ -34,11 +34,10 @@ public:
     LogCapture() : sink_(std::make_shared<Sink>()), logger_(log::get("korvane::data")) {
         old_level_ = logger_->level();
         logger_->set_level(spdlog::level::debug);
-        logger_->sinks().push_back(sink_);
+        log::attach("korvane::data", sink_);
     }
     ~LogCapture() {
-        auto& sinks = logger_->sinks();
-        std::erase(sinks, std::static_pointer_cast<spdlog::sinks::sink>(sink_));
+        log::detach(sink_);
         logger_->set_level(old_level_);
     }
 
@@ -105,13 +104,13 @@ inline PathEnvironment fake_env(std::map<std::string, std::string> vars = {},
                                 std::optional<std::filesystem::path> cwd = std::nullopt,
                                 std::optional<std::filesystem::path> exe = std::nullopt) {
     return PathEnvironment{
-        [vars](const char* name) -> std::optional<std::string> {
+        [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
             auto it = vars.find(name);
             if (it == vars.end()) return std::nullopt;
             return it->second;
         },
-        [cwd] { return cwd; },
-        [exe] { return exe; },
+        [cwd = std::move(cwd)] { return cwd; },
+        [exe = std::move(exe)] { return exe; },
     };
 }
 

@@ -30,12 +30,11 @@ protected:
         saved_path = path ? path : "";
         ::setenv("PATH", (root / "bin").c_str(), 1);
         ::setenv("FAKE_DIALOG_LOG", (root / "arguments.txt").c_str(), 1);
-        logger = log::get("korvane::platform");
         warnings->set_pattern("%l %n: %v");
-        logger->sinks().push_back(warnings);
+        log::attach("korvane::platform", warnings);
     }
     void TearDown() override {
-        logger->sinks().pop_back();
+        log::detach(warnings);
         ::setenv("PATH", saved_path.c_str(), 1);
         for (const char* name : {"FAKE_DIALOG_LOG", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_EXIT"}) ::unsetenv(name);
     }
@@ -57,7 +56,6 @@ protected:
 
     fs::path root;
     std::string saved_path;
-    std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> warnings =
         std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
 };

@@ -32,6 +32,7 @@ inline std::optional<std::string> run_hebcal(const std::vector<std::string>& arg
     std::vector<std::string> argv_text{"hebcal"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 

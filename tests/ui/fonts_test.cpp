@@ -22,11 +22,11 @@ using Names = std::vector<std::string>;
 // Collects the WARN lines of korvane::ui while it lives.
 class UiLog {
 public:
-    UiLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), logger_(log::get("korvane::ui")) {
+    UiLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
         sink_->set_pattern("%l: %v");
-        logger_->sinks().push_back(sink_);
+        log::attach("korvane::ui", sink_);
     }
-    ~UiLog() { logger_->sinks().pop_back(); }
+    ~UiLog() { log::detach(sink_); }
     std::vector<std::string> lines() const {
         auto lines = sink_->last_formatted();
         for (auto& l : lines)
@@ -36,7 +36,6 @@ public:
 
 private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    std::shared_ptr<spdlog::logger> logger_;
 };
 
 // Runs in a fresh folder, as the board runs in its configuration's folder.

@@ -502,8 +502,8 @@ TEST(InlineVideoPanel, ProbesRunOnTheWorkerAndGiveUpAfterTenSeconds) {
 // The WARN lines of korvane::ui while alive.
 class UiWarnings {
 public:
-    UiWarnings() : logger_(log::get("korvane::ui")) { logger_->sinks().push_back(sink_); }
-    ~UiWarnings() { logger_->sinks().pop_back(); }
+    UiWarnings() { log::attach("korvane::ui", sink_); }
+    ~UiWarnings() { log::detach(sink_); }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (const auto& m : sink_->last_raw())
@@ -512,7 +512,6 @@ public:
     }
 
 private:
-    std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
 };
 

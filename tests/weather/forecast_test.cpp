@@ -215,19 +215,19 @@ TEST(Decode, BadDocumentsNameTheRecord) {
         std::string error;
     };
     auto forecast = [](std::string body) {
-        return [body] {
+        return [body = std::move(body)] {
             auto r = decode_forecast(body);
             return r ? std::string() : r.error();
         };
     };
     auto points = [](std::string body) {
-        return [body] {
+        return [body = std::move(body)] {
             auto r = decode_points(body);
             return r ? std::string() : r.error();
         };
     };
     auto hourly = [](std::string body) {
-        return [body] {
+        return [body = std::move(body)] {
             auto r = decode_hourly(body);
             return r ? std::string() : r.error();
         };

@@ -46,7 +46,7 @@ std::string key_at(const T& value) {
 // record that no document holds (a test's own) gives the member's key alone.
 template <class R, class M>
 std::string key_of(const R& record, M R::*member) {
-    const std::string own(config::field_of(member).key);
+    std::string own(config::field_of(member).key);
     if constexpr (std::is_same_v<R, config::AppConfig>) {
         return own;
     } else {

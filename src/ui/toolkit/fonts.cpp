@@ -311,7 +311,7 @@ bool FontLibrary::add_advances(std::size_t fam, int pixels, ImFont& into, const 
             // The first font with the character has it, also when its glyph does not load.
             if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0) {
                 const FT_Pos advance = (face->glyph->advance.x + 63) & -64;
-                into.AddGlyph(nullptr, c, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(advance / 64));
+                into.AddGlyph(nullptr, c, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(advance) / 64.0f);
             }
             break;
         }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -73,7 +74,7 @@ constexpr auto kChildrenStopBound = 5s;
 
 Rgba style_colour(ImGuiCol which) {
     const ImVec4 c = ImGui::GetStyleColorVec4(which);
-    auto channel = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return premultiplied(channel(c.x), channel(c.y), channel(c.z), channel(c.w));
 }
 
@@ -336,7 +337,7 @@ void native_inline_video_end_board_frame(NativeInlineVideoState& state) {
 
 std::string error_line_that_fits(std::string_view prefix, std::string_view error, FontRef font, float width,
                                  float height) {
-    const std::string whole = std::string(prefix) + std::string(error);
+    std::string whole = std::string(prefix) + std::string(error);
     auto rows_of = [&](const std::string& text) {
         return layout_text(text, font, TextOrder::logical, width)->rows.size();
     };

@@ -646,8 +646,8 @@ TEST_F(AppWindow, EveryOwnerPageAndSetupStepDrawsInItsWindow) {
     first_run.onboarding_completed = false;
     start(first_run);
     ASSERT_TRUE(app->config_ui().show_onboarding);
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         shoot("setup-" + std::string(onboarding_step_labels[step]));
     }
 
@@ -1067,8 +1067,8 @@ TEST_F(AppWindow, GuidedSetupButtonBarStaysInPlaceFromStepToStep) {
     ASSERT_TRUE(app->config_ui().show_onboarding);
     SeenWidgets seen;
     std::optional<float> bar_top;
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         frame();
         seen.clear();
         frame();
@@ -1266,8 +1266,8 @@ TEST_F(AppWindow, SettingsTextIsReadableOnItsFills) {
     config.onboarding_completed = false;
     start(config);
     with_issues();
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) {
-        app->config_ui().onboarding_step = step;
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step) {
+        app->config_ui().onboarding_step = static_cast<std::uint8_t>(step);
         check("setup-" + std::string(onboarding_step_labels[step]));
     }
 
@@ -2172,6 +2172,7 @@ TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
 
     // The next picture is read into the last one's memory, but never while an upload holds it.
     const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy shows the held picture unchanged
     const platform::RgbaImage before = *held;
     const std::uint8_t* memory = held->pixels.data();
     window->request_capture();
@@ -2273,7 +2274,7 @@ protected:
         std::ofstream(dir / (name + ".png"), std::ios::binary) << *png;
     }
     static std::filesystem::path fresh_dir(const std::string& name) {
-        const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         return dir;
@@ -2298,13 +2299,13 @@ TEST_F(OwnerWindow, ARestoreLoadsOnlyASetupReadFromTheClipboard) {
         std::string_view status;
     };
     const auto sdl_text = [](std::string text) {
-        return [text] {
+        return [text = std::move(text)] {
             EXPECT_EQ(SDL_SetClipboardText(text.c_str()), 0) << SDL_GetError();
             return std::unique_ptr<ForeignClipboardOwner>();
         };
     };
     const auto foreign = [](std::string text) {
-        return [text] {
+        return [text = std::move(text)] {
             auto owner = std::make_unique<ForeignClipboardOwner>(text);
             EXPECT_TRUE(owner->ok());
             return owner;
@@ -2646,7 +2647,7 @@ TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
     std::ostringstream lines;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     sink->set_pattern("%l %n: %v");
-    log::get("korvane::app")->sinks().push_back(sink);
+    log::attach("korvane::app", sink);
     open_on(OwnerPage::home, new_york_config(), path);
     ConfigUi& ui = app->config_ui();
     ui.working_config.ticker_text = "Not to be lost";
@@ -2658,8 +2659,7 @@ TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
     EXPECT_THAT(ui.error_text.value_or(""), ::testing::StartsWith("Failed to save: " + path.string() + ": "));
     EXPECT_THAT(lines.str(),
                 ::testing::HasSubstr("warning korvane::app: failed to save the configuration " + path.string() + ": "));
-    auto& sinks = log::get("korvane::app")->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    log::detach(sink);
     std::filesystem::remove_all(dir);
 }
 

@@ -157,8 +157,8 @@ TEST_F(HttpClientTest, RefusesSchemesOtherThanHttpAlsoOnRedirect) {
     ASSERT_FALSE(redirected);
     EXPECT_NE(redirected.error().find("ftp"), std::string::npos) << redirected.error();
 
-    for (std::string target : {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/",
-                               std::string("file:///etc/hostname"), std::string("gopher://127.0.0.1/")}) {
+    for (const std::string& target : {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/",
+                                      std::string("file:///etc/hostname"), std::string("gopher://127.0.0.1/")}) {
         SCOPED_TRACE(target);
         auto response = client.get(target);
         ASSERT_FALSE(response);
@@ -304,7 +304,7 @@ protected:
             if (left == 0) return res.set_content("landed", "text/plain");
             res.set_redirect("/redirect/" + std::to_string(left - 1));
         });
-        auto to_plain = [this](const httplib::Request& req, httplib::Response& res) {
+        auto to_plain = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
             // Written as given, past the checks of newer cpp-httplib releases, which drop a value
             // that begins with a space: a hostile service sends what it likes.

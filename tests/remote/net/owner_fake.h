@@ -90,7 +90,7 @@ private:
         return n;
     }
     httplib::Server::Handler handler(std::string path) {
-        return [this, path](const httplib::Request& req, httplib::Response& res) {
+        return [this, path = std::move(path)](const httplib::Request& req, httplib::Response& res) {
             Answer a;
             std::shared_ptr<const std::string> streamed;
             Responder responder;
@@ -150,7 +150,7 @@ struct Crowd {
 
     // Answers with `answer_key` set to a value made from the request's command id.
     OwnerFake::Responder responder(fakes::Gate& gate, std::string answer_key) {
-        return [this, &gate, answer_key](const httplib::Request& req, httplib::Response& res) {
+        return [this, &gate, answer_key = std::move(answer_key)](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.get_param_value("command_id");
             {
                 std::lock_guard lock(mutex);

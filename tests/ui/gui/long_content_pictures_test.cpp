@@ -38,7 +38,7 @@ using testing::GlWindow;
 constexpr data::Moment kMorning{std::chrono::seconds(1'797'415'200)};
 
 fs::path pictures_dir() {
-    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "long-pictures";
+    fs::path dir = fs::path(KORVANE_BINARY_DIR) / "long-pictures";
     fs::create_directories(dir);
     return dir;
 }
@@ -221,6 +221,7 @@ TEST(LongContentPictures, ANameTooWideKeepsItsBeginning) {
         save(picture, name);
         const auto letters = app::testing::drawn_letters(*ImGui::GetDrawData(), "board");
         std::vector<std::string> sources;
+        sources.reserve(rows.size() + 2);
         for (const auto& r : rows) sources.push_back(r.label);
         for (std::string_view entry : {std::string_view(yahrzeits).substr(0, yahrzeits.find('\n')),
                                        std::string_view(yahrzeits).substr(yahrzeits.find('\n') + 1)})

@@ -44,11 +44,10 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        logger_ = log::get("korvane::data");
-        logger_->sinks().push_back(sink_);
+        log::attach("korvane::data", sink_);
     }
     void TearDown() override {
-        logger_->sinks().pop_back();
+        log::detach(sink_);
         fs::remove_all(dir);
     }
 
@@ -85,7 +84,6 @@ protected:
 
     fs::path dir;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    std::shared_ptr<spdlog::logger> logger_;
 };
 
 TEST_F(WeatherServiceTest, ForecastLineOverHttpsWithTheServicesHeaders) {
