@@ -5,7 +5,14 @@
 #include <limits>
 #include <utility>
 
+#include "platform/gl_read.h"
+
 namespace korvane::remote {
+
+Result<std::string> within_upload_limit(std::string png) {
+    if (png.size() > kMaxScreenshotBytes) return fail("encoded screenshot exceeds the 8 MB upload limit");
+    return png;
+}
 
 namespace {
 
@@ -14,14 +21,7 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
     return static_cast<std::uint8_t>(std::min(value, 255.0f));
 }
 
-}  // namespace
-
-Result<std::string> within_upload_limit(std::string png) {
-    if (png.size() > kMaxScreenshotBytes) return fail("encoded screenshot exceeds the 8 MB upload limit");
-    return png;
-}
-
-Result<std::string> encode_screenshot_png(const CapturedImage& image) {
+Result<std::string> encode(const CapturedImage& image, bool window_read) {
     // The side checks come first, so the product below cannot overflow.
     if (image.width < 1 || image.width > kMaxScreenshotSide || image.height < 1 || image.height > kMaxScreenshotSide)
         return fail("screenshot dimensions are outside the supported range");
@@ -30,6 +30,7 @@ Result<std::string> encode_screenshot_png(const CapturedImage& image) {
 
     platform::RgbaImage straight{image.width, image.height, {}};
     straight.pixels.assign(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
+    if (window_read) platform::make_gl_read_upright(straight);
     for (std::size_t i = 0; i < bytes; i += 4) {
         const std::uint8_t alpha = straight.pixels[i + 3];
         if (alpha == 0 || alpha == 255) continue;
@@ -38,6 +39,16 @@ Result<std::string> encode_screenshot_png(const CapturedImage& image) {
     auto png = platform::encode_png(straight);
     if (!png) return fail("failed to encode screenshot: " + png.error());
     return within_upload_limit(std::move(*png));
+}
+
+}  // namespace
+
+Result<std::string> encode_screenshot_png(const CapturedImage& image) {
+    return encode(image, false);
+}
+
+Result<std::string> encode_window_read_png(const CapturedImage& read) {
+    return encode(read, true);
 }
 
 Result<std::string> run_screenshot_upload(const OwnerRequest& request, const CapturedImage& image,
@@ -81,7 +92,7 @@ void spawn_shared_screenshot_uploads(std::vector<std::pair<OwnerRequest, Oneshot
                                      std::shared_ptr<const CapturedImage> image, platform::HttpOptions http) {
     spawn_worker("screenshot-encode", [uploads = std::move(uploads), image = std::move(image),
                                        http = std::move(http)]() mutable {
-        auto png = encode_screenshot_png(*image);
+        auto png = encode_window_read_png(*image);
         image.reset();
         if (!png) {
             for (auto& [request, tx] : uploads) tx.send(fail(png.error()));
