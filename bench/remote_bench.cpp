@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -230,6 +231,10 @@ void BM_MemoryAfterFiveConcurrentAnswers(benchmark::State& state) {
     }
     state.counters["rss_before_mib"] = before;
     state.counters["rss_after_mib"] = after;
+    // What the allocator holds after: in use by the program, and free but kept from the system.
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_in_use_mib"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["heap_free_kept_mib"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
     state.counters["answers_read"] = answered;
 }
 BENCHMARK(BM_MemoryAfterFiveConcurrentAnswers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

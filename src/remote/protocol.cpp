@@ -420,7 +420,16 @@ Result<std::string> read_credential_rotation_response(std::string_view body) {
 }
 
 std::shared_ptr<platform::ByteBudget> answers_budget() {
-    static const auto budget = std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    static const auto budget = [] {
+    // Blocks of a mebibyte and more (answer bodies and their texts) are mapped on their own and
+    // unmapped when freed. Left to itself, glibc raises that threshold to the size of each large
+    // block it frees, up to 32 MiB, and then keeps such blocks in the workers' heaps, which a
+    // trim does not shrink. (The sanitizer's heap is not glibc's.)
+#ifndef __SANITIZE_ADDRESS__
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+        return std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    }();
     return budget;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -290,6 +292,33 @@ TEST(OwnerProtocol, AnAnswersTreeCountsAgainstTheSharedBudget) {
               "201326592 bytes");
     EXPECT_EQ(small, "shot");
     EXPECT_EQ(budget->in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace korvane::remote
+
+namespace korvane::remote {
+namespace {
+
+// Large answers read on workers side by side leave no memory held back from the system once they
+// are done, even after an earlier large block made the allocator keep big ones in its own heaps.
+TEST(OwnerProtocol, ALargeAnswersMemoryGoesBackToTheSystem) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's heap is not the allocator's";
+#else
+    { std::string earlier(32u << 20, 'e'); }
+    const std::string answer = R"({"id":"shot","pad":")" + std::string(20u << 20, 'p') + "\"}";
+    const std::size_t kept_before = mallinfo2().fordblks;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            EXPECT_EQ(read_screenshot_upload_response(std::string(answer)), "shot");
+            return_answer_memory();
+        });
+    for (auto& worker : workers) worker.join();
+    const std::size_t kept_after = mallinfo2().fordblks;
+    EXPECT_LT(kept_after, kept_before + (8u << 20)) << "free but kept: " << kept_after - kept_before;
+#endif
 }
 
 }  // namespace
