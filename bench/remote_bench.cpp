@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,6 +18,8 @@
 #include "remote/manager.h"
 #include "remote/net/owner_fake.h"
 #include "remote/protocol.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -229,8 +234,84 @@ void BM_MemoryAfterFiveConcurrentAnswers(benchmark::State& state) {
     }
     state.counters["rss_before_mib"] = before;
     state.counters["rss_after_mib"] = after;
+    // What the allocator holds after: in use by the program, and free but kept from the system.
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_in_use_mib"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["heap_free_kept_mib"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
     state.counters["answers_read"] = answered;
 }
 BENCHMARK(BM_MemoryAfterFiveConcurrentAnswers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The cores a full-HD board takes for `range(0)` seconds of frames, paced as the board's own loop
+// paces them, while every sync answer asks for a screenshot (range(1) = 1) or for nothing (0): each
+// result makes the next poll at once. The fake service runs in the same process and is counted
+// too (its side of the TLS uploads). Run under an X server (xvfb-run -a).
+void BM_CpuOfAScreenshotEveryPoll(benchmark::State& state) {
+    static app::Window* window = [] {  // never closed: Mesa stays loaded
+        auto opened = app::Window::open(
+            {.title = "korvane bench", .fullscreen = false, .hidden = true, .width = 1920, .height = 1080});
+        return opened ? opened->release() : nullptr;
+    }();
+    if (window == nullptr) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const auto seconds = std::chrono::seconds(state.range(0));
+    const bool shots = state.range(1) == 1;
+    remote::testing::OwnerFake owner;
+    std::atomic<int> asked{0};
+    owner.respond("/api/v2/device/sync", [&](const httplib::Request&, httplib::Response& res) {
+        nlohmann::json answer = nlohmann::json::object();
+        if (shots)
+            answer["commands"] = {{{"id", "shot-" + std::to_string(++asked)}, {"command", "capture_screenshot"}}};
+        res.set_content(answer.dump(), "application/json");
+    });
+    std::atomic<int> uploads{0};
+    owner.respond("/api/v2/device/screenshots", [&](const httplib::Request&, httplib::Response& res) {
+        ++uploads;
+        res.set_content(R"({"id":"s"})", "application/json");
+    });
+    config::AppConfig config = remote::testing::paired_board({}, owner.base_url());
+    config.onboarding_completed = true;
+    config.timezone = "America/New_York";
+    config.weather.enabled = false;
+    const auto path = owner.dir() / "config.toml";
+    if (!config.save(path)) {
+        state.SkipWithError("no configuration file");
+        return;
+    }
+    double cores = 0;
+    for (auto _ : state) {
+        app::KorvaneApp board(window->context(), config, path, app::Clocks::system(), owner.http);
+        for (int i = 0; i < 30; ++i) window->frame(board);  // fonts baked
+        const double cpu_before = process_cpu_seconds();
+        const auto wall_before = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - wall_before < seconds) {
+            const auto started = std::chrono::steady_clock::now();
+            window->frame(board);
+            const auto due = app::next_frame_at(started, board.repaint_at());
+            if (due <= started + app::kFramePeriod)
+                std::this_thread::sleep_until(due);
+            else
+                window->wait_for_event_until(due);
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+        cores = (process_cpu_seconds() - cpu_before) / wall;
+    }
+    state.counters["cores"] = cores;
+    state.counters["uploads"] = uploads.load();
+}
+BENCHMARK(BM_CpuOfAScreenshotEveryPoll)
+    ->Args({120, 0})
+    ->Args({120, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -92,6 +92,10 @@ void BM_FullRedrawInWindow(benchmark::State& state) {
         window->request_capture();
         window->frame(board);
         readback_ms += window->last_frame_times().capture;
+        // The frame only reads; the picture is put upright when first asked for.
+        const auto read = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(window->last_capture());
+        readback_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - read).count();
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["whole_and_readback_ms"] = whole_ms / n;
@@ -104,5 +108,38 @@ BENCHMARK(BM_FullRedrawInWindow)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What a screenshot costs the frame that takes it: the read of the window (in the frame), and the
+// row flip and alpha fill that make the read a picture, which the encoding worker does. A frame that
+// did both paid their sum.
+void BM_ScreenshotInFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    auto opened = app::Window::open(
+        {.title = "korvane bench", .fullscreen = false, .hidden = true, .width = width, .height = height});
+    if (!opened) {
+        state.SkipWithError(("no window: " + opened.error()).c_str());
+        return;
+    }
+    app::Window* window = opened->release();  // never closed: Mesa stays loaded
+    config::AppConfig config;
+    config.onboarding_completed = true;
+    config.sample_mode = true;
+    app::KorvaneApp board(window->context(), config, "/nonexistent/config.toml");
+    for (int i = 0; i < 40; ++i) window->frame(board);
+    double read_ms = 0, upright_ms = 0;
+    for (auto _ : state) {
+        window->request_capture("shot");
+        window->frame(board);
+        read_ms += window->last_frame_times().capture;
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(window->last_capture());
+        upright_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["in_frame_read_ms"] = read_ms / n;
+    state.counters["flip_and_alpha_ms"] = upright_ms / n;
+    state.counters["read_flip_and_alpha_ms"] = (read_ms + upright_ms) / n;
+}
+BENCHMARK(BM_ScreenshotInFrame)->Args({1920, 1080})->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

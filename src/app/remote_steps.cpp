@@ -55,9 +55,12 @@ void KorvaneApp::remote_steps(ImGuiContext* context, const FrameInput& input) {
 }
 
 void KorvaneApp::remote_exchange(ImGuiContext* context, const FrameInput& input) {
-    // 4. Captured pictures go to upload workers; the encoding happens there.
+    // 4. Captured pictures go to upload workers; the encoding happens there, once for the shots
+    // of one picture.
+    std::vector<std::pair<std::string, std::shared_ptr<const remote::CapturedImage>>> shots;
     for (const auto& shot : input.screenshots)
-        if (shot.image) jobs_.start_upload(shot.user_value, shot.image, config_, http_);
+        if (shot.image) shots.emplace_back(shot.user_value, shot.image);
+    if (!shots.empty()) jobs_.start_uploads(shots, config_, http_);
 
     // 5. Finished uploads, then finished rotations, every frame; waiting jobs take the places
     // that came free.

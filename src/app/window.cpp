@@ -19,6 +19,7 @@
 #include "app/settings/stand_ins.h"
 #include "core/file.h"
 #include "core/log.h"
+#include "platform/gl_read.h"
 #include "ui/gl/font_texture.h"
 #include "ui/gl/frame_presenter.h"
 #include "ui/gl/sub_buffer_copy.h"
@@ -194,6 +195,15 @@ void Window::note_pointer(const SDL_Event& event) {
     }
 }
 
+const platform::RgbaImage* Window::last_capture() const {
+    if (!capture_) return nullptr;
+    if (!upright_) {
+        upright_ = *capture_;
+        platform::make_gl_read_upright(*upright_);
+    }
+    return &*upright_;
+}
+
 void Window::request_capture(std::string user_value) {
     capture_requested_ = true;
     capture_values_.push_back(std::move(user_value));
@@ -321,7 +331,9 @@ void Window::present(bool fonts_rebuilt) {
         // one's memory takes the next once no upload holds it.
         platform::RgbaImage reuse;
         if (capture_ && capture_.use_count() == 1) reuse = std::move(*capture_);
-        capture_ = std::make_shared<platform::RgbaImage>(presenter_->capture(std::move(reuse)));
+        // Only the read is the frame's: the uploads' workers put it upright.
+        capture_ = std::make_shared<platform::RgbaImage>(presenter_->read(std::move(reuse)));
+        upright_.reset();
         capture_requested_ = false;
         for (auto& value : capture_values_) delivered_.push_back({std::move(value), capture_});
         capture_values_.clear();

@@ -61,7 +61,8 @@ public:
     bool wait_for_event_until(std::chrono::steady_clock::time_point deadline);
 
     // The picture of the last frame drawn, read from the framebuffer the window is copied from.
-    const platform::RgbaImage* last_capture() const { return capture_.get(); }
+    // Its screenshots get the read as it came; this one is put upright when first asked for.
+    const platform::RgbaImage* last_capture() const;
     // Asks the next frame to keep its picture.
     void request_capture() { capture_requested_ = true; }
     // The same, delivered to the frame after that in its input's screenshots with `user_value`.
@@ -91,11 +92,12 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t failed_frames_ = 0;
     bool capture_requested_ = false;
-    std::shared_ptr<platform::RgbaImage> capture_;  // shared, read only, with the screenshots it became
-    std::vector<std::string> capture_values_;       // requests of this frame that want the picture delivered
-    std::vector<CapturedScreenshot> delivered_;     // handed to the next frame's input
-    std::optional<ImVec2> pointer_;                 // where the last pointer event was, in window points
-    float display_scale_ = 1;                       // pixels per point of a window that reports pixels
+    std::shared_ptr<platform::RgbaImage> capture_;        // shared, read only, with the screenshots it became
+    mutable std::optional<platform::RgbaImage> upright_;  // capture_ as a picture, once asked for
+    std::vector<std::string> capture_values_;             // requests of this frame that want the picture delivered
+    std::vector<CapturedScreenshot> delivered_;           // handed to the next frame's input
+    std::optional<ImVec2> pointer_;                       // where the last pointer event was, in window points
+    float display_scale_ = 1;                             // pixels per point of a window that reports pixels
     std::unique_ptr<ui::FramePresenter> presenter_;
     std::unique_ptr<ui::SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped
     std::uint32_t font_texture_ = 0;

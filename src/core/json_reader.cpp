@@ -21,6 +21,8 @@ constexpr std::size_t kMemberBytes = 32 + sizeof(json::string_t) + sizeof(json) 
 // The library's destructor moves the values of a tree onto a stack of its own, to free it
 // without recursion; that stack can take twice the values' slots while it grows.
 constexpr std::size_t kReleaseBytes = 2 * sizeof(json);
+// What is taken from shared memory at once.
+constexpr std::size_t kSharedStep = 64 * 1024;
 
 // The heap part of a string of `size` characters (short ones live inside the string object).
 constexpr std::size_t text_bytes(std::size_t size) {
@@ -40,7 +42,8 @@ std::string without_exception_tag(std::string text) {
 // quadratic time; this one places each value once.
 class TreeBuilder {
 public:
-    TreeBuilder(ReadJson& out, std::size_t budget) : out_(out), budget_(budget) {}
+    TreeBuilder(ReadJson& out, const JsonReadLimits& limits)
+        : out_(out), budget_(limits.max_tree_bytes), take_shared_(limits.take_shared) {}
 
     bool null() { return put(json(nullptr), 0); }
     bool boolean(bool value) { return put(json(value), 0); }
@@ -109,6 +112,14 @@ private:
             return false;
         }
         used_ += bytes;
+        if (used_ > granted_ && take_shared_) {
+            const std::size_t step = std::min(std::max(used_ - granted_, kSharedStep), budget_ - granted_);
+            if (!take_shared_(step)) {
+                error_ = "the memory shared with other readers is spent";
+                return false;
+            }
+            granted_ += step;
+        }
         return true;
     }
 
@@ -157,6 +168,8 @@ private:
     ReadJson& out_;
     std::size_t budget_;
     std::size_t used_ = 0;
+    const std::function<bool(std::size_t)>& take_shared_;
+    std::size_t granted_ = 0;  // from the shared memory
     std::vector<Frame> frames_;
     std::optional<std::string> error_;
 };
@@ -167,7 +180,7 @@ Result<ReadJson> read_outside_json(std::string_view text, const JsonReadLimits& 
     // The parser keeps a state per open bracket: hostile nesting is refused before it starts.
     if (auto too_deep = json_nesting_error(text, limits.max_nesting)) return fail(std::move(*too_deep));
     ReadJson out;
-    TreeBuilder builder(out, limits.max_tree_bytes);
+    TreeBuilder builder(out, limits);
     bool read = false;
     try {
         read = json::sax_parse(text.begin(), text.end(), &builder);

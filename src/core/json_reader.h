@@ -5,6 +5,7 @@
 // tree within a memory budget.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ inline constexpr std::size_t kMaxJsonTreeBytes = 128u * 1024 * 1024;
 struct JsonReadLimits {
     std::size_t max_nesting = kMaxJsonNesting;
     std::size_t max_tree_bytes = kMaxJsonTreeBytes;
+    // Memory shared with other readers: the tree takes its bytes from it a step at a time as it
+    // grows, so a small document holds little of it. False stops the read. The caller gives back
+    // what it granted. Empty: max_tree_bytes alone applies.
+    std::function<bool(std::size_t bytes)> take_shared;
 };
 
 // A key given twice inside one object: the keys that lead to that object from the root (array

@@ -1,10 +1,18 @@
 #include "remote/jobs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
+#include "platform/gl_read.h"
+
 namespace korvane::remote {
+
+Result<std::string> within_upload_limit(std::string png) {
+    if (png.size() > kMaxScreenshotBytes) return fail("encoded screenshot exceeds the 8 MB upload limit");
+    return png;
+}
 
 namespace {
 
@@ -13,14 +21,7 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
     return static_cast<std::uint8_t>(std::min(value, 255.0f));
 }
 
-}  // namespace
-
-Result<std::string> within_upload_limit(std::string png) {
-    if (png.size() > kMaxScreenshotBytes) return fail("encoded screenshot exceeds the 8 MB upload limit");
-    return png;
-}
-
-Result<std::string> encode_screenshot_png(const CapturedImage& image) {
+Result<std::string> encode(const CapturedImage& image, bool window_read) {
     // The side checks come first, so the product below cannot overflow.
     if (image.width < 1 || image.width > kMaxScreenshotSide || image.height < 1 || image.height > kMaxScreenshotSide)
         return fail("screenshot dimensions are outside the supported range");
@@ -29,6 +30,7 @@ Result<std::string> encode_screenshot_png(const CapturedImage& image) {
 
     platform::RgbaImage straight{image.width, image.height, {}};
     straight.pixels.assign(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
+    if (window_read) platform::make_gl_read_upright(straight);
     for (std::size_t i = 0; i < bytes; i += 4) {
         const std::uint8_t alpha = straight.pixels[i + 3];
         if (alpha == 0 || alpha == 255) continue;
@@ -39,12 +41,27 @@ Result<std::string> encode_screenshot_png(const CapturedImage& image) {
     return within_upload_limit(std::move(*png));
 }
 
+}  // namespace
+
+Result<std::string> encode_screenshot_png(const CapturedImage& image) {
+    return encode(image, false);
+}
+
+Result<std::string> encode_window_read_png(const CapturedImage& read) {
+    return encode(read, true);
+}
+
 Result<std::string> run_screenshot_upload(const OwnerRequest& request, const CapturedImage& image,
                                           const platform::HttpOptions& http) {
     auto png = encode_screenshot_png(image);
     if (!png) return png;
+    return run_png_upload(request, *png, http);
+}
+
+Result<std::string> run_png_upload(const OwnerRequest& request, const std::string& png,
+                                   const platform::HttpOptions& http) {
     OwnerRequest upload = request;
-    upload.body = std::move(*png);
+    upload.body = png;
     auto response = send_owner_request(upload, http);
     if (!response) return fail(quoted_text("screenshot upload failed: " + response.error()));
     auto id = read_screenshot_upload_response(response->body);
@@ -68,6 +85,27 @@ void spawn_screenshot_upload(OwnerRequest request, std::shared_ptr<const Capture
                                        tx = std::move(tx)]() mutable {
         tx.send(run_screenshot_upload(request, *image, http));
         return_answer_memory();
+    });
+}
+
+void spawn_shared_screenshot_uploads(std::vector<std::pair<OwnerRequest, OneshotSender<Result<std::string>>>> uploads,
+                                     std::shared_ptr<const CapturedImage> image, platform::HttpOptions http) {
+    spawn_worker("screenshot-encode", [uploads = std::move(uploads), image = std::move(image),
+                                       http = std::move(http)]() mutable {
+        auto png = encode_window_read_png(*image);
+        image.reset();
+        if (!png) {
+            for (auto& [request, tx] : uploads) tx.send(fail(png.error()));
+            return;
+        }
+        // Each command's upload on a worker of its own, side by side, all with the one file.
+        auto file = std::make_shared<const std::string>(std::move(*png));
+        for (auto& [request, tx] : uploads) {
+            spawn_worker("screenshot-upload", [request = std::move(request), tx = std::move(tx), file, http]() mutable {
+                tx.send(run_png_upload(request, *file, http));
+                return_answer_memory();
+            });
+        }
     });
 }
 
@@ -115,7 +153,11 @@ bool CommandJobs::add_rotation(std::string id) {
 
 std::vector<std::string> CommandJobs::take_capture_turns() {
     std::vector<std::string> turns;
-    while (uploads_.started.size() < uploads_.limit && !uploads_.waiting.empty()) {
+    // The window is read and the picture encoded only as fast as the service takes them: while a
+    // picture is on its way the screenshots asked for since wait, and then share the next capture.
+    const bool sending =
+        std::any_of(uploads_.started.begin(), uploads_.started.end(), [](const Job& job) { return job.running; });
+    while (!sending && uploads_.started.size() < uploads_.limit && !uploads_.waiting.empty()) {
         turns.push_back(uploads_.waiting.front());
         uploads_.started.push_back(Job{std::move(uploads_.waiting.front()), false, {}});
         uploads_.waiting.pop_front();
@@ -125,12 +167,32 @@ std::vector<std::string> CommandJobs::take_capture_turns() {
 
 void CommandJobs::start_upload(const std::string& id, std::shared_ptr<const CapturedImage> image,
                                const config::AppConfig& config, const platform::HttpOptions& http) {
-    for (auto& job : uploads_.started) {
-        if (job.id != id || job.running) continue;
-        job.rx = start_screenshot_upload(config::AppConfig(config), id, std::move(image), http);
-        job.running = true;
-        return;
+    start_uploads({{id, std::move(image)}}, config, http);
+}
+
+void CommandJobs::start_uploads(const std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>>& shots,
+                                const config::AppConfig& config, const platform::HttpOptions& http) {
+    // The shots of one picture, in the order they came, share its encoding.
+    std::vector<std::pair<std::shared_ptr<const CapturedImage>,
+                          std::vector<std::pair<OwnerRequest, OneshotSender<Result<std::string>>>>>>
+        pictures;
+    for (const auto& [id, image] : shots) {
+        auto job = std::find_if(uploads_.started.begin(), uploads_.started.end(),
+                                [&](const Job& j) { return j.id == id && !j.running; });
+        if (job == uploads_.started.end() || !image) continue;
+        auto [tx, rx] = oneshot_channel<Result<std::string>>();
+        job->rx = std::move(rx);
+        job->running = true;
+        auto picture = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) { return p.first == image; });
+        if (picture == pictures.end()) {
+            pictures.emplace_back();
+            picture = std::prev(pictures.end());
+            picture->first = image;
+        }
+        // The body is the encoded picture, made on the worker.
+        picture->second.emplace_back(screenshot_upload_request(config, id, {}), std::move(tx));
     }
+    for (auto& [image, uploads] : pictures) spawn_shared_screenshot_uploads(std::move(uploads), image, http);
 }
 
 void CommandJobs::start_rotations(const config::AppConfig& config, const platform::HttpOptions& http) {

@@ -30,6 +30,9 @@ using CapturedImage = platform::RgbaImage;
 
 // The picture in straight alpha as a PNG file within the upload limits, or the failure text.
 Result<std::string> encode_screenshot_png(const CapturedImage& image);
+// The same for the window's read as OpenGL gives it (rows from the bottom, the framebuffer's
+// alpha), which the frame hands on unfinished.
+Result<std::string> encode_window_read_png(const CapturedImage& read);
 // The upload limit alone: the file, or the text for one that is too large.
 Result<std::string> within_upload_limit(std::string png);
 
@@ -37,10 +40,16 @@ Result<std::string> within_upload_limit(std::string png);
 // failure text.
 Result<std::string> run_screenshot_upload(const OwnerRequest& request, const CapturedImage& image,
                                           const platform::HttpOptions& http);
+Result<std::string> run_png_upload(const OwnerRequest& request, const std::string& png,
+                                   const platform::HttpOptions& http);
 Result<std::string> run_credential_rotation(const OwnerRequest& request, const platform::HttpOptions& http);
 
 void spawn_screenshot_upload(OwnerRequest request, std::shared_ptr<const CapturedImage> image,
                              platform::HttpOptions http, OneshotSender<Result<std::string>> tx);
+// One window read encoded once on a worker, then uploaded for each request on a worker of its
+// own; each request's outcome goes to its own sender.
+void spawn_shared_screenshot_uploads(std::vector<std::pair<OwnerRequest, OneshotSender<Result<std::string>>>> uploads,
+                                     std::shared_ptr<const CapturedImage> image, platform::HttpOptions http);
 void spawn_credential_rotation(OwnerRequest request, platform::HttpOptions http, OneshotSender<Result<std::string>> tx);
 
 // Both always use the second generation's paths, whatever the configuration's generation.
@@ -54,7 +63,8 @@ OneshotReceiver<Result<std::string>> start_credential_rotation(const config::App
 
 // The jobs of the two commands that answer later, with at most four screenshot uploads and one
 // credential rotation running at once; further commands wait their turn in the order they came.
-// A screenshot's turn begins with its window capture, so a waiting command holds no picture.
+// A screenshot's turn begins with its window capture, so a waiting command holds no picture, and
+// comes only once no earlier picture is still being encoded or sent.
 // Lives on the user-interface thread.
 class CommandJobs {
 public:
@@ -73,9 +83,13 @@ public:
     // The waiting screenshots that come to their turn now, in order: the shell captures the
     // window for each and hands the picture to start_upload.
     std::vector<std::string> take_capture_turns();
-    // Starts the upload of a screenshot whose capture was asked for; any other capture is ignored.
+    // Starts the upload of a screenshot whose capture was asked for, from the window's read as it
+    // came (see encode_window_read_png); any other capture is ignored.
     void start_upload(const std::string& id, std::shared_ptr<const CapturedImage> image,
                       const config::AppConfig& config, const platform::HttpOptions& http);
+    // The same for the captures of a frame: the shots of one picture share one encoding.
+    void start_uploads(const std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>>& shots,
+                       const config::AppConfig& config, const platform::HttpOptions& http);
     // Starts the waiting rotations that come to their turn, each with the running configuration's
     // credential of that moment.
     void start_rotations(const config::AppConfig& config, const platform::HttpOptions& http);

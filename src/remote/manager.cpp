@@ -26,8 +26,9 @@ std::chrono::seconds poll_interval(std::uint64_t poll_seconds) {
 
 // Every failure of a poll is told with a bounded text: it may quote the answer.
 std::unexpected<RemotePollError> poll_error(std::string_view message,
-                                            std::optional<std::uint64_t> rejected_revision = std::nullopt) {
-    return std::unexpected(RemotePollError{quoted_text(message), rejected_revision});
+                                            std::optional<std::uint64_t> rejected_revision = std::nullopt,
+                                            bool refused = false) {
+    return std::unexpected(RemotePollError{quoted_text(message), rejected_revision, refused});
 }
 
 }  // namespace
@@ -38,9 +39,10 @@ PollOutcome run_config_get(const OwnerRequest& request, const platform::HttpOpti
     if (response->status == 204) return RemoteSync{};
     auto answer = read_remote_config_response(response->body);
     if (!answer) return poll_error("invalid remote response: " + answer.error());
-    // The first generation reports refusals only in the log: the next poll asks from the same revision.
+    // The first generation reports no refusal to the service: the next poll asks from the same
+    // revision. The board's Remote page shows it all the same.
     auto decoded = decode_remote_config(answer->revision, answer->config);
-    if (!decoded) return poll_error(decoded.error());
+    if (!decoded) return poll_error(decoded.error(), std::nullopt, true);
     return RemoteSync{std::move(*decoded), {}};
 }
 
@@ -58,7 +60,7 @@ PollOutcome run_v2_sync(const OwnerRequest& request, const platform::HttpOptions
     if (!answer->config) return RemoteSync{std::nullopt, std::move(answer->commands)};
     auto decoded = decode_remote_config(answer->config->revision, answer->config->value);
     // A refused configuration takes the answer's commands with it.
-    if (!decoded) return poll_error(decoded.error(), answer->config->revision);
+    if (!decoded) return poll_error(decoded.error(), answer->config->revision, true);
     return RemoteSync{std::move(*decoded), std::move(answer->commands)};
 }
 
@@ -89,10 +91,9 @@ std::optional<Result<RemoteSync>> RemoteManager::tick(const config::AppConfig& c
         } else if (!*got.value) {
             in_flight_ids.clear();
             RemotePollError& error = got.value->error();
-            if (error.rejected_revision) {
+            if (error.rejected_revision)
                 pending_rejection = PendingRejection{*error.rejected_revision, valid_utf8(error.message)};
-                last_refusal = PollFailure{error.message, wall_now};
-            }
+            if (error.refused) last_refusal = PollFailure{error.message, wall_now};
             last_failure = PollFailure{error.message, wall_now};
             return fail(std::move(error.message));
         } else {

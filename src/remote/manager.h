@@ -31,6 +31,8 @@ struct RemotePollError {
     std::string message;
     // Present only when the second generation received a configuration and refused it.
     std::optional<std::uint64_t> rejected_revision;
+    // A configuration was received and refused, in either generation.
+    bool refused = false;
     bool operator==(const RemotePollError&) const = default;
 };
 

@@ -59,22 +59,18 @@ std::string read_error(std::string_view what) {
     return "Failed to read JSON: " + std::string(what);
 }
 
-// Bytes taken from the answers' budget for as long as it lives.
-class Reservation {
+// Bytes taken from the answers' budget, given back when it ends.
+class Held {
 public:
-    Reservation(platform::ByteBudget& budget, std::size_t wanted) : budget_(budget) {
-        // As much as is left, up to what was wanted.
-        for (;;) {
-            const std::size_t in_use = budget.in_use();
-            const std::size_t left = in_use < budget.total() ? budget.total() - in_use : 0;
-            bytes_ = std::min(wanted, left);
-            if (budget.take(bytes_)) return;
-        }
+    explicit Held(platform::ByteBudget& budget) : budget_(budget) {}
+    ~Held() { budget_.give(bytes_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    bool take(std::size_t bytes) {
+        if (!budget_.take(bytes)) return false;
+        bytes_ += bytes;
+        return true;
     }
-    ~Reservation() { budget_.give(bytes_); }
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    std::size_t bytes() const { return bytes_; }
 
 private:
     platform::ByteBudget& budget_;
@@ -82,16 +78,23 @@ private:
 };
 
 Result<ReadJson> parse_answer(std::string_view body) {
-    // The body and its tree count against the budget that every answer in flight shares.
+    // The body and its tree count against the budget that every answer in flight shares: the body
+    // whole, the tree as it grows, so that what a large answer might take is not held for a small one.
     auto budget = answers_budget();
-    Reservation reserved(*budget, body.size() + kMaxJsonTreeBytes);
-    if (reserved.bytes() < body.size())
+    const auto spent = [&] {
         return fail(read_error(
             fmt::format("the answers in flight together exceed their memory budget of {} bytes", budget->total())));
+    };
+    Held held(*budget);
+    if (!held.take(body.size())) return spent();
+    bool refused = false;
     JsonReadLimits limits;
-    limits.max_tree_bytes = reserved.bytes() - body.size();
+    limits.take_shared = [&](std::size_t bytes) {
+        refused = !held.take(bytes);
+        return !refused;
+    };
     auto read = read_outside_json(body, limits);
-    if (!read) return fail(read_error(read.error()));
+    if (!read) return refused ? spent() : fail(read_error(read.error()));
     return read;
 }
 
@@ -417,7 +420,16 @@ Result<std::string> read_credential_rotation_response(std::string_view body) {
 }
 
 std::shared_ptr<platform::ByteBudget> answers_budget() {
-    static const auto budget = std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    static const auto budget = [] {
+    // Blocks of a mebibyte and more (answer bodies and their texts) are mapped on their own and
+    // unmapped when freed. Left to itself, glibc raises that threshold to the size of each large
+    // block it frees, up to 32 MiB, and then keeps such blocks in the workers' heaps, which a
+    // trim does not shrink. (The sanitizer's heap is not glibc's.)
+#ifndef __SANITIZE_ADDRESS__
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+        return std::make_shared<platform::ByteBudget>(kAnswersMemoryBudget);
+    }();
     return budget;
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "config/document_forms.h"
@@ -238,6 +244,81 @@ TEST(OwnerProtocol, QuotedTextsAreCutAtACharacter) {
     const std::string cut = quoted_text(hebrew);
     EXPECT_EQ(cut, hebrew.substr(0, 2 * kMaxQuotedChars) + "\u2026");
     EXPECT_EQ(quoted_text("a\xFF"), "a\uFFFD");
+}
+
+}  // namespace
+}  // namespace korvane::remote
+
+namespace korvane::remote {
+namespace {
+
+// A small answer holds little of the budget that the answers in flight share, however many
+// are read side by side; a large one is possible, but only its real bytes count.
+TEST(OwnerProtocol, SmallAnswersReadSideBySideAreNeverRefusedByTheSharedBudget) {
+    constexpr int kReaders = 6;
+    constexpr int kReads = 3000;
+    std::atomic<int> refused{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            ++ready;
+            while (ready.load() < kReaders) std::this_thread::yield();
+            for (int i = 0; i < kReads; ++i)
+                if (read_screenshot_upload_response(R"({"id":"shot"})") != "shot") ++refused;
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(answers_budget()->in_use(), 0u);
+}
+
+// The tree that an answer becomes draws on the shared budget as it grows: with little left, a
+// short answer of many small values is refused by the budget, while one small answer passes.
+TEST(OwnerProtocol, AnAnswersTreeCountsAgainstTheSharedBudget) {
+    auto budget = answers_budget();
+    constexpr std::size_t kLeft = 512 * 1024;
+    const std::size_t held = budget->total() - kLeft;
+    ASSERT_TRUE(budget->take(held));
+    std::string many = R"({"id":"x","extra":[)";
+    for (int i = 0; i < 100'000; ++i) many += "0,";
+    many += "0]}";
+    const auto wide = read_screenshot_upload_response(many);
+    const auto small = read_screenshot_upload_response(R"({"id":"shot"})");
+    budget->give(held);
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error(),
+              "Failed to read JSON: the answers in flight together exceed their memory budget of "
+              "201326592 bytes");
+    EXPECT_EQ(small, "shot");
+    EXPECT_EQ(budget->in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace korvane::remote
+
+namespace korvane::remote {
+namespace {
+
+// Large answers read on workers side by side leave no memory held back from the system once they
+// are done, even after an earlier large block made the allocator keep big ones in its own heaps.
+TEST(OwnerProtocol, ALargeAnswersMemoryGoesBackToTheSystem) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's heap is not the allocator's";
+#else
+    { std::string earlier(32u << 20, 'e'); }
+    const std::string answer = R"({"id":"shot","pad":")" + std::string(20u << 20, 'p') + "\"}";
+    const std::size_t kept_before = mallinfo2().fordblks;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            EXPECT_EQ(read_screenshot_upload_response(std::string(answer)), "shot");
+            return_answer_memory();
+        });
+    for (auto& worker : workers) worker.join();
+    const std::size_t kept_after = mallinfo2().fordblks;
+    EXPECT_LT(kept_after, kept_before + (8u << 20)) << "free but kept: " << kept_after - kept_before;
+#endif
 }
 
 }  // namespace

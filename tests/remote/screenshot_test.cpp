@@ -29,6 +29,18 @@ TEST(ScreenshotPng, PixelsGoOutInStraightAlpha) {
               (std::vector<std::uint8_t>{128, 64, 255, 128, 9, 8, 7, 0, 1, 2, 3, 255, 255, 255, 255, 100}));
 }
 
+// The window's read comes as OpenGL gives it, rows from the bottom with the framebuffer's alpha:
+// the encoding puts it upright and opaque, off the frame.
+TEST(ScreenshotPng, AWindowReadGoesOutUprightAndOpaque) {
+    const CapturedImage read{1, 2, {1, 2, 3, 0, 4, 5, 6, 7}};
+    auto png = encode_window_read_png(read);
+    ASSERT_TRUE(png) << png.error();
+    auto back = platform::decode_image(*png);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->pixels, (std::vector<std::uint8_t>{4, 5, 6, 255, 1, 2, 3, 255}));
+    EXPECT_EQ(encode_window_read_png({2, 2, std::vector<std::uint8_t>(15)}), fail("screenshot pixel data is invalid"));
+}
+
 TEST(ScreenshotPng, UploadLimitIsEightMebibytes) {
     EXPECT_TRUE(within_upload_limit(std::string(8388608, 'x')));
     EXPECT_EQ(within_upload_limit(std::string(8388609, 'x')), fail("encoded screenshot exceeds the 8 MB upload limit"));

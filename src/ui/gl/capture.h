@@ -15,4 +15,9 @@ platform::RgbaImage capture_back_buffer(int width, int height, platform::RgbaIma
 platform::RgbaImage capture_framebuffer(std::uint32_t framebuffer, int width, int height,
                                         platform::RgbaImage reuse = {});
 
+// The reads alone, as OpenGL gives them (rows from the bottom, the framebuffer's alpha), for a
+// frame that hands its picture on: platform::make_gl_read_upright finishes them elsewhere.
+platform::RgbaImage read_back_buffer(int width, int height, platform::RgbaImage reuse = {});
+platform::RgbaImage read_framebuffer(std::uint32_t framebuffer, int width, int height, platform::RgbaImage reuse = {});
+
 }  // namespace korvane::ui

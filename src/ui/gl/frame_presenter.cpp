@@ -214,6 +214,12 @@ platform::RgbaImage FramePresenter::capture(platform::RgbaImage reuse) const {
     return capture_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
 }
 
+platform::RgbaImage FramePresenter::read(platform::RgbaImage reuse) const {
+    if (direct_ || into_window_) return read_back_buffer(direct_size_.first, direct_size_.second, std::move(reuse));
+    if (target_.framebuffer == 0) return {};
+    return read_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
+}
+
 platform::RgbaImage FramePresenter::capture_full_redraw(ImDrawData& data, ImVec4 clear_colour) {
     const auto [width, height] = framebuffer_size(data);
     if (width <= 0 || height <= 0) return {};

@@ -35,6 +35,8 @@ public:
     void copy_to_window(std::span<const PixelRect> regions);
     // The framebuffer's picture, rows top down, alpha 255, in `reuse`'s memory when it fits.
     platform::RgbaImage capture(platform::RgbaImage reuse = {}) const;
+    // The same read alone, as OpenGL gives it: rows from the bottom, the framebuffer's alpha.
+    platform::RgbaImage read(platform::RgbaImage reuse = {}) const;
     // The same frame drawn whole, for checks that drawing only the changes gives the same picture:
     // into a framebuffer of its own, or into the window's back buffer, which then gets its kept
     // picture back.

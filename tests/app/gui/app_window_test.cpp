@@ -33,6 +33,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "fakes/fake_server.h"
+#include "platform/gl_read.h"
 #include "platform/image.h"
 #include "remote/net/owner_fake.h"
 #include "support/wait.h"
@@ -1752,6 +1753,9 @@ TEST_F(AppWindow, RemoteConfigurationAndCommandsAreCarriedOutAndReported) {
             auto picture = platform::decode_image(r.body);
             ASSERT_TRUE(picture) << picture.error();
             EXPECT_EQ(picture->width, static_cast<std::uint32_t>(kWidth));
+            // The window's picture as it shows, upright, though the frame handed on only its read.
+            ASSERT_NE(window->last_capture(), nullptr);
+            EXPECT_TRUE(*picture == *window->last_capture());
         }
         if (r.path != "/api/v2/device/sync") continue;
         last_auth = r.header("Authorization");
@@ -2147,9 +2151,9 @@ TEST(WindowFrame, ExceptionOutsideTheDrawingIsCaughtAndTheNextFrameDraws) {
     }
 }
 
-// A screenshot is a whole frame's pixels: the owner's copy is the window's own picture, not a second
-// one made in the frame.
-TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
+// A screenshot is a whole frame's pixels: the frame only reads them, and the owner's copy is that
+// read itself, not a second one; it is put upright on the worker that encodes it.
+TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnRead) {
     Window* window = shared_window();
     ASSERT_NE(window, nullptr);
     const auto draw = [](ImGuiContext*, const FrameInput&) {
@@ -2157,34 +2161,42 @@ TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnPicture) {
         ImGui::TextUnformatted("picture");
         ImGui::End();
     };
-    window->request_capture("shot-1");
-    ASSERT_TRUE(window->frame(draw));
-    std::vector<CapturedScreenshot> handed;
-    ASSERT_TRUE(window->frame([&](ImGuiContext* context, const FrameInput& input) {
-        handed = input.screenshots;
-        draw(context, input);
-    }));
+    // The picture asked for in one frame is handed on in the next.
+    const auto shoot = [&](std::string value) {
+        window->request_capture(std::move(value));
+        std::vector<CapturedScreenshot> handed;
+        EXPECT_TRUE(window->frame(draw));
+        EXPECT_TRUE(window->frame([&](ImGuiContext* context, const FrameInput& input) {
+            handed = input.screenshots;
+            draw(context, input);
+        }));
+        return handed;
+    };
+    std::vector<CapturedScreenshot> handed = shoot("shot-1");
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].user_value, "shot-1");
     ASSERT_NE(handed[0].image, nullptr);
-    EXPECT_EQ(handed[0].image.get(), window->last_capture());
     EXPECT_EQ(handed[0].image->pixels.size(), std::size_t{handed[0].image->width} * handed[0].image->height * 4);
+    // The read, rows from the bottom, is the window's picture upside down.
+    ASSERT_NE(window->last_capture(), nullptr);
+    platform::RgbaImage upright = *handed[0].image;
+    platform::make_gl_read_upright(upright);
+    EXPECT_TRUE(upright == *window->last_capture());
 
     // The next picture is read into the last one's memory, but never while an upload holds it.
     const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
     // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy shows the held picture unchanged
     const platform::RgbaImage before = *held;
-    const std::uint8_t* memory = held->pixels.data();
-    window->request_capture();
-    ASSERT_TRUE(window->frame(draw));
-    EXPECT_NE(window->last_capture()->pixels.data(), memory);
+    handed = shoot("shot-2");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_NE(handed[0].image->pixels.data(), held->pixels.data());
     EXPECT_TRUE(*held == before);
+    const std::uint8_t* memory = handed[0].image->pixels.data();
     handed.clear();
-    memory = window->last_capture()->pixels.data();
-    window->request_capture();
-    ASSERT_TRUE(window->frame(draw));
-    EXPECT_EQ(window->last_capture()->pixels.data(), memory);
-    EXPECT_EQ(window->last_capture()->pixels.size(), before.pixels.size());
+    handed = shoot("shot-3");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].image->pixels.data(), memory);
+    EXPECT_EQ(handed[0].image->pixels.size(), before.pixels.size());
 }
 
 // The Owner Center of a running New York board, open on `page`, with the widgets it reports.

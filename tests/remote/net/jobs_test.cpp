@@ -39,7 +39,9 @@ TEST(CommandJobs, FortyScreenshotsRunFourAtATimeInTheirOrder) {
     EXPECT_TRUE(jobs.take_capture_turns().empty()) << "no fifth turn while four are being captured";
     // A capture that nobody asked for starts nothing.
     jobs.start_upload("s9", image, config, fake.http);
-    for (const auto& id : turns) jobs.start_upload(id, image, config, fake.http);
+    std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>> shots;
+    for (const auto& id : turns) shots.emplace_back(id, image);
+    jobs.start_uploads(shots, config, fake.http);
     ASSERT_TRUE(gate.wait_for_holders(4));
     EXPECT_EQ(jobs.uploads_running(), 4u);
     EXPECT_TRUE(jobs.take_capture_turns().empty());
@@ -66,6 +68,50 @@ TEST(CommandJobs, FortyScreenshotsRunFourAtATimeInTheirOrder) {
     EXPECT_LE(crowd.peak(), 4);
     EXPECT_EQ(jobs.uploads_running(), 0u);
     EXPECT_TRUE(jobs.add_screenshot("s7")) << "a finished id may start again";
+}
+
+// A window is captured and encoded only as fast as the service takes the pictures: while one
+// is being sent, the screenshots asked for since wait, and then share one capture.
+TEST(CommandJobs, AScreenshotIsCapturedOnlyOnceTheLastOneIsTaken) {
+    Crowd crowd;  // outlives the fake's handlers
+    OwnerFake fake;
+    fakes::Gate& gate = fake.new_gate();
+    fake.respond("/api/v2/device/screenshots", crowd.responder(gate, "id"));
+    const auto config = board_at(fake.base_url());
+    auto image = std::make_shared<const CapturedImage>(CapturedImage{2, 2, std::vector<std::uint8_t>(16, 255)});
+
+    CommandJobs jobs;
+    ASSERT_TRUE(jobs.add_screenshot("s1"));
+    ASSERT_EQ(jobs.take_capture_turns(), ids("s", 1));
+    jobs.start_upload("s1", image, config, fake.http);
+    ASSERT_TRUE(gate.wait_for_holders(1));
+    for (const auto& id : {"s2", "s3", "s4"}) ASSERT_TRUE(jobs.add_screenshot(id));
+    EXPECT_TRUE(jobs.take_capture_turns().empty()) << "captured while the last picture is still on its way";
+    gate.release();
+
+    std::vector<std::string> turns;
+    for (int i = 0; i < 10000 && turns.empty(); ++i) {
+        for (auto& finished : jobs.take_finished_uploads()) EXPECT_EQ(finished.id, "s1");
+        turns = jobs.take_capture_turns();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(turns, (std::vector<std::string>{"s2", "s3", "s4"}));
+    std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>> shots;
+    for (const auto& id : turns) shots.emplace_back(id, image);
+    jobs.start_uploads(shots, config, fake.http);
+    std::vector<std::string> answered;
+    for (int i = 0; i < 10000 && answered.size() < 3; ++i) {
+        for (auto& finished : jobs.take_finished_uploads()) {
+            EXPECT_TRUE(finished.outcome) << finished.outcome.error();
+            answered.push_back(finished.id);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, turns);
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& request : requests) EXPECT_EQ(request.body, requests.front().body);
 }
 
 TEST(CommandJobs, RotationsRunOneAtATimeEachWithTheCredentialOfItsStart) {

@@ -224,19 +224,37 @@ TEST_F(Manager, AReceivedTextBeyondItsBoundIsRefusedAndReported) {
     EXPECT_EQ(sent(1)["rejection_reason"], reason);
 }
 
-TEST_F(Manager, FirstGenerationPollsByRevisionAndLogsRefusalsOnly) {
+// The first generation reports no refusal to the service, but the board keeps it for its Remote
+// page as the second does: a later poll with nothing new leaves it.
+TEST_F(Manager, FirstGenerationPollsByRevisionAndKeepsRefusalsUnreported) {
     config.remote_management.protocol_version = 1;
     config.remote_management.applied_revision = 4;
     config::AppConfig bad;
     bad.location.longitude = 200;
-    fake.answer("/api/fleet/board/config",
-                {200, json{{"revision", 5}, {"config", config::document_to_json(bad)}}.dump()});
+    const std::string path = "/api/fleet/board/config";
+    fake.answer(path, {200, json{{"revision", 5}, {"config", config::document_to_json(bad)}}.dump()});
     EXPECT_FALSE(manager.tick(config, t0));
     auto refused = collect(t0);
     ASSERT_TRUE(refused && !*refused);
-    EXPECT_EQ(refused->error(), "remote configuration rejected: Longitude must be between -180 and 180.");
+    const std::string reason = "remote configuration rejected: Longitude must be between -180 and 180.";
+    EXPECT_EQ(refused->error(), reason);
     EXPECT_FALSE(manager.pending_rejection);
     EXPECT_EQ(fake.requests().at(0).method, "GET");
+    ASSERT_TRUE(manager.last_refusal);
+    EXPECT_EQ(manager.last_refusal->cause, reason);
+
+    fake.answer(path, {204, ""});
+    EXPECT_FALSE(manager.tick(config, t0 + 30s));
+    auto nothing_new = collect(t0 + 30s);
+    ASSERT_TRUE(nothing_new && *nothing_new);
+    EXPECT_FALSE(manager.last_failure);
+    ASSERT_TRUE(manager.last_refusal);
+    EXPECT_EQ(manager.last_refusal->cause, reason);
+    // A transport failure is no refusal.
+    fake.answer(path, {503, ""});
+    EXPECT_FALSE(manager.tick(config, t0 + 60s));
+    ASSERT_TRUE(collect(t0 + 60s));
+    EXPECT_EQ(manager.last_refusal->cause, reason);
 }
 
 // Answers that are not text at all end in command results; a strict service still reads the
