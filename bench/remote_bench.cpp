@@ -208,8 +208,8 @@ double resident_mib() {
 void BM_MemoryAfterFiveConcurrentAnswers(benchmark::State& state) {
     remote::testing::OwnerFake owner;
     // NOLINTNEXTLINE(bugprone-string-constructor): a 20 MB answer is what this measures
-    std::string body = R"({"id":"shot","board_token":")" + std::string(48, 'n') + R"(","pad":")" +
-                       std::string(20'000'000, 'p') + "\"}";
+    const std::string pad(20'000'000, 'p');
+    std::string body = R"({"id":"shot","board_token":")" + std::string(48, 'n') + R"(","pad":")" + pad + "\"}";
     auto shared = std::make_shared<const std::string>(std::move(body));
     owner.stream("/api/v2/device/screenshots", shared);
     owner.stream("/api/v2/device/credentials/rotate", shared);

@@ -18,8 +18,8 @@ config::PaymentsConfig tracked() {
 
 // The providers posted over a run of frames; "-" for a frame that posts nothing.
 std::string run(
-    std::optional<std::string>& key, const config::PaymentsConfig& p, std::vector<double> times,
-    std::function<bool(PaymentMethod)> available = [](PaymentMethod) { return true; }) {
+    std::optional<std::string>& key, const config::PaymentsConfig& p, const std::vector<double>& times,
+    const std::function<bool(PaymentMethod)>& available = [](PaymentMethod) { return true; }) {
     std::string out;
     for (double t : times) {
         auto post = impression_step(key, p, available, t);

@@ -452,7 +452,7 @@ private:
     // A good document with a new marker, written the way `how` says. False when a save of the
     // board's own replaced the file while it was written in place: the writer's rest then went
     // to the file it had open, which no name leads to any more.
-    bool write_good(config::AppConfig c, bool atomic) {
+    bool write_good(const config::AppConfig& c, bool atomic) {
         const std::string text = toml_of(c);
         bool kept = true;
         if (atomic) {
