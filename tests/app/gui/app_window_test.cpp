@@ -202,6 +202,8 @@ protected:
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        // SDL's own key events carry the key's scancode, which the toolkit keeps the key's state by.
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         e.key.keysym.mod = mod;
         push(e);
         e.type = SDL_KEYUP;
@@ -791,6 +793,8 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;
@@ -844,6 +848,8 @@ TEST_F(AppWindow, TheKeyboardAloneSeesWhereItIsAndLeavesTheTestClock) {
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;
@@ -2183,6 +2189,8 @@ protected:
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;
