@@ -130,10 +130,7 @@ void focus_last_item() {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     const bool shown = !g.NavDisableHighlight;
     ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
-    // A window that has just appeared has already found its first item for the toolkit's own
-    // first focus, which would replace this one in the next frame.
-    g.NavInitRequest = false;
-    g.NavInitResultId = 0;
+    ui::compat::drop_first_focus();
     // The frame shows where the owner was already looking by keyboard; a pointer's click keeps
     // it hidden until the next key, as the toolkit does.
     g.NavDisableHighlight = !shown;

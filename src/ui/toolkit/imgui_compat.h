@@ -46,6 +46,18 @@ inline void activate_item(ImGuiID id) {
 #endif
 }
 
+// Drops the first focus the toolkit found for a window that has just appeared, which would
+// replace a focus set in the same frame at the next one.
+inline void drop_first_focus() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.NavInitRequest = false;
+#if IMGUI_VERSION_NUM >= 19000
+    g.NavInitResult.ID = 0;
+#else
+    g.NavInitResultId = 0;
+#endif
+}
+
 // A key held or let go, or the Ctrl modifier, as a backend reports them; for tests that drive
 // the toolkit without a window. They take effect at the next frame.
 inline void set_key(ImGuiKey key, bool down) {

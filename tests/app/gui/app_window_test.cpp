@@ -219,6 +219,8 @@ protected:
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        // SDL's own key events carry the key's scancode, which the toolkit keeps the key's state by.
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         e.key.keysym.mod = mod;
         push(e);
         e.type = SDL_KEYUP;
@@ -808,6 +810,8 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;
@@ -861,6 +865,8 @@ TEST_F(AppWindow, TheKeyboardAloneSeesWhereItIsAndLeavesTheTestClock) {
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;
@@ -2251,6 +2257,8 @@ protected:
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        // SDL's own key events carry the modifiers held, which the toolkit reads from them.
+        e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
         push(e);
         frame();
         e.type = SDL_KEYUP;

@@ -97,6 +97,8 @@ void key(SDL_Keycode sym) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = sym;
+    // SDL's own key events carry the key's scancode, which the toolkit keeps the key's state by.
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     e.type = SDL_KEYUP;
     ASSERT_EQ(SDL_PushEvent(&e), 1);

@@ -62,6 +62,8 @@ protected:
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        // SDL's own key events carry the key's scancode, which the toolkit keeps the key's state by.
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         SDL_PushEvent(&e);
         e.type = SDL_KEYUP;
         SDL_PushEvent(&e);
