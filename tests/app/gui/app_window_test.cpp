@@ -298,6 +298,13 @@ protected:
 
     Window* window = nullptr;
     std::unique_ptr<KorvaneApp> app;
+
+    // The app's workers may still be writing into a test's folder (the last-known-good copy after
+    // a load or a save): its end waits for them, so the folder goes after it.
+    void remove_after_the_app(const std::filesystem::path& dir) {
+        app.reset();
+        std::filesystem::remove_all(dir);
+    }
     std::chrono::system_clock::time_point utc_now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         date::sys_days{date::year{2026} / 2 / 12} + 15h);
     std::chrono::steady_clock::time_point steady_now = std::chrono::steady_clock::time_point{} + 1h;
@@ -851,7 +858,7 @@ TEST_F(AppWindow, TheKeyboardAloneChangesAFieldAndSaves) {
     auto on_disk = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(on_disk);
     EXPECT_TRUE(on_disk->location.israel);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // Driven by the keyboard alone: each setup step and page puts the focus on its first field (a
@@ -1354,7 +1361,7 @@ TEST_F(AppWindow, HotReloadWaitsForTheSettingsWindowAndSaveAppliesAtOnce) {
     auto saved = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->ticker_text, "Saved in the window");
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // SAVE & APPLY writes the file on a worker: the frames go on with the running configuration while
@@ -1473,7 +1480,7 @@ TEST_F(AppWindow, SaveAndApplyWritesOnAWorkerWhileTheFramesGoOn) {
     EXPECT_FALSE(app->settings_open());
     EXPECT_EQ(app->config().ticker_text, "Kept for another try");
     EXPECT_EQ(on_disk().ticker_text, "Kept for another try");
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // An editor that rewrites the file in place and pauses after its first line, long enough for the
@@ -1529,7 +1536,7 @@ TEST_F(AppWindow, AnEditorPausingMidWriteNeverReplacesTheGoodCopyNorOpensTheSetu
     EXPECT_EQ(app->config().ticker_text, config.ticker_text);
     EXPECT_TRUE(app->config().onboarding_completed);
     EXPECT_FALSE(app->settings_open());
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // Through the Shema countdown the board beeps for the configured number of seconds, once per
@@ -1643,7 +1650,7 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
     std::multiset<std::string> want{body("zelle"), body("cash_app"), body("zelle")};
     if (cash_app_first) want.insert(body("cash_app"));
     EXPECT_EQ(bodies, want);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // The refresh button of System Status rebuilds the providers at once: a day file written a moment
@@ -1680,7 +1687,7 @@ TEST_F(AppWindow, SystemStatusRefreshRebuildsTheProvidersAtOnce) {
     }
     EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("From today's file"));
     EXPECT_TRUE(app->status_open()) << "the window stays open";
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 }  // namespace
@@ -2480,7 +2487,7 @@ TEST_F(OwnerWindow, ATextFieldKeepsCharactersBeyondTheBasicPlaneThroughEditingAn
     auto saved = config::AppConfig::load_or_default(path);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->location.name, edited);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // Characters beyond U+FFFF typed into a field (an emoji, a flag, a joined family) and pasted into
@@ -2583,7 +2590,7 @@ TEST_F(OwnerWindow, SaveSaysWhenTheFileChangedUnderTheWindow) {
     EXPECT_EQ(on_disk(), "Saved plainly");
     app->wait_for_config_copy();
     EXPECT_EQ(read_file(copy).value_or("<no copy>"), read_file(path).value_or("<no file>"));
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // FINISH of the guided setup, which a first-run board always shows, does not write over a file an
@@ -2656,7 +2663,7 @@ TEST_F(OwnerWindow, FinishSaysWhenTheFileChangedUnderTheSetupAndItsSaveIsTheGood
     EXPECT_TRUE(app->config().onboarding_completed);
     EXPECT_FALSE(app->config_ui().show_onboarding);
     EXPECT_EQ(read_file(copy).value_or("<no copy>"), saved);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A save that cannot be written says which file and why, in the window and in the log.
@@ -2680,7 +2687,7 @@ TEST_F(OwnerWindow, AFailedSaveNamesTheFileAndTheCause) {
     EXPECT_THAT(lines.str(),
                 ::testing::HasSubstr("warning korvane::app: failed to save the configuration " + path.string() + ": "));
     log::detach(sink);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A copy that cannot be written is no silent loss: System Status names the file and the cause.
@@ -2722,7 +2729,7 @@ TEST_F(OwnerWindow, ACopyThatCannotBeWrittenIsShownInSystemStatus) {
     std::filesystem::remove_all(copy);
     config::keep_last_good_copy(path, *read_file(path));
     EXPECT_FALSE(config::last_good_copy_failure());
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A hand edit that the hot reload is still reading when the window opens: SAVE & APPLY says the
@@ -2805,7 +2812,7 @@ TEST_F(OwnerWindow, AnEditNotYetLoadedIsNotWrittenOverAndTheSaveWaitsOffTheFrame
     }
     frame();
     EXPECT_EQ(app->config().ticker_text, "Typed in the window");
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // RELOAD FROM FILE reads and parses the file on a worker: the frames go on with the running
@@ -2888,7 +2895,7 @@ TEST_F(OwnerWindow, ReloadFromFileReadsOnAWorkerWhileTheFramesGoOn) {
         }
         EXPECT_EQ(app->config().ticker_text, "Running") << "a reload changes the window's copy only";
     }
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A payment link too long for a QR code says so in the warning colour on the Donations page.
@@ -2961,7 +2968,7 @@ TEST_F(OwnerWindow, TheCandleLightingRowMovesTheFridayLine) {
     frame();
     const std::string after = app->data()->candle_lighting_text;
     EXPECT_EQ(minutes_of_last_time(before) - minutes_of_last_time(after), 22) << before << " / " << after;
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A failed ZIP lookup opens the section with the coordinates and the zone, and one click into
@@ -3084,7 +3091,7 @@ TEST_F(OwnerWindow, TheGuidedSetupChecksThePlaceAgainstTheComputersZone) {
     EXPECT_TRUE(on_disk->onboarding_completed);
     EXPECT_FALSE(on_disk->timezone) << "the computer's zone stays the board's";
     EXPECT_DOUBLE_EQ(on_disk->location.latitude, 31.7683);
-    std::filesystem::remove_all(dir);
+    remove_after_the_app(dir);
 }
 
 // A failed lookup in the guided setup says where to go on, and its step scrolls the opened
