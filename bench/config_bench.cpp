@@ -68,7 +68,9 @@ BENCHMARK(BM_JsonBareParse);
 // 4 MB file: the whole text is read once, however many of them there are.
 void BM_TomlReadLargeIntegersAfter4MB(benchmark::State& state) {
     std::string text;
-    for (int i = 0; text.size() < (4u << 20); ++i) text += "k" + std::to_string(i) + " = 1\n";
+    // Texts of a hundred characters: a text may hold only so many values.
+    const std::string value = "\"" + std::string(100, 'x') + "\"\n";
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "k" + std::to_string(i) + " = " + value;
     text += "big = [";
     for (int i = 0; i < state.range(0); ++i) text += "18446744073709551615, ";
     text += "]\n";
