@@ -307,6 +307,8 @@ TEST(OwnerProtocol, ALargeAnswersMemoryGoesBackToTheSystem) {
     GTEST_SKIP() << "the sanitizer's heap is not the allocator's";
 #else
     { std::string earlier(32u << 20, 'e'); }
+    // The board's first request to the service sets the allocator up; here, the first reading.
+    answers_budget();
     const std::string answer = R"({"id":"shot","pad":")" + std::string(20u << 20, 'p') + "\"}";
     const std::size_t kept_before = mallinfo2().fordblks;
     std::vector<std::thread> workers;
