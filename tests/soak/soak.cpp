@@ -492,9 +492,12 @@ private:
         return c;
     }
 
-    // The board runs `c`'s marker within 5 s; until then nothing else happens.
+    // The board runs `c`'s marker within 5 s; until then nothing else happens. The file is read on
+    // a worker, which a loaded machine may hold up for longer than the simulation takes for 5 s:
+    // only a worker still not done after a generous wall time is a fault.
     void expect_running(const std::string& marker, const std::string& what) {
-        expectation_ = Expectation{what, [this, marker] { return app_->config().ticker_text == marker; }, utc_ + 5s};
+        expectation_ = Expectation{what, [this, marker] { return app_->config().ticker_text == marker; }, utc_ + 5s,
+                                   std::chrono::steady_clock::now() + 60s};
     }
 
     // Within 5 s, waited for at once.
