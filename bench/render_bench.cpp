@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "app/korvane_app.h"
@@ -109,13 +112,19 @@ BENCHMARK(BM_FullRedrawInWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// What a screenshot costs the frame that takes it: the read of the window (in the frame), and the
-// row flip and alpha fill that make the read a picture, which the encoding worker does. A frame that
-// did both paid their sum.
+// What a screenshot costs the frames: the read of the window, which the frame that asks for it
+// starts and a later one takes once the GPU has done it (the sum of both), and the row flip and
+// alpha fill that make the read a picture, which the encoding worker does. The frames come at the
+// board's pace while anything moves. The third argument 1 reads through a pixel-pack buffer also
+// on a software renderer, which picks memory (0: as the context reads).
 void BM_ScreenshotInFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    auto opened = app::Window::open(
-        {.title = "korvane bench", .fullscreen = false, .hidden = true, .width = width, .height = height});
+    auto opened = app::Window::open({.title = "korvane bench",
+                                     .fullscreen = false,
+                                     .hidden = true,
+                                     .width = width,
+                                     .height = height,
+                                     .reads_through_buffer = state.range(2) != 0});
     if (!opened) {
         state.SkipWithError(("no window: " + opened.error()).c_str());
         return;
@@ -126,20 +135,43 @@ void BM_ScreenshotInFrame(benchmark::State& state) {
     config.sample_mode = true;
     app::KorvaneApp board(window->context(), config, "/nonexistent/config.toml");
     for (int i = 0; i < 40; ++i) window->frame(board);
-    double read_ms = 0, upright_ms = 0;
+    bool handed = false;
+    const auto update = [&](ImGuiContext* context, const app::FrameInput& input) {
+        board.update(context, input);
+        if (!input.screenshots.empty()) handed = true;
+    };
+    double start_ms = 0, take_ms = 0, most_ms = 0, upright_ms = 0;
+    std::int64_t frames = 0;
     for (auto _ : state) {
         window->request_capture("shot");
-        window->frame(board);
-        read_ms += window->last_frame_times().capture;
+        handed = false;
+        for (int i = 0; i < 1000 && !handed; ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            window->frame(update);
+            const double ms = window->last_frame_times().capture;
+            (i == 0 ? start_ms : take_ms) += ms;
+            most_ms = std::max(most_ms, ms);
+            ++frames;
+            std::this_thread::sleep_until(started + app::kFramePeriod);
+        }
         const auto started = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(window->last_capture());
         upright_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["in_frame_read_ms"] = read_ms / n;
+    state.counters["in_frame_read_ms"] = (start_ms + take_ms) / n;
+    state.counters["read_start_ms"] = start_ms / n;
+    state.counters["read_take_ms"] = take_ms / n;
+    state.counters["most_in_one_frame_ms"] = most_ms;
+    state.counters["frames_to_hand_on"] = static_cast<double>(frames) / n;
     state.counters["flip_and_alpha_ms"] = upright_ms / n;
-    state.counters["read_flip_and_alpha_ms"] = (read_ms + upright_ms) / n;
+    state.counters["read_flip_and_alpha_ms"] = (start_ms + take_ms + upright_ms) / n;
 }
-BENCHMARK(BM_ScreenshotInFrame)->Args({1920, 1080})->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenshotInFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

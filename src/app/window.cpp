@@ -160,6 +160,7 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     w->sub_buffer_copy_ = ui::SubBufferCopy::for_current_context();
     // Its back buffer keeps the picture, so the changes are drawn there and nothing is copied twice.
     if (w->sub_buffer_copy_) w->presenter_->draw_into_window();
+    if (options.reads_through_buffer) w->presenter_->read_through_buffer();
     return w;
 }
 
@@ -195,13 +196,36 @@ void Window::note_pointer(const SDL_Event& event) {
     }
 }
 
-const platform::RgbaImage* Window::last_capture() const {
+const platform::RgbaImage* Window::last_capture() {
+    collect_read(true);
     if (!capture_) return nullptr;
     if (!upright_) {
         upright_ = *capture_;
         platform::make_gl_read_upright(*upright_);
     }
     return &*upright_;
+}
+
+platform::RgbaImage Window::reusable_capture() {
+    // A whole frame is megabytes: the last picture's memory takes the next once no upload holds it.
+    if (capture_ && capture_.use_count() == 1) return std::move(*capture_);
+    return {};
+}
+
+void Window::keep_capture(platform::RgbaImage read, std::vector<std::string> values) {
+    // The screenshots share the one picture read; the uploads' workers put it upright.
+    capture_ = std::make_shared<platform::RgbaImage>(std::move(read));
+    upright_.reset();
+    for (auto& value : values) delivered_.push_back({std::move(value), capture_});
+}
+
+void Window::collect_read(bool wait) {
+    if (!presenter_->read_in_flight() || (!wait && !presenter_->read_done())) return;
+    keep_capture(presenter_->take_read(), std::exchange(reading_values_, {}));
+}
+
+bool Window::capture_pending() const {
+    return capture_requested_ || presenter_->read_in_flight() || !delivered_.empty();
 }
 
 void Window::request_capture(std::string user_value) {
@@ -233,6 +257,9 @@ bool Window::frame(const Update& update) {
     ImGui::SetCurrentContext(context_);
     auto mark = std::chrono::steady_clock::now();
     times_ = {};
+    // A picture an earlier frame began to read goes with this frame's input once it is there.
+    collect_read(false);
+    times_.capture = lap(mark);
     FrameInput input;
     input.screenshots = std::exchange(delivered_, {});
     SDL_Event event;
@@ -326,19 +353,16 @@ void Window::present(bool fonts_rebuilt) {
     auto mark = std::chrono::steady_clock::now();
     const bool drew = presenter_->draw(*ImGui::GetDrawData(), facts);
     times_.draw = lap(mark);
-    if (capture_requested_) {
-        // A whole frame is megabytes: the screenshots share the one picture read, and the last
-        // one's memory takes the next once no upload holds it.
-        platform::RgbaImage reuse;
-        if (capture_ && capture_.use_count() == 1) reuse = std::move(*capture_);
-        // Only the read is the frame's: the uploads' workers put it upright.
-        capture_ = std::make_shared<platform::RgbaImage>(presenter_->read(std::move(reuse)));
-        upright_.reset();
+    // The frame only starts the read; a request made while one is in flight waits for it, so
+    // that the frame never waits for the GPU nor starts a second read.
+    if (capture_requested_ && !presenter_->read_in_flight()) {
+        if (presenter_->start_read(reusable_capture()))
+            reading_values_ = std::exchange(capture_values_, {});
+        else
+            keep_capture({}, std::exchange(capture_values_, {}));  // nothing drawn to read
         capture_requested_ = false;
-        for (auto& value : capture_values_) delivered_.push_back({std::move(value), capture_});
-        capture_values_.clear();
     }
-    times_.capture = lap(mark);
+    times_.capture += lap(mark);
     if (!drew && !present_needed_) return;
     if (sub_buffer_copy_) {
         // The back buffer is never swapped: it keeps the picture, takes only the changes, and
@@ -416,7 +440,7 @@ Result<void> run(config::AppConfig config, std::filesystem::path config_path) {
         }
         if (!go_on) break;
         // The frame rate while anything moves; a still board waits for its next change or input.
-        const bool capture_pending = !capture_path.empty() && !captured;
+        const bool capture_pending = (!capture_path.empty() && !captured) || (*window)->capture_pending();
         const auto due = capture_pending ? started + kFramePeriod : next_frame_at(started, app.repaint_at());
         if (due <= started + kFramePeriod)
             std::this_thread::sleep_until(due);

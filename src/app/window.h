@@ -36,6 +36,9 @@ struct WindowOptions {
     int height = 720;
     // Font rebuilds run on a worker while the frames go on (off only where a test counts frames).
     bool fonts_in_background = true;
+    // Screenshots are read through a pixel-pack buffer also on a software renderer, where that
+    // only adds a copy (tests of the frames after a read that the GPU finishes later).
+    bool reads_through_buffer = false;
 };
 
 // The native shell: one SDL2 window with an OpenGL 3 context and the ImGui context drawn into it.
@@ -60,13 +63,18 @@ public:
     // nothing moves waits for its next frame, and input still gets one at once.
     bool wait_for_event_until(std::chrono::steady_clock::time_point deadline);
 
-    // The picture of the last frame drawn, read from the framebuffer the window is copied from.
-    // Its screenshots get the read as it came; this one is put upright when first asked for.
-    const platform::RgbaImage* last_capture() const;
-    // Asks the next frame to keep its picture.
+    // The picture of the last frame asked to keep it, read from the framebuffer the window is
+    // copied from; waits for the read when the GPU is still at it. Its screenshots get the read as
+    // it came; this one is put upright when first asked for.
+    const platform::RgbaImage* last_capture();
+    // Asks the next frame to keep its picture. While a read is in flight, the first frame after it
+    // keeps its own.
     void request_capture() { capture_requested_ = true; }
-    // The same, delivered to the frame after that in its input's screenshots with `user_value`.
+    // The same, delivered in a later frame's input screenshots with `user_value`: the frame only
+    // starts the read, and the first frame to begin after the GPU has done it gets it.
     void request_capture(std::string user_value);
+    // A picture asked for is still to be read or handed on: the next frame is due at once.
+    bool capture_pending() const;
 
     // For checks of the drawing: the last frame drawn whole, and whether it was drawn only in part.
     platform::RgbaImage full_redraw_picture();
@@ -85,6 +93,10 @@ private:
     Window() = default;
     void note_pointer(const union SDL_Event& event);
     void present(bool fonts_rebuilt);
+    // Takes the read in flight once it is done, or at once with `wait`.
+    void collect_read(bool wait);
+    void keep_capture(platform::RgbaImage read, std::vector<std::string> values);
+    platform::RgbaImage reusable_capture();
 
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
@@ -92,12 +104,13 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t failed_frames_ = 0;
     bool capture_requested_ = false;
-    std::shared_ptr<platform::RgbaImage> capture_;        // shared, read only, with the screenshots it became
-    mutable std::optional<platform::RgbaImage> upright_;  // capture_ as a picture, once asked for
-    std::vector<std::string> capture_values_;             // requests of this frame that want the picture delivered
-    std::vector<CapturedScreenshot> delivered_;           // handed to the next frame's input
-    std::optional<ImVec2> pointer_;                       // where the last pointer event was, in window points
-    float display_scale_ = 1;                             // pixels per point of a window that reports pixels
+    std::shared_ptr<platform::RgbaImage> capture_;  // shared, read only, with the screenshots it became
+    std::optional<platform::RgbaImage> upright_;    // capture_ as a picture, once asked for
+    std::vector<std::string> capture_values_;       // requests of this frame that want the picture delivered
+    std::vector<std::string> reading_values_;       // those whose picture the read in flight is
+    std::vector<CapturedScreenshot> delivered_;     // handed to the next frame's input
+    std::optional<ImVec2> pointer_;                 // where the last pointer event was, in window points
+    float display_scale_ = 1;                       // pixels per point of a window that reports pixels
     std::unique_ptr<ui::FramePresenter> presenter_;
     std::unique_ptr<ui::SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped
     std::uint32_t font_texture_ = 0;

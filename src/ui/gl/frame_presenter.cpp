@@ -55,6 +55,7 @@ void FramePresenter::Target::release() {
 }
 
 FramePresenter::~FramePresenter() {
+    pending_.reset();
     target_.release();
     check_.release();
 }
@@ -214,10 +215,11 @@ platform::RgbaImage FramePresenter::capture(platform::RgbaImage reuse) const {
     return capture_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
 }
 
-platform::RgbaImage FramePresenter::read(platform::RgbaImage reuse) const {
-    if (direct_ || into_window_) return read_back_buffer(direct_size_.first, direct_size_.second, std::move(reuse));
-    if (target_.framebuffer == 0) return {};
-    return read_framebuffer(target_.framebuffer, target_.width, target_.height, std::move(reuse));
+bool FramePresenter::start_read(platform::RgbaImage reuse) {
+    if (!pending_) pending_ = PendingRead::for_current_context();
+    if (direct_ || into_window_) return pending_->start(0, direct_size_.first, direct_size_.second, std::move(reuse));
+    if (target_.framebuffer == 0) return false;
+    return pending_->start(target_.framebuffer, target_.width, target_.height, std::move(reuse));
 }
 
 platform::RgbaImage FramePresenter::capture_full_redraw(ImDrawData& data, ImVec4 clear_colour) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <imgui.h>
 
 #include "platform/image.h"
+#include "ui/gl/capture.h"
 #include "ui/gl/frame_damage.h"
 
 namespace korvane::ui {
@@ -35,8 +37,16 @@ public:
     void copy_to_window(std::span<const PixelRect> regions);
     // The framebuffer's picture, rows top down, alpha 255, in `reuse`'s memory when it fits.
     platform::RgbaImage capture(platform::RgbaImage reuse = {}) const;
-    // The same read alone, as OpenGL gives it: rows from the bottom, the framebuffer's alpha.
-    platform::RgbaImage read(platform::RgbaImage reuse = {}) const;
+    // The same read alone, as OpenGL gives it (rows from the bottom, the framebuffer's alpha),
+    // started only, for a later frame to take (see PendingRead): false while one is in flight. The
+    // read goes into `reuse`'s memory when it fits.
+    bool start_read(platform::RgbaImage reuse = {});
+    // From now on through a pixel-pack buffer wherever the context has them, even where that
+    // saves the frame nothing.
+    void read_through_buffer() { pending_ = PendingRead::make(PendingRead::Way::buffer); }
+    bool read_in_flight() const { return pending_ && pending_->in_flight(); }
+    bool read_done() const { return pending_ && pending_->done(); }
+    platform::RgbaImage take_read() { return pending_ ? pending_->take() : platform::RgbaImage{}; }
     // The same frame drawn whole, for checks that drawing only the changes gives the same picture:
     // into a framebuffer of its own, or into the window's back buffer, which then gets its kept
     // picture back.
@@ -74,6 +84,7 @@ private:
     bool direct_ = false;
     bool into_window_ = false;
     std::pair<int, int> direct_size_{0, 0};  // the window's back buffer, when drawn into
+    std::unique_ptr<PendingRead> pending_;   // made with the first read
 };
 
 }  // namespace korvane::ui

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ui/gl/capture.h"
+
 namespace korvane::ui {
 
 #if defined(__linux__)
@@ -15,15 +17,6 @@ namespace korvane::ui {
 namespace {
 
 using CopySubBufferFn = void (*)(Display*, GLXDrawable, int, int, int, int);
-
-bool software_renderer() {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr) return false;
-    const std::string_view name(renderer);
-    for (std::string_view known : {"llvmpipe", "softpipe", "swrast"})
-        if (name.find(known) != std::string_view::npos) return true;
-    return false;
-}
 
 bool has_extension(const char* list, std::string_view wanted) {
     if (list == nullptr) return false;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -2164,52 +2165,102 @@ TEST(WindowFrame, ExceptionOutsideTheDrawingIsCaughtAndTheNextFrameDraws) {
     }
 }
 
-// A screenshot is a whole frame's pixels: the frame only reads them, and the owner's copy is that
-// read itself, not a second one; it is put upright on the worker that encodes it.
-TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnRead) {
-    Window* window = shared_window();
-    ASSERT_NE(window, nullptr);
-    const auto draw = [](ImGuiContext*, const FrameInput&) {
-        ImGui::Begin("shot");
-        ImGui::TextUnformatted("picture");
-        ImGui::End();
-    };
-    // The picture asked for in one frame is handed on in the next.
-    const auto shoot = [&](std::string value) {
-        window->request_capture(std::move(value));
-        std::vector<CapturedScreenshot> handed;
-        EXPECT_TRUE(window->frame(draw));
-        EXPECT_TRUE(window->frame([&](ImGuiContext* context, const FrameInput& input) {
-            handed = input.screenshots;
-            draw(context, input);
-        }));
-        return handed;
-    };
-    std::vector<CapturedScreenshot> handed = shoot("shot-1");
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].user_value, "shot-1");
-    ASSERT_NE(handed[0].image, nullptr);
-    EXPECT_EQ(handed[0].image->pixels.size(), std::size_t{handed[0].image->width} * handed[0].image->height * 4);
-    // The read, rows from the bottom, is the window's picture upside down.
-    ASSERT_NE(window->last_capture(), nullptr);
-    platform::RgbaImage upright = *handed[0].image;
-    platform::make_gl_read_upright(upright);
-    EXPECT_TRUE(upright == *window->last_capture());
+// A window whose screenshots are read through a pixel-pack buffer, as on a graphics card, where a
+// later frame takes the read the GPU has done. Opening it makes its context current: a test gives
+// the shared window's back with the guard.
+struct BufferWindow {
+    SDL_Window* before_window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext before_context = SDL_GL_GetCurrentContext();
+    Window* window = [] {
+        static Window* opened = [] {
+            auto w = Window::open({.title = "korvane test",
+                                   .fullscreen = false,
+                                   .hidden = true,
+                                   .width = kWidth,
+                                   .height = kHeight,
+                                   .reads_through_buffer = true});
+            EXPECT_TRUE(w.has_value()) << w.error();
+            return w ? w->release() : nullptr;
+        }();
+        return opened;
+    }();
+    ~BufferWindow() {
+        if (before_context != nullptr) SDL_GL_MakeCurrent(before_window, before_context);
+    }
+};
 
-    // The next picture is read into the last one's memory, but never while an upload holds it.
-    const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy shows the held picture unchanged
-    const platform::RgbaImage before = *held;
-    handed = shoot("shot-2");
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_NE(handed[0].image->pixels.data(), held->pixels.data());
-    EXPECT_TRUE(*held == before);
-    const std::uint8_t* memory = handed[0].image->pixels.data();
-    handed.clear();
-    handed = shoot("shot-3");
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].image->pixels.data(), memory);
-    EXPECT_EQ(handed[0].image->pixels.size(), before.pixels.size());
+// A screenshot is a whole frame's pixels: the frame only reads them, and the owner's copy is that
+// read itself, not a second one; it is put upright on the worker that encodes it. Read through
+// memory or through a buffer, the picture is the one of the frame that asked for it, however many
+// frames, each of another colour, come before it is handed on.
+TEST(WindowFrame, AScreenshotIsHandedOnAsTheWindowsOwnRead) {
+    ASSERT_NE(shared_window(), nullptr);
+    for (const bool through_buffer : {false, true}) {
+        SCOPED_TRACE(through_buffer ? "through a buffer" : "as the context reads");
+        std::optional<BufferWindow> buffer_window;
+        if (through_buffer) buffer_window.emplace();
+        Window* window = through_buffer ? buffer_window->window : shared_window();
+        ASSERT_NE(window, nullptr);
+        int shade = 0;  // each frame's background, the picture's colour in its middle
+        const auto draw = [&](ImGuiContext*, const FrameInput&) {
+            ++shade;
+            ImGui::GetBackgroundDrawList()->AddRectFilled({0, 0}, {kWidth, kHeight},
+                                                          IM_COL32(shade % 256, 40, 90, 255));
+            ImGui::Begin("shot");
+            ImGui::TextUnformatted("picture");
+            ImGui::End();
+        };
+        // The picture asked for in one frame is handed on in a later one.
+        int asked_shade = 0;
+        const auto shoot = [&](std::string value) {
+            window->request_capture(std::move(value));
+            std::vector<CapturedScreenshot> handed;
+            EXPECT_TRUE(window->frame(draw));
+            asked_shade = shade;
+            for (int i = 0; i < 200 && handed.empty(); ++i) {
+                EXPECT_TRUE(window->frame([&](ImGuiContext* context, const FrameInput& input) {
+                    handed = input.screenshots;
+                    draw(context, input);
+                }));
+                if (handed.empty()) std::this_thread::sleep_for(2ms);
+            }
+            return handed;
+        };
+        const auto middle = [](const platform::RgbaImage& picture) {
+            const std::size_t at = (std::size_t{picture.height} / 2 * picture.width + picture.width / 2) * 4;
+            return static_cast<int>(picture.pixels.at(at));
+        };
+        std::vector<CapturedScreenshot> handed = shoot("shot-1");
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0].user_value, "shot-1");
+        ASSERT_NE(handed[0].image, nullptr);
+        EXPECT_EQ(handed[0].image->width, static_cast<std::uint32_t>(kWidth));
+        EXPECT_EQ(handed[0].image->pixels.size(), std::size_t{handed[0].image->width} * handed[0].image->height * 4);
+        // The read, rows from the bottom, is the window's picture upside down.
+        ASSERT_NE(window->last_capture(), nullptr);
+        platform::RgbaImage upright = *handed[0].image;
+        platform::make_gl_read_upright(upright);
+        EXPECT_TRUE(upright == *window->last_capture());
+        EXPECT_EQ(middle(upright), asked_shade % 256);
+
+        // The next picture is read into the last one's memory, but never while an upload holds it.
+        const std::shared_ptr<const platform::RgbaImage> held = handed[0].image;
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy shows the held picture unchanged
+        const platform::RgbaImage before = *held;
+        handed = shoot("shot-2");
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_NE(handed[0].image->pixels.data(), held->pixels.data());
+        EXPECT_TRUE(*held == before);
+        const std::uint8_t* memory = handed[0].image->pixels.data();
+        handed.clear();
+        handed = shoot("shot-3");
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0].image->pixels.data(), memory);
+        EXPECT_EQ(handed[0].image->pixels.size(), before.pixels.size());
+        upright = *handed[0].image;
+        platform::make_gl_read_upright(upright);
+        EXPECT_EQ(middle(upright), asked_shade % 256);
+    }
 }
 
 // The Owner Center of a running New York board, open on `page`, with the widgets it reports.
