@@ -58,6 +58,17 @@ inline void drop_first_focus() {
 #endif
 }
 
+// How many input events the toolkit holds for later frames: it takes one change of each key or
+// button a frame, so a press and release given in one frame take two (for tests).
+inline int queued_input_events() {
+#if IMGUI_VERSION_NUM >= 19000
+    return ImGui::GetCurrentContext()->InputEventsQueue.Size;
+#else
+    // Keys and buttons are read as they stand at each frame: nothing waits.
+    return 0;
+#endif
+}
+
 // A key held or let go, or the Ctrl modifier, as a backend reports them; for tests that drive
 // the toolkit without a window. They take effect at the next frame.
 inline void set_key(ImGuiKey key, bool down) {

@@ -95,6 +95,12 @@ protected:
     void SetUp() override {
         window = shared_window();
         ASSERT_NE(window, nullptr);
+        // The window outlives the tests: the key presses an earlier test left in the toolkit's queue
+        // are taken before this test's input, which would otherwise come frames late.
+        ImGui::SetCurrentContext(window->context());
+        for (int i = 0; i < 100 && ui::compat::queued_input_events() > 0; ++i)
+            window->frame([](ImGuiContext*, const FrameInput&) {});
+        ASSERT_EQ(ui::compat::queued_input_events(), 0);
     }
 
     void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
