@@ -314,6 +314,7 @@ bool Window::frame(const Update& update) {
         // without them (a warp, some touch panels' emulated pointer) would stay where the last click
         // put it, and the clicked widget would keep its fill under the pointer. Without keyboard or
         // pointer focus (a kiosk without a window manager) the backend reports no pointer at all.
+        ui::compat::take_backend_pointer(backend_pointer_);
         ImGuiIO& frame_io = ImGui::GetIO();
         if (pointer_) frame_io.MousePos = *pointer_;
         lay_out_in_points(frame_io, display_scale_);

@@ -110,6 +110,7 @@ private:
     std::vector<std::string> reading_values_;       // those whose picture the read in flight is
     std::vector<CapturedScreenshot> delivered_;     // handed to the next frame's input
     std::optional<ImVec2> pointer_;                 // where the last pointer event was, in window points
+    ImVec2 backend_pointer_{-FLT_MAX, -FLT_MAX};    // where the toolkit's backend last put the pointer
     float display_scale_ = 1;                       // pixels per point of a window that reports pixels
     std::unique_ptr<ui::FramePresenter> presenter_;
     std::unique_ptr<ui::SubBufferCopy> sub_buffer_copy_;  // none: the whole frame is copied and swapped

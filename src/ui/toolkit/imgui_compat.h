@@ -58,6 +58,39 @@ inline void drop_first_focus() {
 #endif
 }
 
+// Puts the backend's pointer for the frame about to begin into io.MousePos, in the window's pixels,
+// where the older backend writes the one position it polls; the window then corrects it and turns
+// it into points the same way for both. The newer backend queues positions instead, which would
+// replace what the window wrote: they are taken out of the queue, and the last one is kept in
+// `pointer` (the caller's, from frame to frame) for the frames that bring none.
+inline void take_backend_pointer([[maybe_unused]] ImVec2& pointer) {
+#if IMGUI_VERSION_NUM >= 19000
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImVector<ImGuiInputEvent>& queue = g.InputEventsQueue;
+    for (int i = 0; i < queue.Size;) {
+        if (queue[i].Type != ImGuiInputEventType_MousePos) {
+            ++i;
+            continue;
+        }
+        pointer = ImVec2(queue[i].MousePos.PosX, queue[i].MousePos.PosY);
+        g.IO.MouseSource = queue[i].MousePos.MouseSource;
+        queue.erase(queue.Data + i);
+    }
+    g.IO.MousePos = pointer;
+#endif
+}
+
+// How many input events the toolkit holds for later frames: it takes one change of each key or
+// button a frame, so a press and release given in one frame take two (for tests).
+inline int queued_input_events() {
+#if IMGUI_VERSION_NUM >= 19000
+    return ImGui::GetCurrentContext()->InputEventsQueue.Size;
+#else
+    // Keys and buttons are read as they stand at each frame: nothing waits.
+    return 0;
+#endif
+}
+
 // A key held or let go, or the Ctrl modifier, as a backend reports them; for tests that drive
 // the toolkit without a window. They take effect at the next frame.
 inline void set_key(ImGuiKey key, bool down) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "app/computer_zone.h"
@@ -75,6 +77,41 @@ Window* shared_window() {
     return window;
 }
 
+// A second hidden window at 1.25 pixels a point, as large in points as the shared one; opened
+// once, after it, and never closed either. Each window's OpenGL context is made current for the
+// frames drawn in it.
+struct GlWindow {
+    Window* window = nullptr;
+    SDL_Window* sdl = nullptr;
+    SDL_GLContext gl = nullptr;
+    float scale = 1;
+};
+const GlWindow& scaled_window() {
+    static const GlWindow scaled = [] {
+        GlWindow opened_at;
+        opened_at.scale = 1.25f;
+        std::optional<std::string> before;
+        if (const char* v = std::getenv("KORVANE_DISPLAY_SCALE")) before = v;
+        ::setenv("KORVANE_DISPLAY_SCALE", "1.25", 1);
+        auto opened = Window::open({.title = "korvane test scaled",
+                                    .fullscreen = false,
+                                    .hidden = true,
+                                    .width = static_cast<int>(kWidth * opened_at.scale),
+                                    .height = static_cast<int>(kHeight * opened_at.scale)});
+        if (before)
+            ::setenv("KORVANE_DISPLAY_SCALE", before->c_str(), 1);
+        else
+            ::unsetenv("KORVANE_DISPLAY_SCALE");
+        EXPECT_TRUE(opened.has_value()) << opened.error();
+        if (!opened) return opened_at;
+        opened_at.window = opened->release();
+        opened_at.sdl = SDL_GL_GetCurrentWindow();
+        opened_at.gl = SDL_GL_GetCurrentContext();
+        return opened_at;
+    }();
+    return scaled;
+}
+
 // A board in a hidden window whose clocks the test moves; events go through SDL's queue.
 // The observer a test sets for what the settings window's kit reports; each frame hands it to the
 // window of the board under test.
@@ -96,6 +133,12 @@ protected:
     void SetUp() override {
         window = shared_window();
         ASSERT_NE(window, nullptr);
+        // The window outlives the tests: the key presses an earlier test left in the toolkit's queue
+        // are taken before this test's input, which would otherwise come frames late.
+        ImGui::SetCurrentContext(window->context());
+        for (int i = 0; i < 100 && ui::compat::queued_input_events() > 0; ++i)
+            window->frame([](ImGuiContext*, const FrameInput&) {});
+        ASSERT_EQ(ui::compat::queued_input_events(), 0);
     }
 
     void start(config::AppConfig config = sample_config(), platform::HttpOptions http = {},
@@ -798,6 +841,69 @@ TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
     // Inside the square, clear of its outline and of the tick.
     const std::array<int, 3> plain{0xD6, 0xD5, 0xC9};
     EXPECT_EQ(pixel_at(box->min.x + 3, box->min.y + 3), plain) << "the box keeps the fill it had under the pointer";
+}
+
+// With the window focused the toolkit also polls SDL's global pointer state, in pixels, which a
+// warped pointer leaves behind: at every scale the pointer stays where its events put it, in
+// points, frame after frame, and a click there ticks the box under it.
+TEST_F(AppWindow, AFocusedWindowKeepsThePointerWhereItsEventsPutItAtEveryScale) {
+    const GlWindow shared{window, SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext()};
+    ASSERT_NE(shared.sdl, nullptr);
+    const GlWindow& scaled = scaled_window();
+    ASSERT_NE(scaled.window, nullptr);
+    for (const GlWindow* on : {&shared, &scaled}) {
+        SCOPED_TRACE(::testing::Message() << "at scale " << on->scale);
+        // The board goes before its window stops being current; the shared window is current again
+        // for the tests after this one.
+        struct Restore {
+            std::function<void()> restore;
+            ~Restore() { restore(); }
+        } restore{[&] {
+            app.reset();
+            SDL_HideWindow(on->sdl);
+            window = shared.window;
+            SDL_GL_MakeCurrent(shared.sdl, shared.gl);
+        }};
+        window = on->window;
+        SDL_GL_MakeCurrent(on->sdl, on->gl);
+        start(new_york_config());
+        key(SDLK_F1);
+        frame();
+        ASSERT_TRUE(app->settings_open());
+        app->config_ui().owner_page = OwnerPage::donations;
+        SeenWidgets seen;
+        frame();
+        frame();
+        const auto box = seen.find("Show donations on the board", kit::WidgetKind::check);
+        ASSERT_TRUE(box);
+        const float side = box->max.y - box->min.y;
+        const ImVec2 on_box(box->min.x + side / 2, box->min.y + side / 2);
+        const ImVec2 in_pixels(std::round(on_box.x * on->scale), std::round(on_box.y * on->scale));
+
+        SDL_ShowWindow(on->sdl);
+        SDL_RaiseWindow(on->sdl);
+        SDL_SetWindowInputFocus(on->sdl);
+        const auto frames_until = [&](auto done) {
+            for (int i = 0; i < 2000 && !done(); ++i) {
+                std::this_thread::sleep_for(5ms);
+                frame();
+            }
+        };
+        frames_until([&] { return SDL_GetKeyboardFocus() == on->sdl; });
+        ASSERT_EQ(SDL_GetKeyboardFocus(), on->sdl) << "the window has no keyboard focus";
+        const auto hovered = [&] { return ImGui::GetCurrentContext()->HoveredId == box->id; };
+        ASSERT_TRUE(x11_move_pointer(on->sdl, static_cast<int>(in_pixels.x), static_cast<int>(in_pixels.y)));
+        frames_until(hovered);
+        ASSERT_TRUE(hovered());
+        for (int i = 0; i < 6; ++i) {
+            frame();
+            EXPECT_TRUE(hovered()) << "frame " << i << ": the pointer is at " << ImGui::GetIO().MousePos.x << ", "
+                                   << ImGui::GetIO().MousePos.y;
+        }
+        const bool was = app->config_ui().working_config.payments.enabled;
+        click(in_pixels.x, in_pixels.y);
+        EXPECT_NE(app->config_ui().working_config.payments.enabled, was) << "the click missed the box";
+    }
 }
 
 // F1, then the keyboard alone: the arrow keys reach the Location tab, a check box on its page and
