@@ -135,8 +135,17 @@ function(korvane_module name)
         # the unit and net tests.
         set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
       endif()
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${kind} ${test_env})
+      if(kind STREQUAL "gui")
+        # A suite named ...Alone moves the display's one pointer or takes its focus, which any
+        # window test beside it could take away: its tests run with no other test.
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Alone.*"
+          PROPERTIES LABELS ${kind} ${test_env})
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Alone.*"
+          PROPERTIES LABELS ${kind} RUN_SERIAL TRUE ${test_env})
+      else()
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+          PROPERTIES LABELS ${kind} ${test_env})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -791,12 +791,15 @@ TEST_F(AppWindow, OwnerCenterFitsASmallScreen) {
     }
 }
 
+// Tests that move the display's one pointer and take its focus: no other test runs beside them.
+class AppWindowAlone : public AppWindow {};
+
 // A check box clicked twice is unticked again; once the pointer has moved off it, the next frame
 // draws it with the plain fill, not the fill of a box under the pointer (which reads as ticked).
 // The window is shown and the pointer moved on the X server, as a pointer that sends no raw
 // device events moves it (a warp, a touch panel's emulated pointer): SDL's pointer events follow
 // it at once, its polled global pointer state does not.
-TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
+TEST_F(AppWindowAlone, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
     SDL_Window* sdl = SDL_GL_GetCurrentWindow();
     ASSERT_NE(sdl, nullptr);
     struct Hide {
@@ -846,7 +849,7 @@ TEST_F(AppWindow, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) {
 // With the window focused the toolkit also polls SDL's global pointer state, in pixels, which a
 // warped pointer leaves behind: at every scale the pointer stays where its events put it, in
 // points, frame after frame, and a click there ticks the box under it.
-TEST_F(AppWindow, AFocusedWindowKeepsThePointerWhereItsEventsPutItAtEveryScale) {
+TEST_F(AppWindowAlone, AFocusedWindowKeepsThePointerWhereItsEventsPutItAtEveryScale) {
     const GlWindow shared{window, SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext()};
     ASSERT_NE(shared.sdl, nullptr);
     const GlWindow& scaled = scaled_window();
