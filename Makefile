@@ -6,7 +6,7 @@
 # make test     install, check the format, build everything, run every test, then the same tests in a sanitizer build
 # make test-debian13  build everything and run every test in a Debian 13 chroot, with Debian 13's packages
 # make bench    build and run the benchmarks, printing medians, then the board's CPU and memory under Xvfb
-# make soak     a simulated year of the whole board under the sanitizers
+# make soak     a simulated year of the whole board, in the normal build and under the sanitizers
 # make tsan     the unit and net tests under ThreadSanitizer (run before each stop; not in `make test`)
 # make fuzz     the fuzz targets of the outside-input readers, FUZZ_SECONDS each, under clang's libFuzzer
 # make tidy     clang-tidy-16 over our own sources (.clang-tidy)
@@ -151,7 +151,9 @@ SOAK_SEED ?= 5787
 # The sanitizer's quarantine of freed memory is held to 16 MB: at its default of 256 MB every
 # block the GL driver takes for a frame is a fresh page, and the page faults alone cost the frame
 # thread tens of milliseconds, hiding the board's own slow frames.
-soak: asan-build
+# The normal build's year judges the resident memory, which the sanitizer's allocator makes its own.
+soak: build asan-build
+	xvfb-run -a -s "-screen 0 1920x1080x24" ./$(BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50
 	ASAN_OPTIONS=$(ASAN_OPTIONS):quarantine_size_mb=16 xvfb-run -a -s "-screen 0 1920x1080x24" ./$(ASAN_BUILD)/korvane_soak --days $(SOAK_DAYS) --seed $(SOAK_SEED) --frame-limit-ms 50
 
 # The unit and net tests under ThreadSanitizer: only their executables are built. A race report
