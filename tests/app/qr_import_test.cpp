@@ -66,7 +66,7 @@ TEST_F(QrImportTest, FileChecks) {
         {"png", file("code.png", png), "data:image/png;base64," + platform::base64_encode(png)},
         {"jpeg", file("code.jpg", jpeg), "data:image/jpeg;base64," + platform::base64_encode(jpeg)},
         {"text", file("notes.png", "not a picture"), fail("QR image is not a valid PNG or JPEG.")},
-        {"gif", file("anim.png", "GIF89a\x01\x00\x01\x00"), fail("QR image must be a PNG or JPEG.")},
+        {"gif", file("anim.png", std::string("GIF89a\x01\x00\x01\x00", 10)), fail("QR image must be a PNG or JPEG.")},
         {"at the limit", file("big.png", std::string(kMaxImageBytes, '\0')),
          fail("QR image is not a valid PNG or JPEG.")},
         {"over the limit", file("huge.png", std::string(kMaxImageBytes + 1, '\0')),
