@@ -200,7 +200,7 @@ TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
            std::chrono::steady_clock::now() < give_up) {
         const int next = released + 1;
         if (fs::exists(held / ("started-" + std::to_string(next)))) {
-            std::ofstream(held / ("release-" + std::to_string(next)));
+            std::ofstream(held / ("release-" + std::to_string(next))).close();  // an empty file lets it go
             released = next;
         }
         ui.collect_job_answers();
@@ -224,7 +224,7 @@ TEST_F(QrImportTest, ADoubleClickOpensOneDialog) {
     page.click("Choose QR image...");
     EXPECT_EQ(ui.qr_import_method, PaymentMethod::zelle);
     EXPECT_TRUE(ui.qr_imports_waiting.empty());
-    std::ofstream(held / "release-1");
+    std::ofstream(held / "release-1").close();  // an empty file lets it go
     wait_for_answer(ui);
     EXPECT_EQ(ui.qr_import_status, "QR image selection cancelled.");
 }
