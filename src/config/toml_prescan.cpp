@@ -336,7 +336,7 @@ private:
         }
         return out;
     }
-    Table& make_table(std::uint32_t parent, std::string name, Table::Kind kind) {
+    Table& make_table(std::uint32_t parent, std::string_view name, Table::Kind kind) {
         std::uint32_t index = 0;
         if (kind == Table::Kind::dotted) index = dotted_tables_++;
         if (kind == Table::Kind::implicit) index = implicit_tables_++;

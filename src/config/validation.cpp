@@ -59,7 +59,7 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string indexed(std::string key, std::size_t i);
+std::string indexed(const std::string& key, std::size_t i);
 
 // C0 controls, DEL and C1 controls. The credential goes into a request header exactly as
 // stored, where a line break would end the header.
@@ -181,7 +181,7 @@ bool out_of_bounds(const R& record, M R::*member) {
     return !bounds_of(member).holds(record.*member);
 }
 
-std::string indexed(std::string key, std::size_t i) {
+std::string indexed(const std::string& key, std::size_t i) {
     return key + "[" + std::to_string(i) + "]";
 }
 

@@ -103,8 +103,8 @@ DisplayData ConfigProvider::get(Moment now, std::string ticker_text) {
     d.rosh_chodesh_days_he = std::move(lines.rosh_chodesh_days_he);
     d.upcoming_event_he = std::move(lines.upcoming_event_he);
     d.pirkei_avot_text = pirkei_avot_text(local.date, cfg.location.israel, english);
-    d.bottom_status_he = bottom_status_he(local.date, hebrew, cfg.location.israel, day_content_.status_text(),
-                                          std::move(lines.molad_he));
+    d.bottom_status_he =
+        bottom_status_he(local.date, hebrew, cfg.location.israel, day_content_.status_text(), lines.molad_he);
 
     // 17. The daily texts, cleaned once per change of the day's files.
     const DailyTexts& texts = day_content_.texts(hebrew_day_of(hebrew));

@@ -126,7 +126,7 @@ std::string owner_status_he(std::string_view source) {
 }
 
 std::string bottom_status_he(date::year_month_day local_date, const platform::HebrewDate& today, bool israel,
-                             std::string_view owner_source, std::string molad_line) {
+                             std::string_view owner_source, std::string_view molad_line) {
     auto line = append_status(seasonal_insertions_he(local_date, today, israel), owner_status_he(owner_source));
     return append_status(line, molad_line);
 }

@@ -26,6 +26,6 @@ std::string owner_status_he(std::string_view source);
 
 // The whole line: the seasonal insertions, the owner's pieces, then the molad line.
 std::string bottom_status_he(date::year_month_day local_date, const platform::HebrewDate& today, bool israel,
-                             std::string_view owner_source, std::string molad_line);
+                             std::string_view owner_source, std::string_view molad_line);
 
 }  // namespace korvane::data

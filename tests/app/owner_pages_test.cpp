@@ -120,7 +120,7 @@ TEST(WeeklyContent, BoxRowsAreAddedAndRemovedSideBySideOrStacked) {
 struct FakeZipService {
     std::vector<std::string> asked;
     ZipLookupStarter starter() {
-        return [this](std::string zip) {
+        return [this](const std::string& zip) {
             asked.push_back(zip);
             return oneshot_channel<Result<ZipLookupResult>>().second;
         };
@@ -235,7 +235,7 @@ TEST(LocationPage, ZipAnswerWaitsForTheFieldsAndNeedsFiniteCoordinates) {
     std::optional<OneshotReceiver<Result<ZipLookupResult>>> next(std::move(receiver));
     ConfigUi ui;
     ui.working_config.location.zip_code = "11213";
-    const ZipLookupStarter start = [&](std::string) { return std::move(*next); };
+    const ZipLookupStarter start = [&](const std::string&) { return std::move(*next); };
     PageDriver page([&] {
         ui.collect_job_answers();
         draw_location_page(ui, start);

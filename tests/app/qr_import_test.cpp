@@ -66,7 +66,7 @@ TEST_F(QrImportTest, FileChecks) {
         {"png", file("code.png", png), "data:image/png;base64," + platform::base64_encode(png)},
         {"jpeg", file("code.jpg", jpeg), "data:image/jpeg;base64," + platform::base64_encode(jpeg)},
         {"text", file("notes.png", "not a picture"), fail("QR image is not a valid PNG or JPEG.")},
-        {"gif", file("anim.png", "GIF89a\x01\x00\x01\x00"), fail("QR image must be a PNG or JPEG.")},
+        {"gif", file("anim.png", std::string("GIF89a\x01\x00\x01\x00", 10)), fail("QR image must be a PNG or JPEG.")},
         {"at the limit", file("big.png", std::string(kMaxImageBytes, '\0')),
          fail("QR image is not a valid PNG or JPEG.")},
         {"over the limit", file("huge.png", std::string(kMaxImageBytes + 1, '\0')),
@@ -200,7 +200,7 @@ TEST_F(QrImportTest, ASecondImportWaitsForTheFirstDialog) {
            std::chrono::steady_clock::now() < give_up) {
         const int next = released + 1;
         if (fs::exists(held / ("started-" + std::to_string(next)))) {
-            std::ofstream(held / ("release-" + std::to_string(next)));
+            std::ofstream(held / ("release-" + std::to_string(next))).close();  // an empty file lets it go
             released = next;
         }
         ui.collect_job_answers();
@@ -224,7 +224,7 @@ TEST_F(QrImportTest, ADoubleClickOpensOneDialog) {
     page.click("Choose QR image...");
     EXPECT_EQ(ui.qr_import_method, PaymentMethod::zelle);
     EXPECT_TRUE(ui.qr_imports_waiting.empty());
-    std::ofstream(held / "release-1");
+    std::ofstream(held / "release-1").close();  // an empty file lets it go
     wait_for_answer(ui);
     EXPECT_EQ(ui.qr_import_status, "QR image selection cancelled.");
 }

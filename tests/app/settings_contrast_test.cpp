@@ -83,8 +83,10 @@ TEST(SettingsContrast, TextStaysReadableUnderThePointerAndWhilePressed) {
         std::optional<std::uint8_t> setup_step;
     };
     std::vector<Page> pages;
+    pages.reserve(owner_pages.size() + onboarding_step_labels.size());
     for (const auto& info : owner_pages) pages.push_back({info.page, std::nullopt});
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step) pages.push_back({OwnerPage::home, step});
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step)
+        pages.push_back({OwnerPage::home, static_cast<std::uint8_t>(step)});
 
     for (const Page& page : pages) {
         config::AppConfig running;
@@ -196,8 +198,8 @@ TEST(SettingsContrast, RefusalsReadyCardTooltipsAndPopupsAreReadable) {
         ui.error_text = "Failed to save: disk full";
     };
     for (const auto& info : owner_pages) states.push_back({info.tab_label.data(), info.page, std::nullopt, statuses});
-    for (std::uint8_t step = 0; step < onboarding_step_labels.size(); ++step)
-        states.push_back({onboarding_step_labels[step].data(), OwnerPage::home, step, {}});
+    for (std::size_t step = 0; step < onboarding_step_labels.size(); ++step)
+        states.push_back({onboarding_step_labels[step].data(), OwnerPage::home, static_cast<std::uint8_t>(step), {}});
 
     for (const State& state : states) {
         config::AppConfig running;

@@ -210,6 +210,7 @@ TEST_F(ConfigFiles, AFileOver32MiBIsRefusedWithAMessage) {
     // Four imported pictures of 8 MiB are refused together before anything is written.
     AppConfig huge;
     for (auto* account : {&huge.payments.zelle, &huge.payments.cash_app, &huge.payments.venmo, &huge.payments.paypal})
+        // NOLINTNEXTLINE(bugprone-string-constructor): pictures near their bound are what this checks
         account->qr_image_data = "data:image/png;base64," + std::string(11'000'000, 'A');
     EXPECT_EQ(huge.save(path).error(),
               "configuration is invalid:\nPictures together make the configuration larger than 32 MiB; use smaller "

@@ -512,7 +512,7 @@ TEST(TomlRead, TextsOfVeryManyValuesAreRefused) {
         return text;
     };
     auto key = [](const std::string& i) { return "k" + i + " = 1\n"; };
-    auto element = [](std::string piece) { return [piece](const std::string&) { return piece; }; };
+    auto element = [](const std::string& piece) { return [piece](const std::string&) { return piece; }; };
     const std::string message = "the text has more than 50000 values\n";
     // Every key's value counts, and every element of an array, at any depth.
     const std::pair<std::string, std::string_view> refused[] = {

@@ -720,6 +720,7 @@ TEST(Validation, TextsAndListsWithinTheirBounds) {
     }
     AppConfig c;
     for (int i = 0; i < 4000; ++i) c.ticker_text += letter;
+    // NOLINTNEXTLINE(bugprone-string-constructor): a picture just under its bound is what this checks
     c.branding.logo_image = "data:image/png;base64," + std::string(11184812, 'A');
     EXPECT_EQ(c.validation_errors(), Messages{});
 }
@@ -771,6 +772,7 @@ TEST(Validation, ADocumentAtTheListsBoundsSavesAndReadsBack) {
 // Each picture is bounded on its own; together they must still fit the file, or a document that
 // validates could never be saved. Two of the largest fit, and read back.
 TEST(Validation, PicturesTogetherFitTheConfigurationFile) {
+    // NOLINTNEXTLINE(bugprone-string-constructor): pictures near their bound are what this checks
     const std::string picture = "data:image/png;base64," + std::string(11'000'000, 'A');
     const std::string too_large = "Pictures together make the configuration larger than 32 MiB; use smaller pictures.";
     AppConfig four;

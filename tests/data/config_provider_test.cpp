@@ -79,6 +79,7 @@ TEST(ConfigProvider, FillsTheClockDatesListsAndFlags) {
 
     // Fixed times, and the rule's mincha at sunset 16:29 minus 15 rounded to 16:15.
     std::vector<std::string> tefillos;
+    tefillos.reserve(d.tefillos.size());
     for (const auto& row : d.tefillos) tefillos.push_back(row.time_text + (row.is_next ? "*" : ""));
     EXPECT_EQ(tefillos, (std::vector<std::string>{"6:30 am", "7:00 am", "7:45 am", "4:15 pm*", "5:00 pm", "5:50 pm",
                                                   "7:45 pm", "9:30 pm"}));
@@ -93,6 +94,7 @@ TEST(ConfigProvider, EnglishLabels) {
     ConfigProvider provider(config);
     const auto d = provider.get(utc(date::year{2026} / 12 / 15, 17h), "");
     std::vector<std::string> labels;
+    labels.reserve(d.zmanim.size());
     for (const auto& row : d.zmanim) labels.push_back(row.label);
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Alos Hashachar", "Tefillin", "Sunrise", "Latest Shema (A.Z.)", "Chatzos",

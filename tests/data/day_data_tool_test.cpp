@@ -59,11 +59,13 @@ Run run(std::vector<std::string> args, const Place& place = {}) {
     posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
     if (!place.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, place.cwd.c_str());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text(place.extra_env);
     for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
     std::vector<char*> env;
+    env.reserve(env_text.size() + 1);
     for (auto& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
     pid_t pid = 0;

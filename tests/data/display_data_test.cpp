@@ -44,11 +44,13 @@ TEST(TimeLabelBuildersDeathTest, AbortOnATimeThatDoesNotParse) {
     EXPECT_DEATH(tl_ampm("25:00", "x"), "static sample times must parse");
 }
 
-std::vector<bool> marks_after(std::vector<TimeOfDay> times, TimeOfDay now) {
+std::vector<bool> marks_after(const std::vector<TimeOfDay>& times, TimeOfDay now) {
     std::vector<TimeLabel> rows;
+    rows.reserve(times.size());
     for (auto t : times) rows.push_back({"", "", t, true});
     mark_next(rows, now);
     std::vector<bool> marks;
+    marks.reserve(rows.size());
     for (const auto& row : rows) marks.push_back(row.is_next);
     return marks;
 }

@@ -131,7 +131,7 @@ TEST(ImageDecode, RefusesBadInputWithAClearMessage) {
     } cases[] = {
         {"garbage", "this is not a picture", "not a known image format"},
         {"empty", "", "not a known image format"},
-        {"gif", "GIF89a\x01\0\x01\0\0\0\0;", "GIF images are not supported"},
+        {"gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 14), "GIF images are not supported"},
         {"webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "WebP images are not supported"},
         {"png_cut_in_half", png.substr(0, png.size() / 2), "PNG: "},
         {"png_signature_only", png.substr(0, 8), "PNG: "},
@@ -193,7 +193,7 @@ TEST(PngDecode, TextAndColourProfileChunksAreSkippedUnread) {
     const std::vector<PngChunk> chunks = {
         {"zTXt", std::string("Comment\0\0", 9) + inflating},
         {"iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + inflating},
-        {"tEXt", "Title\0" + std::string(100'000, 'x')},
+        {"tEXt", std::string("Title\0", 6) + std::string(100'000, 'x')},
         {"iCCP", std::string("icc\0\0", 5) + deflated(profile + std::string(8'000'000 - 132, '\0'))},
         {"prVt", std::string(70'000, 'p')},
     };

@@ -25,7 +25,7 @@ std::filesystem::path write_pgm(const QrMatrix& matrix, const std::string& name)
                             0;
     const auto folder = std::filesystem::path(KORVANE_BINARY_DIR) / "test-tmp" / "qr";
     std::filesystem::create_directories(folder);
-    const auto path = folder / (name + ".pgm");
+    auto path = folder / (name + ".pgm");
     std::ofstream(path, std::ios::binary) << "P5\n" << side << ' ' << side << "\n255\n" << pixels;
     return path;
 }

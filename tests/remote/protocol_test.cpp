@@ -260,6 +260,7 @@ TEST(OwnerProtocol, SmallAnswersReadSideBySideAreNeverRefusedByTheSharedBudget) 
     std::atomic<int> refused{0};
     std::atomic<int> ready{0};
     std::vector<std::thread> readers;
+    readers.reserve(kReaders);
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&] {
             ++ready;
@@ -312,6 +313,7 @@ TEST(OwnerProtocol, ALargeAnswersMemoryGoesBackToTheSystem) {
     const std::string answer = R"({"id":"shot","pad":")" + std::string(20u << 20, 'p') + "\"}";
     const std::size_t kept_before = mallinfo2().fordblks;
     std::vector<std::thread> workers;
+    workers.reserve(4);
     for (int i = 0; i < 4; ++i)
         workers.emplace_back([&] {
             EXPECT_EQ(read_screenshot_upload_response(std::string(answer)), "shot");

@@ -43,6 +43,7 @@ TEST(ScreenshotPng, AWindowReadGoesOutUprightAndOpaque) {
 
 TEST(ScreenshotPng, UploadLimitIsEightMebibytes) {
     EXPECT_TRUE(within_upload_limit(std::string(8388608, 'x')));
+    // NOLINTNEXTLINE(bugprone-string-constructor): one byte past the 8 MB limit is what this checks
     EXPECT_EQ(within_upload_limit(std::string(8388609, 'x')), fail("encoded screenshot exceeds the 8 MB upload limit"));
 }
 

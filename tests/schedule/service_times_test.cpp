@@ -43,6 +43,7 @@ ServiceRule rule(ScheduleAnchor anchor, std::int64_t offset, ScheduleRounding ro
 
 std::vector<std::chrono::nanoseconds> times_of(const std::vector<ServiceTime>& list) {
     std::vector<std::chrono::nanoseconds> out;
+    out.reserve(list.size());
     for (const auto& entry : list) out.push_back(entry.time);
     return out;
 }

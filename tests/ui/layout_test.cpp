@@ -10,6 +10,7 @@ namespace {
 
 std::vector<float> widths(const std::vector<Rect>& rects) {
     std::vector<float> out;
+    out.reserve(rects.size());
     for (const auto& r : rects) out.push_back(r.width());
     return out;
 }

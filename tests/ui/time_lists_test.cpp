@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/headless_imgui.h"
@@ -18,7 +19,7 @@ using config::ThemePreset;
 using data::TimeLabel;
 
 std::vector<TimeLabel> rows_of(std::size_t n, std::string label = "Mincha", std::string time = "1:45 pm") {
-    return std::vector<TimeLabel>(n, TimeLabel{.time_text = time, .label = label});
+    return std::vector<TimeLabel>(n, TimeLabel{.time_text = std::move(time), .label = std::move(label)});
 }
 
 class ListBody : public test_support::HeadlessImGuiTest<> {

@@ -59,7 +59,7 @@ TEST(MjpegCutter, CutsImagesAcrossReads) {
 TEST(MjpegCutter, DiscardsOversizedOutputAndStopsWhenTold) {
     MjpegCutter cutter;
     int images = 0;
-    auto count = [&](std::string) { return ++images, true; };
+    auto count = [&](const std::string&) { return ++images, true; };
     cutter.feed("\xFF\xD8" + std::string(kMjpegBufferLimit - 2, 'x'), count);
     EXPECT_EQ(cutter.buffered(), kMjpegBufferLimit);  // not over the limit yet
     cutter.feed("y", count);
@@ -72,7 +72,7 @@ TEST(MjpegCutter, DiscardsOversizedOutputAndStopsWhenTold) {
         stopping.feed("\xFF\xD8"
                       "1\xFF\xD9\xFF\xD8"
                       "2\xFF\xD9",
-                      [](std::string) { return false; }));
+                      [](const std::string&) { return false; }));
 }
 
 TEST(MjpegReader, FullChannelDropsAndReaderEndsAtEndOfOutput) {

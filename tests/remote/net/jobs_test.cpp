@@ -40,6 +40,7 @@ TEST(CommandJobs, FortyScreenshotsRunFourAtATimeInTheirOrder) {
     // A capture that nobody asked for starts nothing.
     jobs.start_upload("s9", image, config, fake.http);
     std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>> shots;
+    shots.reserve(turns.size());
     for (const auto& id : turns) shots.emplace_back(id, image);
     jobs.start_uploads(shots, config, fake.http);
     ASSERT_TRUE(gate.wait_for_holders(4));
@@ -97,6 +98,7 @@ TEST(CommandJobs, AScreenshotIsCapturedOnlyOnceTheLastOneIsTaken) {
     }
     EXPECT_EQ(turns, (std::vector<std::string>{"s2", "s3", "s4"}));
     std::vector<std::pair<std::string, std::shared_ptr<const CapturedImage>>> shots;
+    shots.reserve(turns.size());
     for (const auto& id : turns) shots.emplace_back(id, image);
     jobs.start_uploads(shots, config, fake.http);
     std::vector<std::string> answered;

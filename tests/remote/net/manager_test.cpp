@@ -208,6 +208,7 @@ TEST_F(Manager, ARefusedConfigurationIsReportedUntilASyncSucceeds) {
 // A received text is held to the bounds of a file's: a 15 MB ticker is refused and reported.
 TEST_F(Manager, AReceivedTextBeyondItsBoundIsRefusedAndReported) {
     config::AppConfig huge;
+    // NOLINTNEXTLINE(bugprone-string-constructor): a text past its bound is what this checks
     huge.ticker_text = std::string(15'000'000, 'x');
     fake.answer(kSync, {200, json{{"config", {{"revision", 12}, {"value", config::document_to_json(huge)}}}}.dump()});
     EXPECT_FALSE(manager.tick(config, t0));

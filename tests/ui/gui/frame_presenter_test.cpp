@@ -19,7 +19,8 @@ using testing::GlWindow;
 // 16-bit index reaches, so its commands start at vertex offsets of their own.
 void scene(int frame) {
     for (int w = 0; w < 6; ++w) {
-        ImGui::SetNextWindowPos({static_cast<float>(w % 3) * 212, static_cast<float>(w / 3) * 180});
+        const int column = w % 3, row = w / 3;
+        ImGui::SetNextWindowPos({static_cast<float>(column) * 212, static_cast<float>(row) * 180});
         ImGui::SetNextWindowSize({200, 170});
         ImGui::Begin(fmt::format("w{}", w).c_str(), nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);

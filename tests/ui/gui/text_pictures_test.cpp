@@ -36,7 +36,7 @@ using testing::GlWindow;
 constexpr data::Moment kEvening{std::chrono::seconds(1'770'057'000)};
 
 fs::path pictures_dir() {
-    const fs::path dir = fs::path(KORVANE_BINARY_DIR) / "board-pictures";
+    fs::path dir = fs::path(KORVANE_BINARY_DIR) / "board-pictures";
     fs::create_directories(dir);
     return dir;
 }

@@ -248,6 +248,7 @@ TEST(LiveStream, ARecordingPlaysOnceAtItsOwnSpeedAndItsReplaysBackOff) {
     HlsFolder recording;
     ASSERT_EQ(testing::make_hls_segments(recording.dir(), "testsrc=size=320x180:rate=12", 7, 1, "seg"), "");
     std::vector<std::string> names;
+    names.reserve(7);
     for (int i = 0; i < 7; ++i) names.push_back("seg" + std::to_string(i) + ".ts");
     recording.set_playlist([playlist = testing::hls_playlist(names, 1, 0, true)] { return playlist; });
     LivePanel panel(recording.playlist_url());

@@ -19,7 +19,7 @@ struct Answer {
 // A views service answering the link lookup with `link` and the player lookup with `player`.
 class StreamVuService {
 public:
-    StreamVuService(Answer link, Answer player) {
+    StreamVuService(const Answer& link, const Answer& player) {
         server_.get("/links/(.*)", [link](const httplib::Request&, httplib::Response& res) {
             res.status = link.status;
             res.set_content(link.body, "application/json");
