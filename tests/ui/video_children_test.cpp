@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -75,12 +76,22 @@ TEST(VideoChildren, AResolverThatTimesOutGoesWithTheHelpersItStarted) {
     const ChildWatch watch{.now = clock.now()};
     StreamLookups lookups;
     Result<std::string> resolved = fail("not yet");
-    std::thread resolving([&] { resolved = resolve_inline_stream_url("https://youtu.be/abc", {}, lookups, watch); });
+    std::atomic<bool> done{false};
+    std::thread resolving([&] {
+        resolved = resolve_inline_stream_url("https://youtu.be/abc", {}, lookups, watch);
+        done = true;
+    });
     ASSERT_TRUE(testing::eventually([&] { return !testing::read_pids(programs, "resolver").empty(); }));
     const pid_t helper = testing::read_pids(programs, "helper").at(0);
     const pid_t resolver = testing::read_pids(programs, "resolver").at(0);
-    clock.advance(lookups.resolver_timeout);
+    // The resolver may have started its helper before its parent set its deadline from the clock:
+    // the clock goes on past each deadline it may have set until the wait ends.
+    const bool ended = testing::eventually([&] {
+        clock.advance(lookups.resolver_timeout);
+        return done.load();
+    });
     resolving.join();
+    ASSERT_TRUE(ended);
     EXPECT_EQ(resolved, fail("yt-dlp error: timed out after 60000 ms"));
     EXPECT_TRUE(testing::process_gone(resolver));
     EXPECT_TRUE(ends(helper));
