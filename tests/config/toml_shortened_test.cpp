@@ -11,43 +11,14 @@
 
 #include "config/toml_form.h"
 #include "config/toml_prescan.h"
+#include "support/toml_reading.h"
 
 namespace korvane::config {
 namespace {
 
 using detail::Node;
 
-std::string pos_text(SourcePos pos) {
-    return std::to_string(pos.line) + ":" + std::to_string(pos.column);
-}
-
-void dump(std::string& out, const Node& node) {
-    out += std::to_string(static_cast<int>(node.kind)) + "@" + pos_text(node.span.begin) + "-" +
-           pos_text(node.span.end) + " " + std::to_string(node.flag) + " " + std::to_string(node.magnitude) + " " +
-           std::to_string(node.number) + " [" + node.text + "]";
-    for (const auto& item : node.items) {
-        out += "\n(";
-        dump(out, item);
-        out += ")";
-    }
-    for (const auto& [key, value] : node.entries) {
-        out += "\n{" + key + "=";
-        dump(out, value);
-        out += "}";
-    }
-}
-
-std::string reading(std::string_view text, bool shorten) {
-    auto tree = detail::parse_toml_tree(text, shorten);
-    std::string out;
-    if (tree) {
-        dump(out, *tree);
-        return out;
-    }
-    const ReadError& e = tree.error();
-    return "error " + e.message + " @" + pos_text(e.span.begin) + "-" + pos_text(e.span.end) + "\n" +
-           toml_error_text(e, text);
-}
+using testing::reading;
 
 void expect_same_reading(const std::string& text, const std::string& label) {
     EXPECT_EQ(reading(text, true), reading(text, false)) << label;
