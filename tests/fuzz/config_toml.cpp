@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the shortened text reads otherwise than the whole");
     auto config = korvane::config::AppConfig::from_validated_toml(text);
     if (config) return 0;
-    if (const auto token = korvane::fuzz::given_token(text))
-        korvane::fuzz::require(config.error().find(*token) == std::string::npos, "a message shows the token");
+    const auto token = korvane::fuzz::given_token(text);
+    if (!token || config.error().find(*token) == std::string::npos) return 0;
+    const auto other = korvane::config::AppConfig::from_validated_toml(korvane::fuzz::with_other_token(text, *token));
+    korvane::fuzz::require(!other && other.error().find(*token) != std::string::npos, "a message shows the token");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -48,6 +49,16 @@ inline std::optional<std::string_view> given_token(std::string_view text) {
     if (token.size() < 12 || text.find(token, end) != std::string_view::npos || text.find(token) != start)
         return std::nullopt;
     return token;
+}
+
+// `text` with its token's letters changed, at the same place and of the same length: a message
+// that still holds the token then holds it as a word of its own, not as the credential.
+inline std::string with_other_token(std::string_view text, std::string_view token) {
+    char stand_in = 'x';
+    while (token.find(stand_in) != std::string_view::npos) ++stand_in;
+    std::string other(text);
+    other.replace(static_cast<std::size_t>(token.data() - text.data()), token.size(), token.size(), stand_in);
+    return other;
 }
 
 }  // namespace korvane::fuzz
