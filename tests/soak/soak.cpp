@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -877,12 +878,16 @@ while :; do cat '{1}' || exit 0; sleep 1; done
 #endif
     }
 
-    void sample() {
-        next_sample_ = utc_ + 1h;
-        // The fake services record every request for tests that look; this run does not.
+    // The fake services record every request for tests that look; this run does not.
+    void forget_recorded_requests() {
         if (services_)
             for (fakes::FakeServer* server : {&services_->weather, &services_->owner, &services_->gateway})
                 server->forget_requests();
+    }
+
+    void sample() {
+        next_sample_ = utc_ + 1h;
+        forget_recorded_requests();
         if (options_.leak_mb_per_day > 0) {
             auto& block = leaked_.emplace_back(static_cast<std::size_t>(options_.leak_mb_per_day) * 1024 * 1024 / 24);
             std::fill(block.begin(), block.end(), '\x5a');
@@ -925,14 +930,16 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     // The frames of the board as it draws them, 16 ms apart with nothing else going on: the
     // simulated days draw a few hundred frames each where the board draws five million, so a
     // leak of a few bytes a frame shows only here. The first third lets what the days left behind
-    // settle (caches trimmed, workers ending); then the least heap in use over the last tenth of
-    // the frames is judged against the least before it, as workers come and go meanwhile and a
-    // cache let go of midway must not hide what grows.
+    // settle (caches trimmed, workers ending); the rest is cut into ten windows, each judged by
+    // its least heap in use, as workers come and go meanwhile. A leak raises every window over the
+    // one before; a block the GL driver or a cache takes once raises one of them: the median of
+    // the nine rises is judged.
     void frame_rate_phase() {
         const int frames = options_.frame_rate_frames;
         if (frames < 100) return;
-        const int settle = frames / 3, tenth = frames / 10;
-        std::size_t first = SIZE_MAX, last = SIZE_MAX;
+        constexpr int kWindows = 10;
+        const int settle = frames / 3, window = (frames - settle) / kWindows;
+        std::vector<std::size_t> least(kWindows, SIZE_MAX);
         const auto wall_start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             step(16ms);
@@ -940,17 +947,20 @@ while :; do cat '{1}' || exit 0; sleep 1; done
                 frame_leaks_.push_back(
                     std::make_unique<char[]>(static_cast<std::size_t>(options_.leak_bytes_per_frame)));
             if (i % 10 != 0 || i < settle) continue;
-            const std::size_t heap = heap_in_use();
-            if (i < frames - tenth) first = std::min(first, heap);
-            if (i >= frames - tenth) last = std::min(last, heap);
+            forget_recorded_requests();
+            auto& in_window = least[static_cast<std::size_t>(std::min((i - settle) / window, kWindows - 1))];
+            in_window = std::min(in_window, heap_in_use());
         }
-        const double per_frame =
-            (static_cast<double>(last) - static_cast<double>(first)) / static_cast<double>(frames - settle);
+        std::vector<double> rises;
+        for (std::size_t w = 1; w < least.size(); ++w)
+            rises.push_back((static_cast<double>(least[w]) - static_cast<double>(least[w - 1])) / window);
+        std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
+        const double per_frame = rises[rises.size() / 2];
         std::fprintf(stderr,
-                     "soak: %d frames at the frame rate in %.0f s; the heap in use went from %zu to %zu bytes "
-                     "(%.1f bytes a frame)\n",
+                     "soak: %d frames at the frame rate in %.0f s; the least heap in use of their windows went from "
+                     "%zu to %zu bytes (a median rise of %.1f bytes a frame)\n",
                      frames, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count(),
-                     first, last, per_frame);
+                     least.front(), least.back(), per_frame);
         if (per_frame > kFrameGrowthBytes)
             fault(
                 fmt::format("the heap in use grew by {:.1f} bytes a frame over {} frames at the frame rate (at "
