@@ -76,6 +76,8 @@ public:
     // The test clock, where the window tests set a test time.
     TestClock& test_clock() { return test_clock_; }
     const std::optional<data::DisplayData>& data() const { return data_; }
+    // What the board's data comes from; tests see there whether the day files were looked at.
+    const data::DataProvider& data_provider() const { return *provider_; }
     std::optional<std::int64_t> data_second() const { return data_second_; }
     std::optional<data::TimeOfDay> shema_row() const { return shema_row_time_; }
     bool settings_open() const { return config_ui_.open; }

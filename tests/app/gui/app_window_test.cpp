@@ -35,6 +35,7 @@
 #include "config/load_save.h"
 #include "core/file.h"
 #include "core/log.h"
+#include "data/config_provider.h"
 #include "fakes/fake_server.h"
 #include "platform/gl_read.h"
 #include "platform/image.h"
@@ -52,6 +53,13 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+
+// Whether the board's providers have taken in a look at today's override file, which they take
+// on a worker.
+bool day_files_looked_at(const KorvaneApp& app) {
+    const auto* provider = dynamic_cast<const data::ConfigProvider*>(&app.data_provider());
+    return provider && provider->day_content().day_overrides().watcher().checked_at().has_value();
+}
 
 // The display controls' layout: the area's right edge 12 points from the window's, its top 12
 // points down, 4 points of margin, buttons 8 points apart.
@@ -1774,6 +1782,12 @@ TEST_F(AppWindow, SystemStatusRefreshRebuildsTheProvidersAtOnce) {
     config.ticker_text = "The configured ticker";
     start(config);
     EXPECT_THAT(app->data()->ticker_text, ::testing::HasSubstr("The configured ticker"));
+    // The provider's first look at the folder runs on a worker: the file comes after it.
+    for (int i = 0; i < 2000 && !day_files_looked_at(*app); ++i) {
+        std::this_thread::sleep_for(2ms);
+        frame();
+    }
+    ASSERT_TRUE(day_files_looked_at(*app));
     std::ofstream(dir / "days" / "2026-02-12.toml") << "ticker_text = \"From today's file\"\n";
 
     expand();
@@ -3422,6 +3436,9 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
     start_remote(config);
     auto ticker = [&] { return app->data() ? app->data()->ticker_text : std::string(); };
     ASSERT_TRUE(frames_until([&] { return ticker().find("From the owner") != std::string::npos; }));
+    // The rebuilt providers' first look at the day folder runs on a worker: the file is written
+    // once that look is in, as it is meant to come after it.
+    ASSERT_TRUE(frames_until([&] { return day_files_looked_at(*app); }));
     const auto day_file = days / "2026-02-12.toml";
     std::ofstream(day_file) << "ticker_text = \"From today's file\"\n";
 
