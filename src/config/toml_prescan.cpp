@@ -1242,9 +1242,11 @@ PreparedToml prepare_toml(std::string_view text, bool shorten) {
     // Where each cut leaves the parser's text, and where the input goes on.
     std::vector<std::pair<std::size_t, std::size_t>> resumed;
     auto next_cut = cuts.begin();
+    // A cut that begins where an edit does takes the edit's place: the parser reads neither.
     auto copy_to = [&](std::size_t to) {
-        for (; next_cut != cuts.end() && next_cut->at < to; ++next_cut) {
-            prepared.append(text.substr(copied, next_cut->at - copied));
+        for (; next_cut != cuts.end() && next_cut->at <= to; ++next_cut) {
+            if (next_cut->at > copied) prepared.append(text.substr(copied, next_cut->at - copied));
+            if (next_cut->end <= copied) continue;
             resumed.emplace_back(prepared.size(), next_cut->end);
             copied = next_cut->end;
         }

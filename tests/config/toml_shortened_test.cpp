@@ -159,6 +159,11 @@ std::vector<std::string> documents() {
         "a = [" + repeat("1.5e300, ", 50) + "]\np = '" + x + "'\n",
         x + " = 1\n" + x + "y = \"" + x + "\"\n",
     };
+    // A letter given a stand-in at each place near where a long string's run is cut, with the same
+    // letter after it in a key, where the parser must be given its stand-in too.
+    for (const std::string quote : {"\"", "'", "\"\"\"", "'''"})
+        for (std::size_t at = 0; at < 5; ++at)
+            docs.push_back("a = " + quote + x.substr(0, at) + "\xC2\xB0" + x + quote + "\nb\xC2\xB0 = 1\n");
     return docs;
 }
 
