@@ -800,7 +800,22 @@ TEST_F(AppWindow, OwnerCenterFitsASmallScreen) {
 }
 
 // Tests that move the display's one pointer and take its focus: no other test runs beside them.
-class AppWindowAlone : public AppWindow {};
+class AppWindowAlone : public AppWindow {
+protected:
+    // The board started with the settings window open on the donations page, whose first check
+    // box is found as it is drawn.
+    std::optional<kit::WidgetSeen> donations_check_box() {
+        start(new_york_config());
+        key(SDLK_F1);
+        frame();
+        if (!app->settings_open()) return std::nullopt;
+        app->config_ui().owner_page = OwnerPage::donations;
+        SeenWidgets seen;
+        frame();
+        frame();
+        return seen.find("Show donations on the board", kit::WidgetKind::check);
+    }
+};
 
 // A check box clicked twice is unticked again; once the pointer has moved off it, the next frame
 // draws it with the plain fill, not the fill of a box under the pointer (which reads as ticked).
@@ -814,15 +829,7 @@ TEST_F(AppWindowAlone, AClickedCheckBoxLosesItsPointerFillOnceThePointerLeaves) 
         SDL_Window* sdl;
         ~Hide() { SDL_HideWindow(sdl); }
     } hide{sdl};
-    start(new_york_config());
-    key(SDLK_F1);
-    frame();
-    ASSERT_TRUE(app->settings_open());
-    app->config_ui().owner_page = OwnerPage::donations;
-    SeenWidgets seen;
-    frame();
-    frame();
-    const auto box = seen.find("Show donations on the board", kit::WidgetKind::check);
+    const auto box = donations_check_box();
     ASSERT_TRUE(box);
     const float side = box->max.y - box->min.y;
     const ImVec2 on_box(box->min.x + side / 2, box->min.y + side / 2);
@@ -877,15 +884,7 @@ TEST_F(AppWindowAlone, AFocusedWindowKeepsThePointerWhereItsEventsPutItAtEverySc
         }};
         window = on->window;
         SDL_GL_MakeCurrent(on->sdl, on->gl);
-        start(new_york_config());
-        key(SDLK_F1);
-        frame();
-        ASSERT_TRUE(app->settings_open());
-        app->config_ui().owner_page = OwnerPage::donations;
-        SeenWidgets seen;
-        frame();
-        frame();
-        const auto box = seen.find("Show donations on the board", kit::WidgetKind::check);
+        const auto box = donations_check_box();
         ASSERT_TRUE(box);
         const float side = box->max.y - box->min.y;
         const ImVec2 on_box(box->min.x + side / 2, box->min.y + side / 2);
