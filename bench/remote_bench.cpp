@@ -120,6 +120,15 @@ namespace {
 
 using namespace korvane;
 
+// A board set up and paired with `owner`, its weather off, in New York's zone.
+config::AppConfig board_paired_with(const remote::testing::OwnerFake& owner) {
+    config::AppConfig config = remote::testing::paired_board({}, owner.base_url());
+    config.onboarding_completed = true;
+    config.timezone = "America/New_York";
+    config.weather.enabled = false;
+    return config;
+}
+
 app::Window* bench_window() {
     static app::Window* window = [] {  // never closed: Mesa stays loaded
         auto opened = app::Window::open(
@@ -143,10 +152,7 @@ void BM_FramesTakingAnAnswerOfCommands(benchmark::State& state) {
     remote::testing::OwnerFake owner;
     fakes::Gate& gate = owner.new_gate();
     owner.answers("/api/v2/device/sync", {{200, commands_answer(count, word), &gate}, {200, "{}"}});
-    config::AppConfig config = remote::testing::paired_board({}, owner.base_url());
-    config.onboarding_completed = true;
-    config.timezone = "America/New_York";
-    config.weather.enabled = false;
+    const config::AppConfig config = board_paired_with(owner);
     const auto path = owner.dir() / "config.toml";
     if (!config.save(path)) {
         state.SkipWithError("no configuration file");
@@ -277,10 +283,7 @@ void BM_CpuOfAScreenshotEveryPoll(benchmark::State& state) {
         ++uploads;
         res.set_content(R"({"id":"s"})", "application/json");
     });
-    config::AppConfig config = remote::testing::paired_board({}, owner.base_url());
-    config.onboarding_completed = true;
-    config.timezone = "America/New_York";
-    config.weather.enabled = false;
+    const config::AppConfig config = board_paired_with(owner);
     const auto path = owner.dir() / "config.toml";
     if (!config.save(path)) {
         state.SkipWithError("no configuration file");
