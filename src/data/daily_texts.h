@@ -102,7 +102,7 @@ public:
 
 private:
     struct Reads {
-        date::year_month_day day;
+        std::uint64_t date_changes = 0;  // as counted when the read started
         std::optional<DayFileCache<DayOverrides>::Reload> overrides;
         std::optional<DayFileCache<HayomYomDataset>::Reload> hayom_yom;
         std::optional<HistoryPageCache::Reload> history;
@@ -129,6 +129,7 @@ private:
     std::optional<Key> texts_key_;
     DailyTexts texts_;
     std::optional<date::year_month_day> records_date_;  // the date the records were read for
+    std::uint64_t date_changes_ = 0;                    // how often records_date_ changed
     std::uint64_t cleaned_on_frame_ = 0;
 };
 
