@@ -81,7 +81,8 @@ public:
     // new date the last date's records are dropped at once, so the configured texts show until
     // the new date's are in. With `hebrew_day`, texts that arrive are cleaned with their read.
     void refresh(date::year_month_day local_date, Moment now, std::optional<HebrewDay> hebrew_day = std::nullopt);
-    // Takes in the result of a finished read; true when it changed what the day's files give.
+    // Takes in the result of a finished read; true when it changed what the day's files give, or
+    // when it dropped a read started before the date last changed, which the next refresh redoes.
     bool poll();
 
     // The daily texts for the day refreshed last.

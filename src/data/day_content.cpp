@@ -139,12 +139,14 @@ bool DayContent::poll() {
     if (received.status == RecvStatus::empty) return false;
     // A job that ended without a result is tried again when next due.
     reading_ = {};
-    return received.value && apply(std::move(*received.value));
+    if (!received.value) return false;
+    // A read started before the date shown last changed is dropped: the next refresh reads the
+    // files again, so it is asked for even where the shown second stands still.
+    if (received.value->date_changes != date_changes_) return true;
+    return apply(std::move(*received.value));
 }
 
 bool DayContent::apply(Reads reads) {
-    // A read started before the date shown last changed: the files are read again.
-    if (reads.date_changes != date_changes_) return false;
     const Key before{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
     if (reads.overrides) overrides_.apply(std::move(*reads.overrides));
     if (reads.hayom_yom) hayom_yom_.apply(std::move(*reads.hayom_yom));

@@ -233,6 +233,9 @@ TEST_F(DayContentTest, ADateShownAgainWhileAReadIsUnderWayGetsItsFilesBack) {
         content.refresh(day1, t0 + 6s);
         ASSERT_EQ(jobs.size(), 2u);
         jobs[1]();
+        // Dropped, the read asks for the next refresh, which reads the files again: a board whose
+        // shown moment stands still (a held test time) refreshes only when asked.
+        EXPECT_TRUE(content.poll());
         // Every look that falls due within the next 5 s, each read run as it is handed over.
         for (auto now = t0 + 6s; now <= t0 + 11s; now += 1s) {
             content.refresh(day1, now, hebrew_day);
