@@ -81,7 +81,8 @@ public:
     // new date the last date's records are dropped at once, so the configured texts show until
     // the new date's are in. With `hebrew_day`, texts that arrive are cleaned with their read.
     void refresh(date::year_month_day local_date, Moment now, std::optional<HebrewDay> hebrew_day = std::nullopt);
-    // Takes in the result of a finished read; true when it changed what the day's files give.
+    // Takes in the result of a finished read; true when it changed what the day's files give, or
+    // when it dropped a read started before the date last changed, which the next refresh redoes.
     bool poll();
 
     // The daily texts for the day refreshed last.
@@ -102,7 +103,7 @@ public:
 
 private:
     struct Reads {
-        date::year_month_day day;
+        std::uint64_t date_changes = 0;  // as counted when the read started
         std::optional<DayFileCache<DayOverrides>::Reload> overrides;
         std::optional<DayFileCache<HayomYomDataset>::Reload> hayom_yom;
         std::optional<HistoryPageCache::Reload> history;
@@ -129,6 +130,7 @@ private:
     std::optional<Key> texts_key_;
     DailyTexts texts_;
     std::optional<date::year_month_day> records_date_;  // the date the records were read for
+    std::uint64_t date_changes_ = 0;                    // how often records_date_ changed
     std::uint64_t cleaned_on_frame_ = 0;
 };
 

@@ -62,8 +62,9 @@ DayContent::DayContent(const DayContentSettings& settings, config::ContentConfig
       history_(settings.datasets.day_raw_enabled, settings.datasets.day_raw_dir) {}
 
 void DayContent::refresh(date::year_month_day local_date, Moment now, std::optional<HebrewDay> hebrew_day) {
-    // From the first frame of a new date the last date's texts are gone; a read of it that is
-    // still under way is dropped when it lands.
+    // From the first frame of a new date the last date's texts are gone; a read started before
+    // is dropped when it lands, even when the date is back by then (the test clock's keys), and
+    // the files are read again as if never seen.
     if (records_date_ != local_date) {
         if (records_date_) {
             overrides_.clear();
@@ -71,6 +72,7 @@ void DayContent::refresh(date::year_month_day local_date, Moment now, std::optio
             history_.clear();
         }
         records_date_ = local_date;
+        ++date_changes_;
     }
     // One read at a time: what falls due meanwhile is looked at once it is in.
     poll();
@@ -95,11 +97,11 @@ void DayContent::refresh(date::year_month_day local_date, Moment now, std::optio
     auto job = [sender = std::move(sender), overrides_watcher = std::move(overrides_watcher),
                 overrides_parser = overrides_.parser(), hayom_yom_watcher = std::move(hayom_yom_watcher),
                 hayom_yom_parser = hayom_yom_.parser(), history_source = std::move(history_source), locator = locator_,
-                local_date, now, hebrew_day, content = content_, warnings = warnings_,
+                local_date, now, hebrew_day, date_changes = date_changes_, content = content_, warnings = warnings_,
                 kept_overrides = std::move(kept_overrides), kept_hayom_yom = std::move(kept_hayom_yom),
                 kept_history = std::move(kept_history)]() mutable {
         Reads reads;
-        reads.day = local_date;
+        reads.date_changes = date_changes;
         if (overrides_watcher)
             reads.overrides = DayFileCache<DayOverrides>::reload(std::move(*overrides_watcher), overrides_parser,
                                                                  local_date, now, locator);
@@ -137,12 +139,14 @@ bool DayContent::poll() {
     if (received.status == RecvStatus::empty) return false;
     // A job that ended without a result is tried again when next due.
     reading_ = {};
-    return received.value && apply(std::move(*received.value));
+    if (!received.value) return false;
+    // A read started before the date shown last changed is dropped: the next refresh reads the
+    // files again, so it is asked for even where the shown second stands still.
+    if (received.value->date_changes != date_changes_) return true;
+    return apply(std::move(*received.value));
 }
 
 bool DayContent::apply(Reads reads) {
-    // A read of another date than the one shown: its files are read again for this one.
-    if (reads.day != records_date_) return false;
     const Key before{overrides_.generation(), hayom_yom_.generation(), history_.generation(), {}};
     if (reads.overrides) overrides_.apply(std::move(*reads.overrides));
     if (reads.hayom_yom) hayom_yom_.apply(std::move(*reads.hayom_yom));

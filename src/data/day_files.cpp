@@ -95,8 +95,8 @@ HistoryPageCache::Reload HistoryPageCache::reload(bool enabled, const std::strin
 }
 
 void HistoryPageCache::apply(Reload reload) {
-    date_ = reload.day;
     clear();
+    date_ = reload.day;
     if (reload.text.empty()) return;
     text_ = std::make_shared<const std::string>(std::move(reload.text));
     ++generation_;

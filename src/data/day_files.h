@@ -80,6 +80,11 @@ public:
     // file is not read again until it changes or the date does.
     void parse_failed(const std::filesystem::path& path, std::string_view error);
     void parse_succeeded() { failure_logged_.reset(); }
+    // Forgets the date and time of the file last seen, so that the next look reads it again.
+    void forget_file() {
+        date_.reset();
+        mtime_.reset();
+    }
 
     const DayFileSource& source() const { return source_; }
     const std::optional<FileTime>& mtime() const { return mtime_; }
@@ -137,8 +142,10 @@ public:
         }
     }
 
-    // Drops the record; the watcher goes on as it was.
+    // Drops the record, and the watcher forgets the file it saw: the next look reads it again
+    // even unchanged, as when the date shown leaves and comes back.
     void clear() {
+        watcher_.forget_file();
         if (!value_) return;
         value_.reset();
         ++generation_;
@@ -179,8 +186,9 @@ public:
     bool due(date::year_month_day day) const { return date_ != day; }
     static Reload reload(bool enabled, const std::string& dir, date::year_month_day day, const DatasetLocator& locator);
     void apply(Reload reload);
-    // Drops the page; the date it was read for stays.
+    // Drops the page and the date it was read for: it is read again when next asked for.
     void clear() {
+        date_.reset();
         if (text_->empty()) return;
         text_ = empty_text();
         ++generation_;

@@ -205,6 +205,50 @@ TEST_F(DayContentTest, AReadOfTheLastDateThatLandsLateIsDropped) {
     EXPECT_EQ(content.texts(hebrew_day).hayom_yom_he, "טקסט של יום שישי");
 }
 
+// Another date shown and this one again (the test clock's keys) while a read is under way: the
+// read lands for a date no longer shown, or before the date went away and back. Either way the
+// records dropped on the way are read again, not left out because the files are unchanged.
+TEST_F(DayContentTest, ADateShownAgainWhileAReadIsUnderWayGetsItsFilesBack) {
+    settings.datasets.day_raw_enabled = true;
+    settings.datasets.day_raw_dir = "content/day_raw";
+    const std::string history =
+        *read_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/content/day_raw/2026-03-05.expected.txt");
+    struct Case {
+        const char* name;
+        bool look_under_way;  // a look at this date's files is under way when the date moves, else the next date's read
+    };
+    for (const Case& c : {Case{"the next date's read lands late", false}, Case{"a look lands late", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::move_only_function<void()>> jobs;
+        DayContent content(settings, configured(), DatasetLocator{tree.root, testing::fake_env()},
+                           [&](std::move_only_function<void()> job) { jobs.push_back(std::move(job)); });
+        content.refresh(day1, t0);
+        ASSERT_EQ(jobs.size(), 1u);
+        jobs[0]();
+        ASSERT_TRUE(content.poll());
+        ASSERT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+
+        if (c.look_under_way) content.refresh(day1, t0 + 5s);
+        content.refresh(day2, t0 + 24h + 5s);
+        content.refresh(day1, t0 + 6s);
+        ASSERT_EQ(jobs.size(), 2u);
+        jobs[1]();
+        // Dropped, the read asks for the next refresh, which reads the files again: a board whose
+        // shown moment stands still (a held test time) refreshes only when asked.
+        EXPECT_TRUE(content.poll());
+        // Every look that falls due within the next 5 s, each read run as it is handed over.
+        for (auto now = t0 + 6s; now <= t0 + 11s; now += 1s) {
+            content.refresh(day1, now, hebrew_day);
+            for (std::size_t i = 2; i < jobs.size(); ++i)
+                if (jobs[i]) std::exchange(jobs[i], {})();
+            content.poll();
+        }
+        EXPECT_EQ(content.texts(hebrew_day).shiurei_limud_he, "שיעור מיוחד");
+        EXPECT_EQ(content.ticker_override(), "");
+        EXPECT_EQ(content.texts(hebrew_day).jewish_history_day_raw, history);
+    }
+}
+
 // The clean-up of the texts that arrive (a long day text holds a frame for a long moment) runs on
 // the worker with their read: the frame only takes them in.
 TEST_F(DayContentTest, ArrivedTextsAreCleanedOnTheWorker) {

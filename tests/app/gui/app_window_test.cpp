@@ -3423,14 +3423,20 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
     config.overrides.dir = days.string();
     auto received = config;
     received.ticker_text = "From the owner";
+    // Each command waits for the step that looks at it: the syncs that report a result follow at
+    // once, and a slow read of the day files would let the next command act before the step sees
+    // the last one's outcome.
+    fakes::Gate& refresh_gate = owner.new_gate();
     fakes::Gate& reload_gate = owner.new_gate();
+    fakes::Gate& enter_gate = owner.new_gate();
+    fakes::Gate& exit_gate = owner.new_gate();
     owner.answers(
         "/api/v2/device/sync",
         {{200, nlohmann::json{{"config", {{"revision", 4}, {"value", config::document_to_json(received)}}}}.dump()},
-         {200, sync_answer({{{"id", "d1"}, {"command", "refresh_data"}}})},
+         {200, sync_answer({{{"id", "d1"}, {"command", "refresh_data"}}}), &refresh_gate},
          {200, sync_answer({{{"id", "d2"}, {"command", "reload_display"}}}), &reload_gate},
-         {200, sync_answer({{{"id", "t1"}, {"command", "enter_test_mode"}}})},
-         {200, sync_answer({{{"id", "t2"}, {"command", "exit_test_mode"}}})},
+         {200, sync_answer({{{"id", "t1"}, {"command", "enter_test_mode"}}}), &enter_gate},
+         {200, sync_answer({{{"id", "t2"}, {"command", "exit_test_mode"}}}), &exit_gate},
          {200, "{}"}});
     start_remote(config);
     auto ticker = [&] { return app->data() ? app->data()->ticker_text : std::string(); };
@@ -3450,7 +3456,9 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
     }
     EXPECT_EQ(ticker().find("From today's file"), std::string::npos) << ticker();
 
+    // The next sync, 30 s on, brings refresh_data.
     steady_now += 30s;
+    refresh_gate.release();
     ASSERT_TRUE(frames_until([&] { return ticker().find("From today's file") != std::string::npos; })) << ticker();
 
     // The next sync, which reports the result, brings reload_display; it waits until the file changed.
@@ -3460,10 +3468,14 @@ TEST_F(RemoteBoard, ImmediateCommandsActOnTheRunningBoard) {
 
     // enter_test_mode keeps a test time; exit_test_mode clears it with the offset.
     app->test_clock().time_override = std::chrono::hours(7);
+    enter_gate.release();
     ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 1; }));
     EXPECT_EQ(app->test_clock().time_override, std::optional<data::TimeOfDay>(std::chrono::hours(7)));
+    exit_gate.release();
     ASSERT_TRUE(frames_until([&] { return app->test_clock().day_offset == 0; }));
     EXPECT_FALSE(app->test_clock().time_override);
+    // Back on today, its file shows again, however long the reads on the way took.
+    EXPECT_TRUE(frames_until([&] { return ticker().find("Changed again") != std::string::npos; })) << ticker();
 
     ASSERT_TRUE(frames_until([&] { return reported().size() >= 4; }));
     EXPECT_EQ(reported(), (std::vector<remote::CommandResult>{{"d1", true, "Display data reloaded"},
