@@ -55,7 +55,8 @@ void take_in(benchmark::State& state, bool cleaned_with_the_read) {
         for (auto& job : jobs) job();
         state.ResumeTiming();
         content->poll();
-        const std::size_t size = content->texts(hebrew_day).hayom_yom_he.size();
+        // Not const: Debian 13's benchmark library deprecates DoNotOptimize of a const value.
+        std::size_t size = content->texts(hebrew_day).hayom_yom_he.size();
         benchmark::DoNotOptimize(size);
         if (size < (4u << 20)) state.SkipWithError("the day's text was not taken in");
     }
