@@ -936,8 +936,10 @@ while :; do cat '{1}' || exit 0; sleep 1; done
     // the nine rises is judged.
     void frame_rate_phase() {
         const int frames = options_.frame_rate_frames;
-        if (frames < 100) return;
         constexpr int kWindows = 10;
+        // Each window holds at least ten frames, so at least one sample: an empty one would judge
+        // a rise from nothing.
+        if (frames < 150) return;
         const int settle = frames / 3, window = (frames - settle) / kWindows;
         std::vector<std::size_t> least(kWindows, SIZE_MAX);
         const auto wall_start = std::chrono::steady_clock::now();
