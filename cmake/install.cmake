@@ -16,6 +16,10 @@ install(FILES packaging/config.standard.toml DESTINATION share/korvane)
 install(CODE "set(KORVANE_PACKAGING_SOURCE \"${PROJECT_SOURCE_DIR}/packaging\")
 set(KORVANE_PACKAGING_BUILD \"${PROJECT_BINARY_DIR}/packaging\")")
 install(CODE [[
+  # The entries are written in a folder of their destination's own: two installs of one build at
+  # once (into two DESTDIRs) would otherwise write the same files.
+  string(SHA1 korvane_destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+  string(APPEND KORVANE_PACKAGING_BUILD "/${korvane_destination}")
   set(KORVANE_BIN_DIR "${CMAKE_INSTALL_PREFIX}/bin")
   set(KORVANE_SHARE_DIR "${CMAKE_INSTALL_PREFIX}/share/korvane")
   foreach(entry "korvane.desktop|share/applications" "autostart/korvane.desktop|share/korvane/autostart"
