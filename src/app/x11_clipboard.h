@@ -8,9 +8,9 @@
 
 namespace korvane::app {
 
-// Whether the window is on X11, where `read_x11_clipboard` reads what SDL cannot: SDL 2.26 gives
+// Whether the window is on X11, where `read_x11_clipboard` reads what SDL cannot: SDL gives
 // nothing for a text that its owner sends in pieces (INCR), as editors do for texts of more than
-// a few hundred kilobytes.
+// a few hundred kilobytes, and one that is slow to answer loses its clipboard to SDL's empty text.
 bool x11_clipboard_reader_available();
 
 // The CLIPBOARD selection as UTF-8 text, read through a display connection of its own (any

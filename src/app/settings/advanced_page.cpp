@@ -203,20 +203,24 @@ void load_pasted_setup(ConfigUi& ui) {
 
 void start_reading_paste(ConfigUi& ui) {
     if (ui.paste_rx) return;  // the read under way answers this press too
-    // SDL gives an empty text both for an empty clipboard and for one it could not read (a large
-    // text that another program sends in pieces): on X11 our own reader tries then.
-    const char* clipboard = ImGui::GetClipboardText();
-    std::string text = clipboard != nullptr ? clipboard : "";
-    const bool read_again = text.empty() && x11_clipboard_reader_available();
-    if (!read_again && text.size() <= kPasteCheckedAtOnceBytes) {
+    // On X11 our own reader reads the clipboard on the worker: SDL waits for the clipboard's owner
+    // on this thread, takes the clipboard from it with an empty text when it is slow to answer,
+    // and gives nothing for a large text sent in pieces.
+    const bool own_reader = x11_clipboard_reader_available();
+    std::string text;
+    if (!own_reader) {
+        const char* clipboard = ImGui::GetClipboardText();
+        if (clipboard != nullptr) text = clipboard;
+    }
+    if (!own_reader && text.size() <= kPasteCheckedAtOnceBytes) {
         take_pasted_setup(ui, read_pasted_setup(std::move(text), ui.working_config));
         return;
     }
     ui.paste_to_confirm.reset();
     ui.backup_status = "Reading the pasted setup…";
     ui.paste_rx = spawn_job("reading the pasted setup", "korvane::app",
-                            [text = std::move(text), read_again, working = ui.working_config]() mutable {
-                                if (read_again) {
+                            [text = std::move(text), own_reader, working = ui.working_config]() mutable {
+                                if (own_reader) {
                                     if (auto read = read_x11_clipboard(config::config_file_limit_bytes))
                                         text = std::move(*read);
                                 }

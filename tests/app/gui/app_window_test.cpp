@@ -2620,6 +2620,32 @@ TEST_F(OwnerWindow, ABackupHeldByAnotherProgramRestoresAndAFragmentNeedsASecondW
     EXPECT_EQ(ui.working_config.timezone, std::nullopt) << "every other setting is the default";
 }
 
+// A program slow to answer (a busy editor, a loaded computer) is waited for without holding up
+// the frames, and keeps what it holds: the board takes no clipboard it did not copy to.
+TEST_F(OwnerWindow, ABackupHeldByAProgramSlowToAnswerRestoresAndStaysOnItsClipboard) {
+    hold_the_clipboard_until_exit();
+    auto config = new_york_config();
+    open_on(OwnerPage::advanced, config);
+    set_section("Backup & transfer", "Validate & load pasted setup", true);
+    ConfigUi& ui = app->config_ui();
+    ui.working_config.ticker_text = "Copied from the editor";
+    ui.note_change();
+    const config::AppConfig copied = ui.working_config;
+    const std::string backup = configuration_copy_text(ui);
+    ui.working_config = config;
+    ui.note_change();
+
+    ForeignClipboardOwner editor(backup, ForeignClipboardOwner::Pace::slow);
+    ASSERT_TRUE(editor.ok());
+    press("Validate & load pasted setup");
+    EXPECT_EQ(status(), "Reading the pasted setup…");
+    editor.answer();
+    frames_until_paste_taken();
+    EXPECT_EQ(status(), "Setup loaded. Review it, then select Save & Apply.");
+    EXPECT_EQ(ui.working_config, copied);
+    EXPECT_TRUE(editor.owns_the_clipboard()) << "the board took the editor's clipboard";
+}
+
 // The toolkit edits 16-bit characters: a place name with characters beyond U+FFFF (and one of
 // the Private Use Area, which could be taken for a stand-in) keeps them byte for byte when the
 // owner clicks into it, edits around them and saves.

@@ -12,16 +12,24 @@ namespace korvane::app {
 class ForeignClipboardOwner {
 public:
     // Owns the selection once constructed; `ok()` is false when the display could not be reached.
-    explicit ForeignClipboardOwner(std::string text);
+    // A slow owner (a busy editor, a program on a loaded machine) keeps every request unanswered
+    // until `answer()`.
+    enum class Pace { prompt, slow };
+    explicit ForeignClipboardOwner(std::string text, Pace pace = Pace::prompt);
     ~ForeignClipboardOwner();
     ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
     ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
     bool ok() const { return ok_; }
+    // Lets a slow owner answer the requests it holds and those that follow.
+    void answer();
+    // Whether it still holds the selection, as seen from a connection of its own.
+    bool owns_the_clipboard() const;
 
 private:
     void serve();
 
     std::string text_;
+    bool slow_ = false;
     void* display_ = nullptr;
     unsigned long window_ = 0;
     int stop_pipe_[2] = {-1, -1};
