@@ -1741,12 +1741,17 @@ TEST_F(AppWindow, PaymentImpressionsReachTheGatewayOncePerRotationSlot) {
     // A method takes its turn once its picture is in; the pictures are made by workers, so the
     // clock waits for them rather than the other way round.
     // A Cash App picture decoded before Zelle's is the only card of slot 0 for a while, and is
-    // reported then too: a real impression, which the count below expects.
+    // reported then too: a real impression, which the count below expects. It may come as soon as
+    // the first frame, the one start() draws.
     bool cash_app_first = false;
+    const auto note_the_first_card = [&] {
+        if (app->textures().payment_cash_app && !app->textures().payment_zelle) cash_app_first = true;
+    };
+    note_the_first_card();
     for (int i = 0; i < 2000 && !(app->textures().payment_zelle && app->textures().payment_cash_app); ++i) {
         ImGui::GetCurrentContext()->Time = 0;
         frame();
-        if (app->textures().payment_cash_app && !app->textures().payment_zelle) cash_app_first = true;
+        note_the_first_card();
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_TRUE(app->textures().payment_zelle && app->textures().payment_cash_app);
