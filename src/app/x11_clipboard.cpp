@@ -22,7 +22,9 @@ struct Connection {
     }
 };
 
-// Waits for an event that `matches`, until nothing has matched for `quiet`.
+// Waits for an event that `matches`, until nothing has matched for `quiet`. The socket is
+// watched a tenth of a second at a time: Xlib may hold an event it has already read from it,
+// which XPending gives only when asked again.
 template <class Match>
 bool next_event(Display* display, XEvent& event, milliseconds quiet, Match matches) {
     const auto deadline = steady_clock::now() + quiet;
@@ -34,7 +36,7 @@ bool next_event(Display* display, XEvent& event, milliseconds quiet, Match match
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
         if (left <= milliseconds(0)) return false;
         pollfd ready{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&ready, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 1000)));
+        ::poll(&ready, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 100)));
     }
 }
 

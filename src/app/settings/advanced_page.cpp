@@ -15,6 +15,7 @@
 #include "config/document_forms.h"
 #include "config/load_save.h"
 #include "core/channel.h"
+#include "core/log.h"
 #include "core/unicode.h"
 
 namespace korvane::app {
@@ -223,6 +224,8 @@ void start_reading_paste(ConfigUi& ui) {
                                 if (own_reader) {
                                     if (auto read = read_x11_clipboard(config::config_file_limit_bytes))
                                         text = std::move(*read);
+                                    else
+                                        log::get("korvane::app")->warn("the clipboard was not read: {}", read.error());
                                 }
                                 return read_pasted_setup(std::move(text), working);
                             });

@@ -143,8 +143,10 @@ void ForeignClipboardOwner::serve() {
             }
         }
         XFlush(display);
+        // Not for ever: Xlib may hold an event already read from the socket (the requestor's
+        // delete of a piece) that XPending gives only when asked again.
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
+        if (poll(fds, 2, 100) <= 0) continue;
         if (fds[1].revents != 0) {
             char word = kStop;
             if (read(stop_pipe_[0], &word, 1) != 1 || word == kStop) return;
