@@ -970,6 +970,20 @@ while :; do cat '{1}' || exit 0; sleep 1; done
                             per_frame, frames, kFrameGrowthBytes));
     }
 
+    // The threads once the frames have gone on with nothing new to do: on a loaded machine the
+    // workers of the last day's events may outlast its few real seconds, where a leaked thread
+    // stays. At most 15 s, ended as soon as the count is back within the limit.
+    long settled_threads() {
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        long threads = process_figures().threads;
+        while (threads - warm_.threads > kThreadGrowth && std::chrono::steady_clock::now() < until) {
+            step(16ms);
+            std::this_thread::sleep_for(10ms);
+            threads = process_figures().threads;
+        }
+        return threads;
+    }
+
     // Growth is judged on the least of each figure over the last simulated day against the
     // warm-up: workers come and go around events, but what leaks stays in the least as well.
     void check_growth() {
@@ -998,6 +1012,7 @@ while :; do cat '{1}' || exit 0; sleep 1; done
                                 "{} MB a day or {} MB in all)",
                                 slope, judged, kHeapSlopeMbPerDay, kHeapRiseMb));
         }
+        if (least.threads - warm_.threads > kThreadGrowth) least.threads = std::min(least.threads, settled_threads());
         if (least.threads - warm_.threads > kThreadGrowth)
             fault(fmt::format("the threads grew from {} after the warm-up to at least {} (at most {} more)",
                               warm_.threads, least.threads, kThreadGrowth));
